@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to the BMP reader, as a file and as an icon's packed
+// DIB, and to the icon file reader whose images are packed DIBs. Anything
+// the BMP reader accepts must write back and read back the same.
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/graphics/BmpFormat.h"
+#include "platform/graphics/Icon.h"
+#include "platform/rtl/Exceptions.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  TBmpReadLimits limits;
+  limits.MaxBytes = 16u << 20;  // keep run-length bombs cheap
+  try {
+    TDibImage img = ReadBmp(data, size, limits);
+    std::vector<std::uint8_t> again = WriteBmp(img);
+    TDibImage back = ReadBmp(again.data(), again.size(), limits);
+    if (back.Bits != img.Bits || back.Palette != img.Palette || back.BitCount != img.BitCount) std::abort();
+  } catch (const EInvalidGraphic&) {
+  }
+  try {
+    TDibImage mask;
+    TDibImage img = ReadPackedDib(data, size, &mask, limits);
+    if (mask.Width != img.Width || mask.Height != img.Height) std::abort();
+  } catch (const EInvalidGraphic&) {
+  }
+  try {
+    TIcon icon;
+    icon.LoadFromBytes(data, size);
+  } catch (const EInvalidGraphic&) {
+  }
+  return 0;
+}
