@@ -3,8 +3,11 @@
 // UpdateFile).
 //
 // Reading rules, the same for both:
-// - the bytes are decoded as UTF-8 when valid, else as code page 936; a
-//   missing or unreadable file, or one over kMaxFileBytes, reads as empty;
+// - the bytes are decoded as UTF-8 when valid, else as code page 936;
+// - a missing file reads as empty; one that cannot be read (not a regular
+//   file, no rights), is larger than kMaxFileBytes or holds a line longer
+//   than kMaxLineBytes raises EIniFileException, from reads and writes
+//   alike, so that a write never replaces a file it could not read;
 // - a line starting with '[' starts a section named by the trimmed text up
 //   to the first ']' (so "[Main] ; note" is a header); lines before the first section, blank lines,
 //   lines starting with ';' or '#', and lines without '=' are ignored;
@@ -17,11 +20,13 @@
 // Files are written in code page 936 with CR LF line ends; text holding a
 // character code page 936 cannot encode is written as UTF-8 instead, which
 // reads back the same, rather than losing the character. Line breaks inside
-// written names and values become spaces.
+// written names and values become spaces. Every save goes through
+// SafeSaveFile: a failed save leaves the old file as it was.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/Object.h"
 
@@ -33,7 +38,13 @@ class TCustomIniFile : public TObject {
   std::string ClassName() const override { return "TCustomIniFile"; }
   const std::string& FileName() const { return fileName_; }
 
-  static constexpr std::int64_t kMaxFileBytes = std::int64_t{64} << 20;
+  // The largest file or text the readers take, and the longest line (so
+  // the longest value); writes that would pass the line limit raise.
+  static constexpr std::int64_t kMaxFileBytes = std::int64_t{16} << 20;
+  static constexpr std::int64_t kMaxLineBytes = std::int64_t{64} << 10;
+  // Raises EIniFileException when text passes either limit; the message
+  // names source and quotes the start of an over-long line.
+  static void CheckText(std::string_view text, const std::string& source);
 
   virtual std::string ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultValue) const = 0;
@@ -69,10 +80,13 @@ class TCustomIniFile : public TObject {
   std::string fileName_;
 };
 
-// Each read parses the file as it is now; each write rewrites it at once
-// (through a temporary file renamed over it, so a failed write never leaves
-// half a file), keeping comments and the other lines as they stand. A write
-// that fails raises EIniFileException "Unable to write to <file>".
+// Each read parses the file as it is now; each write saves it at once,
+// changing only the lines it means to: every other line keeps its bytes and
+// its line end, even bytes that are text in neither reading. New lines are
+// written in the encoding the file is read in. A write that fails (read-only
+// file, a folder that cannot take the temporary file, a full disk) raises
+// EIniFileException "Unable to write to <file> (reason)" and leaves the file
+// as it was.
 class TIniFile : public TCustomIniFile {
  public:
   explicit TIniFile(const std::string& fileName) : TCustomIniFile(fileName) {}
@@ -94,7 +108,8 @@ class TIniFile : public TCustomIniFile {
 
 // Loads the file (if any) once; reads and writes work on memory, UpdateFile
 // writes it all back (comments are not kept). With an empty file name it is
-// an ini held in memory only, filled by SetStrings.
+// an ini held in memory only, filled by SetStrings. A file that exists but
+// cannot be read makes the constructor raise EIniFileException.
 class TMemIniFile : public TCustomIniFile {
  public:
   explicit TMemIniFile(const std::string& fileName = std::string());
@@ -110,17 +125,23 @@ class TMemIniFile : public TCustomIniFile {
   void EraseSection(const std::string& section) override;
   void DeleteKey(const std::string& section, const std::string& ident) override;
   // Writes every section to FileName (nothing when it is empty); raises
-  // EFCreateError when the file cannot be written.
+  // EFCreateError (SafeSaveFile's) when the file cannot be written, leaving
+  // it as it was.
   void UpdateFile() override;
 
   // The content as ini lines ("[section]", "key=value", a blank line
   // between sections) / replaced by the lines of strings.
   void GetStrings(TStrings* strings) const;
   void SetStrings(const TStrings* strings);
-  // Replaces the content by parsing text (already decoded to UTF-8).
+  // Replaces the content by parsing text (already decoded to UTF-8); text
+  // past the limits raises EIniFileException and changes nothing.
   void SetText(const std::string& text);
+  // The same for an ini file's bytes, decoded by the reading rule; the
+  // limits apply to the bytes, as for a file.
+  void SetBytes(const std::string& bytes);
   void Clear();
-  // Changes the file name; with reload, the content is read from it.
+  // Changes the file name; with reload, the content is read from it (a file
+  // that cannot be read raises and changes nothing).
   void Rename(const std::string& fileName, bool reload);
 
  private:
