@@ -1,30 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the wizard need.
-# Returns at once when everything is present; apt-get update runs only when
-# something is missing.
+# Returns at once when everything is present (one dpkg-query call); apt-get
+# update runs only when something is missing.
 set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build ccache pkg-config git
-  clang libclang-rt-dev
+  clang lld libclang-rt-dev
   libjpeg62-turbo-dev zlib1g-dev libpng-dev libopenjp2-7-dev
   libfreetype-dev libfontconfig-dev
   libx11-dev libxext-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei fonts-liberation fonts-dejavu-core
-  xvfb x11-utils xauth
+  xvfb x11-utils xauth xdg-utils
   openbox xcompmgr
 )
 
-missing=()
-while read -r name status; do
-  [ "$status" = "install ok installed" ] || missing+=("$name")
-done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+# One dpkg-query for all: it lists the packages it knows with their state
+# ("ii" is installed); one it has never heard of is only named on stderr.
+declare -A installed=()
+while read -r name state; do
+  [ "$state" = "ii" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
 
-# dpkg-query prints nothing for packages it has never heard of.
+missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || \
-    { [[ " ${missing[*]-} " == *" $p "* ]] || missing+=("$p"); }
+  [ -n "${installed[$p]-}" ] || missing+=("$p")
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
