@@ -113,6 +113,9 @@ class TPictoraIO : public TComponent {
   // the threads' events meanwhile.
   void WaitThreads(bool Abort);
   bool IsIOThread();
+  // Asks the running threads' filters to stop without waiting; the abort
+  // flag follows on their side at their next progress report.
+  void RequestAbort() { cancelRequest_.store(true); }
   // The number of I/O threads listed.
   int IOThreadCount();
 

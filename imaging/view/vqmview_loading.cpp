@@ -1,0 +1,488 @@
+// How the multi-image view's entries get their images: stored directly,
+// asked for through the image-ID events, loaded at once by the view's own
+// I/O component, or loaded in the background. The starter thread takes
+// queued entries and starts at most ThreadPoolSize loaders, each an I/O
+// component loading on its own thread; the component hands the finished
+// load to the GUI thread, where the view reduces and stores it.
+//
+// One lock, the imaging library's global lock, guards the queue, the loader
+// list with every loader's tag, the entries' handles and the stores while
+// a result is stored, and the drawing of each cell.
+#include <algorithm>
+#include <chrono>
+
+#include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/io/component/pictoraio.h"
+#include "imaging/view/vqmview.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/rtl/Streams.h"
+
+namespace {
+
+class MvlLock {
+ public:
+  MvlLock() { GlobalLock().Enter(); }
+  ~MvlLock() { GlobalLock().Leave(); }
+  MvlLock(const MvlLock&) = delete;
+  MvlLock& operator=(const MvlLock&) = delete;
+};
+
+int MvlTrunc(double v) { return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v); }
+
+}  // namespace
+
+// The thread that starts background loads for the view.
+class TVQStarter : public TThread {
+ public:
+  explicit TVQStarter(TPictoraMView* view) : TThread(true), view_(view) {}
+  ~TVQStarter() override {
+    Terminate();
+    view_->WakeStarter();
+    if (Started() && !Finished()) WaitFor();
+  }
+  std::string ClassName() const override { return "TVQStarter"; }
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) {
+      std::vector<std::unique_ptr<TVQMLoader>> done;
+      std::vector<std::pair<TVQMLoader*, std::string>> started;
+      {
+        MvlLock lock;
+        view_->CollectLoaders(done);
+        view_->DropInvisibleRequests();
+        if (!Terminated()) view_->StartLoaders(started);
+      }
+      view_->LaunchLoads(started);
+      // Freed outside the lock: a component waits for its own thread.
+      done.clear();
+      if (!Terminated()) view_->StarterSleep(this);
+    }
+  }
+
+ private:
+  TPictoraMView* view_;
+};
+
+TVQStarter* TPictoraMView::CreateStarter() { return new TVQStarter(this); }
+
+void TPictoraMView::WakeStarter() {
+  std::lock_guard<std::mutex> guard(wakeMutex_);
+  wakePending_ = true;
+  wakeSignal_.notify_all();
+}
+
+void TPictoraMView::StarterSleep(TVQStarter* starter) {
+  std::unique_lock<std::mutex> guard(wakeMutex_);
+  starterAsleep_ = true;
+  // A wake that came since the last look is kept in the flag, so it is
+  // never lost between the look and the wait.
+  wakeSignal_.wait(guard, [&] { return wakePending_ || starter->Terminated(); });
+  wakePending_ = false;
+  starterAsleep_ = false;
+}
+
+bool TPictoraMView::StarterSleeping() {
+  std::lock_guard<std::mutex> guard(wakeMutex_);
+  return starterAsleep_ && !wakePending_;
+}
+
+int TPictoraMView::RunningLoaders() {
+  MvlLock lock;
+  int n = 0;
+  for (auto& l : loaders_) n += l->Tag != -1;
+  return n;
+}
+
+int TPictoraMView::QueuedRequests() {
+  MvlLock lock;
+  return static_cast<int>(queue_.size());
+}
+
+// ---- load parameters and storing -------------------------------------------------------------
+
+void TPictoraMView::LoadParameters(TPictoraIO* io, int index) {
+  TIOParamsVals* p = io->Parameters();
+  if (StoreType == vqtThumb) {
+    p->JpegScale = 0;
+    p->Width = thumbW_;
+    p->Height = thumbH_;
+  } else {
+    p->JpegScale = 1;
+  }
+  if (TVQMImageEntry* e = Entry(index)) io->SetBackground(e->Background);
+}
+
+std::unique_ptr<TVQBitmap> TPictoraMView::MakeThumbnail(TVQBitmap* bitmap) {
+  if (StoreType == vqtNormal || bitmap->IsEmpty()) return nullptr;
+  const int W = bitmap->GetWidth(), H = bitmap->GetHeight();
+  if (!EnlargeSmallImages && W <= thumbW_ && H <= thumbH_) return nullptr;
+  int w = thumbW_, h = thumbH_;
+  if (W > 0 && H > 0) {
+    const double f = std::min(double(thumbH_) / H, double(thumbW_) / W);
+    w = std::max(MvlTrunc(W * f), 1);
+    h = std::max(MvlTrunc(H * f), 1);
+  }
+  if (w == W && h == H) return nullptr;
+  auto out = std::make_unique<TVQBitmap>();
+  out->SetLocation(vqMemoryBuffer);
+  out->Allocate(w, h, vqRGB24);
+  if (bitmap->GetPixelFormat() == vqBits1) {
+    if (w < W && h < H)
+      ReduceArea(bitmap, 0, 0, W - 1, H - 1, out.get());
+    else
+      FastLinear1Bit(bitmap, out.get());
+    if (bitmap->HasAlphaChannel()) {
+      TVQBitmap* da = out->GetAlphaChannel();
+      FastLinearGray(bitmap->GetAlphaChannel(), da);
+      da->Full = bitmap->GetAlphaChannel()->Full;
+    }
+    return out;
+  }
+  // Transparent pixels are greyed in a copy; the caller's bitmap keeps them.
+  ResampleBitmap(bitmap, out.get(), ThumbnailResampleFilter);
+  if (bitmap->HasAlphaChannel() && ThumbnailResampleFilter == rfNone) {
+    TVQBitmap* da = out->GetAlphaChannel();
+    FastLinearGray(bitmap->GetAlphaChannel(), da);
+    da->Full = bitmap->GetAlphaChannel()->Full;
+  }
+  return out;
+}
+
+void TPictoraMView::StoreImage(int index, TVQBitmap* bitmap, TVQBitmap* reduced, int fullW, int fullH) {
+  TVQMImageEntry* e = Entry(index);
+  if (!e || !bitmap) return;
+  MvlLock lock;
+  const bool isSelected = index == selected_;
+  if (isSelected && acquired_) {
+    // The old image goes; the selection forgets its copy of it.
+    store_->ReleaseBitmap(acquired_, false);
+    acquired_ = nullptr;
+  }
+  if (e->Image) {
+    store_->DeleteImage(e->Image);
+    e->Image = nullptr;
+  }
+  DropRenderedThumbnail(index);
+  TVQBitmap* what = reduced ? reduced : bitmap;
+  if (what->IsEmpty()) return;
+  e->Image = store_->AddBitmap(what);
+  store_->SetFullImageWidth(e->Image, fullW);
+  store_->SetFullImageHeight(e->Image, fullH);
+  if (isSelected) CallChangeCallbacks();
+}
+
+void TPictoraMView::SetImageBitmap(int index, TVQBitmap* bitmap) {
+  if (!bitmap || !Entry(index)) return;
+  std::unique_ptr<TVQBitmap> reduced = MakeThumbnail(bitmap);
+  StoreImage(index, bitmap, reduced.get(), bitmap->GetWidth(), bitmap->GetHeight());
+}
+
+void TPictoraMView::SetImageFromFrameworkBitmap(int index, TBitmap* bitmap) {
+  if (!bitmap) return;
+  TVQBitmap wrapper;
+  wrapper.EncapsulateTBitmap(bitmap, false);
+  SetImageBitmap(index, &wrapper);
+}
+
+void TPictoraMView::RecordLoaded(TPictoraIO* io, int index, TVQBitmap* bitmap, TVQBitmap* reduced) {
+  TIOParamsVals* p = io->Parameters();
+  TVQMImageEntry* e = Entry(index);
+  if (!e) return;
+  MvlLock lock;
+  CopyLoadParameters(p, index);
+  e->Background = io->Background();
+  int fullW = p->Width, fullH = p->Height;
+  if (p->FileType == ioJPEG) {
+    fullW = p->JpegOriginalWidth;
+    fullH = p->JpegOriginalHeight;
+  }
+  if (fullW <= 0 || fullH <= 0) {
+    fullW = bitmap->GetWidth();
+    fullH = bitmap->GetHeight();
+  }
+  StoreImage(index, bitmap, reduced, fullW, fullH);
+}
+
+// ---- synchronous loads -------------------------------------------------------------------------
+
+bool TPictoraMView::LoadFileInto(int index, const std::string& fileName, TStream* stream) {
+  if (!io_) return false;
+  TVQBitmap temp;
+  temp.SetLocation(vqMemoryBuffer);
+  io_->SetAttachedBitmap(&temp);
+  LoadParameters(io_, index);
+  io_->OnProgress = OnIOProgress;
+  try {
+    if (stream)
+      io_->LoadFromStream(stream);
+    else
+      io_->LoadFromFile(fileName);
+  } catch (...) {
+    io_->Aborting = true;
+  }
+  const bool failed = io_->Aborting || temp.IsEmpty();
+  if (failed) ShowWrongImage(&temp, index);
+  std::unique_ptr<TVQBitmap> reduced = MakeThumbnail(&temp);
+  RecordLoaded(io_, index, &temp, reduced.get());
+  io_->SetAttachedBitmap(nullptr);
+  io_->OnProgress = nullptr;
+  return !failed;
+}
+
+bool TPictoraMView::LoadEntrySync(int index) {
+  TVQMImageEntry* e = Entry(index);
+  if (!e) return false;
+  MvlLock lock;
+  if (e->ID >= 0 && OnImageIDRequest) {
+    TBitmap* bitmap = nullptr;
+    OnImageIDRequest(this, e->ID, bitmap);
+    SetImageFromFrameworkBitmap(index, bitmap);
+    return true;
+  }
+  if (e->ID >= 0 && OnImageIDRequestEx) {
+    TVQBitmap* bitmap = nullptr;
+    OnImageIDRequestEx(this, e->ID, bitmap);
+    SetImageBitmap(index, bitmap);
+    return true;
+  }
+  if (e->FileName.empty()) return true;
+  const std::string name = e->FileName;
+  return LoadFileInto(index, name, nullptr);
+}
+
+bool TPictoraMView::LoadImageFromFile(int index, const std::string& fileName) {
+  if (!Entry(index)) return false;
+  const bool ok = LoadFileInto(index, fileName, nullptr);
+  Update();
+  return ok;
+}
+
+bool TPictoraMView::LoadImageFromStream(int index, TStream* stream) {
+  if (!Entry(index) || !stream) return false;
+  const bool ok = LoadFileInto(index, std::string(), stream);
+  Update();
+  return ok;
+}
+
+void TPictoraMView::ShowWrongImage(TVQBitmap* bitmap, int index) {
+  if (!bitmap) return;
+  if (OnWrongImage) {
+    bitmap->Allocate(thumbW_, thumbH_, vqRGB24);
+    bool handled = false;
+    OnWrongImage(this, bitmap, index, handled);
+    if (handled) return;
+  }
+  TBitmap dib;
+  dib.SetPixelFormat(pf24bit);
+  dib.SetSize(thumbW_, thumbH_);
+  TCanvas* c = dib.Canvas();
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(TRect{0, 0, thumbW_, thumbH_});
+  c->Font()->SetName("Arial");
+  c->Font()->SetSize(thumbH_);
+  c->Font()->SetStyle(fsBold);
+  c->Brush()->SetStyle(bsClear);
+  const TSize size = c->TextExtent("?");
+  const int x = (thumbW_ - size.cx) / 2, y = (thumbH_ - size.cy) / 2;
+  c->Font()->SetColor(TColor(0x808080));
+  c->TextOut(x + 3, y + 3, "?");
+  c->Font()->SetColor(clBlue);
+  c->TextOut(x, y, "?");
+  bitmap->RemoveAlphaChannel();
+  bitmap->CopyFromTBitmap(&dib);
+}
+
+// ---- background loads -----------------------------------------------------------------------
+
+bool TPictoraMView::RequestLoad(int index) {
+  TVQMImageEntry* e = Entry(index);
+  if (!e) return false;
+  bool result = false;
+  std::vector<std::unique_ptr<TVQMLoader>> done;
+  {
+    MvlLock lock;
+    poolSize_ = ThreadPoolSize;
+    if (e->Image) {
+      result = true;
+    } else {
+      DropInvisibleRequests();
+      const bool queued = std::find(queue_.begin(), queue_.end(), index) != queue_.end();
+      const bool loading =
+          std::any_of(loaders_.begin(), loaders_.end(), [&](const auto& l) { return l->Tag == index; });
+      if (queued || loading) {
+        result = true;
+      } else {
+        CollectLoaders(done);
+        if (e->ID >= 0 && (OnImageIDRequest || OnImageIDRequestEx))
+          result = false;
+        else if (e->FileName.empty())
+          result = false;
+        else {
+          queue_.push_back(index);
+          result = true;
+        }
+      }
+    }
+    if (starter_ && !starter_->Started()) starter_->Resume();
+    WakeStarter();
+  }
+  done.clear();
+  return result;
+}
+
+void TPictoraMView::DropInvisibleRequests() {
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](int i) { return !EntryIntersects(i); }),
+               queue_.end());
+}
+
+void TPictoraMView::CollectLoaders(std::vector<std::unique_ptr<TVQMLoader>>& done) {
+  for (std::size_t i = 0; i < loaders_.size();) {
+    TVQMLoader* l = loaders_[i].get();
+    if (l->Tag == -1 && !l->Launching) {
+      done.push_back(std::move(loaders_[i]));
+      loaders_.erase(loaders_.begin() + std::ptrdiff_t(i));
+      continue;
+    }
+    if (l->Tag >= 0 && !EntryIntersects(l->Tag)) {
+      l->Tag = -2;
+      l->IO->RequestAbort();
+    }
+    ++i;
+  }
+}
+
+void TPictoraMView::StartLoaders(std::vector<std::pair<TVQMLoader*, std::string>>& started) {
+  while (!queue_.empty() && static_cast<int>(loaders_.size()) < poolSize_) {
+    const int index = queue_.front();
+    queue_.erase(queue_.begin());
+    TVQMImageEntry* e = Entry(index);
+    if (!e || e->Image) continue;
+    auto loader = std::make_unique<TVQMLoader>();
+    loader->Target = std::make_unique<TVQBitmap>();
+    loader->Target->SetLocation(vqMemoryBuffer);
+    loader->IO = std::make_unique<TPictoraIO>(nullptr);
+    loader->Tag = index;
+    TVQMLoader* raw = loader.get();
+    loaders_.push_back(std::move(loader));
+    peakLoaders_ = std::max(peakLoaders_, static_cast<int>(loaders_.size()));
+    raw->IO->SetAttachedBitmap(raw->Target.get());
+    LoadParameters(raw->IO.get(), index);
+    raw->IO->OnFinishWork = [this, raw](TObject*) { LoaderFinished(raw); };
+    raw->IO->Asynchronous = true;
+    started.emplace_back(raw, e->FileName);
+  }
+}
+
+void TPictoraMView::LaunchLoads(std::vector<std::pair<TVQMLoader*, std::string>>& started) {
+  // Outside the lock: a load the component cannot hand to a thread of its
+  // own (an unknown kind of file) finishes here and waits for the GUI
+  // thread, which may be waiting for the lock.
+  for (auto& [loader, name] : started) {
+    try {
+      loader->IO->LoadFromFile(name);
+    } catch (...) {
+      MvlLock lock;
+      loader->Tag = -1;
+    }
+    MvlLock lock;
+    // A cancel that came before the thread started is asked again.
+    if (loader->Tag == -2) loader->IO->RequestAbort();
+    loader->Launching = false;
+  }
+  started.clear();
+}
+
+void TPictoraMView::LoaderFinished(TVQMLoader* loader) {
+  // The I/O component delivers this on the GUI thread.
+  if (!destroying_ && loader->Target) {
+    int tag;
+    {
+      MvlLock lock;
+      tag = loader->Tag;
+      if (loader->IO->Aborting || loader->Target->IsEmpty()) ShowWrongImage(loader->Target.get(), tag);
+    }
+    std::unique_ptr<TVQBitmap> reduced = MakeThumbnail(loader->Target.get());
+    {
+      MvlLock lock;
+      if (loader->Tag >= 0) RecordLoaded(loader->IO.get(), loader->Tag, loader->Target.get(), reduced.get());
+      reduced.reset();
+      loader->Tag = -1;
+      WakeStarter();
+    }
+    Invalidate();
+    return;
+  }
+  MvlLock lock;
+  loader->Tag = -1;
+  WakeStarter();
+}
+
+void TPictoraMView::ShiftLoadingIndexes(int index, int delta) {
+  if (delta < 0) queue_.erase(std::remove(queue_.begin(), queue_.end(), index), queue_.end());
+  for (int& q : queue_)
+    if (q >= index) q += delta;
+  for (auto& l : loaders_) {
+    if (l->Tag < 0) continue;
+    if (delta < 0 && l->Tag == index) {
+      l->Tag = -2;
+      l->IO->RequestAbort();
+    } else if (l->Tag >= index) {
+      l->Tag += delta;
+    }
+  }
+}
+
+void TPictoraMView::CancelLoading() {
+  {
+    MvlLock lock;
+    queue_.clear();
+    for (auto& l : loaders_)
+      if (l->Tag >= 0) {
+        l->Tag = -2;
+        l->IO->RequestAbort();
+      }
+  }
+  WakeStarter();
+  // Up to a second for the loaders to end; their ends come through the
+  // GUI thread's queue, which is drained meanwhile.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < until) {
+    {
+      MvlLock lock;
+      if (loaders_.empty() || std::all_of(loaders_.begin(), loaders_.end(), [](auto& l) { return l->Tag == -1; }))
+        break;
+    }
+    if (IsMainThread())
+      CheckSynchronize(10);
+    else
+      std::this_thread::yield();
+  }
+}
+
+void TPictoraMView::FreeLoaders() {
+  if (starter_) {
+    // Terminated, woken and waited for; nothing starts loaders after this.
+    delete starter_;
+    starter_ = nullptr;
+  }
+  std::vector<std::unique_ptr<TVQMLoader>> left;
+  {
+    MvlLock lock;
+    left.swap(loaders_);
+    queue_.clear();
+  }
+  // Each component first (it waits for its thread), then its target.
+  for (auto& l : left) {
+    l->IO.reset();
+    l->Target.reset();
+  }
+}
+
+void TPictoraMView::CopyLoadParameters(TIOParamsVals* params, int index) {
+  (void)params;
+  (void)index;
+}
