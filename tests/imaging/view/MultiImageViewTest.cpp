@@ -1,0 +1,639 @@
+// The multi-image view headless: its defaults, the grid layout, selection
+// by click, Shift, Ctrl and keys, scrolling, the cells' pixels (fitting,
+// centring, borders, selection frames), captions (shortening, alignment,
+// clipping), playback on the virtual clock, the image store, and the
+// background loaders: the pool limit, aborts of entries scrolled away, the
+// placeholder, the ID events, thumbnail stores, and the view freed while
+// its loads run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/io/component/pictoraio.h"
+#include "imaging/view/vqmview.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/ui/system/UiMessages.h"
+#include "tests/platform/ui/FormTestFixture.h"
+
+namespace {
+
+TRGBPixel MvtPixel(TBitmap* b, int x, int y) {
+  const Byte* row = static_cast<const Byte*>(b->ScanLine(y));
+  return TRGBPixel{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+}
+
+TRGBPixel MvtRGB(TColor c) {
+  c = ColorToRGB(c);
+  return TRGBPixel{Byte(c >> 16), Byte(c >> 8), Byte(c)};
+}
+
+void MvtSolid(TVQBitmap& b, int w, int h, TColor c) {
+  b.Allocate(w, h, vqRGB24);
+  b.Fill(double(c));
+}
+
+class MultiImageView : public FormsTest {
+ protected:
+  TForm* form = nullptr;
+  TPictoraMView* view = nullptr;
+  std::string dir;
+
+  void SetUp() override {
+    StartImagingLibrary();
+    form = NewForm(40, 40, 760, 600);
+    view = new TPictoraMView(form);
+    view->SetParent(form);
+    view->SetBorderStyle(bsNone);
+    view->SetBounds(0, 0, 400, 300);
+    form->Show();
+    ProcessPendingMessages();
+  }
+  void TearDown() override {
+    if (!dir.empty()) {
+      for (const std::string& f : files) DeleteFile(f);
+      RemoveDir(dir);
+    }
+    EndImagingLibrary();
+  }
+  std::vector<std::string> files;
+  void MakeDir() {
+    static int counter = 0;
+    dir = GetTempPath() + "lumiqa-mview-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    ASSERT_TRUE(ForceDirectories(dir));
+  }
+  std::string SavePicture(const std::string& name, int w, int h, TColor c) {
+    TPictoraIO io(nullptr);
+    io.Image()->Allocate(w, h, vqRGB24);
+    io.Image()->Fill(double(c));
+    const std::string path = dir + "/" + name;
+    io.SaveToFile(path);
+    files.push_back(path);
+    return path;
+  }
+  void Add(int count, int w = 60, int h = 40, TColor c = clRed) {
+    for (int i = 0; i < count; ++i) {
+      const int at = view->GetImageCount();
+      view->InsertImage(at);
+      TVQBitmap b;
+      MvtSolid(b, w, h, c);
+      view->SetImageBitmap(at, &b);
+    }
+  }
+  void Paint() {
+    ProcessPendingMessages();
+    view->Repaint();
+  }
+  // Runs the GUI loop (which delivers the loaders' ends) until done holds,
+  // for at most ten seconds of real time.
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      ProcessPendingMessages();
+      CheckSynchronize(5);
+    }
+    return true;
+  }
+  // Waits without running the GUI loop, so no loader can end meanwhile.
+  static bool WaitUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  bool Stored(int i) { return view->Entry(i) && view->Entry(i)->Image != nullptr; }
+};
+
+TEST_F(MultiImageView, NewViewHasItsDefaults) {
+  auto* fresh = new TPictoraMView(form);
+  EXPECT_EQ(fresh->Width(), 180);
+  EXPECT_EQ(fresh->Height(), 90);
+  EXPECT_EQ(fresh->ThumbWidth(), 100);
+  EXPECT_EQ(fresh->ThumbHeight(), 100);
+  EXPECT_EQ(fresh->HorizBorder(), 4);
+  EXPECT_EQ(fresh->VertBorder(), 4);
+  EXPECT_EQ(fresh->GridWidth(), 0);
+  EXPECT_EQ(fresh->MouseInteract(), VQMBit(mmiSelect));
+  EXPECT_EQ(fresh->KeyInteract(), VQMBit(mkiMoveSelected));
+  EXPECT_EQ(fresh->SelectionWidth(), 3);
+  EXPECT_EQ(fresh->SelectionColor(), TColor(255));
+  EXPECT_EQ(fresh->ThreadPoolSize, 5);
+  EXPECT_EQ(fresh->ImageCacheSize(), 10);
+  EXPECT_EQ(fresh->GetSelectedImage(), -1);
+  EXPECT_EQ(fresh->StoreType, vqtNormal);
+  EXPECT_EQ(fresh->Style(), vqmsACD);
+  delete fresh;
+}
+
+TEST_F(MultiImageView, GridLayoutFollowsGridWidthAndClientWidth) {
+  Add(7);
+  view->SetScrollBars(ssNone);  // the client width is the view's
+  struct TCase {
+    int clientWidth, gridWidth, columns;
+  } cases[] = {{320, -1, 3}, {100, -1, 0}, {400, 0, 0}, {400, 2, 2}, {1000, -1, 9}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.clientWidth << " " << c.gridWidth);
+    view->SetBounds(0, 0, c.clientWidth, 300);
+    view->SetGridWidth(c.gridWidth);
+    EXPECT_EQ(view->Columns(), c.columns);
+    for (int i = 0; i < 7; ++i) {
+      const int col = c.columns > 0 ? i % c.columns : i, row = c.columns > 0 ? i / c.columns : 0;
+      EXPECT_EQ(view->GetImageColumn(i), col);
+      EXPECT_EQ(view->GetImageRow(i), row);
+      EXPECT_EQ(view->Entry(i)->X, col * 104 + 4);
+      EXPECT_EQ(view->Entry(i)->Y, row * 104 + 4);
+    }
+  }
+  view->SetDisplayMode(mdSingle);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(view->Entry(i)->X + view->Entry(i)->Y, 0);
+  EXPECT_EQ(view->LayoutWidth(), 104);
+}
+
+TEST_F(MultiImageView, DeletingKeepsTheSelectedImage) {
+  Add(5);
+  // Mark each entry by its delay to follow it through deletions.
+  for (int i = 0; i < 5; ++i) view->SetImageDelay(i, 100 + i);
+  view->SetSelectedImage(2);
+  view->DeleteImage(0);
+  EXPECT_EQ(view->GetSelectedImage(), 1);
+  EXPECT_EQ(view->GetImageDelay(1), 102);
+  view->SetSelectedImage(3);
+  view->DeleteImage(3);  // the selected last entry
+  EXPECT_EQ(view->GetSelectedImage(), 2);
+  EXPECT_EQ(view->GetImageDelay(2), 103);
+  view->DeleteImage(9);  // out of range: nothing
+  EXPECT_EQ(view->GetImageCount(), 3);
+  EXPECT_EQ(view->Store()->Count(), 3);
+  view->ClearImages();
+  EXPECT_EQ(view->GetImageCount(), 0);
+  EXPECT_EQ(view->GetSelectedImage(), -1);
+}
+
+TEST_F(MultiImageView, ChangeCallbacksSeeInsertionsAndDeletions) {
+  Add(2);
+  std::vector<std::pair<int, int>> seen;
+  view->RegisterChangeCallback([&](TObject*, bool destroying) {
+    if (!destroying) seen.emplace_back(view->GetLastChangeKind(), view->GetLastChangeIndex());
+  });
+  view->InsertImage(1);
+  view->DeleteImage(0);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), std::make_pair(int(vqmcInsert), 1));
+  bool deletion = false;
+  for (auto& s : seen) deletion |= s == std::make_pair(int(vqmcDelete), 0);
+  EXPECT_TRUE(deletion);
+  EXPECT_EQ(view->GetLastChangeKind(), vqmcNone);
+}
+
+TEST_F(MultiImageView, KeysMoveTheSelection) {
+  Add(12);
+  view->SetScrollBars(ssNone);
+  view->SetBounds(0, 0, 320, 230);  // 3 columns, 2 rows a page
+  view->SetGridWidth(-1);
+  view->SetSelectedImage(0);
+  struct TCase {
+    int key, selected;
+  } steps[] = {{VK_RIGHT, 1}, {VK_DOWN, 4}, {VK_LEFT, 3}, {VK_UP, 0}, {VK_NEXT, 6}, {VK_NEXT, 6 + 6},
+               {VK_END, 11},  {VK_NEXT, 11}, {VK_PRIOR, 5}, {VK_HOME, 0}, {VK_UP, 0}};
+  view->SetFocus();
+  int selects = 0;
+  view->OnImageSelect = [&](TObject*, int) { ++selects; };
+  for (const TCase& c : steps) {
+    s.display.KeyPress(c.key);
+    ProcessPendingMessages();
+    if (c.selected < 12) EXPECT_EQ(view->GetSelectedImage(), c.selected) << c.key;
+    else EXPECT_EQ(view->GetSelectedImage(), 6) << "page down past the end does nothing";
+  }
+  EXPECT_GT(selects, 5);
+  // The last row was scrolled into view on the way down, and home scrolls back.
+  EXPECT_EQ(view->ScrollY(), 0);
+  view->SetSelectedImage(0);
+  view->MoveSelectionBy(5);
+  EXPECT_EQ(view->GetImageVisibility(11), 2);
+  EXPECT_GT(view->ScrollY(), 0);
+}
+
+TEST_F(MultiImageView, ClicksWithShiftAndCtrlBuildTheMultiSelection) {
+  Add(9);
+  view->SetScrollBars(ssNone);
+  view->SetBounds(0, 0, 320, 330);
+  view->SetGridWidth(-1);  // 3 x 3
+  view->SetEnableMultiSelect(true);
+  auto centre = [&](int i) { return TPoint{view->Entry(i)->X + 50, view->Entry(i)->Y + 50}; };
+  const TPoint c0 = view->ClientToScreen(centre(0));
+  s.display.Click(c0.X, c0.Y);
+  ProcessPendingMessages();
+  EXPECT_EQ(view->GetSelectedImage(), 0);
+  view->SelectAt(centre(4).X, centre(4).Y, ssShift);
+  EXPECT_EQ(view->GetSelectedImage(), 4);
+  for (int i : {0, 1, 2, 3, 4}) EXPECT_TRUE(view->IsInMultiSelection(i)) << i;
+  EXPECT_FALSE(view->IsInMultiSelection(5));
+  // Ctrl toggles one entry out again.
+  view->SelectAt(centre(2).X, centre(2).Y, ssCtrl);
+  EXPECT_FALSE(view->IsInMultiSelection(2));
+  // A plain click starts again.
+  view->SelectAt(centre(8).X, centre(8).Y, 0);
+  EXPECT_EQ(view->MultiSelection(), std::vector<int>{8});
+  // The region option takes the rectangle of rows and columns.
+  view->MultiSelectionOptions = VQMBit(vqmoRegion);
+  view->SelectAt(centre(0).X, centre(0).Y, 0);
+  view->SelectAt(centre(4).X, centre(4).Y, ssShift);
+  std::vector<int> got = view->MultiSelection();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<int>{0, 1, 3, 4}));
+  EXPECT_EQ(view->ImageAt(2, 2), -1);  // the outer margin
+}
+
+TEST_F(MultiImageView, ScrollingIsLimitedAndTheWheelMovesByRows) {
+  Add(20);
+  view->SetGridWidth(3);  // 7 rows
+  int mx = 0, my = 0;
+  view->GetMaxScroll(mx, my);
+  EXPECT_EQ(my, 7 * 104 + 4 - view->ClientHeight());
+  EXPECT_EQ(mx, std::max(3 * 104 + 4 - view->ClientWidth(), 0));
+  view->SetScrollY(100000);
+  EXPECT_EQ(view->ScrollY(), my);
+  view->SetScrollY(-5);
+  EXPECT_EQ(view->ScrollY(), 0);
+  const TPoint p = view->ClientToScreen(TPoint{50, 50});
+  view->SetFocus();
+  s.display.Wheel(p.X, p.Y, -120);
+  ProcessPendingMessages();
+  EXPECT_EQ(view->ScrollY(), 104);
+  s.display.Wheel(p.X, p.Y, 120);
+  ProcessPendingMessages();
+  EXPECT_EQ(view->ScrollY(), 0);
+  // The vertical bar appears since there is something to scroll.
+  EXPECT_LT(view->ClientWidth(), 400);
+}
+
+TEST_F(MultiImageView, CellsFitAndCentreTheirImages) {
+  view->SetStyle(vqmsFlat);
+  view->ThumbnailsBackground = clWhite;
+  view->InsertImage(0);
+  TVQBitmap wide;
+  MvtSolid(wide, 200, 100, clBlue);
+  view->SetImageBitmap(0, &wide);
+  view->InsertImage(1);
+  TVQBitmap small;
+  MvtSolid(small, 40, 30, clRed);
+  view->SetImageBitmap(1, &small);
+  view->EnlargeSmallImages = false;
+  Paint();
+  TBitmap* b = view->DrawingBuffer();
+  // 200 x 100 in a 100 x 100 cell: 100 x 50, 25 below the cell top.
+  const int l0 = 4, t0 = 4;
+  EXPECT_EQ(MvtPixel(b, l0 + 50, t0 + 24), MvtRGB(clWhite));
+  EXPECT_EQ(MvtPixel(b, l0 + 50, t0 + 25), MvtRGB(clBlue));
+  EXPECT_EQ(MvtPixel(b, l0 + 50, t0 + 74), MvtRGB(clBlue));
+  EXPECT_EQ(MvtPixel(b, l0 + 50, t0 + 75), MvtRGB(clWhite));
+  EXPECT_EQ(MvtPixel(b, l0, t0 + 50), MvtRGB(clBlue));
+  EXPECT_EQ(MvtPixel(b, l0 + 99, t0 + 50), MvtRGB(clBlue));
+  // 40 x 30 kept and centred: columns 30..69, rows 35..64 of the cell.
+  const int l1 = 108, t1 = 4;
+  EXPECT_EQ(MvtPixel(b, l1 + 29, t1 + 50), MvtRGB(clWhite));
+  EXPECT_EQ(MvtPixel(b, l1 + 30, t1 + 50), MvtRGB(clRed));
+  EXPECT_EQ(MvtPixel(b, l1 + 69, t1 + 50), MvtRGB(clRed));
+  EXPECT_EQ(MvtPixel(b, l1 + 70, t1 + 50), MvtRGB(clWhite));
+  EXPECT_EQ(MvtPixel(b, l1 + 50, t1 + 34), MvtRGB(clWhite));
+  EXPECT_EQ(MvtPixel(b, l1 + 50, t1 + 35), MvtRGB(clRed));
+  // The second paint copies the finished thumbnails.
+  const int renders = view->RenderCount();
+  view->Repaint();
+  EXPECT_EQ(view->RenderCount(), renders);
+  EXPECT_EQ(MvtPixel(view->DrawingBuffer(), l0 + 50, t0 + 25), MvtRGB(clBlue));
+}
+
+TEST_F(MultiImageView, BordersAndSelectionFramesLieOutsideTheCell) {
+  view->SetStyle(vqmsFlat);
+  view->TVQView::SetBackground(clWhite);
+  Add(2, 100, 100, clBlue);
+  view->SetThumbnailsBorderWidth(2);
+  view->SetThumbnailsBorderColor(clLime);
+  Paint();
+  TBitmap* b = view->DrawingBuffer();
+  const int l = 4, t = 4;
+  EXPECT_EQ(MvtPixel(b, l - 1, t + 50), MvtRGB(clLime));
+  EXPECT_EQ(MvtPixel(b, l - 2, t + 50), MvtRGB(clLime));
+  EXPECT_EQ(MvtPixel(b, l - 3, t + 50), MvtRGB(clWhite));
+  EXPECT_EQ(MvtPixel(b, l + 100, t + 50), MvtRGB(clLime));
+  EXPECT_EQ(MvtPixel(b, l + 101, t + 50), MvtRGB(clLime));
+  view->SetThumbnailsBorderWidth(0);
+  // Without the focus one pixel, with it SelectionWidth pixels.
+  form->SetActiveControl(nullptr);
+  view->SetSelectedImage(1);
+  Paint();
+  const int l1 = 108;
+  EXPECT_EQ(MvtPixel(view->DrawingBuffer(), l1 - 1, t + 50), MvtRGB(clRed));
+  EXPECT_EQ(MvtPixel(view->DrawingBuffer(), l1 - 2, t + 50), MvtRGB(clWhite));
+  view->SetFocus();
+  ProcessPendingMessages();
+  ASSERT_TRUE(view->Focused());
+  Paint();
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(MvtPixel(view->DrawingBuffer(), l1 - i, t + 50), MvtRGB(clRed)) << i;
+  EXPECT_EQ(MvtPixel(view->DrawingBuffer(), l1 - 4, t + 50), MvtRGB(clWhite));
+}
+
+TEST_F(MultiImageView, LongCaptionsLoseTheirHeadAndOneCharacterStays) {
+  TCanvas* c = view->DrawingBuffer()->Canvas();
+  c->Font()->Assign(view->Font());
+  const std::string longText = "a_rather_long_file_name_0123.jpg";
+  const std::string fitted = TPictoraMView::FitCaption(c, longText, 100);
+  ASSERT_EQ(fitted.substr(0, 3), "...");
+  EXPECT_LE(c->TextWidth(fitted), 100);
+  const std::string tail = fitted.substr(3);
+  EXPECT_EQ(longText.substr(longText.size() - tail.size()), tail);
+  // One more character would not fit.
+  const std::string longer = "..." + longText.substr(longText.size() - tail.size() - 1);
+  EXPECT_GT(c->TextWidth(longer), 100);
+  EXPECT_EQ(TPictoraMView::FitCaption(c, "W", 1), "W");
+  EXPECT_EQ(TPictoraMView::FitCaption(c, "short", 100), "short");
+  // Characters, not bytes: a CJK tail is cut at whole characters.
+  const std::string cjk = "\xE9\xA3\x8E\xE6\x99\xAF\xE7\x85\xA7\xE7\x89\x87\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89";
+  const std::string cut = TPictoraMView::FitCaption(c, cjk, 40);
+  ASSERT_GE(cut.size(), 3u);
+  EXPECT_EQ((cut.size() - 3) % 3, 0u);
+  EXPECT_EQ(cjk.substr(cjk.size() - (cut.size() - 3)), cut.substr(3));
+}
+
+TEST_F(MultiImageView, CaptionsAreCentredAndClippedToTheirCell) {
+  view->SetStyle(vqmsFlat);
+  view->TVQView::SetBackground(clWhite);
+  view->ThumbnailsBackground = clWhite;
+  Add(2, 100, 100, clWhite);
+  for (int i = 0; i < 2; ++i) {
+    view->BottomCaption(i)->Background = clYellow;
+    view->BottomCaption(i)->Font()->SetColor(clBlack);
+  }
+  view->BottomCaption(0)->Caption = "II";
+  view->BottomCaption(1)->Caption = std::string(60, 'W');
+  Paint();
+  TBitmap* b = view->DrawingBuffer();
+  // The caption's yellow box is centred: as much white on each side.
+  int y = 4 + 100 - 3;
+  int first = -1, last = -1;
+  for (int x = 0; x < 104; ++x)
+    if (MvtPixel(b, x, y) == MvtRGB(clYellow)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  ASSERT_GE(first, 0);
+  EXPECT_LE(std::abs((first - 4) - (103 - last)), 1);
+  // The long caption stays inside its cell: the gap between cells is untouched.
+  for (int yy = 4; yy < 104; ++yy) {
+    EXPECT_EQ(MvtPixel(b, 104 + 1, yy), MvtRGB(clWhite)) << yy;
+    EXPECT_EQ(MvtPixel(b, 212 + 1, yy), MvtRGB(clWhite)) << yy;
+  }
+}
+
+TEST_F(MultiImageView, PlaybackShowsEachFrameForItsDelayAndLoops) {
+  Add(3);
+  view->SetImageDelay(0, 0);
+  view->SetImageDelay(1, 200);
+  view->SetImageDelay(2, 50);
+  view->SetSelectedImage(1);
+  view->SetPlaying(true);
+  EXPECT_EQ(view->DisplayMode(), mdSingle);
+  EXPECT_EQ(view->FramesShown(), 1);  // frame 0 at once
+  s.clock.Advance(9);
+  ProcessPendingMessages();
+  EXPECT_EQ(view->FramesShown(), 1);
+  s.clock.Advance(1);  // a delay of 0 still shows 10 ms
+  ProcessPendingMessages();
+  EXPECT_EQ(view->FramesShown(), 2);
+  s.clock.Advance(199);
+  ProcessPendingMessages();
+  EXPECT_EQ(view->FramesShown(), 2);
+  s.clock.Advance(1);
+  ProcessPendingMessages();
+  EXPECT_EQ(view->FramesShown(), 3);
+  EXPECT_EQ(view->FrameIndex(), 0);  // back to the start after the last
+  s.clock.Advance(50);
+  ProcessPendingMessages();
+  EXPECT_EQ(view->FramesShown(), 4);  // looping
+  view->SetPlaying(false);
+  EXPECT_EQ(view->DisplayMode(), mdGrid);
+  EXPECT_EQ(view->GetSelectedImage(), 1);
+  // Without looping it stops after the last frame.
+  view->LoopPlayback = false;
+  view->SetPlaying(true);
+  for (int i = 0; i < 5; ++i) {
+    s.clock.Advance(250);
+    ProcessPendingMessages();
+  }
+  EXPECT_FALSE(view->Playing());
+  EXPECT_EQ(view->FrameIndex(), 0);
+  EXPECT_EQ(view->DisplayMode(), mdGrid);
+}
+
+TEST_F(MultiImageView, PlaybackOfAnEmptyListRestoresTheMode) {
+  view->SetPlaying(true);
+  EXPECT_EQ(view->FramesShown(), 0);
+  view->SetPlaying(false);
+  EXPECT_EQ(view->DisplayMode(), mdGrid);
+}
+
+TEST_F(MultiImageView, StoreKeepsCopiesAndLeavesTheCallersBitmap) {
+  view->StoreType = vqtThumb;
+  view->InsertImage(0);
+  TVQBitmap b;
+  MvtSolid(b, 400, 200, TColor(0x00336699));
+  TVQBitmap* alpha = b.GetAlphaChannel();
+  alpha->Fill(0);
+  alpha->Full = false;
+  view->SetImageBitmap(0, &b);
+  // Transparent pixels of the caller's bitmap keep their colour.
+  EXPECT_EQ(b.GetPixelRGB(10, 10), MvtRGB(TColor(0x00336699)));
+  TVQMImageEntry* e = view->Entry(0);
+  ASSERT_NE(e->Image, nullptr);
+  EXPECT_EQ(view->Store()->GetImageWidth(e->Image), 100);
+  EXPECT_EQ(view->Store()->GetImageHeight(e->Image), 50);
+  EXPECT_EQ(e->Image->FullWidth, 400);
+  EXPECT_EQ(e->Image->FullHeight, 200);
+  TVQBitmap* copy = view->GetImageBitmap(0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetWidth(), 100);
+  view->ReleaseImageBitmap(copy, false);
+  // The selected entry's image is what attached components edit.
+  view->SetSelectedImage(0);
+  TVQBitmap* image = view->GetImage();
+  ASSERT_NE(image, nullptr);
+  image->Fill(double(clLime));
+  view->SetSelectedImage(-5);
+  view->DeselectImages();
+  TVQBitmap* back = view->GetImageBitmap(0);
+  EXPECT_EQ(back->GetPixelRGB(5, 5), MvtRGB(clLime));
+  view->ReleaseImageBitmap(back, false);
+  view->SetImageBitmap(0, nullptr);  // nothing
+  EXPECT_NE(view->Entry(0)->Image, nullptr);
+}
+
+// ---- background loading ------------------------------------------------------------------------
+
+TEST_F(MultiImageView, TwentyEntriesLoadFiveAtATime) {
+  MakeDir();
+  view->SetThumbWidth(40);
+  view->SetThumbHeight(40);
+  view->SetGridWidth(5);
+  for (int i = 0; i < 20; ++i) {
+    view->InsertImage(i);
+    view->SetImageFileName(i, SavePicture("p" + std::to_string(i) + ".png", 30 + i, 20, TColor(0x10 * (i % 16))));
+  }
+  Paint();
+  // The loads cannot end while the GUI loop stands: five run, the rest wait.
+  ASSERT_TRUE(WaitUntil([&] { return view->RunningLoaders() == 5; }));
+  EXPECT_EQ(view->QueuedRequests(), 15);
+  ASSERT_TRUE(PumpUntil([&] {
+    for (int i = 0; i < 20; ++i)
+      if (!Stored(i)) return false;
+    return true;
+  }));
+  EXPECT_EQ(view->PeakLoaders(), 5);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(view->Entry(i)->Image->FullWidth, 30 + i);
+  ASSERT_TRUE(PumpUntil([&] { return view->StarterSleeping() && view->RunningLoaders() == 0; }));
+  EXPECT_EQ(view->QueuedRequests(), 0);
+}
+
+TEST_F(MultiImageView, LoadsOfEntriesScrolledAwayAreAbortedAndAskedAgain) {
+  MakeDir();
+  view->SetGridWidth(1);
+  view->SetBounds(0, 0, 150, 210);  // entries 0 and 1 visible
+  for (int i = 0; i < 8; ++i) {
+    view->InsertImage(i);
+    view->SetImageFileName(i, SavePicture("s" + std::to_string(i) + ".png", 50, 50, clGreen));
+  }
+  Paint();
+  ASSERT_TRUE(WaitUntil([&] { return view->RunningLoaders() == 2; }));
+  view->SetScrollY(500);  // entries 0 and 1 out of view
+  Paint();                // asks for the entries now in view and collects
+  ASSERT_TRUE(PumpUntil([&] { return Stored(5) && Stored(6); }));
+  EXPECT_FALSE(Stored(0));
+  EXPECT_FALSE(Stored(1));
+  view->SetScrollY(0);
+  Paint();
+  ASSERT_TRUE(PumpUntil([&] { return Stored(0) && Stored(1); }));
+}
+
+TEST_F(MultiImageView, AFileThatFailsShowsTheQuestionMark) {
+  MakeDir();
+  const std::string bad = dir + "/bad.png";
+  { std::ofstream(bad) << "\x89PNG\r\n\x1a\n broken"; }
+  files.push_back(bad);
+  view->ThreadPoolSize = 0;  // at once while painting
+  view->InsertImage(0);
+  view->SetImageFileName(0, bad);
+  Paint();
+  ASSERT_TRUE(Stored(0));
+  TVQBitmap* b = view->GetImageBitmap(0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetWidth(), 100);
+  EXPECT_EQ(b->GetPixelRGB(1, 1), MvtRGB(clWhite));
+  int blue = 0, grey = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      blue += b->GetPixelRGB(x, y) == MvtRGB(clBlue);
+      grey += b->GetPixelRGB(x, y) == TRGBPixel{128, 128, 128};
+    }
+  EXPECT_GT(blue, 20);
+  EXPECT_GT(grey, 5);
+  view->ReleaseImageBitmap(b, false);
+  // With RemoveCorrupted the entry goes while drawing.
+  view->InsertImage(1);
+  view->SetImageFileName(1, bad);
+  view->SetRemoveCorrupted(true);
+  Paint();
+  EXPECT_EQ(view->GetImageCount(), 1);
+}
+
+TEST_F(MultiImageView, EntriesWithAnIdComeFromTheHandlerAndAreNeverQueued) {
+  int asked = 0;
+  view->OnImageIDRequestEx = [&](TObject*, int id, TVQBitmap*& bitmap) {
+    ++asked;
+    static TVQBitmap given;
+    MvtSolid(given, 20 + id, 10, clBlue);
+    bitmap = &given;
+  };
+  view->InsertImage(0);
+  view->SetImageID(0, 7);
+  view->SetImageFileName(0, "/nonexistent/x.png");
+  EXPECT_FALSE(view->RequestLoad(0));
+  Paint();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(view->QueuedRequests(), 0);
+  ASSERT_TRUE(Stored(0));
+  EXPECT_EQ(view->Store()->GetImageWidth(view->Entry(0)->Image), 27);
+}
+
+TEST_F(MultiImageView, ThumbnailStoresKeepTheReducedJpegAndItsFullSize) {
+  MakeDir();
+  TPictoraIO io(nullptr);
+  io.Image()->Allocate(800, 600, vqRGB24);
+  io.Image()->Fill(double(clTeal));
+  const std::string path = dir + "/big.jpg";
+  io.SaveToFile(path);
+  files.push_back(path);
+  view->StoreType = vqtThumb;
+  view->InsertImage(0);
+  ASSERT_TRUE(view->LoadImageFromFile(0, path));
+  TVQMImageEntry* e = view->Entry(0);
+  ASSERT_NE(e->Image, nullptr);
+  EXPECT_EQ(view->Store()->GetImageWidth(e->Image), 100);
+  EXPECT_EQ(view->Store()->GetImageHeight(e->Image), 75);
+  EXPECT_EQ(e->Image->FullWidth, 800);
+  EXPECT_EQ(e->Image->FullHeight, 600);
+  EXPECT_FALSE(view->LoadImageFromFile(3, path));
+}
+
+TEST_F(MultiImageView, FreeingTheViewWhileItLoadsCancelsCleanly) {
+  MakeDir();
+  for (int round = 0; round < 3; ++round) {
+    auto* v = new TPictoraMView(form);
+    v->SetParent(form);
+    v->SetBounds(0, 0, 400, 300);
+    v->SetThumbWidth(40);
+    v->SetThumbHeight(40);
+    v->SetGridWidth(8);
+    for (int i = 0; i < 24; ++i) {
+      v->InsertImage(i);
+      v->SetImageFileName(i, SavePicture("c" + std::to_string(round) + "_" + std::to_string(i) + ".png", 64, 64,
+                                         clMaroon));
+    }
+    ProcessPendingMessages();
+    v->Repaint();
+    if (round > 0) ASSERT_TRUE(WaitUntil([&] { return v->RunningLoaders() > 0; }));
+    delete v;  // loads still running or about to end
+  }
+  ProcessPendingMessages();
+  SUCCEED();
+}
+
+TEST_F(MultiImageView, InsertingBeforeALoadingEntryStoresIntoTheSameImage) {
+  MakeDir();
+  view->SetBounds(0, 0, 700, 200);
+  view->InsertImage(0);
+  view->SetImageFileName(0, SavePicture("m.png", 33, 22, clNavy));
+  Paint();
+  ASSERT_TRUE(WaitUntil([&] { return view->RunningLoaders() == 1; }));
+  Add(1);  // appended, then moved in front
+  view->InsertImage(0);
+  ASSERT_TRUE(PumpUntil([&] { return Stored(1); }));
+  EXPECT_EQ(view->Store()->GetImageWidth(view->Entry(1)->Image), 33);
+  EXPECT_FALSE(Stored(0));
+}
+
+}  // namespace
