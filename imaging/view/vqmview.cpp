@@ -306,7 +306,11 @@ void TPictoraMView::SetImageCacheSize(int value) {
 // ---- settings ----------------------------------------------------------------------------
 
 void TPictoraMView::SetScrollBars(TScrollStyle value) {
-  // A bar the value leaves out is hidden, so it does not stay shown and dead.
+  // A bar the value leaves out is hidden, so it does not stay shown and
+  // dead. The value goes first: hiding a bar resizes the client area, whose
+  // update step must already see it.
+  scrollBars_ = value;
+  ++paintLock_;  // no update step while the bars come and go
   if (HandleAllocated()) {
     if (value != ssBoth && value != ssHorizontal && hBarShown_) {
       ShowScrollBar(Handle(), SB_HORZ, FALSE);
@@ -325,7 +329,7 @@ void TPictoraMView::SetScrollBars(TScrollStyle value) {
       vBarShown_ = false;
     }
   }
-  scrollBars_ = value;
+  --paintLock_;
   Update();
 }
 

@@ -637,3 +637,109 @@ TEST_F(MultiImageView, InsertingBeforeALoadingEntryStoresIntoTheSameImage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MultiImageView, SnapshotOfAGridWithCaptions) {
+  view->SetBounds(0, 0, 560, 470);
+  view->SetGridWidth(-1);
+  view->SetBottomGap(2);
+  view->TVQView::SetBackground(TColor(0x00E0E0E0));
+  view->ThumbnailsBackground = clWhite;
+  const char* names[] = {"sunset.jpg", "\xE9\xA3\x8E\xE6\x99\xAF.png",  // 风景
+                         "a_very_long_holiday_photo_name_2026.jpg", "W",
+                         "\xE6\x89\x93\xE5\xBC\x80\xE5\x9B\xBE\xE7\x89\x87\xE7\x9A\x84\xE5\xBE\x88\xE9\x95\xBF\xE7\x9A\x84\xE5\x90\x8D"
+                         "\xE5\xAD\x97.bmp",  // 打开图片的很长的名字
+                         "tall.png", "wide.png", "x.gif", "scan.tif", "icon.ico"};
+  for (int i = 0; i < 10; ++i) {
+    view->InsertImage(i);
+    TVQBitmap b;
+    const int w = i % 3 == 0 ? 160 : i % 3 == 1 ? 60 : 120, h = i % 3 == 1 ? 140 : 80;
+    b.Allocate(w, h, vqRGB24);
+    for (int y = 0; y < h; ++y) {
+      Byte* row = b.GetScanline(y);
+      for (int x = 0; x < w; ++x) {
+        row[3 * x] = Byte(255 * x / w);
+        row[3 * x + 1] = Byte(255 * y / h);
+        row[3 * x + 2] = Byte(40 * i);
+      }
+    }
+    view->SetImageBitmap(i, &b);
+    view->BottomCaption(i)->Caption = names[i];
+    view->BottomCaption(i)->Background = clWhite;
+    if (i % 4 == 1) view->TopCaption(i)->Caption = "#" + std::to_string(i);
+    if (i % 5 == 2) view->InfoCaption(i)->Caption = std::to_string(w) + "x" + std::to_string(h);
+  }
+  view->SetSelectedImage(4);
+  view->SetFocus();
+  Paint();
+  TBitmap* buffer = view->DrawingBuffer();
+  TVQBitmap shot;
+  shot.CopyFromTBitmap(buffer);
+  TPictoraIO io(nullptr);
+  io.SetAttachedBitmap(&shot);
+  const std::string path = testing::TempDir() + "mview_grid_snapshot.png";
+  io.SaveToFile(path);
+  EXPECT_FALSE(io.Aborting) << path;
+  // Every bottom caption ends on the cell's bottom line less the gap.
+  for (int i = 0; i < 10; ++i) {
+    if (i % 5 == 2) continue;  // the info strip covers the bottom
+    TVQMImageEntry* e = view->Entry(i);
+    const int x = e->X + 50, y = e->Y + 100 - 2 - 1;
+    EXPECT_EQ(MvtPixel(buffer, e->X + 1, y), MvtRGB(clWhite)) << i;
+    (void)x;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MultiImageView, ABackgroundLoadOfTheSelectedEntryBroadcastsOnTheGuiThread) {
+  MakeDir();
+  view->InsertImage(0);
+  view->SetImageFileName(0, SavePicture("sel.png", 70, 30, clOlive));
+  int calls = 0, offThread = 0;
+  view->RegisterChangeCallback([&](TObject*, bool destroying) {
+    if (destroying) return;
+    ++calls;
+    offThread += !IsMainThread();
+  });
+  Paint();
+  ASSERT_TRUE(WaitUntil([&] { return view->RunningLoaders() == 1; }));
+  calls = 0;
+  view->SetSelectedImage(0);
+  ASSERT_TRUE(PumpUntil([&] { return view->RunningLoaders() == 0 && Stored(0); }));
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(offThread, 0);
+  TVQBitmap* image = view->GetImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 70);
+}
+
+TEST_F(MultiImageView, ScrollBarsLeftOutAreHidden) {
+  Add(12);
+  view->SetGridWidth(2);  // six rows: the vertical bar shows
+  const int full = view->Width();
+  ASSERT_LT(view->ClientWidth(), full);
+  view->SetScrollBars(ssHorizontal);
+  EXPECT_EQ(view->ClientWidth(), full);
+  view->SetScrollBars(ssBoth);
+  EXPECT_LT(view->ClientWidth(), full);
+  EXPECT_GT(view->VerticalBarFactor(), 0);
+}
+
+TEST_F(MultiImageView, DrawProgressCountsTheEntriesDrawn) {
+  Add(4);
+  ProcessPendingMessages();
+  std::vector<std::pair<int, int>> seen;
+  view->OnDrawProgress = [&](TObject*, int per, int idx) { seen.emplace_back(per, idx); };
+  view->Invalidate();
+  ProcessPendingMessages();
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0], std::make_pair(0, 0));
+  EXPECT_EQ(seen[2], std::make_pair(50, 2));
+  EXPECT_EQ(seen[4], std::make_pair(100, 0));
+}
+
+}  // namespace
