@@ -501,6 +501,14 @@ void TPictoraMView::RunLayout() {
 void TPictoraMView::PublishVisibleArea() {
   MvLock lock;
   visible_ = TRect{scrollX_, scrollY_, scrollX_ + ClientW(), scrollY_ + ClientH()};
+  // Entries that left the control lose their requests and their loads at
+  // once, before a finished load of theirs can reach the GUI thread.
+  DropInvisibleRequests();
+  for (auto& l : loaders_)
+    if (l->Tag >= 0 && !EntryIntersects(l->Tag)) {
+      l->Tag = -2;
+      l->IO->RequestAbort();
+    }
 }
 
 void TPictoraMView::GetMaxScroll(int& x, int& y) {

@@ -94,7 +94,8 @@ class MultiImageView : public FormsTest {
   }
   void Paint() {
     ProcessPendingMessages();
-    view->Repaint();
+    view->Invalidate();
+    UpdateWindow(view->Handle());
   }
   // Runs the GUI loop (which delivers the loaders' ends) until done holds,
   // for at most ten seconds of real time.
@@ -614,7 +615,8 @@ TEST_F(MultiImageView, FreeingTheViewWhileItLoadsCancelsCleanly) {
                                          clMaroon));
     }
     ProcessPendingMessages();
-    v->Repaint();
+    v->Invalidate();
+    UpdateWindow(v->Handle());
     if (round > 0) ASSERT_TRUE(WaitUntil([&] { return v->RunningLoaders() > 0; }));
     delete v;  // loads still running or about to end
   }
