@@ -501,6 +501,7 @@ void TPictoraMView::RunLayout() {
 void TPictoraMView::PublishVisibleArea() {
   MvLock lock;
   visible_ = TRect{scrollX_, scrollY_, scrollX_ + ClientW(), scrollY_ + ClientH()};
+  if (!destroying_) postWindow_ = HandleAllocated() ? Handle() : nullptr;
   // Entries that left the control lose their requests and their loads at
   // once, before a finished load of theirs can reach the GUI thread.
   DropInvisibleRequests();
@@ -969,6 +970,7 @@ void TPictoraMView::Dispatch(TMessage& Message) {
       Update();
       return;
     case WM_ERASEBKGND: Message.Result = 0; return;
+    case kVQMFreeLoadersMessage: FreeFinishedLoaders(); return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       TVQView::Dispatch(Message);

@@ -107,6 +107,9 @@ struct TVQMImageEntry {
 
 class TVQStarter;
 
+// Posted by the starter to the view: free the loaders it collected.
+constexpr UINT kVQMFreeLoadersMessage = 0x1F5B;
+
 // What happens between a loader and the starter, held by the view.
 struct TVQMLoader {
   std::unique_ptr<TPictoraIO> IO;
@@ -387,6 +390,10 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   std::unique_ptr<TVQBitmap> MakeThumbnail(TVQBitmap* bitmap);
   void StoreImage(int index, TVQBitmap* bitmap, TVQBitmap* reduced, int fullW, int fullH);
   TVQStarter* CreateStarter();
+  // The starter hands finished loaders over; the GUI thread frees them
+  // when the posted message arrives (or earlier, when it collects).
+  void BuryLoaders(std::vector<std::unique_ptr<TVQMLoader>>& done);
+  void FreeFinishedLoaders();
   void FreeLoaders();
   // Queued and running indexes at or past index move by delta; a deleted
   // entry's (delta -1) request goes and its load is cancelled.
@@ -495,4 +502,6 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   bool starterAsleep_ = false;
   int peakLoaders_ = 0;
   int poolSize_ = 5;  // ThreadPoolSize as the starter reads it
+  std::vector<std::unique_ptr<TVQMLoader>> graveyard_;
+  HWND postWindow_ = nullptr;  // where the starter posts, published by the GUI thread
 };

@@ -56,8 +56,9 @@ class TVQStarter : public TThread {
         if (!Terminated()) view_->StartLoaders(started);
       }
       view_->LaunchLoads(started);
-      // Freed outside the lock: a component waits for its own thread.
-      done.clear();
+      // The GUI thread frees them: a component's end touches what only
+      // that thread may, and waits for the component's own thread.
+      if (!done.empty()) view_->BuryLoaders(done);
       if (!Terminated()) view_->StarterSleep(this);
     }
   }
@@ -421,6 +422,30 @@ void TPictoraMView::LoaderFinished(TVQMLoader* loader) {
   WakeStarter();
 }
 
+void TPictoraMView::BuryLoaders(std::vector<std::unique_ptr<TVQMLoader>>& done) {
+  HWND target;
+  {
+    MvlLock lock;
+    for (auto& l : done) graveyard_.push_back(std::move(l));
+    target = postWindow_;
+  }
+  done.clear();
+  if (target) PostMessage(target, kVQMFreeLoadersMessage, 0, 0);
+}
+
+void TPictoraMView::FreeFinishedLoaders() {
+  std::vector<std::unique_ptr<TVQMLoader>> dead;
+  {
+    MvlLock lock;
+    dead.swap(graveyard_);
+  }
+  // Each component first (it waits for its thread), then its target.
+  for (auto& l : dead) {
+    l->IO.reset();
+    l->Target.reset();
+  }
+}
+
 void TPictoraMView::ShiftLoadingIndexes(int index, int delta) {
   if (delta < 0) queue_.erase(std::remove(queue_.begin(), queue_.end(), index), queue_.end());
   for (int& q : queue_)
@@ -461,6 +486,7 @@ void TPictoraMView::CancelLoading() {
     else
       std::this_thread::yield();
   }
+  if (IsMainThread()) FreeFinishedLoaders();
 }
 
 void TPictoraMView::FreeLoaders() {
@@ -473,7 +499,10 @@ void TPictoraMView::FreeLoaders() {
   {
     MvlLock lock;
     left.swap(loaders_);
+    for (auto& l : graveyard_) left.push_back(std::move(l));
+    graveyard_.clear();
     queue_.clear();
+    postWindow_ = nullptr;
   }
   // Each component first (it waits for its thread), then its target.
   for (auto& l : left) {

@@ -94,6 +94,11 @@ class MultiImageView : public FormsTest {
   }
   void Paint() {
     ProcessPendingMessages();
+    PaintOnly();
+  }
+  // A paint without running the GUI loop: loads it starts cannot end
+  // before the test pumps.
+  void PaintOnly() {
     view->Invalidate();
     UpdateWindow(view->Handle());
   }
@@ -495,7 +500,7 @@ TEST_F(MultiImageView, TwentyEntriesLoadFiveAtATime) {
     view->InsertImage(i);
     view->SetImageFileName(i, SavePicture("p" + std::to_string(i) + ".png", 30 + i, 20, TColor(0x10 * (i % 16))));
   }
-  Paint();
+  PaintOnly();
   // The loads cannot end while the GUI loop stands: five run, the rest wait.
   ASSERT_TRUE(WaitUntil([&] { return view->RunningLoaders() == 5; }));
   EXPECT_EQ(view->QueuedRequests(), 15);
@@ -518,7 +523,7 @@ TEST_F(MultiImageView, LoadsOfEntriesScrolledAwayAreAbortedAndAskedAgain) {
     view->InsertImage(i);
     view->SetImageFileName(i, SavePicture("s" + std::to_string(i) + ".png", 50, 50, clGreen));
   }
-  Paint();
+  PaintOnly();
   ASSERT_TRUE(WaitUntil([&] { return view->RunningLoaders() == 2; }));
   view->SetScrollY(500);  // entries 0 and 1 out of view
   Paint();                // asks for the entries now in view and collects
@@ -614,7 +619,6 @@ TEST_F(MultiImageView, FreeingTheViewWhileItLoadsCancelsCleanly) {
       v->SetImageFileName(i, SavePicture("c" + std::to_string(round) + "_" + std::to_string(i) + ".png", 64, 64,
                                          clMaroon));
     }
-    ProcessPendingMessages();
     v->Invalidate();
     UpdateWindow(v->Handle());
     if (round > 0) ASSERT_TRUE(WaitUntil([&] { return v->RunningLoaders() > 0; }));
@@ -629,7 +633,7 @@ TEST_F(MultiImageView, InsertingBeforeALoadingEntryStoresIntoTheSameImage) {
   view->SetBounds(0, 0, 700, 200);
   view->InsertImage(0);
   view->SetImageFileName(0, SavePicture("m.png", 33, 22, clNavy));
-  Paint();
+  PaintOnly();
   ASSERT_TRUE(WaitUntil([&] { return view->RunningLoaders() == 1; }));
   Add(1);  // appended, then moved in front
   view->InsertImage(0);
@@ -650,8 +654,7 @@ TEST_F(MultiImageView, SnapshotOfAGridWithCaptions) {
   view->ThumbnailsBackground = clWhite;
   const char* names[] = {"sunset.jpg", "\xE9\xA3\x8E\xE6\x99\xAF.png",  // 风景
                          "a_very_long_holiday_photo_name_2026.jpg", "W",
-                         "\xE6\x89\x93\xE5\xBC\x80\xE5\x9B\xBE\xE7\x89\x87\xE7\x9A\x84\xE5\xBE\x88\xE9\x95\xBF\xE7\x9A\x84\xE5\x90\x8D"
-                         "\xE5\xAD\x97.bmp",  // 打开图片的很长的名字
+                         "\xE6\x89\x93\xE5\xBC\x80\xE5\x9B\xBE\xE7\x89\x87\xE7\x9A\x84\xE5\xBE\x88\xE9\x95\xBF\xE7\x9A\x84\xE5\x90\x8D\xE5\xAD\x97.bmp",  // 打开图片的很长的名字
                          "tall.png", "wide.png", "x.gif", "scan.tif", "icon.ico"};
   for (int i = 0; i < 10; ++i) {
     view->InsertImage(i);
@@ -707,7 +710,7 @@ TEST_F(MultiImageView, ABackgroundLoadOfTheSelectedEntryBroadcastsOnTheGuiThread
     ++calls;
     offThread += !IsMainThread();
   });
-  Paint();
+  PaintOnly();
   ASSERT_TRUE(WaitUntil([&] { return view->RunningLoaders() == 1; }));
   calls = 0;
   view->SetSelectedImage(0);
