@@ -2,7 +2,8 @@
 // thumbnail cells right after an update step (which drops every finished
 // thumbnail, so each cell is fitted again from the image store), and the
 // repaint that follows it with the finished thumbnails copied. The stored
-// images are 320 x 240, each cell has a bottom caption.
+// images are 320 x 240 (or their 100 x 75 thumbnails), each cell has a
+// bottom caption.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -20,7 +21,9 @@ namespace {
 
 class TBenchMView {
  public:
-  TBenchMView() {
+  // storeType: how the images are stored; cacheSize: images the store
+  // keeps in memory.
+  explicit TBenchMView(TVQStoreType storeType = vqtNormal, int cacheSize = 10) {
     StartImagingLibrary();
     saved_ = Application;
     Application = &app_;
@@ -32,6 +35,8 @@ class TBenchMView {
     view_->SetScrollBars(ssNone);
     view_->SetBounds(0, 0, 10 * 104 + 4, 6 * 104 + 4);
     view_->SetGridWidth(-1);
+    view_->StoreType = storeType;
+    view_->SetImageCacheSize(cacheSize);
     view_->LockPaint();
     for (int i = 0; i < 60; ++i) {
       view_->InsertImage(i);
@@ -68,7 +73,7 @@ class TBenchMView {
 };
 
 void BM_MViewRepaintGrid10x6AfterUpdate(benchmark::State& state) {
-  TBenchMView b;
+  TBenchMView b(TVQStoreType(state.range(0)), int(state.range(1)));
   TPictoraMView* v = b.View();
   for (auto _ : state) {
     v->Update();
@@ -77,7 +82,12 @@ void BM_MViewRepaintGrid10x6AfterUpdate(benchmark::State& state) {
   state.counters["fits_per_paint"] = benchmark::Counter(double(v->RenderCount()) / double(state.iterations() + 1));
   ReportPeakMemory(state);
 }
-BENCHMARK(BM_MViewRepaintGrid10x6AfterUpdate)->Unit(benchmark::kMillisecond);
+// Args: store type (0 full images, 1 thumbnails), images kept in memory.
+BENCHMARK(BM_MViewRepaintGrid10x6AfterUpdate)
+    ->Args({0, 10})
+    ->Args({0, 64})
+    ->Args({1, 10})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MViewRepaintGrid10x6Cached(benchmark::State& state) {
   TBenchMView b;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "imaging/core/base/vqzutils_mviewlink.h"
@@ -412,12 +413,21 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   // Cells.
   void FitImage(TVQMImageEntry* entry, int cellW, int areaH, int& w, int& h);
   std::unique_ptr<TVQBitmap> RenderThumbnail(TVQMImageEntry* entry, int w, int h, int cellW, int cellH);
+  // Fitting, rounding and shadow of a stored image's copy; touches nothing
+  // of the view's, so cells may be finished side by side.
+  std::unique_ptr<TVQBitmap> FinishThumbnail(std::unique_ptr<TVQBitmap> src, int w, int h, int cellW,
+                                             int cellH) const;
+  int BottomCaptionHeight(TCanvas* canvas, TVQMImageEntry* entry);
+  // Finishes the thumbnails of the visible cells that have none, in
+  // parallel, before the cells are drawn.
+  void PrepareThumbnails(TCanvas* canvas, const std::vector<int>& visible);
   void DrawCaptions(TCanvas* canvas, TVQMImageEntry* entry, int left, int top, int cellW, int cellH, bool selected,
                     int& infoHeight);
   void PaintWallPaper(TCanvas* canvas);
   void BlitBuffer();
 
   std::vector<std::unique_ptr<TVQMImageEntry>> entries_;
+  std::unordered_map<int, std::unique_ptr<TVQBitmap>> prepared_;  // during a paint
   int selected_ = -1;
   std::vector<int> multiSelection_;
   TVQBitmap* acquired_ = nullptr;

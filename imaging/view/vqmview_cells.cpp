@@ -4,12 +4,14 @@
 // frame), the cache of finished thumbnails, and the blit to the window.
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/processing/pictoraproc_shadow.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_dib.h"
 #include "imaging/view/vqmview.h"
+#include "platform/rtl/ParallelRows.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Picture.h"
@@ -173,6 +175,11 @@ std::unique_ptr<TVQBitmap> TPictoraMView::RenderThumbnail(TVQMImageEntry* entry,
   src->SetLocation(vqMemoryBuffer);
   if (!store_->CopyToBitmap(entry->Image, src.get()) || src->IsEmpty()) return nullptr;
   ++renderCount_;
+  return FinishThumbnail(std::move(src), w, h, cellW, cellH);
+}
+
+std::unique_ptr<TVQBitmap> TPictoraMView::FinishThumbnail(std::unique_ptr<TVQBitmap> src, int w, int h, int cellW,
+                                                          int cellH) const {
   std::unique_ptr<TVQBitmap> out;
   if (src->GetWidth() == w && src->GetHeight() == h) {
     out = std::move(src);
@@ -201,6 +208,59 @@ std::unique_ptr<TVQBitmap> TPictoraMView::RenderThumbnail(TVQMImageEntry* entry,
   return out;
 }
 
+int TPictoraMView::BottomCaptionHeight(TCanvas* canvas, TVQMImageEntry* entry) {
+  if (!ShowCaptions || entry->BottomText->Caption.empty()) return 0;
+  canvas->Font()->Assign(entry->BottomText->Font());
+  return canvas->TextHeight(entry->BottomText->Caption);
+}
+
+void TPictoraMView::PrepareThumbnails(TCanvas* canvas, const std::vector<int>& visible) {
+  // With the cells' rectangles left to the application, each cell is
+  // finished as it is drawn.
+  if (OnBeforeImageDrawEx) return;
+  struct TJob {
+    int index, w, h;
+    TVQDIBHandle image;
+    std::unique_ptr<TVQBitmap> result;
+  };
+  std::vector<TJob> jobs;
+  MvcLock lock;
+  for (int i : visible) {
+    TVQMImageEntry* e = Entry(i);
+    if (!e || !e->Image || e->Rendered) continue;
+    const int areaH = thumbH_ - (bottomGap_ + upperGap_ + BottomCaptionHeight(canvas, e));
+    int w = 0, h = 0;
+    FitImage(e, thumbW_, areaH, w, h);
+    if (w > 0 && h > 0) jobs.push_back(TJob{i, w, h, e->Image, nullptr});
+  }
+  if (jobs.empty()) return;
+  // One cell a row of the parallel work: small pictures are finished side
+  // by side, each routine inside running on its band's thread. The store
+  // reads one at a time (this thread holds the global lock meanwhile, so
+  // nothing else reaches the store); each copy lives only for its cell.
+  std::mutex storeReads;
+  ParallelRows(static_cast<int>(jobs.size()), [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) {
+      TJob& j = jobs[std::size_t(k)];
+      auto src = std::make_unique<TVQBitmap>();
+      src->SetLocation(vqMemoryBuffer);
+      bool ok;
+      {
+        std::lock_guard<std::mutex> guard(storeReads);
+        ok = store_->CopyToBitmap(j.image, src.get());
+      }
+      if (ok && !src->IsEmpty()) j.result = FinishThumbnail(std::move(src), j.w, j.h, thumbW_, thumbH_);
+    }
+  });
+  for (TJob& j : jobs) {
+    if (!j.result) continue;
+    ++renderCount_;
+    TVQMImageEntry* e = Entry(j.index);
+    if (CacheRenderedThumbnails) e->Rendered = rendered_->AddBitmap(j.result.get());
+    prepared_[j.index] = std::move(j.result);
+  }
+}
+
 // ---- one cell --------------------------------------------------------------------------------
 
 void TPictoraMView::DrawCell(TBitmap* bitmap, TVQMImageEntry* entry, int index, bool selected) {
@@ -217,11 +277,7 @@ void TPictoraMView::DrawCell(TBitmap* bitmap, TVQMImageEntry* entry, int index, 
     left += r.Left;
     top += r.Top;
   }
-  int bottomH = 0;
-  if (ShowCaptions && !entry->BottomText->Caption.empty()) {
-    canvas->Font()->Assign(entry->BottomText->Font());
-    bottomH = canvas->TextHeight(entry->BottomText->Caption);
-  }
+  const int bottomH = BottomCaptionHeight(canvas, entry);
   const TColor cellColour = selected && selectionStyle_ == vqssACD ? clHighlight
                             : drawImageBackground_                 ? entry->Background
                                                                    : ThumbnailsBackground;
@@ -234,7 +290,10 @@ void TPictoraMView::DrawCell(TBitmap* bitmap, TVQMImageEntry* entry, int index, 
                       left, top, cellW, cellH, cellColour);
     const int areaH = cellH - (bottomGap_ + upperGap_ + bottomH);
     std::unique_ptr<TVQBitmap> image;
-    if (entry->Rendered) {
+    if (auto it = prepared_.find(index); it != prepared_.end()) {
+      image = std::move(it->second);
+      prepared_.erase(it);
+    } else if (entry->Rendered) {
       image = std::make_unique<TVQBitmap>();
       image->SetLocation(vqMemoryBuffer);
       if (!rendered_->CopyToBitmap(entry->Rendered, image.get())) image.reset();
@@ -321,23 +380,27 @@ void TPictoraMView::PaintEntries(TBitmap* bitmap) {
   PaintBackground(ComponentState(), canvas, backgroundStyle_, GradientEndColor, chessBrush_, chessSize_,
                   TRect{0, 0, cw, ch}, 0, 0, cw, ch, Background());
   PaintWallPaper(canvas);
-  int drawnCount = 0;
-  bool restart = true;
-  while (restart) {
+  auto cellShows = [&](TVQMImageEntry* e) {
+    const int l = e->X - scrollX_, t = e->Y - scrollY_;
+    return !(l >= cw || t >= ch || l + thumbW_ <= 0 || t + thumbH_ <= 0);
+  };
+  // The entries to draw; first those in view are loaded (a failed one may
+  // go, and then the list is taken again).
+  int first = 0, last = -1;
+  std::vector<int> visible;
+  for (bool restart = true; restart;) {
     restart = false;
+    visible.clear();
     const int count = GetImageCount();
-    int first = 0, last = count - 1;
+    first = 0;
+    last = count - 1;
     if ((displayMode_ == mdSingle && count > 0) || playing_) {
-      first = last = std::clamp(frameIndex_, 0, std::max(count - 1, 0));
+      first = last = count > 0 ? std::clamp(frameIndex_, 0, count - 1) : 0;
       if (count == 0) last = -1;
     }
-    const bool many = last > first;
-    drawnCount = last - first + 1;
     for (int i = first; i <= last; ++i) {
-      if (OnDrawProgress && many) OnDrawProgress(this, MvcTrunc(double(i) / count * 100), i);
       TVQMImageEntry* e = entries_[std::size_t(i)].get();
-      const int l = e->X - scrollX_, t = e->Y - scrollY_;
-      if (l >= cw || t >= ch || l + thumbW_ <= 0 || t + thumbH_ <= 0) continue;
+      if (!cellShows(e)) continue;
       if (!e->Image) {
         bool ok = true;
         if (i == selected_ || ThreadPoolSize == 0 || !RequestLoad(i)) ok = LoadEntrySync(i);
@@ -347,11 +410,22 @@ void TPictoraMView::PaintEntries(TBitmap* bitmap) {
           break;
         }
       }
-      const bool sel = (i == selected_ || IsInMultiSelection(i)) && visibleSelection_ && displayMode_ == mdGrid;
-      DrawCell(bitmap, e, i, sel);
+      visible.push_back(i);
     }
   }
-  if (OnDrawProgress && drawnCount > 1) OnDrawProgress(this, 100, 0);
+  PrepareThumbnails(canvas, visible);
+  const int count = GetImageCount();
+  const bool many = last > first;
+  for (int i = first; i <= last; ++i) {
+    if (OnDrawProgress && many) OnDrawProgress(this, MvcTrunc(double(i) / count * 100), i);
+    TVQMImageEntry* e = entries_[std::size_t(i)].get();
+    if (!cellShows(e)) continue;
+    const bool sel = (i == selected_ || IsInMultiSelection(i)) && visibleSelection_ && displayMode_ == mdGrid;
+    DrawCell(bitmap, e, i, sel);
+  }
+  prepared_.clear();
+  if (OnDrawProgress && many) OnDrawProgress(this, 100, 0);
+  FreeFinishedLoaders();
 }
 
 void TPictoraMView::Paint() {
