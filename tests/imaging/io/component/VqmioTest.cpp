@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "tests/imaging/io/component/MioTestView.h"
+#include "tests/support/AviBuilder.h"
 
 namespace {
 
@@ -705,6 +708,132 @@ TEST_F(MultiImageIO, DefaultsAndOwnedObjects) {
   };
   mio.DoFinishWork();
   EXPECT_EQ(finished, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- AVI frames ----------------------------------------------------------------------------------
+
+TEST_F(MultiImageIO, EveryVideoFrameBecomesAnEntry) {
+  struct Case {
+    const char* file;
+    int bitsPerSample, samplesPerPixel;
+    int tolerance;  // 5-bit samples widen to 8 bits by the frame import's own rule
+  } cases[] = {{"ff_raw24", 8, 3, 0}, {"ff_raw8", 8, 1, 0}, {"ff_raw555", 8, 3, 7}, {"py_rle8", 8, 1, 0},
+               {"py_rle4", 4, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = MioData(std::string("avi/") + c.file + ".avi");
+    const MioBytes rgb = MioFile(std::string("avi/") + c.file + ".rgb");
+    ASSERT_EQ(rgb.size(), std::size_t(5 * 16 * 12 * 3));
+    TMioTestView v;
+    v.InsertImage(0);  // an entry that was selected: the frames go before it
+    v.selected = 0;
+    TPictoraMIO m(nullptr);
+    m.SetAttachedMView(&v);
+    int finished = 0;
+    std::vector<int> progress;
+    m.OnFinishWork = [&](TObject*) { ++finished; };
+    m.OnProgress = [&](TObject*, int per) { progress.push_back(per); };
+    m.LoadFromFile(path);
+    ASSERT_FALSE(m.Aborting);
+    ASSERT_EQ(v.GetImageCount(), 6);
+    ASSERT_EQ(m.ParamsCount(), 6);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(progress, (std::vector<int>{0, 20, 40, 60, 80, 100}));
+    EXPECT_EQ(v.reserved, (std::vector<std::vector<int>>{{4, 16, 12, 24}}));
+    MioExpectIndexes(m);
+    for (int k = 0; k < 5; ++k) {
+      SCOPED_TRACE(k);
+      TIOParamsVals* p = m.GetParams(k);
+      EXPECT_EQ(v.entries[std::size_t(k)].delay, 40);  // 25 frames a second
+      EXPECT_EQ(p->GifDelayTime, 40);
+      EXPECT_EQ(p->BitsPerSample, c.bitsPerSample);
+      EXPECT_EQ(p->SamplesPerPixel, c.samplesPerPixel);
+      EXPECT_EQ(p->FileType, 0);
+      EXPECT_EQ(p->FileName, path);
+      EXPECT_EQ(p->Width, 16);
+      EXPECT_EQ(p->Height, 12);
+      EXPECT_EQ(p->DpiX(), 300);
+      EXPECT_EQ(p->DpiY(), 300);
+      EXPECT_EQ(p->ColorMapCount(), 0);
+      TVQBitmap& img = *v.entries[std::size_t(k)].image;
+      ASSERT_EQ(img.GetWidth(), 16);
+      ASSERT_EQ(img.GetHeight(), 12);
+      ASSERT_EQ(img.GetPixelFormat(), vqRGB24);
+      int differ = 0;
+      for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+          const std::uint8_t* e = &rgb[((std::size_t(k) * 12 + y) * 16 + x) * 3];
+          const TRGBPixel got = img.GetPixelRGB(x, y);
+          if (std::abs(got.r - e[0]) > c.tolerance || std::abs(got.g - e[1]) > c.tolerance ||
+              std::abs(got.b - e[2]) > c.tolerance)
+            ++differ;
+        }
+      EXPECT_EQ(differ, 0);
+    }
+  }
+}
+
+TEST_F(MultiImageIO, VideoHeadersWithoutRateOrScaleGiveNoDisplayTime) {
+  for (auto [scale, rate] : {std::pair{1u, 0u}, std::pair{0u, 25u}, std::pair{0xFFFFFFFFu, 1u}}) {
+    SCOPED_TRACE(rate);
+    avibuild::Stream s;
+    s.Format = avibuild::InfoHeader(2, 1, 24, 0);
+    s.Scale = scale;
+    s.Rate = rate;
+    s.Frames = {avibuild::Bytes(8, 0x40), avibuild::Bytes(8, 0x80)};
+    avibuild::TempFile f(avibuild::Build({s}));
+    TMioTestView v;
+    TPictoraMIO m(nullptr);
+    m.SetAttachedMView(&v);
+    m.LoadAvi(f.Path());
+    ASSERT_FALSE(m.Aborting);
+    ASSERT_EQ(v.GetImageCount(), 2);
+    const int want = rate && scale ? INT_MAX : 0;
+    EXPECT_EQ(v.entries[0].delay, want);
+    EXPECT_EQ(m.GetParams(1)->GifDelayTime, want);
+  }
+}
+
+TEST_F(MultiImageIO, BadVideosAbortKeepingTheFramesRead) {
+  // A one-bit video whose third frame is too short to hold its rows.
+  avibuild::Stream s;
+  s.Format = avibuild::InfoHeader(8, 2, 1, 0, {0x000000, 0xFFFFFF}, 2);
+  s.Frames = {avibuild::Bytes(8, 0xFF), avibuild::Bytes(8, 0x0F), avibuild::Bytes(3, 0)};
+  avibuild::TempFile broken(avibuild::Build({s}));
+  const std::uint8_t noise[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
+  avibuild::TempFile notAvi(avibuild::Bytes(std::begin(noise), std::end(noise)));
+  avibuild::Stream empty = s;
+  empty.Frames.clear();
+  avibuild::TempFile noFrames(avibuild::Build({empty}));
+  struct Case {
+    const char* name;
+    std::string path;
+    int kept;
+  } cases[] = {{"short frame", broken.Path(), 2},
+               {"no avi", notAvi.Path(), 0},
+               {"missing file", "/nonexistent/video.avi", 0},
+               {"no frames", noFrames.Path(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMioTestView v;
+    TPictoraMIO m(nullptr);
+    m.SetAttachedMView(&v);
+    int finished = 0;
+    m.OnFinishWork = [&](TObject*) { ++finished; };
+    m.LoadAvi(c.path);
+    EXPECT_TRUE(m.Aborting);
+    EXPECT_EQ(v.GetImageCount(), c.kept);
+    EXPECT_EQ(m.ParamsCount(), c.kept);
+    EXPECT_EQ(finished, 1);
+    if (c.kept) {
+      EXPECT_EQ(m.GetParams(0)->BitsPerSample, 1);
+      EXPECT_EQ(v.entries[0].image->GetPixelFormat(), vqBits1);
+    }
+  }
 }
 
 }  // namespace
