@@ -12,17 +12,51 @@
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/vqmio.h"
+#include "imaging/io/formats/bmpfilt_ico.h"
+#include "imaging/io/formats/pcxfilter.h"
+#include "platform/sys/AviFile.h"
 #include "tests/imaging/io/component/MioTestView.h"
+
+namespace {
+
+// Big but valid sizes would only measure the allocator, as in the format
+// targets: every frame's size and the GIF screen are read first.
+bool FuzzMioSmall(int kind, const std::uint8_t* data, std::size_t size) {
+  constexpr std::int64_t kMost = std::int64_t(1) << 22;
+  static constexpr int kTypes[] = {ioGIF, ioTIFF, ioICO, ioDCX};
+  TVQMemStream s(data, std::int64_t(size));
+  int count = 1;
+  if (kind == 2) count = ReadIcoCount(&s);
+  if (kind == 3) count = CountDcxPages(&s);
+  for (int k = 0; k < count && k < 4096; ++k) {
+    TPictoraIO io(nullptr);
+    TIOParamsVals& p = *io.Parameters();
+    p.GifImageIndex = p.TiffImageIndex = p.IcoImageIndex = p.DcxImageIndex = k;
+    s.SetPosition(0);
+    io.ParamsFromStreamFormat(&s, kTypes[kind]);
+    if (std::int64_t(p.Width) * p.Height > kMost || std::int64_t(p.GifWinWidth) * p.GifWinHeight > kMost) return false;
+    if (io.Aborting) break;
+    if (kind == 0) count = p.GifImageCount;
+    if (kind == 1) count = p.TiffImageCount;
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartImagingLibrary();
+  MIOSetMaxLoadPixels(std::uint64_t(1) << 24);
+  AviSetMaxFramePixels(std::uint64_t(1) << 22);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const int kind = data[0] % 5;
+  if (kind < 4 && !FuzzMioSmall(kind, data + 1, size - 1)) return 0;
   TVQMemStream s(data + 1, std::int64_t(size - 1));
   TMioTestView view;
   // One entry that was selected: frames go in before it.

@@ -14,6 +14,17 @@
 
 std::function<bool(TVQMIOPreviewsForm& form)> MIOSaveParamsDialog;
 
+namespace {
+constexpr std::uint64_t kMIODefaultMaxLoadPixels = std::uint64_t(1) << 31;
+std::uint64_t gMIOMaxLoadPixels = kMIODefaultMaxLoadPixels;
+}  // namespace
+
+void MIOSetMaxLoadPixels(std::uint64_t pixels) {
+  gMIOMaxLoadPixels = pixels ? pixels : kMIODefaultMaxLoadPixels;
+}
+
+std::uint64_t MIOMaxLoadPixels() { return gMIOMaxLoadPixels; }
+
 TPictoraMIO::TPictoraMIO(TComponent* AOwner)
     : TComponent(AOwner),
       twainParams_(std::make_unique<TVQTWainParams>(this)),
@@ -229,7 +240,8 @@ void TPictoraMIO::DoAcquireBitmap(TVQBitmap* ABitmap, TIOParamsVals*& Params) {
   const int pos = std::max(std::min(acquirePosition_, attachedView_->GetImageCount()), 0);
   attachedView_->InsertImage(pos);
   Params = GetParams(pos);
-  TVQBitmap* image = AutoAdjustDPI && Params ? AdjustBitmapDpi(ABitmap, Params, FilteredAdjustDPI) : ABitmap;
+  if (!Params) return;  // the view took no entry
+  TVQBitmap* image = AutoAdjustDPI ? AdjustBitmapDpi(ABitmap, Params, FilteredAdjustDPI) : ABitmap;
   attachedView_->SetImageBitmap(pos, image);
   if (image != ABitmap) delete image;
   attachedView_->SetImageDelay(pos, 100);

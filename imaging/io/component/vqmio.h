@@ -120,6 +120,14 @@ class TPictoraMIO : public TComponent {
   std::uint32_t acquireState_ = 0;
 };
 
+// The most pixels one load stores in the view, all its frames together: a
+// small file of many frames each as large as a reader allows must not fill
+// the view's store. A load that would pass it stops with Aborting, keeping
+// the frames before. Tests and fuzzing lower it; 0 restores the default
+// (2^31 pixels).
+void MIOSetMaxLoadPixels(std::uint64_t pixels);
+std::uint64_t MIOMaxLoadPixels();
+
 // What the save-parameters dialog gets from the multi-image component.
 struct TVQMIOPreviewsForm {
   TPictoraMIO* Owner = nullptr;

@@ -82,6 +82,7 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
   if (info.dwRate && info.dwScale)
     delay = static_cast<int>(std::min(std::trunc(1000.0 * info.dwScale / info.dwRate), double(INT_MAX)));
   int pos = InsertionPoint();
+  std::uint64_t stored = 0;
   try {
     for (int i = 0; i < count; ++i) {
       void* dib = AVIStreamGetFrame(frames, i);
@@ -91,6 +92,11 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
       }
       TVQBitmap frame;
       const int bits = FrameToBitmap(dib, MIODibSize(dib), &frame);
+      stored += std::uint64_t(std::max(frame.GetWidth(), 0)) * std::uint64_t(std::max(frame.GetHeight(), 0));
+      if (stored > MIOMaxLoadPixels()) {
+        Aborting = true;
+        break;
+      }
       attachedView_->InsertImage(pos);
       TIOParamsVals* p = GetParams(pos);
       if (!p) {

@@ -50,6 +50,7 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
   TGifStreamIndex gifIndex;
   TVQGifComposer composer;
   int delay = 100;
+  std::uint64_t stored = 0;
   for (int k = 0;; ++k) {
     attachedView_->InsertImage(pos);
     TIOParamsVals* p = GetParams(pos);
@@ -102,6 +103,12 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
     p->FileName.clear();
     if (Aborting) {
       attachedView_->DeleteImage(pos);
+      break;
+    }
+    stored += std::uint64_t(picture->GetWidth()) * std::uint64_t(std::max(picture->GetHeight(), 0));
+    if (stored > MIOMaxLoadPixels()) {
+      attachedView_->DeleteImage(pos);
+      Aborting = true;
       break;
     }
     if (count <= 0) {

@@ -837,3 +837,121 @@ TEST_F(MultiImageIO, BadVideosAbortKeepingTheFramesRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- resolutions, raising readers, a view that takes no entry ------------------------------------
+
+// A two-page TIFF of 4 x 4 pages at 100 x 200 dots per inch.
+MioBytes MioTallDpiTiff() {
+  TMemoryStream s;
+  for (int page = 0; page < 2; ++page) {
+    TVQBitmap img;
+    img.Allocate(4, 4, vqRGB24);
+    img.Fill(TColor(0x204060));
+    TIOParamsVals p(nullptr);
+    p.TiffImageIndex = page;
+    p.SetDpiX(100);
+    p.SetDpiY(200);
+    TVQProgressRec progress;
+    s.SetPosition(0);
+    SaveTiffImage(s, page > 0, &img, progress, p);
+  }
+  MioBytes t(std::size_t(s.Size()));
+  s.SetPosition(0);
+  s.Read(t.data(), std::int64_t(t.size()));
+  return t;
+}
+
+TEST_F(MultiImageIO, AutoAdjustDpiResamplesEveryPageToEqualResolutions) {
+  const MioBytes tiff = MioTallDpiTiff();
+  for (bool adjust : {false, true}) {
+    SCOPED_TRACE(adjust);
+    TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
+    TMioTestView v;
+    TPictoraMIO m(nullptr);
+    m.AutoAdjustDPI = adjust;
+    m.SetAttachedMView(&v);
+    m.LoadTiff(&s);
+    ASSERT_FALSE(m.Aborting);
+    ASSERT_EQ(v.GetImageCount(), 2);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(v.entries[std::size_t(k)].image->GetWidth(), adjust ? 8 : 4) << k;
+      EXPECT_EQ(v.entries[std::size_t(k)].image->GetHeight(), 4) << k;
+      EXPECT_EQ(m.GetParams(k)->DpiX(), adjust ? 200 : 100) << k;
+      EXPECT_EQ(m.GetParams(k)->DpiY(), 200) << k;
+    }
+  }
+}
+
+TVQFilterLoad gMioRealTiffLoad = nullptr;
+
+// The real reader for the first page, an exception for the second.
+void MioRaisingTiffLoad(TStream& s, TVQBitmap* image, TIOParamsVals* p, TVQFilterLoadArgs& a, TVQProgressRec& r) {
+  if (p->TiffImageIndex > 0) throw EStreamError("read error");
+  gMioRealTiffLoad(s, image, p, a, r);
+}
+
+TEST_F(MultiImageIO, AReaderThatRaisesEndsTheLoadAndTheExceptionReachesTheCaller) {
+  gMioRealTiffLoad = BuiltInFilter(ioTIFF).Load;
+  SetBuiltInFilter(ioTIFF, MioRaisingTiffLoad, BuiltInFilter(ioTIFF).Save);
+  mio.SetAttachedMView(&view);
+  int finished = 0;
+  mio.OnFinishWork = [&](TObject*) { ++finished; };
+  const MioBytes tiff = MioFile("tiff/multi.tif");
+  TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
+  EXPECT_THROW(mio.LoadTiff(&s), EStreamError);
+  InstallTiffFilter();
+  EXPECT_EQ(finished, 1);
+  // The first page stays; the entry made for the second goes.
+  ASSERT_EQ(view.GetImageCount(), 1);
+  EXPECT_EQ(mio.ParamsCount(), 1);
+  ASSERT_NE(view.entries[0].image, nullptr);
+  EXPECT_GE(view.updates, 1);
+}
+
+TEST_F(MultiImageIO, AViewThatTakesNoEntryAbortsTheLoad) {
+  mio.SetAttachedMView(&view);
+  view.refuseInsert = true;
+  int finished = 0;
+  mio.OnFinishWork = [&](TObject*) { ++finished; };
+  mio.LoadGif(MioData("gif/pillow_anim.gif"));
+  EXPECT_TRUE(mio.Aborting);
+  EXPECT_EQ(view.GetImageCount(), 0);
+  EXPECT_EQ(finished, 1);
+  TIOParamsVals* block = reinterpret_cast<TIOParamsVals*>(1);
+  TVQBitmap shot;
+  shot.Allocate(1, 1, vqRGB24);
+  mio.DoAcquireBitmap(&shot, block);
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(view.GetImageCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MultiImageIO, ALoadStopsAtItsPixelBudgetKeepingTheFramesBefore) {
+  struct Case {
+    const char* file;
+    std::uint64_t budget;
+    int kept;
+  } cases[] = {{"gif/pillow_anim.gif", 3 * 24 * 16, 3},
+               {"tiff/multi.tif", 1, 0},
+               {"avi/ff_raw24.avi", 2 * 16 * 12 + 5, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    MIOSetMaxLoadPixels(c.budget);
+    TMioTestView v;
+    TPictoraMIO m(nullptr);
+    m.SetAttachedMView(&v);
+    m.LoadFromFile(MioData(c.file));
+    MIOSetMaxLoadPixels(0);
+    EXPECT_TRUE(m.Aborting);
+    EXPECT_EQ(v.GetImageCount(), c.kept);
+    EXPECT_EQ(m.ParamsCount(), c.kept);
+  }
+  EXPECT_EQ(MIOMaxLoadPixels(), std::uint64_t(1) << 31);
+}
+
+}  // namespace
