@@ -11,11 +11,6 @@
 
 namespace {
 
-void MIOStartAviLibrary() {
-  static const bool started = (AVIFileInit(), true);
-  (void)started;
-}
-
 // The bytes of the packed DIB a frame reader hands out: header, colour
 // table, rows.
 std::size_t MIODibSize(const void* dib) {
@@ -58,7 +53,8 @@ void MIOAviSamples(int bits, TIOParamsVals& p) {
 void TPictoraMIO::LoadAvi(const std::string& FileName) {
   if (!attachedView_) return;
   Aborting = false;
-  MIOStartAviLibrary();
+  // Started once for the process, shared with the single-image loads.
+  IOStartAviLibrary();
   PAVIFILE file = nullptr;
   PAVISTREAM stream = nullptr;
   PGETFRAME frames = nullptr;
