@@ -20,6 +20,7 @@
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
+#include "imaging/io/acquire/vqtwain.h"
 #include "imaging/io/component/vqmio.h"
 #include "imaging/io/formats/bmpfilt.h"
 #include "imaging/io/formats/giffilter.h"
@@ -261,12 +262,16 @@ TEST_F(MultiImageIO, EveryFrameBecomesAnEntryWithItsOwnBlock) {
       TIOParamsVals* p = m.GetParams(k);
       EXPECT_EQ(p->FileType, c.type);
       EXPECT_EQ(p->FileName, "");
-      if (c.type == ioICO) EXPECT_EQ(p->IcoImageIndex, k);
+      if (c.type == ioICO) {
+        EXPECT_EQ(p->IcoImageIndex, k);
+      }
       if (c.type == ioTIFF || c.type == ioDCX) {
         EXPECT_GE(p->DpiX(), 2);
         EXPECT_GE(p->DpiY(), 2);
       }
-      if (c.type != ioGIF) EXPECT_EQ(v.entries[std::size_t(k)].delay, 100);
+      if (c.type != ioGIF) {
+        EXPECT_EQ(v.entries[std::size_t(k)].delay, 100);
+      }
       ASSERT_NE(v.entries[std::size_t(k)].image, nullptr);
       if (c.type != ioGIF) MioExpectSame(*v.entries[std::size_t(k)].image, *MioReference(c.type, c.file, k));
     }
@@ -690,7 +695,8 @@ TEST_F(MultiImageIO, DefaultsAndOwnedObjects) {
   EXPECT_FALSE(mio.AutoAdjustDPI);
   EXPECT_FALSE(mio.FilteredAdjustDPI);
   EXPECT_EQ(mio.DialogsMeasureUnit, vqduInches);
-  EXPECT_NE(mio.TWainParams(), nullptr);
+  ASSERT_NE(mio.TWainParams(), nullptr);
+  EXPECT_TRUE(mio.TWainParams()->MultiPage);  // scanners feed every page here
   TVQWia* wia = mio.GetWia();
   EXPECT_NE(wia, nullptr);
   EXPECT_EQ(mio.GetWia(), wia);
