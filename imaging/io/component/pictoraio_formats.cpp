@@ -80,6 +80,7 @@ void PictoraIOStart() {
 }
 void PictoraIOEnd() {
   FreeFileFormats();
+  IOEndAviLibrary();
   TempFolder.clear();
 }
 
