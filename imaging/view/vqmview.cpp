@@ -11,6 +11,7 @@
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_dib.h"
 #include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/vqmio.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
 #include "platform/gdi/Gdi.h"
@@ -65,6 +66,11 @@ TPictoraMView::~TPictoraMView() {
   ReleaseSelectedImage();
   CancelLoading();
   FreeLoaders();
+  if (mio_) {
+    TPictoraMIO* mio = mio_;
+    mio_ = nullptr;
+    delete mio;
+  }
   {
     MvLock lock;
     entries_.clear();
@@ -87,6 +93,16 @@ TPictoraMView::~TPictoraMView() {
 void TPictoraMView::Notification(TComponent* AComponent, TOperation Operation) {
   TVQView::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == io_) io_ = nullptr;
+  if (Operation == opRemove && AComponent == mio_) mio_ = nullptr;
+}
+
+TPictoraMIO* TPictoraMView::GetMIO() {
+  if (!mio_) {
+    mio_ = new TPictoraMIO(this);
+    mio_->SetAttachedMView(this);
+    mio_->OnProgress = onProgress_;
+  }
+  return mio_;
 }
 
 // ---- the links ----------------------------------------------------------------------------
@@ -127,7 +143,10 @@ void TPictoraMView::CallChangeCallbacks() {
   lastChangeKind_ = vqmcNone;
 }
 
-void TPictoraMView::SetOnProgress(TVQProgressEvent value) { onProgress_ = std::move(value); }
+void TPictoraMView::SetOnProgress(TVQProgressEvent value) {
+  onProgress_ = std::move(value);
+  if (mio_) mio_->OnProgress = onProgress_;
+}
 
 // ---- entries ------------------------------------------------------------------------------
 

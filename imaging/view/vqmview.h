@@ -35,6 +35,7 @@ class TFont;
 class TPicture;
 class TPictoraIO;
 class TStream;
+class TPictoraMIO;
 class TIOParamsVals;
 class TPictoraMView;
 
@@ -145,6 +146,9 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   void CallChangeCallbacks() override;
   // Does nothing: a multi-image view copies from no one.
   void Assign(const TPersistent*) override {}
+  // The multi-image I/O component, made on first use, owned by the view
+  // and attached to it.
+  virtual TPictoraMIO* GetMIO();
   // The view's own I/O component for synchronous loads.
   TPictoraIO* OwnIO() const { return io_; }
 
@@ -440,6 +444,7 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   std::unique_ptr<TBitmap> buffer_;
   TDrawDibContext* drawDib_ = nullptr;
   TPictoraIO* io_ = nullptr;
+  TPictoraMIO* mio_ = nullptr;
   std::unique_ptr<TVQTransitionEffects> transitions_;
   std::unique_ptr<TVQVirtualDIBList> store_, rendered_;
   std::unique_ptr<TPicture> wallPaper_;

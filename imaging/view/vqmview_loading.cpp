@@ -14,6 +14,7 @@
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/vqmio.h"
 #include "imaging/view/vqmview.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -512,6 +513,7 @@ void TPictoraMView::FreeLoaders() {
 }
 
 void TPictoraMView::CopyLoadParameters(TIOParamsVals* params, int index) {
-  (void)params;
-  (void)index;
+  // On the GUI thread, under the lock: the component's blocks follow the
+  // entries there.
+  if (TIOParamsVals* block = GetMIO()->GetParams(index)) block->Assign(params);
 }

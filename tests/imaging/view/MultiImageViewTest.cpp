@@ -748,3 +748,97 @@ TEST_F(MultiImageView, DrawProgressCountsTheEntriesDrawn) {
 }
 
 }  // namespace
+
+#include "imaging/io/coders/giflzw.h"
+#include "imaging/io/component/pictoraio_formats.h"
+#include "imaging/io/component/pictoraio_hooks.h"
+#include "imaging/io/component/vqmio.h"
+#include "platform/rtl/Streams.h"
+
+namespace {
+
+int gMvtGifDecodes = 0;
+TVQGifLzwDecompressProc gMvtGifDecode = nullptr;
+
+void MvtCountingGifDecode(TStream* Stream, int Height, int Width, void* Data, bool Interlaced) {
+  ++gMvtGifDecodes;
+  gMvtGifDecode(Stream, Height, Width, Data, Interlaced);
+}
+
+// An animated GIF of `frames` 8 x 8 frames, frame k filled with palette
+// entry k % 4, each shown for 20 ms.
+void MvtWriteAnimatedGif(const std::string& path, int frames) {
+  TMemoryStream s;
+  auto bytes = [&](std::initializer_list<int> b) {
+    for (int v : b) {
+      const Byte c = Byte(v);
+      s.WriteBuffer(&c, 1);
+    }
+  };
+  s.WriteBuffer("GIF89a", 6);
+  bytes({8, 0, 8, 0, 0xF1, 0, 0});  // 8 x 8, global table of 4 entries
+  bytes({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+  bytes({0x21, 0xFF, 11});
+  s.WriteBuffer("NETSCAPE2.0", 11);
+  bytes({3, 1, 0, 0, 0});
+  std::vector<Byte> pixels(64);
+  for (int k = 0; k < frames; ++k) {
+    bytes({0x21, 0xF9, 4, 0, 2, 0, 0, 0});  // 20 ms
+    bytes({0x2C, 0, 0, 0, 0, 8, 0, 8, 0, 0});
+    std::fill(pixels.begin(), pixels.end(), Byte(k % 4));
+    GifLzwEncode(&s, 8, 8, 2, pixels.data(), false);
+  }
+  bytes({0x3B});
+  s.SaveToFile(path);
+}
+
+TEST_F(MultiImageView, ReachingTheLastFrameOfALongGifDecodesNothingAgain) {
+  MakeDir();
+  const std::string path = dir + "/long.gif";
+  MvtWriteAnimatedGif(path, 200);
+  files.push_back(path);
+  gMvtGifDecode = DefGifLzwDecompress;
+  DefGifLzwDecompress = MvtCountingGifDecode;
+  gMvtGifDecodes = 0;
+  view->GetMIO()->LoadFromFile(path);
+  EXPECT_FALSE(view->GetMIO()->Aborting);
+  ASSERT_EQ(view->GetImageCount(), 200);
+  // Every frame is decoded once while the file loads.
+  EXPECT_EQ(gMvtGifDecodes, 200);
+  gMvtGifDecodes = 0;
+  // Straight to the last frame, and playback through all of them.
+  view->SetSelectedImage(199);
+  TVQBitmap* last = view->GetImage();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->GetPixelRGB(3, 3), (TRGBPixel{255, 0, 0}));  // entry 3: blue
+  view->SetPlaying(true);
+  for (int k = 0; k < 199; ++k) {
+    s.clock.Advance(20);
+    ProcessPendingMessages();
+  }
+  EXPECT_EQ(view->FrameIndex(), 0);  // frame 199 was shown, back to the start
+  EXPECT_GE(view->FramesShown(), 200);
+  view->SetPlaying(false);
+  EXPECT_EQ(gMvtGifDecodes, 0);
+  DefGifLzwDecompress = gMvtGifDecode;
+  EXPECT_EQ(view->GetMIO()->ParamsCount(), 200);
+  EXPECT_EQ(view->GetImageDelay(199), 20);
+}
+
+TEST_F(MultiImageView, LoadsCopyTheirParametersIntoTheMultiImageComponent) {
+  MakeDir();
+  TPictoraMIO* mio = view->GetMIO();
+  view->InsertImage(0);
+  view->InsertImage(1);
+  view->SetImageFileName(1, SavePicture("par.png", 37, 21, clPurple));
+  ASSERT_TRUE(view->LoadImageFromFile(0, SavePicture("sync.bmp", 12, 34, clGray)));
+  EXPECT_EQ(mio->GetParams(0)->FileType, ioBMP);
+  EXPECT_EQ(mio->GetParams(0)->Width, 12);
+  PaintOnly();
+  ASSERT_TRUE(PumpUntil([&] { return Stored(1); }));
+  EXPECT_EQ(mio->GetParams(1)->FileType, ioPNG);
+  EXPECT_EQ(mio->GetParams(1)->Width, 37);
+  EXPECT_EQ(mio->GetParams(1)->Height, 21);
+}
+
+}  // namespace
