@@ -8,8 +8,12 @@
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "imaging/io/component/vqmio.h"
+#include "imaging/io/formats/giffilter.h"
 #include "imaging/view/pictoraview.h"
+#include "imaging/view/vqmview.h"
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/FileUtils.h"
@@ -92,6 +96,10 @@ class TVQPicturePane : public TVQPreviewPane {
   void PreviewCheckClick();
   void FullSizePreview();
   void LayOut();
+  // Whether the file shows as thumbnails in the multi-image view.
+  bool IsMultiFrame(const std::string& name, const std::string& ext);
+  void PreviewFrames(const std::string& name, const std::string& ext);
+  void PlayClick();
 
   TOpenPictoraDialog& dialog_;
   TPanel* infoPanel_;
@@ -108,6 +116,8 @@ class TVQPicturePane : public TVQPreviewPane {
   TSpeedButton* playButton_;
   TPictoraView* view_;
   TPictoraIO* io_;
+  TPictoraMView* mview_;
+  TPictoraMIO* mio_;
   TProgressBar* progressBar_;
   bool busy_ = false;
   bool extended_ = true;
@@ -208,6 +218,30 @@ TVQPicturePane::TVQPicturePane(TOpenPictoraDialog& dialog) : dialog_(dialog) {
   view_->SetEnableAlphaChannel(true);
   view_->OnDblClick = [this](TObject*) { FullSizePreview(); };
 
+  mview_ = PaneMake<TPictoraMView>(&dialog, "PictoraMView");
+  mview_->SetParent(picturePanel_);
+  mview_->SetBounds(6, 36, 133, 139);
+  mview_->SetTabOrder(0);
+  mview_->SetBorderStyle(bsSingle);
+  mview_->SetCtl3D(true);
+  mview_->SetMouseInteract(VQMBit(mmiScroll) | VQMBit(mmiSelect));
+  mview_->SetScrollBars(ssHorizontal);
+  mview_->SetKeyInteract(VQMBit(mkiMoveSelected));
+  mview_->SetThumbWidth(100);
+  mview_->SetThumbHeight(109);
+  mview_->SetHorizBorder(4);
+  mview_->SetVertBorder(4);
+  mview_->SetVisible(false);
+  mview_->TVQView::SetBackground(clWhite);
+  mview_->SetEnableAlphaChannel(true);
+  mview_->SetBackgroundStyle(vqbsChessboard);
+  mview_->SetChessboardStyle(12, bsSolid);
+  mview_->SetDrawThumbnailFrames(false);
+  mview_->SetStyle(vqmsFlat);
+  mview_->OnImageSelect = [this](TObject*, int idx) { dialog_.SelectedFrame = std::max(idx, 0); };
+  mio_ = mview_->GetMIO();
+  playButton_->OnClick = [this](TObject*) { PlayClick(); };
+
   io_ = PaneMake<TPictoraIO>(&dialog, "PreviewIO");
   io_->SetAttachedPictora(view_);
 
@@ -219,6 +253,7 @@ TVQPicturePane::TVQPicturePane(TOpenPictoraDialog& dialog) : dialog_(dialog) {
     progressBar_->SetPosition(percent);
     if (progressBar_->Visible() && progressBar_->HandleAllocated()) progressBar_->Repaint();
   };
+  mio_->OnProgress = io_->OnProgress;
 }
 
 TVQPicturePane::~TVQPicturePane() = default;
@@ -236,6 +271,7 @@ void TVQPicturePane::LayOut() {
   const int w = picturePanel_->ClientWidth(), h = picturePanel_->ClientHeight();
   const int bottom = extended_ ? std::max(h - 3 * 23 - 6, 60) : h - 6;
   view_->SetBounds(6, 36, std::max(w - 12, 20), std::max(bottom - 36, 20));
+  mview_->SetBounds(6, 36, std::max(w - 12, 20), std::max(bottom - 36, 20));
   int top = bottom + 4;
   for (TLabel* l : {picLabel1_, picLabel2_, picLabel3_}) {
     l->SetBounds(6, top, std::max(w - 12, 20), 23);
@@ -260,6 +296,7 @@ void TVQPicturePane::Place(HWND hookWindow, const TRect& client, const TRect& pl
     view_->SetCenter(true);
     playButton_->SetDown(false);
     playButton_->SetEnabled(false);
+    mview_->SetPlaying(false);
   }
   if (extended) {
     infoPanel_->SetBounds(placeholder.Left, placeholder.Bottom, client.Width(),
@@ -313,9 +350,19 @@ void TVQPicturePane::RunPreview(const std::string& name) {
     view_->TVQView::SetBackground(clWhite);
     view_->ClearImage();
     view_->Repaint();
+    mview_->SetPlaying(false);
+    mview_->TVQView::SetBackground(clWhite);
+    mview_->ClearImages();
+    mview_->Repaint();
     playButton_->SetDown(false);
+    const std::string ext = LowerCase(ExtractFileExt(name));
+    if (IsMultiFrame(name, ext)) {
+      PreviewFrames(name, ext);
+      return;
+    }
     playButton_->SetEnabled(false);
     zoomCombo_->SetEnabled(true);
+    mview_->SetVisible(false);
     view_->SetVisible(true);
     progressBar_->SetParent(view_);
     progressBar_->SetPosition(0);
@@ -351,7 +398,68 @@ void TVQPicturePane::Empty() {
   previewButton_->SetEnabled(false);
   zoomCombo_->SetEnabled(false);
   view_->ClearImage();
+  mview_->SetPlaying(false);
+  mview_->ClearImages();
+  playButton_->SetDown(false);
   playButton_->SetEnabled(false);
+}
+
+bool TVQPicturePane::IsMultiFrame(const std::string& name, const std::string& ext) {
+  if (ext == ".avi") return true;
+  if (ext == ".gif") {
+    TVQFormatInfo* row = FormatInfoByType(ioGIF);
+    return row && row->ReadProc && GifFrameCount(name) > 1;
+  }
+  if (ext == ".tif" || ext == ".tiff" || ext == ".fax" || ext == ".g3f" || ext == ".g3n")
+    return TiffImageCount(name) > 1;
+  return ext == ".dcx" && dialog_.ShowAllFrames;
+}
+
+void TVQPicturePane::PreviewFrames(const std::string& name, const std::string& ext) {
+  mview_->SetThumbWidth(100);
+  mview_->SetThumbHeight(109);
+  mview_->SetHorizBorder(4);
+  mview_->SetVertBorder(4);
+  playButton_->SetEnabled(true);
+  zoomCombo_->SetEnabled(false);
+  view_->SetVisible(false);
+  mview_->SetVisible(true);
+  progressBar_->SetParent(mview_);
+  progressBar_->SetPosition(0);
+  progressBar_->SetVisible(true);
+  progressBar_->Repaint();
+  mio_->AutoAdjustDPI = dialog_.AutoAdjustDPI;
+  mio_->FilteredAdjustDPI = dialog_.FilteredAdjustDPI;
+  mio_->LoadFromFile(name);
+  progressBar_->SetVisible(false);
+  frames_ = mio_->ParamsCount();
+  if (frames_ < 1 || mview_->GetImageCount() < 1) {
+    Empty();
+    return;
+  }
+  mview_->SetSelectedImage(0);
+  mview_->SetScrollXY(0, 0);
+  previewButton_->SetEnabled(true);
+  ShowInfo(mio_->GetParams(0), frames_);
+  TVQFormatInfo* gif = FormatInfoByType(ioGIF);
+  if (dialog_.AlwaysAnimate() && (ext == ".avi" || (ext == ".gif" && gif && gif->ReadProc))) {
+    playButton_->SetDown(true);
+    PlayClick();
+  }
+}
+
+void TVQPicturePane::PlayClick() {
+  const bool play = playButton_->Down();
+  if (play) {
+    // The frames play one at a time over the whole view.
+    const int edgeX = GetSystemMetrics(SM_CXEDGE), edgeY = GetSystemMetrics(SM_CYEDGE);
+    mview_->SetThumbWidth(std::max(mview_->Width() - 2 * edgeX, 1));
+    mview_->SetThumbHeight(std::max(mview_->Height() - 2 * edgeY, 1));
+    mview_->SetHorizBorder(0);
+    mview_->SetVertBorder(0);
+  }
+  mview_->SetPlaying(play);
+  previewButton_->SetEnabled(!play && mview_->GetImageCount() > 0);
 }
 
 void TVQPicturePane::ShowInfo(TIOParamsVals* p, int frames) {
@@ -393,11 +501,16 @@ void TVQPicturePane::PreviewCheckClick() {
   view_->TVQView::SetBackground(clWhite);
   view_->ClearImage();
   view_->SetZoom(100);
+  mview_->SetPlaying(false);
+  mview_->ClearImages();
+  mview_->SetVisible(false);
   previewButton_->SetEnabled(false);
   zoomCombo_->SetEnabled(false);
 }
 
 void TVQPicturePane::Clear() {
+  mview_->SetPlaying(false);
+  mview_->ClearImages();
   view_->ClearImage();
   if (Application) Application->CancelHint();
 }
@@ -448,7 +561,12 @@ void TVQPicturePane::FullSizePreview() {
   big->SetAlign(alClient);
   big->SetViewCursor(crDefault);
   big->SetMouseInteract(MouseBit(miZoom) | MouseBit(miScroll));
-  big->Assign(view_);
+  if (view_->Visible()) {
+    big->Assign(view_);
+  } else if (TVQBitmap* frame = mview_->GetImage()) {
+    big->GetImage()->Assign(frame);
+    big->Update();
+  }
   big->TVQView::SetBackground(clWhite);
   big->SetBackgroundStyle(vqbsChessboard);
   big->SetEnableAlphaChannel(true);
