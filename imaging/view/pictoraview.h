@@ -287,8 +287,9 @@ class TPictoraView : public TVQView {
   TVQScrollBarParams* VerticalScrollParams() { return &vScrollParams_; }
   TVQScrollBarParams* HorizontalScrollParams() { return &hScrollParams_; }
   TVQMouseWheelParams* WheelParams() { return &wheelParams_; }
-  TVQMask* SelectionMask() const { return mask_.get(); }
-  bool HasSelection() const { return hasSelection_; }
+  TVQMask* SelectionMask() const override { return mask_.get(); }
+  bool HasSelection() const override { return hasSelection_; }
+  bool IsImageView() const override { return true; }
   void Deselect();
   TVQTransitionEffects* Transitions() const { return transitions_.get(); }
 
