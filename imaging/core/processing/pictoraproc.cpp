@@ -469,10 +469,10 @@ void TPictoraProc::ConvertToPalette(int NumColors, TRGBPixel* Palette, bool UseT
   if (NumColors < 3) {
     if (UseThreshold) Threshold1Bit(image_, -1, &progress);
     else OrderedDither1Bit(image_, &progress);
-    if (Palette) {
-      Palette[0] = TRGBPixel{0, 0, 0};
-      Palette[1] = TRGBPixel{255, 255, 255};
-    }
+    // The caller's palette holds NumColors entries: a count of 1 has room
+    // for black only.
+    if (Palette && NumColors >= 1) Palette[0] = TRGBPixel{0, 0, 0};
+    if (Palette && NumColors >= 2) Palette[1] = TRGBPixel{255, 255, 255};
   } else if (NumColors <= 1024) {
     QuantizeBitmap(image_, NumColors, Palette, &progress);
   }
