@@ -438,15 +438,19 @@ void TPictoraProc::ResampleTo(TVQBitmap* Dest, int NewWidth, int NewHeight, TRes
   else if (NewHeight == 0) nh = h;
   else nh = NewHeight < 0 ? -Int64{NewHeight} : NewHeight;
   nh = std::clamp<Int64>(nh, 1, 0x7FFFFFFF);
-  Dest->Allocate(static_cast<int>(nw), static_cast<int>(nh), image_->GetPixelFormat());
+  // The image as its own destination would be freed before it is read.
+  TVQBitmap own;
+  TVQBitmap* target = Dest == image_ ? &own : Dest;
+  target->Allocate(static_cast<int>(nw), static_cast<int>(nh), image_->GetPixelFormat());
   if (image_->GetPixelFormat() == vqPalette8)
     for (int i = 0; i < image_->PaletteCount(); ++i) {
       TRGBPixel c;
       image_->GetPaletteColor(i, c);
-      Dest->SetPaletteColor(i, c);
+      target->SetPaletteColor(i, c);
     }
   TVQProgressRec progress = MakeProgress();
-  ResampleBitmap(image_, Dest, Filter, &progress);
+  ResampleBitmap(image_, target, Filter, &progress);
+  if (target == &own) image_->Assign(&own);
 }
 
 void TPictoraProc::ConvertTo(int NumColors, bool UseThreshold) {

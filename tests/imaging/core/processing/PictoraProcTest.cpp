@@ -216,6 +216,24 @@ TEST(PictoraProcUndo, PositionsCountFromTheNewestAndCaptionsFollowTheirEntries) 
   EXPECT_EQ(ProcPixel(*proc.Image(), 0, 0), (TRGBPixel{9, 8, 7}));
 }
 
+TEST(PictoraProcUndo, ASnapshotKeepsTheAlphaChannel) {
+  ProcTempFolder folder;
+  TPictoraProc proc(nullptr);
+  ProcFillImage(*proc.Image(), 5, 5);
+  proc.Image()->SetAlpha(2, 3, 40);
+  proc.SaveUndoCaptioned("alpha");
+  const int files = folder.Files();  // the picture's, and the alpha channel's when it went to one
+  EXPECT_GE(files, 1);
+  proc.Image()->SetAlpha(2, 3, 250);
+  proc.Image()->RemoveAlphaChannel();
+  proc.Undo();
+  ASSERT_TRUE(proc.Image()->HasAlphaChannel());
+  EXPECT_EQ(proc.Image()->GetAlpha(2, 3), 40);
+  EXPECT_EQ(proc.Image()->GetAlpha(1, 1), 255);
+  proc.ClearAllUndo();
+  EXPECT_EQ(folder.Files(), 0);
+}
+
 TEST(PictoraProcUndo, LoweringTheLimitTrimsAtTheNextPush) {
   TPictoraProc proc(nullptr);
   proc.UndoLocation = vqMemoryBuffer;
@@ -390,6 +408,16 @@ TEST(PictoraProcResample, SizesFollowTheAspectRules) {
     EXPECT_EQ(proc.Image()->GetHeight(), c.expectH) << c.w << "," << c.h;
     EXPECT_EQ(proc.UndoCaption(0), "Resample " + std::to_string(c.w) + "," + std::to_string(c.h));
   }
+}
+
+TEST(PictoraProcResample, TheImageCanBeItsOwnDestination) {
+  TPictoraProc proc(nullptr);
+  proc.AutoUndo = false;
+  ProcFillImage(*proc.Image(), 8, 4);
+  const TRGBPixel corner = ProcPixel(*proc.Image(), 7, 3);
+  proc.ResampleTo(proc.Image(), 16, 8, rfNone);
+  ASSERT_EQ(proc.Image()->GetWidth(), 16);
+  EXPECT_EQ(ProcPixel(*proc.Image(), 15, 7), corner);
 }
 
 TEST(PictoraProcResample, BothSizesNegativeSaveTheEntryAndChangeNothing) {
