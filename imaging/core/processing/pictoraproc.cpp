@@ -175,7 +175,8 @@ void TPictoraProc::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation != opRemove || !AComponent) return;
   if (attachedView_ && AComponent == attachedView_->ViewComponent()) {
-    attachedView_->UnregisterChangeCallback(callbackHandle_);
+    // Gone without its destroy broadcast reaching us: the view's registry
+    // (and its image) may already be destroyed, so nothing of it is called.
     ForgetView();
   }
   if (AComponent == attachedTImage_) {

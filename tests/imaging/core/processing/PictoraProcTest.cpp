@@ -583,6 +583,19 @@ TEST(PictoraProcAttach, TheViewsImageIsWorkedOnAndTheViewIsTold) {
   EXPECT_EQ(proc.Image()->GetWidth(), 6);
 }
 
+TEST(PictoraProcAttach, AViewGoneWithoutItsBroadcastIsForgottenByItsFreeNotification) {
+  auto view = std::make_unique<TProcTestView>();
+  view->broadcastOnDestroy = false;
+  ProcFillImage(view->image, 6, 6);
+  TPictoraProc proc(nullptr);
+  proc.SetAttachedPictora(view.get());
+  view.reset();
+  EXPECT_EQ(proc.AttachedPictora(), nullptr);
+  EXPECT_TRUE(proc.OwnsImage());
+  EXPECT_TRUE(proc.Image()->IsEmpty());
+  proc.ConvertToGray();
+}
+
 TEST(PictoraProcAttach, AttachingAnotherViewOrNoneUnregisters) {
   TProcTestView a, b;
   ProcFillImage(a.image, 4, 4);

@@ -21,6 +21,7 @@ class TProcTestView : public TComponent, public IVQViewLink {
     canvasBitmap.SetSize(16, 16);
   }
   ~TProcTestView() override {
+    if (!broadcastOnDestroy) return;
     // The destroy broadcast, as the views send it.
     auto records = std::move(callbacks_);
     for (auto& r : records)
@@ -95,6 +96,8 @@ class TProcTestView : public TComponent, public IVQViewLink {
   bool hasSelection = false;
   TColor background = 0;
   TBitmap canvasBitmap;
+  // Off: only the framework's free notification tells of the end.
+  bool broadcastOnDestroy = true;
   int paintLock = 0, updates = 0, imageChanges = 0, selectionSaves = 0, selectionLoads = 0;
 
  private:
