@@ -12,6 +12,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/ParallelRows.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/controls/ExtCtrls.h"
@@ -221,7 +222,8 @@ void TPictoraProc::Push(TStack& stack, std::vector<std::string>& captions, int k
       // A full disk: holding the copy in memory instead could take as much
       // again as the picture, so the operation is refused before it starts.
       copy.reset();
-      throw EWriteError("Not enough disk space for the undo copy of the image in the temporary folder");
+      throw EWriteError("Not enough disk space for the undo copy of the image in the temporary folder \"" +
+                        (TempFolder.empty() ? GetTempPath() : TempFolder) + "\"");
     }
     snapshot->Image = std::move(copy);
   } else if (kind == kVQUndoSelection) {

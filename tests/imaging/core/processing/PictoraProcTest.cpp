@@ -363,6 +363,7 @@ TEST(PictoraProcUndo, AFullDiskRaisesAndKeepsTheImageAndTheStack) {
     ADD_FAILURE() << "no error on a full disk";
   } catch (const EWriteError& e) {
     EXPECT_NE(std::string(e.Message()).find("disk space"), std::string::npos) << e.Message();
+    EXPECT_NE(std::string(e.Message()).find(folder.Path()), std::string::npos) << e.Message();
   }
   EXPECT_EQ(ProcPixel(*proc.Image(), 7, 9), before);
   EXPECT_EQ(proc.UndoCount(), 1);
