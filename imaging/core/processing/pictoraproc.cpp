@@ -302,16 +302,31 @@ std::string TPictoraProc::RedoCaption(int Index) const {
 
 // ---- building blocks ---------------------------------------------------------------
 
+namespace {
+
+// A framework bitmap changed to a format the image cannot wrap leaves the
+// image empty: the operations then find nothing to do.
+bool ProcRewrap(TVQBitmap* image, TBitmap* wrapped) {
+  try {
+    image->EncapsulateTBitmap(wrapped, false);
+    return true;
+  } catch (const EVQBitmapError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 bool TPictoraProc::CheckImage(unsigned AllowedFormats) {
   if (!image_) return false;
-  if (wrapped_) image_->EncapsulateTBitmap(wrapped_, false);
+  if (wrapped_ && !ProcRewrap(image_, wrapped_)) return false;
   if (AllowedFormats == 0) return true;
   return (AllowedFormats & VQFormatSet(image_->GetPixelFormat())) != 0;
 }
 
 bool TPictoraProc::GetSelectionArea(int& x1, int& y1, int& x2, int& y2, TVQMask*& Mask, const TPoint*& Points,
                                     int& PointCount) {
-  if (wrapped_ && image_) image_->EncapsulateTBitmap(wrapped_, false);
+  if (wrapped_ && image_) ProcRewrap(image_, wrapped_);
   x1 = y1 = 0;
   x2 = image_ ? image_->GetWidth() : 0;
   y2 = image_ ? image_->GetHeight() : 0;

@@ -640,6 +640,15 @@ TEST(PictoraProcAttach, APictureControlsBitmapIsWrappedAndMarkedModified) {
   bitmap->SetSize(7, 5);
   EXPECT_TRUE(proc.CheckImage(VQFormatSet(vqRGB24)));
   EXPECT_EQ(proc.Image()->GetWidth(), 7);
+  // A format the image cannot wrap: nothing to do, nothing raised.
+  bitmap->SetPixelFormat(pf32bit);
+  const int undos = proc.UndoCount();
+  EXPECT_FALSE(proc.CheckImage());
+  proc.ConvertToGray();
+  proc.Resample(3, 3, rfNone);
+  EXPECT_EQ(proc.UndoCount(), undos);
+  bitmap->SetPixelFormat(pf24bit);
+  EXPECT_TRUE(proc.CheckImage());
   proc.SetAttachedTImage(nullptr);
   EXPECT_TRUE(proc.Image()->IsEmpty());
   EXPECT_EQ(bitmap->Width(), 7);  // the control keeps its picture
