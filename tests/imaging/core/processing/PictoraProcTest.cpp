@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -11,6 +13,7 @@
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/controls/ExtCtrls.h"
