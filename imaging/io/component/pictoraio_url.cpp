@@ -150,11 +150,12 @@ void TPictoraIO::LoadFromUrl(const std::string& Url) {
   lib.send(h.request, nullptr, 0, nullptr, 0);
   std::unique_ptr<char[]> buffer(new char[kUrlReadBlock]);
   bool tooLong = false;
+  const long long maxBody = UrlMaxBody.load();
   while (true) {
     DWORD n = 0;
     lib.read(h.request, buffer.get(), kUrlReadBlock, &n);
     if (n == 0) break;
-    if (stream->Size() + std::int64_t(n) > kUrlMaxBody) {
+    if (stream->Size() + std::int64_t(n) > maxBody) {
       tooLong = true;
       break;
     }
