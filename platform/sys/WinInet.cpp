@@ -271,37 +271,54 @@ socklen_t InetAddressLength(const sockaddr_storage& s) {
 using TInetClock = std::chrono::steady_clock;
 
 // Waits for events on fd until the time-out; 1 ready, 0 timed out, -1
-// failed.
-int InetWait(int fd, short events, DWORD timeoutMs) {
+// failed or the request's handle was closed (last error set for both).
+// The wait goes in short slices so a close is seen even before the
+// request has a socket another thread could shut down.
+int InetWait(TInetRequest& r, int fd, short events, DWORD timeoutMs) {
   const auto deadline = TInetClock::now() + std::chrono::milliseconds(timeoutMs);
   while (true) {
+    if (r.Cancelled()) {
+      SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
+      return -1;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TInetClock::now()).count();
-    if (left <= 0) return 0;
+    if (left <= 0) {
+      SetLastError(ERROR_INTERNET_TIMEOUT);
+      return 0;
+    }
     pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, int(std::min<long long>(left, 1 << 30)));
+    const int n = ::poll(&p, 1, int(std::min<long long>(left, 50)));
     if (n > 0) return 1;
-    if (n == 0) return 0;
-    if (errno != EINTR) return -1;
+    if (n < 0 && errno != EINTR) {
+      SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
+      return -1;
+    }
   }
 }
 
 // A connected socket to one of the addresses, or -1 (last error set).
-int InetConnect(const TInetAddresses& addresses, DWORD timeoutMs) {
-  DWORD error = ERROR_INTERNET_CANNOT_CONNECT;
+int InetConnect(TInetRequest& r, const TInetAddresses& addresses, DWORD timeoutMs) {
+  SetLastError(ERROR_INTERNET_CANNOT_CONNECT);
   for (const sockaddr_storage& address : addresses) {
     const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) continue;
     int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), InetAddressLength(address));
     if (rc != 0 && errno == EINPROGRESS) {
-      const int ready = InetWait(fd, POLLOUT, timeoutMs);
+      rc = -1;
+      const int ready = InetWait(r, fd, POLLOUT, timeoutMs);
       if (ready == 1) {
         int soError = 0;
         socklen_t len = sizeof soError;
-        rc = (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0) ? 0 : -1;
-      } else {
-        if (ready == 0) error = ERROR_INTERNET_TIMEOUT;
-        rc = -1;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0)
+          rc = 0;
+        else
+          SetLastError(ERROR_INTERNET_CANNOT_CONNECT);
+      } else if (ready < 0 && GetLastError() == ERROR_INTERNET_OPERATION_CANCELLED) {
+        ::close(fd);
+        return -1;
       }
+    } else if (rc != 0) {
+      SetLastError(ERROR_INTERNET_CANNOT_CONNECT);
     }
     if (rc == 0) {
       const int one = 1;
@@ -310,11 +327,10 @@ int InetConnect(const TInetAddresses& addresses, DWORD timeoutMs) {
     }
     ::close(fd);
   }
-  SetLastError(error);
   return -1;
 }
 
-bool InetSendAll(int fd, const std::string& bytes, DWORD timeoutMs) {
+bool InetSendAll(TInetRequest& r, int fd, const std::string& bytes, DWORD timeoutMs) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -324,9 +340,7 @@ bool InetSendAll(int fd, const std::string& bytes, DWORD timeoutMs) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const int ready = InetWait(fd, POLLOUT, timeoutMs);
-      if (ready == 1) continue;
-      SetLastError(ready == 0 ? ERROR_INTERNET_TIMEOUT : ERROR_INTERNET_CONNECTION_ABORTED);
+      if (InetWait(r, fd, POLLOUT, timeoutMs) == 1) continue;
       return false;
     }
     SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
@@ -364,9 +378,7 @@ bool InetReceive(TInetRequest& r, DWORD timeoutMs) {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      const int ready = InetWait(fd, POLLIN, timeoutMs);
-      if (ready == 1) continue;
-      SetLastError(ready == 0 ? ERROR_INTERNET_TIMEOUT : ERROR_INTERNET_CONNECTION_ABORTED);
+      if (InetWait(r, fd, POLLIN, timeoutMs) == 1) continue;
       return false;
     }
     SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
@@ -519,7 +531,7 @@ bool InetSend(TInetRequest& r) {
       SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
       return false;
     }
-    const int fd = InetConnect(*addresses, timeouts.connectMs);
+    const int fd = InetConnect(r, *addresses, timeouts.connectMs);
     if (fd < 0) return false;
     if (!r.AdoptSocket(fd)) {
       SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
@@ -528,7 +540,7 @@ bool InetSend(TInetRequest& r) {
     r.parser.Reset();
     r.receivedPos = r.receivedEnd = 0;
     r.eof = false;
-    if (!InetSendAll(fd, InetRequestBytes(r, target), timeouts.sendMs)) return false;
+    if (!InetSendAll(r, fd, InetRequestBytes(r, target), timeouts.sendMs)) return false;
     if (!InetReadHead(r, timeouts.receiveMs)) return false;
     const std::string* location = r.parser.Header("Location");
     if (!InetIsRedirect(r.parser.StatusCode()) || !location) return true;

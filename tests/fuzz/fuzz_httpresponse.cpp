@@ -1,8 +1,9 @@
 // Feeds arbitrary responses to the HTTP response reader: bytes 0 and 1
 // choose how the input is cut into pieces, the output block size and
 // whether the connection closes at the end; the rest is the response. Read
-// in pieces it must give exactly what it gives read whole, never stall with
-// input and room left, and never give more body than it was fed.
+// in pieces it must give exactly what it gives read whole (status, body,
+// and where a good response ends), never stall with input and room left,
+// and never give more body than it was fed.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -63,8 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t n = size - 2;
   const TFuzzHttpResult whole = FuzzHttpRun(in, n, seed, false, eof);
   const TFuzzHttpResult cut = FuzzHttpRun(in, n, seed, true, eof);
+  // Where a broken response stops being read depends on the pieces.
+  const bool failed = whole.state == THttpResponseParser::TState::Error;
   if (whole.state != cut.state || whole.status != cut.status || whole.body != cut.body ||
-      whole.consumed != cut.consumed)
+      (!failed && whole.consumed != cut.consumed))
     std::abort();
   return 0;
 }

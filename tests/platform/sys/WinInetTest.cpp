@@ -360,9 +360,29 @@ TEST(WinInet, AConnectionNobodyAcceptsTimesOut) {
   a.port = deaf.Port();
   a.connectMs = 150;
   const TInetFetch f = InetTestFetch(a);
-  for (int fd : fillers) ::close(fd);
   EXPECT_FALSE(f.sent);
   EXPECT_EQ(f.sendError, ERROR_INTERNET_TIMEOUT);
+
+  // A close from another thread ends the wait long before its time-out.
+  HINTERNET internet = InternetOpenA("a", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  HINTERNET c = InternetConnectA(internet, "127.0.0.1", INTERNET_PORT(deaf.Port()), nullptr, nullptr,
+                                 INTERNET_SERVICE_HTTP, 0, 0);
+  HINTERNET r = HttpOpenRequestA(c, "GET", "/", "HTTP/1.1", nullptr, nullptr, 0, 0);
+  ASSERT_NE(r, nullptr);
+  BOOL sent = 1;
+  DWORD error = 0;
+  std::thread sender([&] {
+    sent = HttpSendRequestA(r, nullptr, 0, nullptr, 0);  // 30 s of connect time-out
+    error = GetLastError();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(InternetCloseHandle(r));
+  sender.join();
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(error, ERROR_INTERNET_OPERATION_CANCELLED);
+  InternetCloseHandle(c);
+  InternetCloseHandle(internet);
+  for (int fd : fillers) ::close(fd);
 }
 
 TEST(WinInet, RefusedAndUnresolvableAddressesFail) {
