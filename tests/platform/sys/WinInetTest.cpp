@@ -304,6 +304,8 @@ TEST(WinInet, ProxyGetsTheAbsoluteTargetAndTheCredentials) {
   a.path = "/start";
   f = InetTestFetch(a);
   EXPECT_EQ(f.body, "http://images.invalid/end");
+  EXPECT_EQ(proxy.Requests().back().substr(0, 62),
+            "GET http://images.invalid/end HTTP/1.1\r\nHost: images.invalid\r\n");
 
   // Wrong or empty credentials: the proxy's refusal is the body.
   a.password = "wrong";
