@@ -81,6 +81,7 @@ void PictoraIOStart() {
 }
 void PictoraIOEnd() {
   FreeFileFormats();
+  IOEndAviLibrary();
   FreeUrlLibrary();
   TempFolder.clear();
 }
