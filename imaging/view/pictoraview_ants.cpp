@@ -42,6 +42,9 @@ void TPictoraView::DrawSelection(TObject* sender, bool redraw) {
           DrawPolygonOutline(canvas);
         }
       }
+      // A DC of its own (outside a paint) goes back, so the window shows
+      // the ants now.
+      if (auto* own = dynamic_cast<TControlCanvas*>(canvas)) own->FreeHandle();
     }
   }
   (void)redraw;
@@ -163,5 +166,6 @@ void TPictoraView::DrawRubberLine() {
   c->MoveTo(last_.X, last_.Y);
   c->LineTo(BitmapToScreenX(p.X), BitmapToScreenY(p.Y));
   c->Pen()->SetMode(pmCopy);
+  if (auto* own = dynamic_cast<TControlCanvas*>(c)) own->FreeHandle();
   rubberShown_ = !rubberShown_;
 }

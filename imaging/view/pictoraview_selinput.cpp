@@ -415,7 +415,9 @@ void TPictoraView::SelectionMouseUp(TMouseButton, TShiftState shift, int x, int 
     rectDragging_ = false;
     PopSelection();
   } else if (PvmHas(mi, miSelect)) {
-    if (moved || selGrip_ != vqNone || movingSel_ == 0) {
+    // A fixed-size rectangle is placed by the press itself.
+    const bool placed = rectDragging_ && selectionRatio_ == 0;
+    if (moved || placed || selGrip_ != vqNone || movingSel_ == 0) {
       if (rectDragging_ || selGrip_ != vqNone) RebuildMask(shift);
       rectDragging_ = false;
       selGrip_ = vqNone;

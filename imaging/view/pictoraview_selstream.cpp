@@ -139,12 +139,21 @@ bool TPictoraView::LoadSelectionFromStream(TStream* stream) {
   Update();
   // A selection wider or higher than the image moves in only as far as it
   // must, then the mask takes the image's size.
+  // (A moved rectangle's mask follows its points only below, so its box is
+  // the points' box.)
   const int dx = std::min(0, imageWidth_ - 1 - mask_->X2());
-  const int dy = std::min(0, imageHeight_ - 1 - mask_->Y2());
   if (hasSelection_ && mask_->Width() > imageWidth_ && dx != 0) MoveSelection(dx, 0);
+  const int bottom = movingRect_ ? selection_->Box.Bottom - 1 : mask_->Y2();
+  const int dy = std::min(0, imageHeight_ - 1 - bottom);
   if (hasSelection_ && mask_->Height() > imageHeight_ && dy != 0) MoveSelection(0, dy);
   if (mask_->Width() != std::max(imageWidth_, 1) || mask_->Height() != std::max(imageHeight_, 1))
     mask_->Resize(std::max(imageWidth_, 1), std::max(imageHeight_, 1));
+  // A rectangle moves only its points; its mask follows from them.
+  if (movingRect_) {
+    movingRect_ = false;
+    mask_->Clear();
+    SelectionToMask();
+  }
   if (mask_->IsEmpty()) {
     hasSelection_ = false;
     selection_->Clear();
