@@ -131,7 +131,10 @@ bool TPictoraView::LoadSelectionFromStream(TStream* stream) {
   (void)box;  // the box follows from the points
   mask_ = std::move(mask);
   hasSelection_ = has && !mask_->IsEmpty();
-  if (!hasSelection_) selection_->Clear();
+  if (!hasSelection_) {
+    selection_->Clear();
+    mask_->Clear();
+  }
   polygonDrawing_ = lasso_ = rectDragging_ = ellipseDragging_ = movingRect_ = false;
   selGrip_ = vqNone;
   movingSel_ = -1;
