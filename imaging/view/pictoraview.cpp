@@ -286,7 +286,12 @@ void TPictoraView::SetCurrentLayer(int index) {
 }
 
 void TPictoraView::LayerNotify(int layer, TVQLayerEvent event) {
-  if (OnLayerNotify) OnLayerNotify(this, layer, event);
+  if (!OnLayerNotify) return;
+  // The handler sees the application's selection base.
+  const TVQSelectionBase during = SelectionBase;
+  if (inMouse_) SelectionBase = appBase_;
+  OnLayerNotify(this, layer, event);
+  if (inMouse_) SelectionBase = during;
 }
 
 // ---- settings ------------------------------------------------------------------------

@@ -102,7 +102,9 @@ void TPictoraView::FireSel(const TNotifyEvent& e) {
 void TPictoraView::EnsureMask() {
   const int bits = MaskBitsPerPixel == 8 ? 8 : 1;
   const int w = std::max(imageWidth_, 1), h = std::max(imageHeight_, 1);
-  if (mask_->Width() != w || mask_->Height() != h || mask_->BitCount() != bits) mask_->AllocateBits(w, h, bits);
+  // A mask that holds a selection keeps its depth (a loaded one may differ).
+  if (mask_->Width() != w || mask_->Height() != h || (mask_->BitCount() != bits && mask_->IsEmpty()))
+    mask_->AllocateBits(w, h, bits);
 }
 
 // The back buffer shows the selection's marks: compose again and paint.

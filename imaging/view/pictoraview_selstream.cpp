@@ -51,7 +51,6 @@ struct TPvssReader {
 
 void TPictoraView::SaveSelectionToStream(TStream* stream) {
   if (!stream) return;
-  EnsureMask();
   const TVQSelectionPolygon* rec = selection_.get();
   PvssPut32(stream, mask_->Width());
   PvssPut32(stream, mask_->Height());
