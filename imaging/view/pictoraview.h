@@ -487,6 +487,8 @@ class TPictoraView : public TVQView {
   int SelY(int y) { return SelectionBase == vqsbClientArea ? ScreenToBitmapY(y) : y; }
   void SelectRectInternal(int x1, int y1, int x2, int y2, int operation, bool keepSize, bool constrain);
   void RefreshSelection();
+  // The window from the back buffer, then the outline over it.
+  void RedrawSelection();
   void EnsureMask();
   void DrawPolygonOutline(TCanvas* canvas);
   void DrawDashedLine(HDC dc, int x0, int y0, int x1, int y1, int& counter, const TRect& clip);

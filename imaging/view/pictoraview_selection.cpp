@@ -113,10 +113,20 @@ void TPictoraView::RefreshSelection() {
   if (paintLock_ == 0) PaintNow();
 }
 
+void TPictoraView::RedrawSelection() {
+  if (paintLock_ == 0 && CanPaint() && HandleAllocated()) {
+    // The paint draws the outline, except while the selection is moved.
+    PaintNow();
+    if (movingSel_ == 0) DrawSelection(nullptr, true);
+  } else {
+    DrawSelection(nullptr, true);
+  }
+}
+
 void TPictoraView::ShowSelection(bool redraw) {
   selection_->Visible = true;
   if (selection_->Animated && !(ComponentState() & csDesigning)) timer_->SetEnabled(true);
-  if (redraw) DrawSelection(nullptr, true);
+  if (redraw) RedrawSelection();
 }
 
 void TPictoraView::HideSelection(bool repaint) {
@@ -258,7 +268,7 @@ void TPictoraView::SelectEllipse(int cx, int cy, int x, int y, TShiftState shift
     selection_->AddPoint(std::min(imageWidth_, std::max(0, PvsRound(icx + std::cos(t) * irx))),
                          std::min(imageHeight_, std::max(0, PvsRound(icy + std::sin(t) * iry))));
   }
-  DrawSelection(nullptr, true);
+  RedrawSelection();
   FireSel(OnSelectionChanging);
 }
 
@@ -356,7 +366,9 @@ void TPictoraView::MoveSelection(int dx, int dy) {
     p.X = std::clamp(p.X + dx, 0, w);
     p.Y = std::clamp(p.Y + dy, 0, h);
   }
-  DrawSelection(nullptr, true);
+  // A moved mask changes the marks in the back buffer.
+  if (!movingRect_) recompose_ = true;
+  RedrawSelection();
 }
 
 TVQGrip TPictoraView::ResizeSelectionByGrip(TVQGrip grip, int x, int y, bool constrain) {

@@ -279,7 +279,6 @@ void TPictoraView::SelectionMouseMove(TShiftState shift, int x, int y, int X, in
   } else if (movingSel_ == 0) {
     if ((selectionOptions_ >> vqsoCanScroll) & 1) AutoScroll();
     MoveSelection(ScreenToBitmapX(x) - ScreenToBitmapX(last_.X), ScreenToBitmapY(y) - ScreenToBitmapY(last_.Y));
-    RefreshSelection();
     FireSel(OnSelectionChanging);
   } else if (rectDragging_) {
     SelectFixedOrRatioRect(down_.X, down_.Y, x, y, shift);

@@ -184,6 +184,21 @@ TEST_F(PictoraViewSelection, RectangleByMouseAndShiftAddsAnother) {
   EXPECT_EQ(MaskCount(), 0);
 }
 
+TEST_F(PictoraViewSelection, ADragLeavesNoOldOutlineBehind) {
+  Load(200, 150);
+  view->SetMouseInteract(MouseBit(miSelect));
+  Down(10, 10);
+  Move(40, 30);
+  // The outline of the rectangle so far is on the window.
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255), grey = RGB(128, 128, 128);
+  EXPECT_TRUE(Shown(40, 20) == black || Shown(40, 20) == white);
+  Move(120, 100);
+  EXPECT_EQ(Shown(40, 20), grey);
+  EXPECT_TRUE(Shown(120, 60) == black || Shown(120, 60) == white);
+  Up(120, 100);
+  EXPECT_EQ(Shown(40, 20), grey);
+}
+
 TEST_F(PictoraViewSelection, RatioAndConstrainShapeTheRectangle) {
   Load(300, 250);
   view->SetMouseInteract(MouseBit(miSelect));
