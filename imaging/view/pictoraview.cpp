@@ -268,9 +268,17 @@ void TPictoraView::SyncLayers() {
   }
   for (auto& l : layers_) {
     TVQBitmap* b = l->Bitmap;
-    if (b->GetWidth() == imageWidth_ && b->GetHeight() == imageHeight_) continue;
-    b->GetAlphaChannel();
-    b->ResizeCanvas(imageWidth_, imageHeight_, double(Background()), 0, 0, 0);
+    if (b->GetWidth() != imageWidth_ || b->GetHeight() != imageHeight_) {
+      b->GetAlphaChannel();
+      b->ResizeCanvas(imageWidth_, imageHeight_, double(Background()), 0, 0, 0);
+    }
+    // An alpha plane of another size than its image takes the image's,
+    // transparent where it grows.
+    if (b->HasAlphaChannel()) {
+      TVQBitmap* a = b->GetAlphaChannel();
+      if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight())
+        a->ResizeCanvas(b->GetWidth(), b->GetHeight(), 0, 0, 0, 0);
+    }
   }
 }
 

@@ -494,7 +494,10 @@ class TPictoraView : public TVQView {
   void DrawDashedLine(HDC dc, int x0, int y0, int x1, int y1, int& counter, const TRect& clip);
   void DrawSelectionGrips(TCanvas* canvas);
   void DrawRubberLine();
-  bool Busy() const { return polygonDrawing_ || rectDragging_ || ellipseDragging_ || selGrip_ != vqNone || movingSel_ == 0; }
+  // A shape is being drawn, dragged or moved.
+  bool Busy() const {
+    return polygonDrawing_ || rectDragging_ || ellipseDragging_ || selGrip_ != vqNone || movingSel_ == 0;
+  }
   void FinishPolygon(bool keepMask);
   void RebuildMask(TShiftState shift);
   void NavigatorRefresh();

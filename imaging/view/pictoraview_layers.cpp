@@ -222,7 +222,8 @@ void TPictoraView::MagnifyUnder(TVQLayer* layer, TBitmap* buffer) {
       const double dy = ry > 0 ? (j - ry) / ry : 0;
       const double span = dy * dy <= 1 ? rx * std::sqrt(1 - dy * dy) : -1;
       if (span < 0) continue;
-      const int x0 = std::max(0, int(std::ceil(rx - span - 1e-9))), x1 = std::min(w - 1, int(std::floor(rx + span + 1e-9)));
+      const int x0 = std::max(0, int(std::ceil(rx - span - 1e-9)));
+      const int x1 = std::min(w - 1, int(std::floor(rx + span + 1e-9)));
       if (x0 <= x1) std::memset(a + x0, 255, std::size_t(x1 - x0 + 1));
     }
   }

@@ -57,7 +57,8 @@ void TPictoraView::SaveSelectionToStream(TStream* stream) {
   PvssPut32(stream, rec->Count());
   std::vector<Byte> points(std::size_t(rec->Count()) * 8);
   for (int i = 0; i < rec->Count(); ++i) {
-    const std::uint32_t x = std::uint32_t(rec->Points[std::size_t(i)].X), y = std::uint32_t(rec->Points[std::size_t(i)].Y);
+    const TPoint& pt = rec->Points[std::size_t(i)];
+    const std::uint32_t x = std::uint32_t(pt.X), y = std::uint32_t(pt.Y);
     Byte* p = points.data() + std::size_t(i) * 8;
     for (int k = 0; k < 4; ++k) p[k] = Byte(x >> (8 * k)), p[4 + k] = Byte(y >> (8 * k));
   }

@@ -113,6 +113,15 @@ TEST_F(PictoraViewLayers, SyncedSizesGrowEveryLayerWithTransparentStrips) {
   EXPECT_EQ(l1->GetAlphaChannel()->GetScanline(49)[50], 255);
   EXPECT_EQ(l1->GetAlphaChannel()->GetScanline(50)[50], 0);
   EXPECT_EQ(l0->GetPixelRGB(5, 5).r, 255);
+  // An alpha plane made smaller by the application grows back, transparent.
+  l1->GetAlphaChannel()->Allocate(30, 20, vqGray8);
+  l1->GetAlphaChannel()->Fill(255);
+  view->Update();
+  ASSERT_EQ(l1->GetAlphaChannel()->GetWidth(), 100);
+  ASSERT_EQ(l1->GetAlphaChannel()->GetHeight(), 80);
+  EXPECT_EQ(l1->GetAlphaChannel()->GetScanline(10)[10], 255);
+  EXPECT_EQ(l1->GetAlphaChannel()->GetScanline(10)[40], 0);
+  EXPECT_EQ(l1->GetAlphaChannel()->GetScanline(50)[10], 0);
 }
 
 TEST_F(PictoraViewLayers, OrderOpacityAndBlendingInTheBackBuffer) {

@@ -473,7 +473,10 @@ TEST_F(PictoraViewSelection, APolygonBeingDrawnIsDashedFromItsPhase) {
   s.clock.Advance(1000);
   // The edge from (10, 10) to (60, 10), four pixels of each colour.
   std::string dashes;
-  for (int x = 10; x < 26; ++x) dashes += Shown(x, 10) == RGB(0, 0, 0) ? 'b' : Shown(x, 10) == RGB(255, 255, 255) ? 'w' : '?';
+  for (int x = 10; x < 26; ++x) {
+    const COLORREF c = Shown(x, 10);
+    dashes += c == RGB(0, 0, 0) ? 'b' : c == RGB(255, 255, 255) ? 'w' : '?';
+  }
   const int phase = view->SelectionPolygon()->Phase;
   std::string want;
   for (int i = 0; i < 16; ++i) want += ((phase + i) / 4) % 2 ? 'w' : 'b';
