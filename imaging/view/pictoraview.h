@@ -353,16 +353,16 @@ class TPictoraView : public TVQView {
   TVQGrip ResizeSelectionByGrip(TVQGrip grip, int x, int y, bool constrain);
   TVQGrip SelectionGripAt(int x, int y);
   int IsInsideMovableSelection(int x, int y, TShiftState shift = {});
-  const TPoint* GetSelectionPoints() const { return selection_->Points.data(); }
-  int GetSelectionPointCount() const { return selection_->Count(); }
+  const TPoint* GetSelectionPoints() const override { return selection_->Points.data(); }
+  int GetSelectionPointCount() const override { return selection_->Count(); }
   int SelectionLeft();
   int SelectionTop();
   int SelectionRight();
   int SelectionBottom();
-  void SaveSelectionToStream(TStream* stream);
+  void SaveSelectionToStream(TStream* stream) override;
   // False, with the selection as it was, for a stream that is short or
   // does not hold a selection.
-  bool LoadSelectionFromStream(TStream* stream);
+  bool LoadSelectionFromStream(TStream* stream) override;
   void PushSelection();
   bool PopSelection();
   int SavedSelectionCount() const { return static_cast<int>(savedSelections_.size()); }

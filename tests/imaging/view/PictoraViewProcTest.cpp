@@ -11,6 +11,7 @@
 #include "imaging/core/processing/pictoraproc.h"
 #include "imaging/core/processing/pictoraproc_transition.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/view/pictoraview.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Bitmap.h"
@@ -102,4 +103,52 @@ TEST_F(PictoraViewProc, ATransitionDrawsOnTheViewsWindowUnderItsPaintLock) {
   view->ClearImage();
   EXPECT_FALSE(t->Running());
   EXPECT_EQ(view->ReleasePaintLock(), 0);
+}
+
+TEST_F(PictoraViewProc, TheViewsSelectionLimitsAnOperationAndIsKeptAsASnapshot) {
+  TVQBitmap* image = view->GetImage();
+  image->Allocate(10, 8, vqRGB24);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x) {
+      Byte* p = image->GetScanline(y) + 3 * x;
+      p[0] = Byte(20 * x), p[1] = Byte(30 * y), p[2] = 200;
+    }
+  view->Update();
+  view->SelectionBase = vqsbBitmap;
+  view->SelectRect(2, 3, 5, 6, 0);
+  view->SelectRect(7, 1, 9, 2, 1);  // box (2, 1)-(9, 6)
+  TPictoraProc* proc = view->GetProc();
+  proc->UndoLocation = vqMemoryBuffer;
+  int x1, y1, x2, y2, count;
+  TVQMask* mask;
+  const TPoint* points;
+  ASSERT_TRUE(proc->GetSelectionArea(x1, y1, x2, y2, mask, points, count));
+  EXPECT_EQ((std::vector<int>{x1, y1, x2, y2}), (std::vector<int>{2, 1, 10, 7}));
+  EXPECT_EQ(mask, view->SelectionMask());
+  EXPECT_EQ(count, view->GetSelectionPointCount());
+
+  const TRGBPixel inBoxOutside = image->GetPixelRGB(7, 4), outside = image->GetPixelRGB(0, 0);
+  proc->ConvertToGray();
+  auto grey = [&](int x, int y) {
+    const TRGBPixel p = image->GetPixelRGB(x, y);
+    return p.r == p.g && p.g == p.b;
+  };
+  EXPECT_TRUE(grey(2, 3));
+  EXPECT_TRUE(grey(5, 6));
+  EXPECT_TRUE(grey(9, 1));
+  EXPECT_EQ(image->GetPixelRGB(7, 4), inBoxOutside);
+  EXPECT_EQ(image->GetPixelRGB(0, 0), outside);
+  EXPECT_FALSE(grey(6, 3));
+
+  // The selection as a snapshot, through the view's own stream.
+  proc->SetUndoLimit(3);
+  proc->SaveUndo(kVQUndoSelection);
+  view->Deselect();
+  EXPECT_FALSE(view->HasSelection());
+  proc->Undo();
+  EXPECT_TRUE(view->HasSelection());
+  EXPECT_EQ(view->SelectionMask()->X1(), 2);
+  EXPECT_EQ(view->SelectionMask()->Y1(), 1);
+  EXPECT_EQ(view->SelectionMask()->X2(), 9);
+  EXPECT_EQ(view->SelectionMask()->Y2(), 6);
 }

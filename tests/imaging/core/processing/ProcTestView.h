@@ -62,8 +62,8 @@ class TProcTestView : public TComponent, public IVQViewLink {
   bool IsImageView() const override { return imageView_; }
   TVQMask* SelectionMask() const override { return imageView_ ? mask.get() : nullptr; }
   bool HasSelection() const override { return hasSelection; }
-  TPoint* GetSelectionPoints() override { return points.empty() ? nullptr : points.data(); }
-  int GetSelectionPointCount() override { return static_cast<int>(points.size()); }
+  const TPoint* GetSelectionPoints() const override { return points.empty() ? nullptr : points.data(); }
+  int GetSelectionPointCount() const override { return static_cast<int>(points.size()); }
   // The state as a box and a flag; enough to tell one saved state from another.
   void SaveSelectionToStream(TStream* stream) override {
     const int v[5] = {hasSelection ? 1 : 0, mask->X1(), mask->Y1(), mask->X2(), mask->Y2()};
