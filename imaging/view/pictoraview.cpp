@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "imaging/core/processing/pictoraproc.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_dib.h"
 #include "imaging/core/raster/vqzutils_mask.h"
@@ -82,7 +83,7 @@ TPictoraView::TPictoraView(TComponent* AOwner) : TVQView(AOwner) {
   layer0->VisibleFrame = false;
   layer0->Locked = true;
   layers_.push_back(std::move(layer0));
-  transitions_ = std::make_unique<TVQTransitionEffects>();
+  transitions_ = std::make_unique<TVQTransitionEffects>(this);
   drawDib_ = OpenDrawDib();
   RegisterVQCursors();
   SetViewCursor(kVQCursorCross);
@@ -96,16 +97,20 @@ TPictoraView::TPictoraView(TComponent* AOwner) : TVQView(AOwner) {
   backBuffer_->SetPixelFormat(pf24bit);
   mask_ = std::make_unique<TVQMask>();
   mask_->AllocateBits(std::max(imageWidth_, 1), std::max(imageHeight_, 1), 1);
+  selection_ = std::make_unique<TVQSelectionPolygon>();
+  if (!(ComponentState() & csDesigning)) timer_->SetEnabled(true);
   EndUpdate();
 }
 
 TPictoraView::~TPictoraView() {
+  SetNavigator(nullptr);
   transitions_.reset();
   if (io_) {
     TPictoraIO* io = io_;
     io_ = nullptr;
     delete io;
   }
+  delete std::exchange(proc_, nullptr);
   timer_.reset();
   backBuffer_.reset();
   CloseDrawDib(drawDib_);
@@ -126,9 +131,19 @@ TPictoraIO* TPictoraView::GetIO() {
   return io_;
 }
 
+TPictoraProc* TPictoraView::GetProc() {
+  if (!proc_) {
+    proc_ = new TPictoraProc(this);
+    proc_->SetAttachedPictora(this);
+    proc_->OnProgress = onProgress_;
+  }
+  return proc_;
+}
+
 void TPictoraView::SetOnProgress(TVQProgressEvent value) {
   onProgress_ = std::move(value);
   if (io_) io_->OnProgress = onProgress_;
+  if (proc_) proc_->OnProgress = onProgress_;
 }
 
 // ---- image ---------------------------------------------------------------------------
@@ -265,9 +280,17 @@ void TPictoraView::SyncLayers() {
   }
   for (auto& l : layers_) {
     TVQBitmap* b = l->Bitmap;
-    if (b->GetWidth() == imageWidth_ && b->GetHeight() == imageHeight_) continue;
-    b->GetAlphaChannel();
-    b->ResizeCanvas(imageWidth_, imageHeight_, double(Background()), 0, 0, 0);
+    if (b->GetWidth() != imageWidth_ || b->GetHeight() != imageHeight_) {
+      b->GetAlphaChannel();
+      b->ResizeCanvas(imageWidth_, imageHeight_, double(Background()), 0, 0, 0);
+    }
+    // An alpha plane of another size than its image takes the image's,
+    // transparent where it grows.
+    if (b->HasAlphaChannel()) {
+      TVQBitmap* a = b->GetAlphaChannel();
+      if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight())
+        a->ResizeCanvas(b->GetWidth(), b->GetHeight(), 0, 0, 0, 0);
+    }
   }
 }
 
@@ -283,7 +306,12 @@ void TPictoraView::SetCurrentLayer(int index) {
 }
 
 void TPictoraView::LayerNotify(int layer, TVQLayerEvent event) {
-  if (OnLayerNotify) OnLayerNotify(this, layer, event);
+  if (!OnLayerNotify) return;
+  // The handler sees the application's selection base.
+  const TVQSelectionBase during = SelectionBase;
+  if (inMouse_) SelectionBase = appBase_;
+  OnLayerNotify(this, layer, event);
+  if (inMouse_) SelectionBase = during;
 }
 
 // ---- settings ------------------------------------------------------------------------
@@ -318,6 +346,8 @@ void TPictoraView::SetCenter(bool value) {
 
 void TPictoraView::SetSelectionOptions(TVQSelectionOptions value) {
   selectionOptions_ = value;
+  selection_->Animated = (value >> vqsoAnimated) & 1;
+  selection_->Sizeable = (value >> vqsoSizeable) & 1;
   Update();
 }
 
@@ -344,14 +374,6 @@ void TPictoraView::SetChessboardStyle(int size, TBrushStyle style) {
   Invalidate();
 }
 
-void TPictoraView::Deselect() {
-  if (!hasSelection_) return;
-  hasSelection_ = false;
-  if (mask_) mask_->Clear();
-  RestoreCursor();
-  Update();
-}
-
 void TPictoraView::Invalidate() {
   wholeWindow_ = true;
   TVQView::Invalidate();
@@ -367,6 +389,7 @@ void TPictoraView::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 void TPictoraView::ViewChange(int Change) {
   if (OnViewChange) OnViewChange(this, Change);
+  NavigatorRefresh();
 }
 
 // ---- the update step -----------------------------------------------------------------
@@ -419,6 +442,7 @@ void TPictoraView::RunUpdate(int depth) {
   BuildCoordinateTables();
   recompose_ = wholeWindow_ = true;
   if (CanPaint() && !SuppressRepaint && AutoRepaint) TVQView::Invalidate();
+  NavigatorRefresh();
 }
 
 void TPictoraView::ApplyAutoZoom() {
@@ -805,10 +829,3 @@ int TPictoraView::BitmapToScreenY(int row) {
   return AxisToScreen(ty_, row, drawnH_, scrollY_, zoomedH_, srcY_, offsetY_);
 }
 
-// ---- the countdowns ----------------------------------------------------------------------
-
-void TPictoraView::TimerTick() {
-  if (filterCountdown_ > 0 && --filterCountdown_ == 0) Update();
-  if (antsCountdown_ > 0) --antsCountdown_;
-  if (filterCountdown_ == 0 && antsCountdown_ == 0) timer_->SetEnabled(false);
-}

@@ -32,7 +32,8 @@ constexpr FOURCC kAviIdx1 = mmioFOURCC('i', 'd', 'x', '1');
 constexpr std::uint64_t kAviMaxHeaderList = 16u << 20;
 // Two digits name a stream in chunk ids.
 constexpr int kAviMaxStreams = 100;
-// An index past this (four million frames) is read only this far.
+// An index past this (four million frames) is read only this far, and a
+// walk of movi stops after as many frames.
 constexpr std::uint64_t kAviMaxIndex = 64u << 20;
 constexpr std::uint64_t kAviDefaultMaxPixels = std::uint64_t(1) << 26;
 std::atomic<std::uint64_t> aviMaxPixels{kAviDefaultMaxPixels};
@@ -219,7 +220,8 @@ void TAviFile::ScanMovi(std::uint64_t from, std::uint64_t end) {
   std::uint64_t pos = from;
   FOURCC id = 0;
   std::uint32_t size = 0;
-  while (ChunkAt(pos, end, id, size)) {
+  std::uint64_t found = 0;
+  while (found < kAviMaxIndex / 16 && ChunkAt(pos, end, id, size)) {
     if (id == kAviList) {
       Byte type[4];
       if (end - pos < 12 || !ReadAt(pos + 8, type, 4)) break;
@@ -235,6 +237,7 @@ void TAviFile::ScanMovi(std::uint64_t from, std::uint64_t end) {
       // Without an index nothing tells key frames: only the first is one.
       chunk.Key = Streams[std::size_t(stream)].Chunks.empty();
       Streams[std::size_t(stream)].Chunks.push_back(chunk);
+      ++found;
     }
     pos += 8 + std::uint64_t(size) + (size & 1);
   }

@@ -98,10 +98,11 @@ HRESULT AVIFileOpenA(PAVIFILE* ppfile, const char* szFile, UINT uMode, const voi
 // AVIERR_NODATA when there is none. The stream keeps the file alive.
 HRESULT AVIFileGetStream(PAVIFILE pfile, PAVISTREAM* ppavi, DWORD fccType, LONG_PTR lParam);
 // Copies min(lSize, 140) bytes of the stream's record (AVIERR_BUFFERTOOSMALL
-// when that is not all of it). dwLength counts
-// the frames the file holds (the index's entries, else the chunks in
-// movi), never more than the header claims when it claims any; szName is
-// the strn text. The other fields are the stream header's.
+// when that is not all of it). A video stream's dwLength counts the frames
+// the file holds (the index's entries, else the chunks in movi), never
+// more than the header claims when it claims any; szName is the strn
+// text, cut to 63 bytes; positions count from 0 whatever dwStart says. The
+// other fields are the stream header's.
 HRESULT AVIStreamInfoA(PAVISTREAM pavi, AVISTREAMINFOA* psi, LONG lSize);
 inline HRESULT AVIStreamInfo(PAVISTREAM pavi, AVISTREAMINFOA* psi, LONG lSize) {
   return AVIStreamInfoA(pavi, psi, lSize);

@@ -142,3 +142,8 @@ bool AviDecodeJpeg(const Byte* data, std::size_t size, Byte* top, std::ptrdiff_t
   if (job.created) jpeg_destroy_decompress(&job.cinfo);
   return ok;
 }
+
+// libjpeg's boolean macros would turn the drawing layer's TRUE and FALSE
+// constants into numbers in any file batched after this one.
+#undef TRUE
+#undef FALSE

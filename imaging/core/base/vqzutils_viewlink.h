@@ -12,8 +12,12 @@
 #include "platform/user/UserTypes.h"
 
 class TBitmap;
+class TCanvas;
 class TComponent;
+class TStream;
 class TVQBitmap;
+class TVQMask;
+struct TPoint;
 
 // Called with the view as sender; Destroying is true once, when the view
 // goes.
@@ -47,4 +51,27 @@ class IVQViewLink {
   virtual HWND ViewWindow() = 0;
   virtual TVQCallbackHandle RegisterChangeCallback(TVQChangeCallback handler) = 0;
   virtual void UnregisterChangeCallback(TVQCallbackHandle handle) = 0;
+
+  // ---- what the processing component and the transitions reach ------------
+  // The view's drawing canvas (transition frames are copied onto it); nil
+  // for a view that draws nothing.
+  virtual TCanvas* GetCanvas() { return nullptr; }
+  // The paint lock: raised while a transition runs; released without an
+  // update when it ends. The new count.
+  virtual void LockPaint() {}
+  virtual int ReleasePaintLock() { return 0; }
+  // Only the single-image view has a selection; the others answer none.
+  virtual bool IsImageView() const { return false; }
+  virtual TVQMask* SelectionMask() const { return nullptr; }
+  virtual bool HasSelection() const { return false; }
+  // The current selection polygon.
+  virtual const TPoint* GetSelectionPoints() const { return nullptr; }
+  virtual int GetSelectionPointCount() const { return 0; }
+  // The selection state, for selection snapshots; false when the stream
+  // holds none.
+  virtual void SaveSelectionToStream(TStream* stream) { (void)stream; }
+  virtual bool LoadSelectionFromStream(TStream* stream) {
+    (void)stream;
+    return false;
+  }
 };

@@ -122,6 +122,9 @@ class TPictoraIO : public TComponent {
 
   // ---- entry points: dispatch -----------------------------------------------
   virtual void LoadFromFile(const std::string& FileName);
+  // The image at an "http://" address, fetched with one GET (through
+  // ProxyServer when set) and loaded by its content.
+  virtual void LoadFromUrl(const std::string& Url);
   virtual void SaveToFile(const std::string& FileName);
   virtual void LoadFromFileFormat(const std::string& FileName, int FileType);
   virtual void LoadFromStream(TStream* Stream);

@@ -602,10 +602,13 @@ void TPictoraIO::RegistryStreamSave(TStream* Stream, int FileType) {
 
 void TPictoraIO::LoadFromFile(const std::string& FileName) {
   if (!image_) return;
-  if (FileName.empty() || LowerCase(FileName.substr(0, 7)) == "http://") {
-    // Loading by address is not part of this build.
+  if (FileName.empty()) {
     Aborting = true;
     DoFinishWork();
+    return;
+  }
+  if (LowerCase(FileName.substr(0, 7)) == "http://") {
+    LoadFromUrl(FileName);
     return;
   }
   const std::string ext = IOExtension(FileName);

@@ -190,8 +190,41 @@ bare = [strip_dht(j) for j in jpegs]
 assert all(b"\xff\xc4" not in j for j in bare)
 open("py_mjpeg_nodht.avi", "wb").write(avi(bare, [True] * N, 24, 0x47504A4D, [], b"MJPG", "file"))
 
+# JPEG frames as cjpeg writes them: grey, progressive, 4:4:4 with restart
+# markers, a picture smaller than the stream's (it fills the top-left
+# corner, the rest stays black) and one larger (no frame; not in .rgb).
+def ppm(f, w=W, h=H):
+    rows = frame_indices(f)
+    return b"P6\n%d %d\n255\n" % (w, h) + b"".join(bytes(PAL[rows[y][x]]) for y in range(h) for x in range(w))
+cj = []
+with tempfile.TemporaryDirectory() as tmp:
+    path = os.path.join(tmp, "f.ppm")
+    for f, options, w, h in [(0, ["-grayscale"], W, H), (1, ["-progressive"], W, H),
+                             (2, ["-sample", "1x1", "-restart", "1B"], W, H), (3, [], 8, 6), (4, [], W, H + 4)]:
+        if h <= H:
+            open(path, "wb").write(ppm(f, w, h))
+        else:
+            open(path, "wb").write(b"P6\n%d %d\n255\n" % (w, h) + bytes(w * h * 3))
+        cj.append(subprocess.run(["cjpeg", "-quality", "90", *options, path], check=True,
+                                 capture_output=True).stdout)
+    open("py_mjpeg_cjpeg.avi", "wb").write(avi(cj, [True] * N, 24, 0x47504A4D, [], b"MJPG", "movi"))
+    expected = bytearray()
+    for j in cj[:4]:
+        path = os.path.join(tmp, "f.jpg")
+        open(path, "wb").write(j)
+        out = subprocess.run(["djpeg", "-rgb", "-ppm", path], check=True, capture_output=True).stdout
+        head, rest = out.split(b"\n", 1)
+        size, rest = rest.split(b"\n", 1)
+        _, rest = rest.split(b"\n", 1)
+        w, h = map(int, size.split())
+        picture = bytearray(W * H * 3)
+        for y in range(h):
+            picture[y * W * 3:y * W * 3 + w * 3] = rest[y * w * 3:(y + 1) * w * 3]
+        expected += picture
+    open("py_mjpeg_cjpeg.djpeg.rgb", "wb").write(expected)
+
 empty = {"py_rle8.avi": [3], "py_rle4.avi": [3]}
-for name in sorted(f for f in os.listdir(".") if f.endswith(".avi")):
+for name in sorted(f for f in os.listdir(".") if f.endswith(".avi") and f != "py_mjpeg_cjpeg.avi"):
     out = name[:-4] + ".rgb"
     run(*FF, "-i", name, "-f", "rawvideo", "-pix_fmt", "rgb24", "-vsync", "passthrough", out)
     # ffmpeg drops an empty chunk; the frame before it stands for it.

@@ -147,6 +147,20 @@ TEST(AviFile, FramesReadInAnyOrderAreTheSame) {
   }
 }
 
+// Frames as cjpeg writes them: grey, progressive, 4:4:4 with restart
+// markers, a smaller picture (top-left, the rest black), and one taller
+// than the stream's, which cannot be a frame.
+TEST(AviFile, MotionJpegFramesOfOtherForms) {
+  AviOpen avi(AviPath("py_mjpeg_cjpeg.avi"));
+  ASSERT_NE(avi.Frames, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(avi.BitCount(i), 24) << i;
+    EXPECT_EQ(avi.Frame(i), ExpectedFrame("py_mjpeg_cjpeg.djpeg.rgb", i)) << i;
+  }
+  EXPECT_EQ(AVIStreamGetFrame(avi.Frames, 4), nullptr);
+  EXPECT_EQ(avi.Frame(0), ExpectedFrame("py_mjpeg_cjpeg.djpeg.rgb", 0));
+}
+
 // ffmpeg's own JPEG decoder upsamples chroma and rounds its IDCT otherwise
 // than libjpeg: the same pictures, a few levels apart on average.
 TEST(AviFile, MotionJpegFramesAreCloseToFfmpegsDecode) {

@@ -90,6 +90,7 @@ struct TMioGifFrame {
   int colour = 0;  // index
   int transparent = -1;
   int width = 1;  // 0 makes a frame no reader can show
+  bool blackWhite = false;  // a local table of black and white alone
 };
 
 MioBytes MioGif(int w, int h, int background, const std::vector<TMioGifFrame>& frames) {
@@ -111,8 +112,13 @@ MioBytes MioGif(int w, int h, int background, const std::vector<TMioGifFrame>& f
     u16(f.y);
     u16(f.width);
     u16(1);
+    if (f.blackWhite) {
+      b.insert(b.end(), {0x80, 0, 0, 0, 255, 255, 255});
+    } else {
+      b.push_back(0);
+    }
     // Codes of three bits: clear (4), the pixel, end (5).
-    b.insert(b.end(), {0, 2, 2, std::uint8_t(4 | f.colour << 3 | 0x40), 1, 0});
+    b.insert(b.end(), {2, 2, std::uint8_t(4 | f.colour << 3 | 0x40), 1, 0});
   }
   b.push_back(0x3B);
   return b;
@@ -347,6 +353,29 @@ TEST_F(MultiImageIO, GifDisposalTwoClearsTheFramesPlaceBeforeTheNext) {
     EXPECT_EQ(second.GetAlpha(1, 0), 255);
     EXPECT_EQ(second.GetPixelRGB(1, 0).g, 255);
   }
+}
+
+TEST_F(MultiImageIO, ATwoColourFrameAmidColourFramesKeepsThePicture) {
+  // Frame 0 red at the left; frame 1, read as a 1-bit image through its
+  // black and white table, white at the right: red stays.
+  TMioGifFrame red{0, 0, 10, 1, 1};
+  TMioGifFrame white{1, 0, 10, 1, 1};
+  white.blackWhite = true;
+  const MioBytes gif = MioGif(2, 1, 0, {red, white});
+  TVQMemStream s(gif.data(), std::int64_t(gif.size()));
+  mio.SetAttachedMView(&view);
+  mio.LoadGif(&s);
+  ASSERT_FALSE(mio.Aborting);
+  ASSERT_EQ(view.GetImageCount(), 2);
+  TVQBitmap& second = *view.entries[1].image;
+  EXPECT_EQ(second.GetPixelFormat(), vqRGB24);
+  const TRGBPixel left = second.GetPixelRGB(0, 0), right = second.GetPixelRGB(1, 0);
+  EXPECT_EQ(left.r, 255);
+  EXPECT_EQ(left.g, 0);
+  EXPECT_EQ(right.r, 255);
+  EXPECT_EQ(right.g, 255);
+  EXPECT_EQ(right.b, 255);
+  EXPECT_EQ(second.GetAlpha(0, 0), 255);
 }
 
 TEST_F(MultiImageIO, FramesGoInBeforeTheSelectedEntry) {
