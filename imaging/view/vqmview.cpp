@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/processing/pictoraproc.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_dib.h"
 #include "imaging/io/component/pictoraio.h"
@@ -71,6 +72,11 @@ TPictoraMView::~TPictoraMView() {
     mio_ = nullptr;
     delete mio;
   }
+  if (proc_) {
+    TPictoraProc* proc = proc_;
+    proc_ = nullptr;
+    delete proc;
+  }
   {
     MvLock lock;
     entries_.clear();
@@ -94,6 +100,16 @@ void TPictoraMView::Notification(TComponent* AComponent, TOperation Operation) {
   TVQView::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == io_) io_ = nullptr;
   if (Operation == opRemove && AComponent == mio_) mio_ = nullptr;
+  if (Operation == opRemove && AComponent == proc_) proc_ = nullptr;
+}
+
+TPictoraProc* TPictoraMView::GetProc() {
+  if (!proc_) {
+    proc_ = new TPictoraProc(this);
+    proc_->SetAttachedPictora(this);
+    proc_->OnProgress = onProgress_;
+  }
+  return proc_;
 }
 
 TPictoraMIO* TPictoraMView::GetMIO() {
@@ -146,6 +162,7 @@ void TPictoraMView::CallChangeCallbacks() {
 void TPictoraMView::SetOnProgress(TVQProgressEvent value) {
   onProgress_ = std::move(value);
   if (mio_) mio_->OnProgress = onProgress_;
+  if (proc_) proc_->OnProgress = onProgress_;
 }
 
 // ---- entries ------------------------------------------------------------------------------

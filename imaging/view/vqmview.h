@@ -36,6 +36,7 @@ class TPicture;
 class TPictoraIO;
 class TStream;
 class TPictoraMIO;
+class TPictoraProc;
 class TIOParamsVals;
 class TPictoraMView;
 
@@ -149,6 +150,9 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   // The multi-image I/O component, made on first use, owned by the view
   // and attached to it.
   virtual TPictoraMIO* GetMIO();
+  // The processing component, made on first use, owned by the view and
+  // attached to it: it works on the selected entry's image.
+  virtual TPictoraProc* GetProc();
   // The view's own I/O component for synchronous loads.
   TPictoraIO* OwnIO() const { return io_; }
 
@@ -445,6 +449,7 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   TDrawDibContext* drawDib_ = nullptr;
   TPictoraIO* io_ = nullptr;
   TPictoraMIO* mio_ = nullptr;
+  TPictoraProc* proc_ = nullptr;
   std::unique_ptr<TVQTransitionEffects> transitions_;
   std::unique_ptr<TVQVirtualDIBList> store_, rendered_;
   std::unique_ptr<TPicture> wallPaper_;

@@ -842,3 +842,104 @@ TEST_F(MultiImageView, LoadsCopyTheirParametersIntoTheMultiImageComponent) {
 }
 
 }  // namespace
+
+#include "imaging/core/processing/pictoraproc.h"
+
+namespace {
+
+TEST_F(MultiImageView, TheProcessingComponentWorksOnTheSelectedEntry) {
+  Add(3, 30, 20, TColor(0x00204080));
+  view->SetSelectedImage(2);
+  TPictoraProc* proc = view->GetProc();
+  EXPECT_EQ(view->GetProc(), proc);  // made once
+  // It follows the selection.
+  view->SetSelectedImage(1);
+  proc->ConvertToGray();
+  view->DeselectImages();  // written back to the store
+  TVQBitmap* edited = view->GetImageBitmap(1);
+  TVQBitmap* untouched = view->GetImageBitmap(0);
+  const TRGBPixel e = edited->GetPixelRGB(5, 5), u = untouched->GetPixelRGB(5, 5);
+  EXPECT_TRUE(e.r == e.g && e.g == e.b);
+  EXPECT_FALSE(u.r == u.g && u.g == u.b);
+  view->ReleaseImageBitmap(edited, false);
+  view->ReleaseImageBitmap(untouched, false);
+}
+
+TEST_F(MultiImageView, ScrollBarMessagesMoveByCellsAndPages) {
+  Add(20);
+  view->SetGridWidth(2);  // ten rows
+  SendMessage(view->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(view->ScrollY(), 104);
+  SendMessage(view->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(view->ScrollY(), 104 + view->ClientHeight());
+  view->VerticalScrollParams()->LineStep = 10;
+  SendMessage(view->Handle(), WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(view->ScrollY(), 94 + view->ClientHeight());
+  SendMessage(view->Handle(), WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(view->ScrollY(), 0);
+}
+
+TEST_F(MultiImageView, DraggingWithMultiSelectSelectsTheRange) {
+  Add(6);
+  view->SetScrollBars(ssNone);
+  view->SetBounds(0, 0, 640, 300);
+  view->SetEnableMultiSelect(true);
+  auto at = [&](int i) { return view->ClientToScreen(TPoint{view->Entry(i)->X + 50, view->Entry(i)->Y + 50}); };
+  const TPoint a = at(1), b = at(4);
+  s.display.MouseDown(a.X, a.Y);
+  s.display.MouseMove(b.X, b.Y);
+  s.display.MouseUp(b.X, b.Y);
+  ProcessPendingMessages();
+  std::vector<int> got = view->MultiSelection();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(view->GetSelectedImage(), 4);
+}
+
+TEST_F(MultiImageView, CellDecorationsRoundCornersAndCastShadows) {
+  view->SetStyle(vqmsFlat);
+  view->TVQView::SetBackground(clWhite);
+  view->ThumbnailsBackground = clWhite;
+  Add(1, 100, 100, clBlue);
+  view->ThumbnailClipping = 4;  // corners of radius 25
+  Paint();
+  TBitmap* b = view->DrawingBuffer();
+  EXPECT_EQ(MvtPixel(b, 4 + 1, 4 + 1), MvtRGB(clWhite));
+  EXPECT_EQ(MvtPixel(b, 4 + 50, 4 + 50), MvtRGB(clBlue));
+  view->ThumbnailClipping = 0;
+  view->SoftShadow.Enabled = true;
+  view->Update();
+  Add(1, 60, 60, clBlue);
+  view->EnlargeSmallImages = false;
+  Paint();
+  // Below and right of the picture the shadow darkens the white cell.
+  TBitmap* c = view->DrawingBuffer();
+  int dark = 0;
+  for (int x = 108; x < 208; ++x)
+    for (int y = 4; y < 104; ++y) {
+      const TRGBPixel p = MvtPixel(c, x, y);
+      dark += p.r == p.g && p.g == p.b && p.r < 200;
+    }
+  EXPECT_GT(dark, 20);
+}
+
+TEST_F(MultiImageView, AWrongImageHandlerDrawsThePlaceholder) {
+  int seenIndex = -99;
+  view->OnWrongImage = [&](TObject*, TVQBitmap* out, int idx, bool& handled) {
+    seenIndex = idx;
+    EXPECT_EQ(out->GetWidth(), 100);
+    out->Fill(double(clLime));
+    handled = true;
+  };
+  view->ThreadPoolSize = 0;
+  view->InsertImage(0);
+  view->SetImageFileName(0, "/nonexistent/missing.png");
+  Paint();
+  EXPECT_EQ(seenIndex, 0);
+  TVQBitmap* b = view->GetImageBitmap(0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetPixelRGB(50, 50), MvtRGB(clLime));
+  view->ReleaseImageBitmap(b, false);
+}
+
+}  // namespace
