@@ -17,6 +17,7 @@
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/controls/ComCtrls.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/controls/SpeedButton.h"

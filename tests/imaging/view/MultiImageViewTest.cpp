@@ -222,8 +222,11 @@ TEST_F(MultiImageView, KeysMoveTheSelection) {
   for (const TCase& c : steps) {
     s.display.KeyPress(c.key);
     ProcessPendingMessages();
-    if (c.selected < 12) EXPECT_EQ(view->GetSelectedImage(), c.selected) << c.key;
-    else EXPECT_EQ(view->GetSelectedImage(), 6) << "page down past the end does nothing";
+    if (c.selected < 12) {
+      EXPECT_EQ(view->GetSelectedImage(), c.selected) << c.key;
+    } else {
+      EXPECT_EQ(view->GetSelectedImage(), 6) << "page down past the end does nothing";
+    }
   }
   EXPECT_GT(selects, 5);
   // The last row was scrolled into view on the way down, and home scrolls back.
@@ -621,7 +624,9 @@ TEST_F(MultiImageView, FreeingTheViewWhileItLoadsCancelsCleanly) {
     }
     v->Invalidate();
     UpdateWindow(v->Handle());
-    if (round > 0) ASSERT_TRUE(WaitUntil([&] { return v->RunningLoaders() > 0; }));
+    if (round > 0) {
+      ASSERT_TRUE(WaitUntil([&] { return v->RunningLoaders() > 0; }));
+    }
     delete v;  // loads still running or about to end
   }
   ProcessPendingMessages();

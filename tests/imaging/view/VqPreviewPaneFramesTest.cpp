@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/view/pictoraview.h"
