@@ -426,6 +426,9 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   std::unique_ptr<TVQBitmap> FinishThumbnail(std::unique_ptr<TVQBitmap> src, int w, int h, int cellW,
                                              int cellH) const;
   int BottomCaptionHeight(TCanvas* canvas, TVQMImageEntry* entry);
+  // The cached thumbnail wrapped in place, without a copy; nil when it
+  // cannot be read.
+  TVQBitmap* WrapRendered(TVQDIBHandle handle, TVQBitmap& wrapper);
   // Finishes the thumbnails of the visible cells that have none, in
   // parallel, before the cells are drawn.
   void PrepareThumbnails(TCanvas* canvas, const std::vector<int>& visible);

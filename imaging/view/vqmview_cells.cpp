@@ -261,6 +261,22 @@ void TPictoraMView::PrepareThumbnails(TCanvas* canvas, const std::vector<int>& v
   }
 }
 
+TVQBitmap* TPictoraMView::WrapRendered(TVQDIBHandle handle, TVQBitmap& wrapper) {
+  // The size first: reading it may map the image, which then stays mapped
+  // while its rows are drawn.
+  const int w = rendered_->GetImageWidth(handle), h = rendered_->GetImageHeight(handle);
+  const int bits = rendered_->GetImageBitCount(handle);
+  Byte* rows = rendered_->GetImageBits(handle);
+  if (!rows || w <= 0 || h <= 0 || (bits != 1 && bits != 24)) return nullptr;
+  wrapper.EncapsulateMemory(rows, w, h, bits == 1 ? vqBits1 : vqRGB24, true);
+  if (Byte* alpha = rendered_->GetAlphaBits(handle)) {
+    TVQBitmap* plane = wrapper.GetAlphaChannel();
+    plane->EncapsulateMemory(alpha, w, h, vqGray8, true);
+    plane->Full = false;
+  }
+  return &wrapper;
+}
+
 // ---- one cell --------------------------------------------------------------------------------
 
 void TPictoraMView::DrawCell(TBitmap* bitmap, TVQMImageEntry* entry, int index, bool selected) {
@@ -290,15 +306,15 @@ void TPictoraMView::DrawCell(TBitmap* bitmap, TVQMImageEntry* entry, int index, 
                       left, top, cellW, cellH, cellColour);
     const int areaH = cellH - (bottomGap_ + upperGap_ + bottomH);
     std::unique_ptr<TVQBitmap> image;
+    TVQBitmap wrapped;  // a finished thumbnail, read where the cache holds it
+    TVQBitmap* shown = nullptr;
     if (auto it = prepared_.find(index); it != prepared_.end()) {
       image = std::move(it->second);
       prepared_.erase(it);
     } else if (entry->Rendered) {
-      image = std::make_unique<TVQBitmap>();
-      image->SetLocation(vqMemoryBuffer);
-      if (!rendered_->CopyToBitmap(entry->Rendered, image.get())) image.reset();
+      shown = WrapRendered(entry->Rendered, wrapped);
     }
-    if (!image) {
+    if (!image && !shown) {
       int w = 0, h = 0;
       FitImage(entry, cellW, areaH, w, h);
       if (w > 0 && h > 0) image = RenderThumbnail(entry, w, h, cellW, cellH);
@@ -307,10 +323,11 @@ void TPictoraMView::DrawCell(TBitmap* bitmap, TVQMImageEntry* entry, int index, 
         entry->Rendered = rendered_->AddBitmap(image.get());
       }
     }
-    if (image) {
-      const int w = image->GetWidth(), h = image->GetHeight();
+    if (image) shown = image.get();
+    if (shown) {
+      const int w = shown->GetWidth(), h = shown->GetHeight();
       const int x = left + std::abs(cellW - w) / 2, y = top + upperGap_ + std::abs(areaH - h) / 2;
-      MvcDrawImage(image.get(), bitmap, x, y, enableAlpha_, DisplayResampleFilter);
+      MvcDrawImage(shown, bitmap, x, y, enableAlpha_, DisplayResampleFilter);
       drawn = TRect{x, y, x + w, y + h};
       imageShown = true;
     }
@@ -413,6 +430,9 @@ void TPictoraMView::PaintEntries(TBitmap* bitmap) {
       visible.push_back(i);
     }
   }
+  // Every finished thumbnail in view stays in memory, so a repaint copies
+  // none from the cache's file.
+  rendered_->MaxMapped = std::max(imageCacheSize_, static_cast<int>(visible.size()) + 1);
   PrepareThumbnails(canvas, visible);
   const int count = GetImageCount();
   const bool many = last > first;
