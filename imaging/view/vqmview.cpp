@@ -537,6 +537,7 @@ void TPictoraMView::RunLayout() {
 void TPictoraMView::PublishVisibleArea() {
   MvLock lock;
   visible_ = TRect{scrollX_, scrollY_, scrollX_ + ClientW(), scrollY_ + ClientH()};
+  PublishLoadSettings();
   if (!destroying_) postWindow_ = HandleAllocated() ? Handle() : nullptr;
   // Entries that left the control lose their requests and their loads at
   // once, before a finished load of theirs can reach the GUI thread.
@@ -546,6 +547,14 @@ void TPictoraMView::PublishVisibleArea() {
       l->Tag = -2;
       l->IO->RequestAbort();
     }
+}
+
+void TPictoraMView::PublishLoadSettings() {
+  MvLock lock;
+  pubThumbW_ = thumbW_;
+  pubThumbH_ = thumbH_;
+  pubStoreType_ = StoreType;
+  poolSize_ = ThreadPoolSize;
 }
 
 void TPictoraMView::GetMaxScroll(int& x, int& y) {
@@ -719,8 +728,8 @@ bool TPictoraMView::EntryIntersects(int index) const {
   // Read from the area published under the lock, so the starter may ask.
   if (index < 0 || index >= GetImageCountConst()) return false;
   const TVQMImageEntry* e = entries_[std::size_t(index)].get();
-  return e->X < visible_.Right && e->X + thumbW_ > visible_.Left && e->Y < visible_.Bottom &&
-         e->Y + thumbH_ > visible_.Top;
+  return e->X < visible_.Right && e->X + pubThumbW_ > visible_.Left && e->Y < visible_.Bottom &&
+         e->Y + pubThumbH_ > visible_.Top;
 }
 
 void TPictoraMView::ReleaseSelectedImage() {

@@ -384,6 +384,8 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   int GetImageCountConst() const { return static_cast<int>(entries_.size()); }
   // The client area in layout coordinates, published under the lock.
   void PublishVisibleArea();
+  // The cell size, store type and pool size as the starter reads them.
+  void PublishLoadSettings();
   void ReleaseSelectedImage();
   void ScrollToShow(int command, int index);
 
@@ -525,6 +527,8 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   bool starterAsleep_ = false;
   int peakLoaders_ = 0;
   int poolSize_ = 5;  // ThreadPoolSize as the starter reads it
+  int pubThumbW_ = 100, pubThumbH_ = 100;
+  TVQStoreType pubStoreType_ = vqtNormal;
   std::vector<std::unique_ptr<TVQMLoader>> graveyard_;
   HWND postWindow_ = nullptr;  // where the starter posts, published by the GUI thread
 };

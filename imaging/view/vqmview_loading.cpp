@@ -106,11 +106,13 @@ int TPictoraMView::QueuedRequests() {
 // ---- load parameters and storing -------------------------------------------------------------
 
 void TPictoraMView::LoadParameters(TPictoraIO* io, int index) {
+  // The settings as the GUI thread last published them: the starter calls
+  // this too.
   TIOParamsVals* p = io->Parameters();
-  if (StoreType == vqtThumb) {
+  if (pubStoreType_ == vqtThumb) {
     p->JpegScale = 0;
-    p->Width = thumbW_;
-    p->Height = thumbH_;
+    p->Width = pubThumbW_;
+    p->Height = pubThumbH_;
   } else {
     p->JpegScale = 1;
   }
@@ -214,6 +216,7 @@ bool TPictoraMView::LoadFileInto(int index, const std::string& fileName, TStream
   if (!io_) return false;
   TVQBitmap temp;
   temp.SetLocation(vqMemoryBuffer);
+  PublishLoadSettings();
   io_->SetAttachedBitmap(&temp);
   LoadParameters(io_, index);
   io_->OnProgress = OnIOProgress;
@@ -307,7 +310,7 @@ bool TPictoraMView::RequestLoad(int index) {
   std::vector<std::unique_ptr<TVQMLoader>> done;
   {
     MvlLock lock;
-    poolSize_ = ThreadPoolSize;
+    PublishLoadSettings();
     if (e->Image) {
       result = true;
     } else {
