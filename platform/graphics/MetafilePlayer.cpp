@@ -22,6 +22,9 @@ int MfClampInt(double v) {
   return int(std::floor(std::clamp(v, -lim, lim) + 0.5));
 }
 
+// A count of flattening steps from a length, within [lo, hi].
+int MfSteps(double v, int lo, int hi) { return int(std::clamp(MfFinite(v), double(lo), double(hi))); }
+
 // Device pixels per logical unit of the fixed map modes, in millimetres.
 double MfUnitMm(int mode) {
   switch (mode) {
@@ -306,8 +309,7 @@ void TMetafilePlayer::UsePen(bool visible) {
   if (!visible || style == PS_NULL) {
     made = CreatePen(PS_NULL, 0, 0);
   } else {
-    double w = st_.Pen.Width * LinearScale();
-    w = std::min(w, kMfMaxToolPixels);
+    const double w = std::min(std::fabs(MfFinite(st_.Pen.Width * LinearScale())), kMfMaxToolPixels);
     int width = std::max(1, int(std::floor(w + 0.5)));
     int s = style <= PS_INSIDEFRAME ? int(style) : PS_SOLID;
     made = CreatePen(s, width, st_.Pen.Color & 0xFFFFFF);
@@ -414,7 +416,7 @@ void TMetafilePlayer::AddToPath(std::vector<TMfFigure> figs) {
 std::vector<TMfPoint> TMetafilePlayer::EllipsePoints(TMfPoint a, TMfPoint b) const {
   const TMfPoint da = ToDevice(a), db = ToDevice(b);
   const double r = std::hypot(db.X - da.X, db.Y - da.Y) / 2;
-  const int n = std::clamp(int(MfFinite(std::sqrt(r) * 8)), 16, 2048);
+  const int n = MfSteps(std::sqrt(r) * 6, 16, 1024);
   const double cx = (a.X + b.X) / 2, cy = (a.Y + b.Y) / 2, rx = (b.X - a.X) / 2, ry = (b.Y - a.Y) / 2;
   std::vector<TMfPoint> pts(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -428,7 +430,7 @@ std::vector<TMfPoint> TMetafilePlayer::BezierPoints(TMfPoint p0, TMfPoint p1, TM
   const TMfPoint d0 = ToDevice(p0), d1 = ToDevice(p1), d2 = ToDevice(p2), d3 = ToDevice(p3);
   const double len = std::hypot(d1.X - d0.X, d1.Y - d0.Y) + std::hypot(d2.X - d1.X, d2.Y - d1.Y) +
                      std::hypot(d3.X - d2.X, d3.Y - d2.Y);
-  const int n = std::clamp(int(MfFinite(std::sqrt(len) * 2)), 1, 256);
+  const int n = MfSteps(std::sqrt(len) * 2, 1, 128);
   std::vector<TMfPoint> pts(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
     const double t = double(i) / n, u = 1 - t;
@@ -657,7 +659,7 @@ void TMetafilePlayer::ArcShape(ArcKind kind, TMfPoint a, TMfPoint b, TMfPoint st
   while (sweep <= 0) sweep += 2 * kMfPi;
   const TMfPoint da = t.Apply(a), db = t.Apply(b);
   const double rDev = std::hypot(db.X - da.X, db.Y - da.Y) / 2;
-  const int n = std::clamp(int(MfFinite(std::sqrt(rDev) * 8 * sweep / (2 * kMfPi))), 4, 2048);
+  const int n = MfSteps(std::sqrt(rDev) * 6 * sweep / (2 * kMfPi), 4, 1024);
   std::vector<TMfPoint> pts;
   for (int i = 0; i <= n; ++i) {
     const double ang = a0 + (clockwise ? -sweep : sweep) * i / n;

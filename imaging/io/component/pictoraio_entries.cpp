@@ -615,6 +615,8 @@ void TPictoraIO::LoadFromFile(const std::string& FileName) {
   } else if (type == ioAVI) {
     Aborting = true;
     DoFinishWork();
+  } else if (type == ioWMF || type == ioEMF) {
+    LoadMetafile(FileName, -1, -1, true);
   } else {
     LoadFormatFromFile(type, FileName);
   }
@@ -631,7 +633,9 @@ void TPictoraIO::SaveToFile(const std::string& FileName) {
 }
 
 void TPictoraIO::LoadFromFileFormat(const std::string& FileName, int FileType) {
-  if (IOHasBuiltInLoad(FileType))
+  if (FileType == ioWMF || FileType == ioEMF)
+    LoadMetafile(FileName, -1, -1, true);
+  else if (IOHasBuiltInLoad(FileType))
     LoadFormatFromFile(FileType, FileName);
   else
     RegistryLoadByType(FileName, FileType);

@@ -79,8 +79,8 @@ class TEmfBuilder {
 // one unit is one pixel; or a plain one without the placeable header.
 class TWmfBuilder {
  public:
-  TWmfBuilder(int width, int height, int objects = 16, bool placeable = true)
-      : width_(width), height_(height), objects_(objects), placeable_(placeable) {}
+  TWmfBuilder(int width, int height, int objects = 16, bool placeable = true, int inch = 96)
+      : width_(width), height_(height), objects_(objects), placeable_(placeable), inch_(inch) {}
 
   TWmfBuilder& Add(std::uint16_t function, std::initializer_list<std::int16_t> words) {
     std::vector<std::uint8_t> body;
@@ -105,7 +105,7 @@ class TWmfBuilder {
       TEmfBuilder::Put32(b, 0x9AC6CDD7);
       TEmfBuilder::Put16(b, 0);
       for (int v : {0, 0, width_, height_}) TEmfBuilder::Put16(b, std::uint16_t(v));
-      TEmfBuilder::Put16(b, 96);
+      TEmfBuilder::Put16(b, std::uint16_t(inch_));
       TEmfBuilder::Put32(b, 0);
       TEmfBuilder::Put16(b, 0);
     }
@@ -127,5 +127,6 @@ class TWmfBuilder {
  private:
   int width_, height_, objects_;
   bool placeable_;
+  int inch_;
   std::vector<std::uint8_t> records_;
 };
