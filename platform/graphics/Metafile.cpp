@@ -227,6 +227,28 @@ void TMetafile::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
   Changed();
 }
 
+void TMetafile::Assign(const TPersistent* source) {
+  const auto* other = dynamic_cast<const TMetafile*>(source);
+  if (!other) {
+    TGraphic::Assign(source);
+    return;
+  }
+  if (other == this) return;
+  data_ = other->data_;
+  Enhanced = other->Enhanced;
+  width_ = other->width_;
+  height_ = other->height_;
+  wmfStart_ = other->wmfStart_;
+  objects_ = other->objects_;
+  left_ = other->left_;
+  top_ = other->top_;
+  right_ = other->right_;
+  bottom_ = other->bottom_;
+  pxPerMmX_ = other->pxPerMmX_;
+  pxPerMmY_ = other->pxPerMmY_;
+  Changed();
+}
+
 void TMetafile::SaveToStream(TStream& stream) {
   if (data_.empty()) throw EInvalidGraphicOperation("Cannot save an empty metafile");
   stream.WriteBuffer(data_.data(), std::int64_t(data_.size()));

@@ -25,6 +25,8 @@ class TMetafile : public TGraphic {
   // True for an EMF, false for a WMF (set by loading).
   bool Enhanced = true;
 
+  // From another metafile: its bytes, kind and playing size.
+  void Assign(const TPersistent* source) override;
   void LoadFromStream(TStream& stream) override;
   void LoadFromBytes(const std::uint8_t* data, std::size_t size);
   void SaveToStream(TStream& stream) override;

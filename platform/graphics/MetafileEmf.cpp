@@ -1,6 +1,8 @@
 // EMF records onto the player. Offsets inside a record (strings, DIBs,
 // advances) count from the record's start and are checked against its size.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -93,7 +93,7 @@ bool MfReadDib(const std::uint8_t* info, std::size_t infoSize, const std::uint8_
     tableAt = 40;
   }
   if (colours * entry > infoSize - std::min<std::size_t>(tableAt, infoSize) || tableAt > infoSize) return false;
-  std::memset(out.Info.bmiColors, 0, sizeof(out.Info.bmiColors));
+  for (RGBQUAD& q : out.Info.bmiColors) q = RGBQUAD{};
   for (std::size_t i = 0; i < colours; ++i) {
     const std::uint8_t* p = info + tableAt + i * entry;
     if (entry == 2) {

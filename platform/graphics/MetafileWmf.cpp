@@ -1,6 +1,7 @@
 // WMF records onto the player. Parameters are 16-bit words stored in the
 // reverse of the call's argument order (y before x, bottom before top).
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -20,41 +20,41 @@ constexpr COLORREF kMfRed = 0x0000FF, kMfBlue = 0xFF0000, kMfWhite = 0xFFFFFF, k
 
 // EMF record types used below.
 enum : std::uint32_t {
-  kTPolygon16 = 86,
-  kTPolyPolygon = 8,
-  kTPolyPolygon16 = 91,
-  kTSetWindowExt = 9,
-  kTSetWindowOrg = 10,
-  kTSetViewportExt = 11,
-  kTSetMapMode = 17,
-  kTSetBkMode = 18,
-  kTSetTextColor = 24,
-  kTSetBkColor = 25,
-  kTMoveTo = 27,
-  kTExcludeClip = 29,
-  kTIntersectClip = 30,
-  kTSaveDc = 33,
-  kTRestoreDc = 34,
-  kTSetWorldTransform = 35,
-  kTSelectObject = 37,
-  kTCreatePen = 38,
-  kTCreateBrush = 39,
-  kTDeleteObject = 40,
-  kTEllipse = 42,
-  kTRectangle = 43,
-  kTPie = 47,
-  kTLineTo = 54,
-  kTBeginPath = 59,
-  kTEndPath = 60,
-  kTCloseFigure = 61,
-  kTFillPath = 62,
-  kTStretchDiBits = 81,
-  kTExtTextOutA = 83,
-  kTExtTextOutW = 84,
-  kTExtCreatePen = 95,
+  kMfRPolygon16 = 86,
+  kMfRPolyPolygon = 8,
+  kMfRPolyPolygon16 = 91,
+  kMfRSetWindowExt = 9,
+  kMfRSetWindowOrg = 10,
+  kMfRSetViewportExt = 11,
+  kMfRSetMapMode = 17,
+  kMfRSetBkMode = 18,
+  kMfRSetTextColor = 24,
+  kMfRSetBkColor = 25,
+  kMfRMoveTo = 27,
+  kMfRExcludeClip = 29,
+  kMfRIntersectClip = 30,
+  kMfRSaveDc = 33,
+  kMfRRestoreDc = 34,
+  kMfRSetWorldTransform = 35,
+  kMfRSelectObject = 37,
+  kMfRCreatePen = 38,
+  kMfRCreateBrush = 39,
+  kMfRDeleteObject = 40,
+  kMfREllipse = 42,
+  kMfRRectangle = 43,
+  kMfRPie = 47,
+  kMfRLineTo = 54,
+  kMfRBeginPath = 59,
+  kMfREndPath = 60,
+  kMfRCloseFigure = 61,
+  kMfRFillPath = 62,
+  kMfRStretchDiBits = 81,
+  kMfRExtTextOutA = 83,
+  kMfRExtTextOutW = 84,
+  kMfRExtCreatePen = 95,
 };
 
-std::int32_t FloatBits(float f) {
+std::int32_t MfFloatBits(float f) {
   std::int32_t v;
   std::memcpy(&v, &f, 4);
   return v;
@@ -110,14 +110,14 @@ TMfRender RenderMf(const std::vector<std::uint8_t>& bytes, int w, int h) {
 }
 
 // Red solid brush in slot 1, blue one-pixel pen in slot 2, both selected.
-TEmfBuilder& RedBlueTools(TEmfBuilder& b) {
-  return b.Add(kTCreateBrush, {1, BS_SOLID, int(kMfRed), 0})
-      .Add(kTSelectObject, {1})
-      .Add(kTCreatePen, {2, PS_SOLID, 1, 0, int(kMfBlue)})
-      .Add(kTSelectObject, {2});
+TEmfBuilder& MfRedBlueTools(TEmfBuilder& b) {
+  return b.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0})
+      .Add(kMfRSelectObject, {1})
+      .Add(kMfRCreatePen, {2, PS_SOLID, 1, 0, int(kMfBlue)})
+      .Add(kMfRSelectObject, {2});
 }
 
-TEmfBuilder& NullPen(TEmfBuilder& b) { return b.Add(kTSelectObject, {int(0x80000000u | NULL_PEN)}); }
+TEmfBuilder& MfNullPen(TEmfBuilder& b) { return b.Add(kMfRSelectObject, {int(0x80000000u | NULL_PEN)}); }
 
 // ---- loading ---------------------------------------------------------------------
 
@@ -190,9 +190,9 @@ TEST(Metafile, RecordsRunningPastTheDataRefuseTheFile) {
     std::vector<std::uint8_t> bytes;
   };
   const std::vector<Case> cases = {
-      {"emf past end", TEmfBuilder(48, 48).Lying(kTRectangle, 4000, {0, 0, 5, 5}).Bytes(false)},
-      {"emf size below header", TEmfBuilder(48, 48).Lying(kTRectangle, 4, {}).Bytes(false)},
-      {"emf unaligned", TEmfBuilder(48, 48).Lying(kTSaveDc, 10, {0, 0}).Bytes(false)},
+      {"emf past end", TEmfBuilder(48, 48).Lying(kMfRRectangle, 4000, {0, 0, 5, 5}).Bytes(false)},
+      {"emf size below header", TEmfBuilder(48, 48).Lying(kMfRRectangle, 4, {}).Bytes(false)},
+      {"emf unaligned", TEmfBuilder(48, 48).Lying(kMfRSaveDc, 10, {0, 0}).Bytes(false)},
       {"wmf past end", TWmfBuilder(48, 48).Lying(0x041B, 1000).Bytes(false)},
       {"wmf size below header", TWmfBuilder(48, 48).Lying(0x041B, 2).Bytes(false)},
   };
@@ -204,7 +204,7 @@ TEST(Metafile, RecordsRunningPastTheDataRefuseTheFile) {
 
 TEST(Metafile, SaveWritesTheBytesLoaded) {
   TEmfBuilder b(48, 24);
-  RedBlueTools(b).Add(kTRectangle, {1, 1, 20, 20});
+  MfRedBlueTools(b).Add(kMfRRectangle, {1, 1, 20, 20});
   const auto bytes = b.Bytes();
   TMetafile mf;
   mf.LoadFromBytes(bytes.data(), bytes.size());
@@ -214,6 +214,27 @@ TEST(Metafile, SaveWritesTheBytesLoaded) {
   EXPECT_EQ(std::memcmp(out.Memory(), bytes.data(), bytes.size()), 0);
   TMetafile empty;
   EXPECT_THROW(empty.SaveToStream(out), EInvalidGraphicOperation);
+}
+
+TEST(Metafile, AssignCopiesThePictureAndAPictureCopiesIt) {
+  TEmfBuilder b(48, 24);
+  MfRedBlueTools(b).Add(kMfRRectangle, {1, 1, 20, 20});
+  const auto bytes = b.Bytes();
+  TMetafile mf;
+  mf.LoadFromBytes(bytes.data(), bytes.size());
+  mf.SetWidth(30);
+  TPicture pic;
+  pic.SetGraphic(&mf);
+  ASSERT_NE(pic.Graphic(), nullptr);
+  ASSERT_NE(pic.Graphic(), &mf);
+  EXPECT_EQ(pic.Width(), 30);
+  EXPECT_EQ(pic.Height(), 24);
+  auto* copy = dynamic_cast<TMetafile*>(pic.Graphic());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(RenderMf(*copy, 48, 24).Same(RenderMf(mf, 48, 24)));
+  TMemoryStream out;
+  copy->SaveToStream(out);
+  EXPECT_EQ(out.Size(), std::int64_t(bytes.size()));
 }
 
 TEST(Metafile, PictureLoadsBothKindsByExtension) {
@@ -237,7 +258,7 @@ TEST(Metafile, PictureLoadsBothKindsByExtension) {
 
 TEST(MetafilePlay, RectangleWithPenAndBrushFillsExactlyItsPixels) {
   TEmfBuilder b(96, 48);
-  RedBlueTools(b).Add(kTRectangle, {10, 10, 30, 20});
+  MfRedBlueTools(b).Add(kMfRRectangle, {10, 10, 30, 20});
   TMfRender r = RenderMf(b.Bytes(), 96, 48);
   // Outline on the edge pixels of [10, 30) x [10, 20), fill inside.
   EXPECT_EQ(r.Box(kMfBlue), (TRect{10, 10, 30, 20}));
@@ -255,7 +276,7 @@ TEST(MetafilePlay, WmfRectangleMatchesTheEmfOne) {
       .Add(0x012D, {1})
       .Add(0x041B, {20, 30, 10, 10});  // bottom, right, top, left
   TEmfBuilder e(96, 48);
-  RedBlueTools(e).Add(kTRectangle, {10, 10, 30, 20});
+  MfRedBlueTools(e).Add(kMfRRectangle, {10, 10, 30, 20});
   EXPECT_TRUE(RenderMf(w.Bytes(), 96, 48).Same(RenderMf(e.Bytes(), 96, 48)));
 }
 
@@ -266,8 +287,8 @@ TEST(MetafilePlay, PenWidthScalesWithTheMappingAndNullPenDrawsNoOutline) {
   for (std::uint32_t v : {3u, 0u, 0u, 0u, 0u, std::uint32_t(PS_GEOMETRIC | PS_SOLID | PS_INSIDEFRAME), 2u,
                           std::uint32_t(BS_SOLID), std::uint32_t(kMfBlue), 0u, 0u})
     TEmfBuilder::Put32(pen, v);
-  b.Raw(kTExtCreatePen, pen).Add(kTSelectObject, {3}).Add(kTSelectObject, {int(0x80000000u | NULL_BRUSH)});
-  b.Add(kTRectangle, {5, 5, 20, 20});
+  b.Raw(kMfRExtCreatePen, pen).Add(kMfRSelectObject, {3}).Add(kMfRSelectObject, {int(0x80000000u | NULL_BRUSH)});
+  b.Add(kMfRRectangle, {5, 5, 20, 20});
   TMetafile mf;
   auto bytes = b.Bytes();
   mf.LoadFromBytes(bytes.data(), bytes.size());
@@ -277,8 +298,8 @@ TEST(MetafilePlay, PenWidthScalesWithTheMappingAndNullPenDrawsNoOutline) {
   EXPECT_EQ(r.Count(kMfBlue), 30 * 30 - 22 * 22);
 
   TEmfBuilder n(48, 48);
-  n.Add(kTCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kTSelectObject, {1});
-  NullPen(n).Add(kTRectangle, {5, 5, 20, 20});
+  n.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {1});
+  MfNullPen(n).Add(kMfRRectangle, {5, 5, 20, 20});
   TMfRender nr = RenderMf(n.Bytes(), 48, 48);
   EXPECT_EQ(nr.Count(kMfBlack), 0);
   // Without a pen the fill is a pixel smaller to the right and bottom.
@@ -295,27 +316,27 @@ TEST(MetafilePlay, MapModesPlaceTheSameRectangle) {
   };
   const std::vector<Case> cases = {
       {"text", {}, {10, 10, 40, 30}, {10, 10, 39, 29}},
-      {"text with window origin", {{kTSetWindowOrg, 5, 5}}, {10, 10, 40, 30}, {5, 5, 34, 24}},
-      {"anisotropic halves x", {{kTSetMapMode, 8, 0}, {kTSetWindowExt, 200, 100}, {kTSetViewportExt, 100, 100}},
+      {"text with window origin", {{kMfRSetWindowOrg, 5, 5}}, {10, 10, 40, 30}, {5, 5, 34, 24}},
+      {"anisotropic halves x", {{kMfRSetMapMode, 8, 0}, {kMfRSetWindowExt, 200, 100}, {kMfRSetViewportExt, 100, 100}},
        {20, 10, 80, 30}, {10, 10, 39, 29}},
       // Isotropic takes the smaller scale on both axes.
-      {"isotropic", {{kTSetMapMode, 7, 0}, {kTSetWindowExt, 200, 100}, {kTSetViewportExt, 100, 100}},
+      {"isotropic", {{kMfRSetMapMode, 7, 0}, {kMfRSetWindowExt, 200, 100}, {kMfRSetViewportExt, 100, 100}},
        {20, 20, 80, 60}, {10, 10, 39, 29}},
       // 0.1 mm units with y up: 254 units are 96 pixels... 127 are 48.
-      {"lometric", {{kTSetMapMode, 2, 0}}, {0, 0, 127, -127}, {0, 0, 47, 47}},
-      {"himetric", {{kTSetMapMode, 3, 0}}, {0, 0, 1270, -635}, {0, 0, 47, 23}},
-      {"twips", {{kTSetMapMode, 6, 0}}, {0, 0, 720, -360}, {0, 0, 47, 23}},
+      {"lometric", {{kMfRSetMapMode, 2, 0}}, {0, 0, 127, -127}, {0, 0, 47, 47}},
+      {"himetric", {{kMfRSetMapMode, 3, 0}}, {0, 0, 1270, -635}, {0, 0, 47, 23}},
+      {"twips", {{kMfRSetMapMode, 6, 0}}, {0, 0, 720, -360}, {0, 0, 47, 23}},
   };
   for (const Case& c : cases) {
     TEmfBuilder b(96, 96);
     for (const auto& s : c.setup) {
-      if (s[0] == kTSetMapMode)
+      if (s[0] == kMfRSetMapMode)
         b.Add(std::uint32_t(s[0]), {s[1]});
       else
         b.Add(std::uint32_t(s[0]), {s[1], s[2]});
     }
-    b.Add(kTCreateBrush, {1, BS_SOLID, int(kMfGreen), 0}).Add(kTSelectObject, {1});
-    NullPen(b).Add(kTRectangle, {c.rect[0], c.rect[1], c.rect[2], c.rect[3]});
+    b.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfGreen), 0}).Add(kMfRSelectObject, {1});
+    MfNullPen(b).Add(kMfRRectangle, {c.rect[0], c.rect[1], c.rect[2], c.rect[3]});
     TMfRender r = RenderMf(b.Bytes(), 96, 96);
     EXPECT_EQ(r.Box(kMfGreen), c.expected) << c.name;
     EXPECT_EQ(r.Count(kMfGreen), c.expected.Width() * c.expected.Height()) << c.name;
@@ -325,10 +346,10 @@ TEST(MetafilePlay, MapModesPlaceTheSameRectangle) {
 TEST(MetafilePlay, WorldTransformScalesAndRotates) {
   auto draw = [](float m11, float m12, float m21, float m22, float dx, float dy) {
     TEmfBuilder b(96, 96);
-    b.Add(kTSetWorldTransform, {FloatBits(m11), FloatBits(m12), FloatBits(m21), FloatBits(m22), FloatBits(dx),
-                                FloatBits(dy)});
-    b.Add(kTCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kTSelectObject, {1});
-    NullPen(b).Add(kTRectangle, {0, 0, 20, 10});
+    b.Add(kMfRSetWorldTransform, {MfFloatBits(m11), MfFloatBits(m12), MfFloatBits(m21), MfFloatBits(m22), MfFloatBits(dx),
+                                MfFloatBits(dy)});
+    b.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {1});
+    MfNullPen(b).Add(kMfRRectangle, {0, 0, 20, 10});
     return RenderMf(b.Bytes(), 96, 96);
   };
   TMfRender scaled = draw(2, 0, 0, 2, 10, 20);
@@ -346,17 +367,17 @@ TEST(MetafilePlay, WorldTransformScalesAndRotates) {
 
 TEST(MetafilePlay, ClipRectanglesLimitDrawing) {
   TEmfBuilder in(48, 48);
-  in.Add(kTIntersectClip, {10, 10, 20, 25});
-  in.Add(kTCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kTSelectObject, {1});
-  NullPen(in).Add(kTRectangle, {0, 0, 48, 48});
+  in.Add(kMfRIntersectClip, {10, 10, 20, 25});
+  in.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {1});
+  MfNullPen(in).Add(kMfRRectangle, {0, 0, 48, 48});
   TMfRender r = RenderMf(in.Bytes(), 48, 48);
   EXPECT_EQ(r.Box(kMfRed), (TRect{10, 10, 20, 25}));
   EXPECT_EQ(r.Count(kMfRed), 10 * 15);
 
   TEmfBuilder ex(48, 48);
-  ex.Add(kTExcludeClip, {10, 10, 20, 25});
-  ex.Add(kTCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kTSelectObject, {1});
-  NullPen(ex).Add(kTRectangle, {0, 0, 49, 49});
+  ex.Add(kMfRExcludeClip, {10, 10, 20, 25});
+  ex.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {1});
+  MfNullPen(ex).Add(kMfRRectangle, {0, 0, 49, 49});
   TMfRender e = RenderMf(ex.Bytes(), 48, 48);
   EXPECT_EQ(e.Count(kMfRed), 48 * 48 - 150);
   EXPECT_EQ(e.At(15, 15), kMfWhite);
@@ -364,32 +385,32 @@ TEST(MetafilePlay, ClipRectanglesLimitDrawing) {
 
 TEST(MetafilePlay, RestoreDcBringsBackClipAndTools) {
   TEmfBuilder b(48, 48);
-  b.Add(kTCreateBrush, {1, BS_SOLID, int(kMfGreen), 0}).Add(kTSelectObject, {1});
-  NullPen(b);
-  b.Add(kTSaveDc, {}).Add(kTIntersectClip, {0, 0, 5, 5});
-  b.Add(kTCreateBrush, {2, BS_SOLID, int(kMfRed), 0}).Add(kTSelectObject, {2});
-  b.Add(kTRestoreDc, {-1});
-  b.Add(kTRectangle, {0, 0, 49, 49});
+  b.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfGreen), 0}).Add(kMfRSelectObject, {1});
+  MfNullPen(b);
+  b.Add(kMfRSaveDc, {}).Add(kMfRIntersectClip, {0, 0, 5, 5});
+  b.Add(kMfRCreateBrush, {2, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {2});
+  b.Add(kMfRRestoreDc, {-1});
+  b.Add(kMfRRectangle, {0, 0, 49, 49});
   TMfRender r = RenderMf(b.Bytes(), 48, 48);
   EXPECT_EQ(r.Count(kMfGreen), 48 * 48);
   // A restore past the saved levels is ignored.
   TEmfBuilder over(48, 48);
-  over.Add(kTIntersectClip, {0, 0, 5, 5}).Add(kTRestoreDc, {-3}).Add(kTRestoreDc, {1});
-  over.Add(kTCreateBrush, {1, BS_SOLID, int(kMfGreen), 0}).Add(kTSelectObject, {1});
-  NullPen(over).Add(kTRectangle, {0, 0, 49, 49});
+  over.Add(kMfRIntersectClip, {0, 0, 5, 5}).Add(kMfRRestoreDc, {-3}).Add(kMfRRestoreDc, {1});
+  over.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfGreen), 0}).Add(kMfRSelectObject, {1});
+  MfNullPen(over).Add(kMfRRectangle, {0, 0, 49, 49});
   EXPECT_EQ(RenderMf(over.Bytes(), 48, 48).Count(kMfGreen), 25);
 }
 
 TEST(MetafilePlay, MisusedObjectTableLeavesTheSelectionAlone) {
   // Deleted, never-made and out-of-range slots are not selected.
   TEmfBuilder b(48, 48, 4);
-  b.Add(kTCreateBrush, {1, BS_SOLID, int(kMfGreen), 0}).Add(kTSelectObject, {1});
-  b.Add(kTCreateBrush, {2, BS_SOLID, int(kMfRed), 0}).Add(kTDeleteObject, {2}).Add(kTSelectObject, {2});
-  b.Add(kTSelectObject, {3}).Add(kTSelectObject, {1000000}).Add(kTSelectObject, {-5});
-  b.Add(kTCreateBrush, {9, BS_SOLID, int(kMfRed), 0}).Add(kTSelectObject, {9});  // beyond the table
+  b.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfGreen), 0}).Add(kMfRSelectObject, {1});
+  b.Add(kMfRCreateBrush, {2, BS_SOLID, int(kMfRed), 0}).Add(kMfRDeleteObject, {2}).Add(kMfRSelectObject, {2});
+  b.Add(kMfRSelectObject, {3}).Add(kMfRSelectObject, {1000000}).Add(kMfRSelectObject, {-5});
+  b.Add(kMfRCreateBrush, {9, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {9});  // beyond the table
   // Deleting the selected brush keeps drawing with it.
-  b.Add(kTDeleteObject, {1});
-  NullPen(b).Add(kTRectangle, {0, 0, 49, 49});
+  b.Add(kMfRDeleteObject, {1});
+  MfNullPen(b).Add(kMfRRectangle, {0, 0, 49, 49});
   EXPECT_EQ(RenderMf(b.Bytes(), 48, 48).Count(kMfGreen), 48 * 48);
 
   // WMF objects take the lowest free slot: after deleting slot 0 a new
@@ -411,26 +432,26 @@ TEST(MetafilePlay, MisusedObjectTableLeavesTheSelectionAlone) {
 
 TEST(MetafilePlay, ShortRecordsAreSkippedAndPlayingGoesOn) {
   TEmfBuilder b(48, 48);
-  b.Add(kTCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kTSelectObject, {1});
-  NullPen(b);
-  b.Add(kTRectangle, {0, 0});                       // too short: nothing
-  b.Add(kTPolygon16, {0, 0, 0, 0, 1000, 0});        // a thousand points named, none there
-  b.Add(kTStretchDiBits, {0, 0, 0, 0, 0, 0, 0, 0});  // cut off
-  b.Add(kTRectangle, {10, 10, 21, 21});
+  b.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {1});
+  MfNullPen(b);
+  b.Add(kMfRRectangle, {0, 0});                       // too short: nothing
+  b.Add(kMfRPolygon16, {0, 0, 0, 0, 1000, 0});        // a thousand points named, none there
+  b.Add(kMfRStretchDiBits, {0, 0, 0, 0, 0, 0, 0, 0});  // cut off
+  b.Add(kMfRRectangle, {10, 10, 21, 21});
   TMfRender r = RenderMf(b.Bytes(), 48, 48);
   EXPECT_EQ(r.Box(kMfRed), (TRect{10, 10, 20, 20}));
 }
 
 TEST(MetafilePlay, PathFillMatchesThePolygon) {
   TEmfBuilder path(48, 48);
-  path.Add(kTCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kTSelectObject, {1});
-  NullPen(path);
-  path.Add(kTBeginPath, {}).Add(kTMoveTo, {5, 5}).Add(kTLineTo, {40, 10}).Add(kTLineTo, {20, 40});
-  path.Add(kTCloseFigure, {}).Add(kTEndPath, {}).Add(kTFillPath, {0, 0, 0, 0});
+  path.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {1});
+  MfNullPen(path);
+  path.Add(kMfRBeginPath, {}).Add(kMfRMoveTo, {5, 5}).Add(kMfRLineTo, {40, 10}).Add(kMfRLineTo, {20, 40});
+  path.Add(kMfRCloseFigure, {}).Add(kMfREndPath, {}).Add(kMfRFillPath, {0, 0, 0, 0});
   TEmfBuilder poly(48, 48);
-  poly.Add(kTCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kTSelectObject, {1});
-  NullPen(poly);
-  poly.Add(kTPolygon16, {0, 0, 0, 0, 3, 5 | (5 << 16), 40 | (10 << 16), 20 | (40 << 16)});
+  poly.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {1});
+  MfNullPen(poly);
+  poly.Add(kMfRPolygon16, {0, 0, 0, 0, 3, 5 | (5 << 16), 40 | (10 << 16), 20 | (40 << 16)});
   TMfRender a = RenderMf(path.Bytes(), 48, 48), b = RenderMf(poly.Bytes(), 48, 48);
   EXPECT_GT(a.Count(kMfRed), 400);
   EXPECT_TRUE(a.Same(b));
@@ -439,12 +460,12 @@ TEST(MetafilePlay, PathFillMatchesThePolygon) {
 TEST(MetafilePlay, PolyPolygonSixteenAndThirtyTwoBitAgree) {
   TEmfBuilder wide(48, 48), small(48, 48);
   for (TEmfBuilder* b : {&wide, &small}) {
-    b->Add(kTCreateBrush, {1, BS_SOLID, int(kMfGreen), 0}).Add(kTSelectObject, {1});
-    RedBlueTools(*b);
-    b->Add(kTSelectObject, {2});
+    b->Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfGreen), 0}).Add(kMfRSelectObject, {1});
+    MfRedBlueTools(*b);
+    b->Add(kMfRSelectObject, {2});
   }
-  wide.Add(kTPolyPolygon, {0, 0, 0, 0, 2, 7, 3, 4, 2, 2, 20, 2, 11, 20, 25, 25, 45, 25, 45, 45, 25, 45});
-  small.Add(kTPolyPolygon16,
+  wide.Add(kMfRPolyPolygon, {0, 0, 0, 0, 2, 7, 3, 4, 2, 2, 20, 2, 11, 20, 25, 25, 45, 25, 45, 45, 25, 45});
+  small.Add(kMfRPolyPolygon16,
             {0, 0, 0, 0, 2, 7, 3, 4, 2 | (2 << 16), 20 | (2 << 16), 11 | (20 << 16), 25 | (25 << 16),
              45 | (25 << 16), 45 | (45 << 16), 25 | (45 << 16)});
   TMfRender a = RenderMf(wide.Bytes(), 48, 48), b = RenderMf(small.Bytes(), 48, 48);
@@ -455,9 +476,9 @@ TEST(MetafilePlay, PolyPolygonSixteenAndThirtyTwoBitAgree) {
 
 TEST(MetafilePlay, PieFillsTheQuarterBetweenItsRadials) {
   TEmfBuilder b(48, 48);
-  RedBlueTools(b).Add(kTSelectObject, {int(0x80000000u | NULL_PEN)});
+  MfRedBlueTools(b).Add(kMfRSelectObject, {int(0x80000000u | NULL_PEN)});
   // Counter-clockwise from the right radial to the top one: the upper right quarter.
-  b.Add(kTPie, {4, 4, 44, 44, 44, 24, 24, 4});
+  b.Add(kMfRPie, {4, 4, 44, 44, 44, 24, 24, 4});
   TMfRender r = RenderMf(b.Bytes(), 48, 48);
   EXPECT_EQ(r.At(34, 14), kMfRed);
   EXPECT_EQ(r.At(14, 14), kMfWhite);
@@ -467,9 +488,9 @@ TEST(MetafilePlay, PieFillsTheQuarterBetweenItsRadials) {
 
 TEST(MetafilePlay, HatchedBrushDrawsLinesOverTheBackground) {
   TEmfBuilder b(48, 48);
-  b.Add(kTSetBkMode, {OPAQUE}).Add(kTSetBkColor, {int(kMfGreen)});
-  b.Add(kTCreateBrush, {1, BS_HATCHED, int(kMfRed), HS_CROSS}).Add(kTSelectObject, {1});
-  NullPen(b).Add(kTRectangle, {0, 0, 49, 49});
+  b.Add(kMfRSetBkMode, {OPAQUE}).Add(kMfRSetBkColor, {int(kMfGreen)});
+  b.Add(kMfRCreateBrush, {1, BS_HATCHED, int(kMfRed), HS_CROSS}).Add(kMfRSelectObject, {1});
+  MfNullPen(b).Add(kMfRRectangle, {0, 0, 49, 49});
   TMfRender r = RenderMf(b.Bytes(), 48, 48);
   EXPECT_GT(r.Count(kMfRed), 48 * 2);
   EXPECT_GT(r.Count(kMfGreen), 48 * 24);
@@ -477,7 +498,7 @@ TEST(MetafilePlay, HatchedBrushDrawsLinesOverTheBackground) {
 }
 
 // 2 x 2 24-bit DIB, bottom-up: bottom row blue, green; top row red, white.
-std::vector<std::uint8_t> TinyDib() {
+std::vector<std::uint8_t> MfTinyDib() {
   std::vector<std::uint8_t> d;
   for (std::uint32_t v : {40u, 2u, 2u}) TEmfBuilder::Put32(d, v);
   TEmfBuilder::Put16(d, 1);
@@ -488,13 +509,13 @@ std::vector<std::uint8_t> TinyDib() {
 }
 
 TEST(MetafilePlay, StretchDibBitsStretchesTheDib) {
-  const std::vector<std::uint8_t> dib = TinyDib();
+  const std::vector<std::uint8_t> dib = MfTinyDib();
   TEmfBuilder b(48, 48);
   std::vector<std::uint8_t> rec;
   for (std::int32_t v : {0, 0, 0, 0, 8, 8, 0, 0, 2, 2, 80, 40, 120, 16, 0, std::int32_t(SRCCOPY), 20, 20})
     TEmfBuilder::Put32(rec, std::uint32_t(v));
   rec.insert(rec.end(), dib.begin(), dib.end());
-  b.Raw(kTStretchDiBits, rec);
+  b.Raw(kMfRStretchDiBits, rec);
   TMfRender r = RenderMf(b.Bytes(), 48, 48);
   EXPECT_EQ(r.At(12, 12), kMfRed);
   EXPECT_EQ(r.At(22, 12), kMfWhite);
@@ -516,11 +537,11 @@ TEST(MetafilePlay, StretchDibBitsStretchesTheDib) {
   TEmfBuilder bad(48, 48);
   std::vector<std::uint8_t> br = rec;
   br[40] = 0xF0;  // bits offset far away
-  bad.Raw(kTStretchDiBits, br);
+  bad.Raw(kMfRStretchDiBits, br);
   EXPECT_EQ(RenderMf(bad.Bytes(), 48, 48).Count(kMfWhite), 48 * 48);
 }
 
-std::vector<std::uint8_t> TextRecord(bool wide, const std::vector<std::uint8_t>& text, std::uint32_t chars,
+std::vector<std::uint8_t> MfTextRecord(bool wide, const std::vector<std::uint8_t>& text, std::uint32_t chars,
                                      std::uint32_t options = 0) {
   std::vector<std::uint8_t> r;
   for (std::int32_t v : {0, 0, 0, 0, 1, 0, 0, 10, 30}) TEmfBuilder::Put32(r, std::uint32_t(v));
@@ -534,7 +555,7 @@ std::vector<std::uint8_t> TextRecord(bool wide, const std::vector<std::uint8_t>&
 }
 
 // EXTCREATEFONTINDIRECTW: slot, then the LOGFONTW.
-std::vector<std::uint8_t> FontRecord(std::int32_t slot, std::int32_t height, const char16_t* face, std::uint8_t charset) {
+std::vector<std::uint8_t> MfFontRecord(std::int32_t slot, std::int32_t height, const char16_t* face, std::uint8_t charset) {
   std::vector<std::uint8_t> r;
   for (std::int32_t v : {slot, height, 0, 0, 0, 400}) TEmfBuilder::Put32(r, std::uint32_t(v));
   for (std::uint8_t v : {std::uint8_t(0), std::uint8_t(0), std::uint8_t(0), charset, std::uint8_t(0), std::uint8_t(0),
@@ -548,18 +569,18 @@ std::vector<std::uint8_t> FontRecord(std::int32_t slot, std::int32_t height, con
   return r;
 }
 
-TMfRender TextRender(bool wide, const std::vector<std::uint8_t>& text, std::uint32_t chars, std::uint32_t options = 0) {
+TMfRender MfTextRender(bool wide, const std::vector<std::uint8_t>& text, std::uint32_t chars, std::uint32_t options = 0) {
   TEmfBuilder b(96, 48);
-  b.Raw(82, FontRecord(1, -24, u"SimSun", GB2312_CHARSET)).Add(kTSelectObject, {1});
-  b.Add(kTSetTextColor, {int(kMfRed)}).Add(kTSetBkColor, {int(kMfGreen)});
-  b.Add(kTSetBkMode, {options ? OPAQUE : TRANSPARENT});
-  b.Raw(wide ? kTExtTextOutW : kTExtTextOutA, TextRecord(wide, text, chars, options));
+  b.Raw(82, MfFontRecord(1, -24, u"SimSun", GB2312_CHARSET)).Add(kMfRSelectObject, {1});
+  b.Add(kMfRSetTextColor, {int(kMfRed)}).Add(kMfRSetBkColor, {int(kMfGreen)});
+  b.Add(kMfRSetBkMode, {options ? OPAQUE : TRANSPARENT});
+  b.Raw(wide ? kMfRExtTextOutW : kMfRExtTextOutA, MfTextRecord(wide, text, chars, options));
   return RenderMf(b.Bytes(), 96, 48);
 }
 
 TEST(MetafilePlay, AnsiTextIsCodePage936AndMatchesTheWideForm) {
   // U+4E2D as UTF-16 and as code page 936 bytes.
-  TMfRender wide = TextRender(true, {0x2D, 0x4E}, 1), ansi = TextRender(false, {0xD6, 0xD0}, 2);
+  TMfRender wide = MfTextRender(true, {0x2D, 0x4E}, 1), ansi = MfTextRender(false, {0xD6, 0xD0}, 2);
   EXPECT_GT(wide.Count(kMfRed), 30);
   EXPECT_TRUE(wide.Same(ansi));
   // Drawn from its top-left reference point, within the cell, hard-edged.
@@ -571,7 +592,7 @@ TEST(MetafilePlay, AnsiTextIsCodePage936AndMatchesTheWideForm) {
 }
 
 TEST(MetafilePlay, OpaqueTextFillsItsRectangleWithTheBackground) {
-  TMfRender r = TextRender(true, {'H', 0, 'i', 0}, 2, ETO_OPAQUE);
+  TMfRender r = MfTextRender(true, {'H', 0, 'i', 0}, 2, ETO_OPAQUE);
   // The rectangle (5, 5)-(90, 40) is background or text; the glyphs reaching
   // below it are cut nowhere (no ETO_CLIPPED).
   for (int y = 5; y < 40; ++y)
@@ -605,8 +626,8 @@ TEST(MetafilePlay, WmfTextOutReadsUtf8OrCodePage936) {
 
 TEST(MetafilePlay, PlayingRectangleScalesThePicture) {
   TEmfBuilder b(96, 48);
-  b.Add(kTCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kTSelectObject, {1});
-  NullPen(b).Add(kTRectangle, {0, 0, 48, 24});
+  b.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {1});
+  MfNullPen(b).Add(kMfRRectangle, {0, 0, 48, 24});
   TMetafile mf;
   auto bytes = b.Bytes();
   mf.LoadFromBytes(bytes.data(), bytes.size());
@@ -627,18 +648,18 @@ TEST(MetafilePlay, AbsurdCoordinatesAndExtentsStayBounded) {
   // Every shape far beyond GDI's range, through an extreme mapping: the
   // player must clip and finish, and drawing within the picture stays right.
   TEmfBuilder b(48, 48);
-  b.Add(kTSetMapMode, {8}).Add(kTSetWindowExt, {1, 1}).Add(kTSetViewportExt, {0x7FFFFFFF, 0x7FFFFFFF});
-  b.Add(kTCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kTSelectObject, {1});
-  b.Add(kTCreatePen, {2, PS_SOLID, 0x7FFFFFFF, 0, int(kMfBlue)}).Add(kTSelectObject, {2});
-  b.Add(kTEllipse, {-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF});
-  b.Add(kTPie, {-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 1, 0, 0, 1});
-  b.Add(kTSetWorldTransform, {FloatBits(1e30f), FloatBits(1), FloatBits(-1), FloatBits(1e30f), 0, 0});
-  b.Add(kTRectangle, {-5, -5, 5, 5});
-  b.Add(kTPolygon16, {0, 0, 0, 0, 3, 0x7FFF7FFF, std::int32_t(0x80008000u), 0x00007FFF});
-  b.Add(kTSetWorldTransform, {FloatBits(1), 0, 0, FloatBits(1), 0, 0});
-  b.Add(kTSetMapMode, {1}).Add(kTSelectObject, {int(0x80000000u | NULL_PEN)});
-  b.Add(kTCreateBrush, {3, BS_SOLID, int(kMfGreen), 0}).Add(kTSelectObject, {3});
-  b.Add(kTRectangle, {0, 0, 11, 11});
+  b.Add(kMfRSetMapMode, {8}).Add(kMfRSetWindowExt, {1, 1}).Add(kMfRSetViewportExt, {0x7FFFFFFF, 0x7FFFFFFF});
+  b.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {1});
+  b.Add(kMfRCreatePen, {2, PS_SOLID, 0x7FFFFFFF, 0, int(kMfBlue)}).Add(kMfRSelectObject, {2});
+  b.Add(kMfREllipse, {-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF});
+  b.Add(kMfRPie, {-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 1, 0, 0, 1});
+  b.Add(kMfRSetWorldTransform, {MfFloatBits(1e30f), MfFloatBits(1), MfFloatBits(-1), MfFloatBits(1e30f), 0, 0});
+  b.Add(kMfRRectangle, {-5, -5, 5, 5});
+  b.Add(kMfRPolygon16, {0, 0, 0, 0, 3, 0x7FFF7FFF, std::int32_t(0x80008000u), 0x00007FFF});
+  b.Add(kMfRSetWorldTransform, {MfFloatBits(1), 0, 0, MfFloatBits(1), 0, 0});
+  b.Add(kMfRSetMapMode, {1}).Add(kMfRSelectObject, {int(0x80000000u | NULL_PEN)});
+  b.Add(kMfRCreateBrush, {3, BS_SOLID, int(kMfGreen), 0}).Add(kMfRSelectObject, {3});
+  b.Add(kMfRRectangle, {0, 0, 11, 11});
   TMfRender r = RenderMf(b.Bytes(), 48, 48);
   EXPECT_EQ(r.Box(kMfGreen), (TRect{0, 0, 10, 10}));
 }
