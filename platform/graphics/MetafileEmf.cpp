@@ -65,6 +65,8 @@ enum : std::uint32_t {
   kEmrStrokePath = 64,
   kEmrSelectClipPath = 67,
   kEmrAbortPath = 68,
+  kEmrFillRgn = 71,
+  kEmrPaintRgn = 74,
   kEmrExtSelectClipRgn = 75,
   kEmrBitBlt = 76,
   kEmrStretchBlt = 77,
@@ -147,6 +149,26 @@ bool EmfDib(const TEmfRecord& e, std::uint32_t offBmi, std::uint32_t cbBmi, std:
   const std::uint8_t* bits = e.At(offBits, cbBits);
   if (!bmi || !bits || cbBmi == 0) return false;
   return MfReadDib(bmi, cbBmi, bits, cbBits, usage, dib);
+}
+
+// A region's rectangles: a 32-byte header (size, type, count, bytes,
+// bounds) and the count's rectangles, all inside `bytes`.
+std::vector<TMetafilePlayer::TMfRect> EmfRegion(TByteReader& r, std::uint32_t bytes) {
+  if (bytes > r.Left() || bytes < 32) TByteReader::Fail();
+  TByteReader g(r.Take(bytes), bytes);
+  g.U32();
+  g.U32();
+  const std::uint32_t count = g.U32();
+  g.Skip(20);
+  if (std::uint64_t(count) * 16 > g.Left()) TByteReader::Fail();
+  std::vector<TMetafilePlayer::TMfRect> rects(count);
+  for (auto& rc : rects) {
+    rc.Left = g.I32();
+    rc.Top = g.I32();
+    rc.Right = g.I32();
+    rc.Bottom = g.I32();
+  }
+  return rects;
 }
 
 // UTF-16LE to UTF-8; one advance position per character (pairs joined).
@@ -428,10 +450,20 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
     case kEmrAbortPath: pl.AbortPath(); break;
     case kEmrSelectClipPath: pl.SelectClipPath(int(e.R.U32())); break;
     case kEmrExtSelectClipRgn: {
-      // Only the reset (no region, copy mode) is played; region data would
-      // need the region records' own format.
       const std::uint32_t cb = e.R.U32(), mode = e.R.U32();
-      if (cb == 0 && mode == RGN_COPY) pl.ResetClip();
+      // No region with the copy mode goes back to the clip playing began with.
+      if (cb != 0)
+        pl.SelectClipRegion(EmfRegion(e.R, cb), int(mode));
+      else if (mode == RGN_COPY)
+        pl.ResetClip();
+      break;
+    }
+    case kEmrFillRgn:
+    case kEmrPaintRgn: {
+      e.R.Skip(16);  // bounds
+      const std::uint32_t cb = e.R.U32();
+      const std::int64_t brush = type == kEmrFillRgn ? std::int64_t(e.R.U32()) : -1;
+      pl.FillRegion(EmfRegion(e.R, cb), brush);
       break;
     }
     case kEmrBitBlt:

@@ -829,6 +829,49 @@ void TMetafilePlayer::SelectClipPath(int mode) {
   ::DeleteObject(rgn);
 }
 
+// ---- regions -------------------------------------------------------------------------------
+
+HRGN TMetafilePlayer::MakeRegion(const std::vector<TMfRect>& rects, bool device) const {
+  std::vector<std::uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+  RGNDATAHEADER h;
+  h.nCount = DWORD(rects.size());
+  std::memcpy(data.data(), &h, sizeof h);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    POINT p[2] = {ToDc(playback_.Apply({rects[i].Left, rects[i].Top})),
+                  ToDc(playback_.Apply({rects[i].Right, rects[i].Bottom}))};
+    if (device) LPtoDP(dc_, p, 2);
+    const RECT r{std::min(p[0].X, p[1].X), std::min(p[0].Y, p[1].Y), std::max(p[0].X, p[1].X),
+                 std::max(p[0].Y, p[1].Y)};
+    std::memcpy(data.data() + sizeof(RGNDATAHEADER) + i * sizeof(RECT), &r, sizeof r);
+  }
+  return ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+}
+
+void TMetafilePlayer::SelectClipRegion(const std::vector<TMfRect>& rects, int mode) {
+  if (mode < RGN_AND || mode > RGN_COPY) return;
+  HRGN rgn = MakeRegion(rects, true);
+  if (!rgn) return;
+  ExtSelectClipRgn(dc_, rgn, mode);
+  ::DeleteObject(rgn);
+}
+
+void TMetafilePlayer::FillRegion(const std::vector<TMfRect>& rects, std::int64_t brush) {
+  if (inPath_) return;
+  const TMfBrush selected = st_.Brush;
+  if (brush >= 0x80000000LL)
+    SelectStockObject(int(brush - 0x80000000LL));
+  else if (brush >= 0)
+    SelectObject(int(std::min<std::int64_t>(brush, 1 << 16)));
+  HRGN rgn = MakeRegion(rects, false);
+  if (rgn) {
+    UseAttributes();
+    UseBrush(true);
+    PaintRgn(dc_, rgn);
+    ::DeleteObject(rgn);
+  }
+  st_.Brush = selected;
+}
+
 // ---- clipping and states -----------------------------------------------------------------
 
 void TMetafilePlayer::ApplyClipRect(TMfPoint a, TMfPoint b, bool intersect) {

@@ -189,6 +189,17 @@ class TMetafilePlayer {
   void StrokeAndFillPath();
   void SelectClipPath(int mode);
 
+  // ---- regions -------------------------------------------------------------------
+  // Regions are device objects: their rectangles are in the reference
+  // device's pixels, so only the playback step maps them.
+  struct TMfRect {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  };
+  void SelectClipRegion(const std::vector<TMfRect>& rects, int mode);
+  // With the brush of the object at `brush` (stock objects with their
+  // flag), or the selected brush for -1.
+  void FillRegion(const std::vector<TMfRect>& rects, std::int64_t brush);
+
   // ---- clipping and states -----------------------------------------------------
   void IntersectClipRect(TMfPoint a, TMfPoint b);
   void ExcludeClipRect(TMfPoint a, TMfPoint b);
@@ -238,6 +249,9 @@ class TMetafilePlayer {
   std::vector<TMfPoint> EllipsePoints(TMfPoint a, TMfPoint b) const;
   std::vector<TMfPoint> BezierPoints(TMfPoint p0, TMfPoint p1, TMfPoint p2, TMfPoint p3) const;
   void ApplyClipRect(TMfPoint a, TMfPoint b, bool intersect);
+  // A region of the rectangles in device coordinates (for clipping) or in
+  // the DC's logical ones.
+  HRGN MakeRegion(const std::vector<TMfRect>& rects, bool device) const;
   void FreeTools();
 
   HDC dc_;

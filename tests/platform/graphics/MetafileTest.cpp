@@ -383,6 +383,49 @@ TEST(MetafilePlay, ClipRectanglesLimitDrawing) {
   EXPECT_EQ(e.At(15, 15), kMfWhite);
 }
 
+// An EMF region: header and rectangles.
+std::vector<std::int32_t> MfRegionWords(const std::vector<std::array<std::int32_t, 4>>& rects) {
+  std::vector<std::int32_t> w = {32, 1, std::int32_t(rects.size()), std::int32_t(rects.size() * 16), 0, 0, 0, 0};
+  for (const auto& r : rects) w.insert(w.end(), r.begin(), r.end());
+  return w;
+}
+
+TEST(MetafilePlay, ClipRegionsAndFilledRegions) {
+  // Clip to two rectangles, fill everything: only they change. Then the
+  // reset gives the whole picture back and a region is filled with a
+  // brush from the table.
+  const auto region = MfRegionWords({{0, 0, 10, 10}, {20, 5, 30, 15}});
+  std::vector<std::uint8_t> clip;
+  for (std::int32_t v : {std::int32_t(region.size() * 4), RGN_COPY}) TEmfBuilder::Put32(clip, std::uint32_t(v));
+  for (std::int32_t v : region) TEmfBuilder::Put32(clip, std::uint32_t(v));
+  TEmfBuilder b(48, 24);
+  b.Raw(75, clip);
+  b.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {1});
+  MfNullPen(b).Add(kMfRRectangle, {0, 0, 49, 25});
+  TMfRender r = RenderMf(b.Bytes(), 48, 24);
+  EXPECT_EQ(r.Count(kMfRed), 100 + 100);
+  EXPECT_EQ(r.At(25, 10), kMfRed);
+  EXPECT_EQ(r.At(15, 10), kMfWhite);
+
+  std::vector<std::uint8_t> reset;
+  for (std::int32_t v : {0, RGN_COPY}) TEmfBuilder::Put32(reset, std::uint32_t(v));
+  std::vector<std::uint8_t> fill;
+  const auto one = MfRegionWords({{40, 0, 48, 4}});
+  for (std::int32_t v : {0, 0, 0, 0, std::int32_t(one.size() * 4), 2}) TEmfBuilder::Put32(fill, std::uint32_t(v));
+  for (std::int32_t v : one) TEmfBuilder::Put32(fill, std::uint32_t(v));
+  b.Raw(75, reset).Add(kMfRCreateBrush, {2, BS_SOLID, int(kMfGreen), 0}).Raw(71, fill);
+  TMfRender after = RenderMf(b.Bytes(), 48, 24);
+  EXPECT_EQ(after.Count(kMfGreen), 32);
+  EXPECT_EQ(after.Box(kMfGreen), (TRect{40, 0, 48, 4}));
+  // A region whose count runs past the record draws and clips nothing more.
+  std::vector<std::uint8_t> lying = clip;
+  lying[16] = 0xFF;
+  TEmfBuilder c(48, 24);
+  c.Raw(75, lying).Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfRed), 0}).Add(kMfRSelectObject, {1});
+  MfNullPen(c).Add(kMfRRectangle, {0, 0, 49, 25});
+  EXPECT_EQ(RenderMf(c.Bytes(), 48, 24).Count(kMfRed), 48 * 24);
+}
+
 TEST(MetafilePlay, RestoreDcBringsBackClipAndTools) {
   TEmfBuilder b(48, 48);
   b.Add(kMfRCreateBrush, {1, BS_SOLID, int(kMfGreen), 0}).Add(kMfRSelectObject, {1});
