@@ -142,6 +142,16 @@ TEST(Metafile, PlaceableSizeComesFromBoundsAndInch) {
   EXPECT_EQ(mf.Height(), 100);
 }
 
+TEST(Metafile, PlaceableWithoutUnitsPerInchCountsTwips) {
+  // 1440 units with no inch given: one inch, 96 pixels.
+  TWmfBuilder b(1440, 720, 4, true, 0);
+  auto bytes = b.Bytes();
+  TMetafile mf;
+  mf.LoadFromBytes(bytes.data(), bytes.size());
+  EXPECT_EQ(mf.Width(), 96);
+  EXPECT_EQ(mf.Height(), 48);
+}
+
 TEST(Metafile, PlainWmfTakesItsSizeFromTheFirstWindowExtent) {
   TWmfBuilder with(0, 0, 4, false);
   with.Add(0x020C, {30, 70}).Add(0x020C, {5, 5});  // y, x

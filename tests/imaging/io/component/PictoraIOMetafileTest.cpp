@@ -110,13 +110,21 @@ TEST_F(IOMetafile, TheLargerSideIsLimitedTo16000) {
   struct Case {
     int w, h, expectW, expectH;
   };
+  io_->SetBackground(clWhite);
   for (const Case& c : {Case{20000, 50, 16000, 40}, Case{50, 20000, 40, 16000}}) {
-    const std::string path = Write("big.wmf", TWmfBuilder(c.w, c.h, 4, true, 48).Bytes());
+    // A black square over the far corner: the whole picture is scaled into
+    // the limited image, not cut at its side.
+    TWmfBuilder b(c.w, c.h, 4, true, 48);
+    b.Add(0x02FC, {0, 0, 0, 0}).Add(0x012D, {0});
+    b.Add(0x041B, {std::int16_t(c.h), std::int16_t(c.w), std::int16_t(c.h * 9 / 10), std::int16_t(c.w * 9 / 10)});
+    const std::string path = Write("big.wmf", b.Bytes());
     io_->LoadMetafile(path, -1, -1, false);
     EXPECT_FALSE(io_->Aborting);
     EXPECT_EQ(Image().GetWidth(), c.expectW);
     EXPECT_EQ(Image().GetHeight(), c.expectH);
     EXPECT_EQ(io_->Parameters()->FileType, ioWMF);
+    EXPECT_EQ(Rgb(c.expectW - 2, c.expectH - 2), 0u);
+    EXPECT_EQ(Rgb(c.expectW / 2, c.expectH / 2), 0xFFFFFFu);
   }
 }
 
