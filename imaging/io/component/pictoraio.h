@@ -131,6 +131,11 @@ class TPictoraIO : public TComponent {
   // literals, 2 Base64 (all three of the image encoded as FileType), 3 a
   // picture in characters; any other kind an empty file.
   virtual void SaveImageAsText(const std::string& FileName, int FileType, Byte Kind);
+  // A WMF or EMF rendered at Width x Height (a negative side keeps the
+  // picture's proportions, both negative its own size; sides are limited
+  // to 16000), on Background; WithAlpha makes what the picture leaves
+  // undrawn transparent.
+  virtual void LoadMetafile(const std::string& FileName, int Width, int Height, bool WithAlpha);
   // Always synchronous, as the memory is the caller's only while it runs.
   virtual void LoadFromBuffer(const void* Buffer, std::int64_t Size, int FileType);
   virtual void ParamsFromFile(const std::string& FileName);
