@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "imaging/core/processing/pictoraproc.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_dib.h"
 #include "imaging/core/raster/vqzutils_mask.h"
@@ -82,7 +83,7 @@ TPictoraView::TPictoraView(TComponent* AOwner) : TVQView(AOwner) {
   layer0->VisibleFrame = false;
   layer0->Locked = true;
   layers_.push_back(std::move(layer0));
-  transitions_ = std::make_unique<TVQTransitionEffects>();
+  transitions_ = std::make_unique<TVQTransitionEffects>(this);
   drawDib_ = OpenDrawDib();
   RegisterVQCursors();
   SetViewCursor(kVQCursorCross);
@@ -106,6 +107,7 @@ TPictoraView::~TPictoraView() {
     io_ = nullptr;
     delete io;
   }
+  delete std::exchange(proc_, nullptr);
   timer_.reset();
   backBuffer_.reset();
   CloseDrawDib(drawDib_);
@@ -126,9 +128,19 @@ TPictoraIO* TPictoraView::GetIO() {
   return io_;
 }
 
+TPictoraProc* TPictoraView::GetProc() {
+  if (!proc_) {
+    proc_ = new TPictoraProc(this);
+    proc_->SetAttachedPictora(this);
+    proc_->OnProgress = onProgress_;
+  }
+  return proc_;
+}
+
 void TPictoraView::SetOnProgress(TVQProgressEvent value) {
   onProgress_ = std::move(value);
   if (io_) io_->OnProgress = onProgress_;
+  if (proc_) proc_->OnProgress = onProgress_;
 }
 
 // ---- image ---------------------------------------------------------------------------

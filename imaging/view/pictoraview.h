@@ -23,6 +23,7 @@ class TCanvas;
 struct TDrawDibContext;
 class TTimer;
 class TPictoraIO;
+class TPictoraProc;
 class TVQMask;
 
 // ---- settings and events -------------------------------------------------------
@@ -180,6 +181,8 @@ class TPictoraView : public TVQView {
   // The view's I/O component, made and attached on first use; it reports
   // through the view's progress handler.
   TPictoraIO* GetIO();
+  // The view's processing component, made and attached on first use.
+  TPictoraProc* GetProc();
   const TVQProgressEvent& GetOnProgress() const { return onProgress_; }
   virtual void SetOnProgress(TVQProgressEvent value);
   void ClearImage();
@@ -287,8 +290,9 @@ class TPictoraView : public TVQView {
   TVQScrollBarParams* VerticalScrollParams() { return &vScrollParams_; }
   TVQScrollBarParams* HorizontalScrollParams() { return &hScrollParams_; }
   TVQMouseWheelParams* WheelParams() { return &wheelParams_; }
-  TVQMask* SelectionMask() const { return mask_.get(); }
-  bool HasSelection() const { return hasSelection_; }
+  TVQMask* SelectionMask() const override { return mask_.get(); }
+  bool HasSelection() const override { return hasSelection_; }
+  bool IsImageView() const override { return true; }
   void Deselect();
   TVQTransitionEffects* Transitions() const { return transitions_.get(); }
 
@@ -401,6 +405,7 @@ class TPictoraView : public TVQView {
   std::unique_ptr<TVQMask> mask_;
   bool hasSelection_ = false;
   TPictoraIO* io_ = nullptr;
+  TPictoraProc* proc_ = nullptr;
   TVQProgressEvent onProgress_;
   TResampleFilter zoomFilter_ = rfNone;
   TScrollStyle scrollBars_ = ssBoth;

@@ -39,11 +39,11 @@ class TVQView : public TCustomControl, public IVQViewLink {
   virtual TVQBitmap* GetAlphaChannel() = 0;
   virtual bool HasAlphaChannel() = 0;
   virtual void RemoveAlphaChannel(bool Merge) = 0;
-  virtual void LockPaint() = 0;
+  void LockPaint() override = 0;
   // Lowers the paint lock and updates the view at zero; the new count.
   virtual int UnlockPaint() = 0;
   // Lowers the paint lock without updating; the new count.
-  virtual int ReleasePaintLock() = 0;
+  int ReleasePaintLock() override = 0;
   int DpiX() const { return dpiX_; }
   int DpiY() const { return dpiY_; }
   // 0 is ignored, so a view never takes a zero resolution.
@@ -58,7 +58,7 @@ class TVQView : public TCustomControl, public IVQViewLink {
   // Unknown and negative handles are ignored.
   void UnregisterChangeCallback(TVQCallbackHandle handle) override;
   int ChangeCallbackCount() const { return static_cast<int>(callbacks_.size()); }
-  TCanvas* GetCanvas() { return Canvas(); }
+  TCanvas* GetCanvas() override { return Canvas(); }
 
   TComponent* ViewComponent() override { return this; }
   HWND ViewWindow() override { return HandleAllocated() ? Handle() : nullptr; }

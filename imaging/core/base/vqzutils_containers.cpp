@@ -1,6 +1,7 @@
 #include "imaging/core/base/vqzutils_containers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -250,24 +251,44 @@ std::string FileError(const char* what, const std::string& fileName, const Excep
 
 }  // namespace
 
+Int64& VQTempFileSpaceLimit() {
+  static Int64 limit = -1;
+  return limit;
+}
+
 bool TVQFileBuffer::Allocate(const std::string& fileName, Int64 size) {
   Free();
+  lastError_ = 0;
   if (size < 0) return false;
   std::string name = fileName;
   if (name.empty()) {
     const std::string folder = TempFolder.empty() ? GetTempPath() : TempFolder;
     CreateFolderPath(folder);
     name = GetTempFileName(folder, kTempPrefix);
-    if (name.empty()) return false;
+    if (name.empty()) {
+      lastError_ = EIO;
+      return false;
+    }
   }
   try {
     stream_ = std::make_unique<TFileStream>(name, fmCreate);
     fileName_ = name;
+    const Int64 limit = VQTempFileSpaceLimit();
+    if (limit >= 0 && size > limit) {
+      lastError_ = ENOSPC;
+      throw EStreamError("No space left on device");
+    }
     stream_->SetSize(size);
     if (stream_->Size() != size) throw EStreamError("Cannot size file");
     stream_->Reserve(size);
   } catch (const Exception&) {
     stream_.reset();
+    if (lastError_ == 0) {
+      // Told apart by the room left once the empty file is gone again.
+      DeleteFile(name);
+      const Int64 room = DiskFreeSpace(ExtractFilePath(name).empty() ? std::string(".") : ExtractFilePath(name));
+      lastError_ = room >= 0 && room < size ? ENOSPC : EIO;
+    }
     DeleteFile(name);
     fileName_.clear();
     return false;

@@ -159,6 +159,10 @@ class THash1 : public TObject {
   std::vector<std::size_t> chains_;
 };
 
+// Room left for temporary files, for tests: a file that would pass it
+// cannot be reserved, as on a full disk; -1 (the default) is no limit.
+Int64& VQTempFileSpaceLimit();
+
 // Access of a mapped view.
 constexpr int vqRead = 1;
 constexpr int vqWrite = 2;
@@ -179,6 +183,9 @@ class TVQFileBuffer : public TObject {
   // size and reserves its blocks, so that writing it later cannot fail for
   // want of space; false, with no file, when it cannot be created or sized.
   bool Allocate(const std::string& fileName, Int64 size);
+  // Why the last Allocate made no file: 0, or ENOSPC when the disk had no
+  // room for it, else EIO.
+  int LastError() const { return lastError_; }
   bool IsAllocated() const { return stream_ != nullptr; }
   Int64 FileSize() const;
   void SetSize(Int64 size);
@@ -233,6 +240,7 @@ class TVQFileBuffer : public TObject {
     int Access;
   };
   std::string fileName_;
+  int lastError_ = 0;
   std::vector<View> views_;
   std::unique_ptr<TFileStream> stream_;
 

@@ -12,8 +12,12 @@
 #include "platform/user/UserTypes.h"
 
 class TBitmap;
+class TCanvas;
 class TComponent;
+class TStream;
 class TVQBitmap;
+class TVQMask;
+struct TPoint;
 
 // Called with the view as sender; Destroying is true once, when the view
 // goes.
@@ -47,4 +51,25 @@ class IVQViewLink {
   virtual HWND ViewWindow() = 0;
   virtual TVQCallbackHandle RegisterChangeCallback(TVQChangeCallback handler) = 0;
   virtual void UnregisterChangeCallback(TVQCallbackHandle handle) = 0;
+
+  // ---- what the processing component and the transitions reach ------------
+  // The view's drawing canvas (transition frames are copied onto it).
+  virtual TCanvas* GetCanvas() = 0;
+  // The paint lock: raised while a transition runs; released without an
+  // update when it ends.
+  virtual void LockPaint() = 0;
+  virtual int ReleasePaintLock() = 0;
+  // Only the single-image view has a selection; the others answer none.
+  virtual bool IsImageView() const { return false; }
+  virtual TVQMask* SelectionMask() const { return nullptr; }
+  virtual bool HasSelection() const { return false; }
+  // The current selection polygon.
+  virtual TPoint* GetSelectionPoints() { return nullptr; }
+  virtual int GetSelectionPointCount() { return 0; }
+  // The selection state, for selection snapshots.
+  virtual void SaveSelectionToStream(TStream* stream) { (void)stream; }
+  virtual bool LoadSelectionFromStream(TStream* stream) {
+    (void)stream;
+    return false;
+  }
 };
