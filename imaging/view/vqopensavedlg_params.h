@@ -9,6 +9,8 @@
 
 #include "imaging/core/base/vqwords.h"
 
+class TComponent;
+
 // A copy of the parameters the advanced button may change, kept by the
 // dialog while it runs.
 class TVQSaveParamsBackup {
@@ -35,3 +37,9 @@ class IVQSaveParamsLink {
   // these pages.
   virtual void ShowSaveParams(int fileType, std::uint16_t pages) = 0;
 };
+
+// The link of an I/O component (TPictoraIO) or an image view
+// (TPictoraView), which do not implement the interface themselves: their
+// save-parameters dialog is the I/O component's. nullptr for any other
+// component.
+std::unique_ptr<IVQSaveParamsLink> MakeSaveParamsLink(TComponent* Component);

@@ -1,0 +1,75 @@
+// The save dialog's links to an I/O component and to an image view: the
+// advanced button reaches the I/O component's save-parameters dialog.
+#include <memory>
+
+#include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/pictoraio_params.h"
+#include "imaging/view/pictoraview.h"
+#include "imaging/view/vqopensavedlg_params.h"
+
+namespace {
+
+class TSaveLinkBackup : public TVQSaveParamsBackup {
+ public:
+  explicit TSaveLinkBackup(const TIOParamsVals* params) : copy(nullptr) { copy.Assign(params); }
+  TIOParamsVals copy;
+};
+
+// The parameters an I/O component saves with; the view's component is made
+// on demand.
+class TSaveLinkBase : public IVQSaveParamsLink {
+ public:
+  bool SaveParamsEmpty() const override { return false; }
+  std::unique_ptr<TVQSaveParamsBackup> BackupSaveParams() const override {
+    return std::make_unique<TSaveLinkBackup>(IO()->Parameters());
+  }
+  void RestoreSaveParams(const TVQSaveParamsBackup& backup) override {
+    if (auto* b = dynamic_cast<const TSaveLinkBackup*>(&backup)) IO()->Parameters()->Assign(&b->copy);
+  }
+  void ShowSaveParams(int fileType, std::uint16_t pages) override {
+    TPictoraIO* io = IO();
+    io->Parameters()->FileType = fileType;
+    io->DoPreviews(pages);
+  }
+
+ protected:
+  virtual TPictoraIO* IO() const = 0;
+};
+
+class TSaveLinkIO final : public TSaveLinkBase {
+ public:
+  explicit TSaveLinkIO(TPictoraIO& io) : io_(io) {}
+  bool SaveParamsLanguage(TMsgLanguage& language) const override {
+    language = io_.MsgLanguage;
+    return true;
+  }
+  void SaveFormatChanged(int fileType) override { io_.Parameters()->FileType = fileType; }
+
+ protected:
+  TPictoraIO* IO() const override { return &io_; }
+
+ private:
+  TPictoraIO& io_;
+};
+
+class TSaveLinkView final : public TSaveLinkBase {
+ public:
+  explicit TSaveLinkView(TPictoraView& view) : view_(view) {}
+  bool SaveParamsLanguage(TMsgLanguage&) const override { return false; }
+  // The view's component hears the format only when its dialog is asked for.
+  void SaveFormatChanged(int) override {}
+
+ protected:
+  TPictoraIO* IO() const override { return view_.GetIO(); }
+
+ private:
+  TPictoraView& view_;
+};
+
+}  // namespace
+
+std::unique_ptr<IVQSaveParamsLink> MakeSaveParamsLink(TComponent* Component) {
+  if (auto* io = dynamic_cast<TPictoraIO*>(Component)) return std::make_unique<TSaveLinkIO>(*io);
+  if (auto* view = dynamic_cast<TPictoraView*>(Component)) return std::make_unique<TSaveLinkView>(*view);
+  return nullptr;
+}
