@@ -121,6 +121,10 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
   // and a snapshot of a photo would cost more than the reduction itself.
   resultProc_ = Pictora2->GetProc();
   resultProc_->AutoUndo = false;
+  // A reduction that reports each row has to take the rows in order on one
+  // core; unreported, it runs on all of them (the bar follows the writing
+  // and the reading).
+  resultProc_->OnProgress = nullptr;
   PickPaletteColor = [this](const TRGBPixel* entries, int count, const std::string& cancel, TColor& chosen) {
     TPictoraPaletteDialog dialog(this);
     dialog.SetPalette(entries, count);
@@ -264,16 +268,16 @@ void TfIOPreviews::BuildTiffPages() {
   TTabSheet* p = TabSheetTIFF1 = NewSheet("TabSheetTIFF1", "TIFF");
   IOPrevLabel(this, p, "TiffCompressionLabel1", "Compression:", 8, 8);
   TiffCompressionCombo1 = IOPrevCombo(this, p, "TiffCompressionCombo1", 8, 24, 116, {});
-  IOPrevLabel(this, p, "TiffIndexLabel", "Image index:", 134, 8);
-  TiffIndexEdit = IOPrevEdit(this, p, "TiffIndexEdit", 134, 24, 50);
+  IOPrevLabel(this, p, "TiffIndexLabel", "Image index:", 132, 8);
+  TiffIndexEdit = IOPrevEdit(this, p, "TiffIndexEdit", 132, 24, 50);
   TiffIndexUpDown = IOPrevUpDown(this, TiffIndexEdit, "TiffIndexUpDown", 1000);
   IOPrevLabel(this, p, "TiffPhotometricLabel", "Photometric:", 8, 52);
   TiffPhotometricCombo = IOPrevCombo(
       this, p, "TiffPhotometricCombo", 8, 68, 116,
       {"WHITEISZERO/Gray", "BLACKISZERO/Gray", "RGB", "RGBPALETTE", "TRANSPMASK", "CMYK", "YCBCR", "CIELAB"});
-  IOPrevLabel(this, p, "TiffColorsLabel1", "Colors:", 134, 52);
-  TiffColorsCombo1 = IOPrevCombo(this, p, "TiffColorsCombo1", 134, 68, 66, {"B/W", "16", "256", "65536", "16M"});
-  TiffDocumentGroup = IOPrevGroup(this, p, "TiffDocumentGroup", " Scanned document info ", 208, 0, 196, 140);
+  IOPrevLabel(this, p, "TiffColorsLabel1", "Colors:", 132, 52);
+  TiffColorsCombo1 = IOPrevCombo(this, p, "TiffColorsCombo1", 132, 68, 66, {"B/W", "16", "256", "65536", "16M"});
+  TiffDocumentGroup = IOPrevGroup(this, p, "TiffDocumentGroup", " Scanned document info ", 212, 0, 194, 140);
   struct TRow {
     const char* name;
     const char* text;
@@ -287,16 +291,16 @@ void TfIOPreviews::BuildTiffPages() {
   int top = 15;
   for (const TRow& r : rows) {
     IOPrevLabel(this, TiffDocumentGroup, std::string(r.name) + "Label", r.text, 6, top + 3);
-    *r.edit = IOPrevEdit(this, TiffDocumentGroup, std::string(r.name) + "Edit", 122, top, 68);
+    *r.edit = IOPrevEdit(this, TiffDocumentGroup, std::string(r.name) + "Edit", 128, top, 60);
     top += 20;
   }
   // The position edits are narrower than the texts.
   TiffXPosEdit->SetWidth(40);
   TiffYPosEdit->SetWidth(40);
   IOPrevLabel(this, TiffDocumentGroup, "TiffPageNumberLabel", "Page number:", 6, top + 3);
-  TiffPageNumberEdit = IOPrevEdit(this, TiffDocumentGroup, "TiffPageNumberEdit", 122, top, 26);
-  IOPrevLabel(this, TiffDocumentGroup, "TiffOfLabel", "o&f", 151, top + 3);
-  TiffPageCountEdit = IOPrevEdit(this, TiffDocumentGroup, "TiffPageCountEdit", 164, top, 26);
+  TiffPageNumberEdit = IOPrevEdit(this, TiffDocumentGroup, "TiffPageNumberEdit", 128, top, 26);
+  IOPrevLabel(this, TiffDocumentGroup, "TiffOfLabel", "o&f", 157, top + 3);
+  TiffPageCountEdit = IOPrevEdit(this, TiffDocumentGroup, "TiffPageCountEdit", 168, top, 18);
   TiffSizes1 = NewSizeLabels(p, kIOPrevSizeTop);
   TiffSizes1.CompressedCaption->SetLeft(110);
   TiffSizes1.Compressed->SetLeft(110);
@@ -324,12 +328,12 @@ void TfIOPreviews::BuildGifPages() {
   IOPrevLabel(this, p, "GifColorsLabel1", "Colors:", 100, 8);
   GifColorsCombo1 =
       IOPrevCombo(this, p, "GifColorsCombo1", 100, 24, 66, {"B/W", "4", "8", "16", "32", "64", "128", "256"});
-  GifTransparentCheck = IOPrevCheck(this, p, "GifTransparentCheck", "Transparent", 8, 54, 100);
-  GifTransparentColorLabel = IOPrevLabel(this, p, "GifTransparentColorLabel", "Transparent color:", 8, 76);
-  GifTransparentColorPanel = IOPrevColorPanel(this, p, "GifTransparentColorPanel", 120, 74);
-  GifInterlacedCheck = IOPrevCheck(this, p, "GifInterlacedCheck", "Interlaced", 8, 98, 100);
-  IOPrevLabel(this, p, "GifBackgroundLabel", "Background:", 8, 120);
-  GifBackgroundPanel = IOPrevColorPanel(this, p, "GifBackgroundPanel", 120, 118);
+  GifTransparentCheck = IOPrevCheck(this, p, "GifTransparentCheck", "Transparent", 8, 52, 100);
+  GifTransparentColorLabel = IOPrevLabel(this, p, "GifTransparentColorLabel", "Transparent color:", 8, 73);
+  GifTransparentColorPanel = IOPrevColorPanel(this, p, "GifTransparentColorPanel", 120, 70);
+  GifInterlacedCheck = IOPrevCheck(this, p, "GifInterlacedCheck", "Interlaced", 8, 93, 100);
+  IOPrevLabel(this, p, "GifBackgroundLabel", "Background:", 8, 115);
+  GifBackgroundPanel = IOPrevColorPanel(this, p, "GifBackgroundPanel", 120, 112);
   GifAdvanced = IOPrevGroup(this, p, "GifAdvanced", " Advanced ", 208, 2, 196, 96);
   IOPrevLabel(this, GifAdvanced, "GifDelayLabel", "Delay time:", 8, 20);
   GifDelayEdit = IOPrevEdit(this, GifAdvanced, "GifDelayEdit", 100, 16, 44);
@@ -339,11 +343,6 @@ void TfIOPreviews::BuildGifPages() {
   IOPrevLabel(this, GifAdvanced, "GifYPosLabel", "Vert. position:", 8, 68);
   GifYPosEdit = IOPrevEdit(this, GifAdvanced, "GifYPosEdit", 100, 64, 44);
   GifSizes1 = NewSizeLabels(p, kIOPrevSizeTop);
-  GifSizes1.OriginalCaption->SetLeft(208);
-  GifSizes1.Original->SetLeft(208);
-  GifSizes1.CompressedCaption->SetLeft(310);
-  GifSizes1.Compressed->SetLeft(310);
-  MoveSizeLabels(GifSizes1, 110, 126);
   GifColorsCombo1->OnChange = [this](TObject*) { GifFullChange(); };
   for (TCheckBox* c : {GifTransparentCheck, GifInterlacedCheck}) c->OnClick = [this](TObject*) { GifFullChange(); };
   for (TEdit* e : {GifIndexEdit, GifDelayEdit, GifXPosEdit, GifYPosEdit})
@@ -415,8 +414,8 @@ void TfIOPreviews::BuildOtherPages() {
   IOPrevLabel(this, p, "J2kRateLabel", "Rate:", 8, 8);
   J2kRateEdit = IOPrevEdit(this, p, "J2kRateEdit", 8, 24, 44);
   J2kRateBar = IOPrevTrackBar(this, p, "J2kRateBar", 56, 20, 220, 1000, 20);
-  J2kPhotometricLabel = IOPrevLabel(this, p, "J2kPhotometricLabel", "Photometric:", 8, 96);
-  J2kPhotometricCombo = IOPrevCombo(this, p, "J2kPhotometricCombo", 8, 112, 100, {"GrayScale", "RGB", "YCbCr"});
+  J2kPhotometricLabel = IOPrevLabel(this, p, "J2kPhotometricLabel", "Photometric:", 8, 60);
+  J2kPhotometricCombo = IOPrevCombo(this, p, "J2kPhotometricCombo", 8, 76, 100, {"GrayScale", "RGB", "YCbCr"});
   J2kSizes = NewSizeLabels(p, kIOPrevSizeTop);
   J2kRateEdit->OnChange = [this](TObject*) { J2kEditChange(); };
   J2kRateBar->OnChange = [this](TObject*) { J2kBarChange(); };
@@ -506,8 +505,15 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language) {
   set("PngFilterLabel", wc(66));
   set("J2kRateLabel", wc(123));
   TgaCompressionCheck->SetCaption(wc(47));
-  for (TGroupBox* g : {JpegAdvanced, GifAdvanced, PngAdvanced}) g->SetCaption(" " + w(45) + " ");
-  TiffDocumentGroup->SetCaption(" " + w(50) + " ");
+  // Group captions stand off their frame by a space on each side.
+  auto spaced = [&w](Byte id) {
+    std::string text(1, ' ');
+    text.append(w(id));
+    text.push_back(' ');
+    return text;
+  };
+  for (TGroupBox* g : {JpegAdvanced, GifAdvanced, PngAdvanced}) g->SetCaption(spaced(45));
+  TiffDocumentGroup->SetCaption(spaced(50));
 }
 
 void TfIOPreviews::ApplySimplifiedSizes(int PixelsPerInch) {
