@@ -4,6 +4,7 @@
 
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "imaging/view/iopreviews.h"
 #include "imaging/view/pictoraview.h"
 #include "imaging/view/vqopensavedlg_params.h"
 
@@ -27,6 +28,9 @@ class TSaveLinkBase : public IVQSaveParamsLink {
     if (auto* b = dynamic_cast<const TSaveLinkBackup*>(&backup)) IO()->Parameters()->Assign(&b->copy);
   }
   void ShowSaveParams(int fileType, std::uint16_t pages) override {
+    // The dialog module installs itself at the library's start; a program
+    // that reaches it only from here links it in through this call.
+    if (!IOSaveParamsDialog) InstallIOPreviews();
     TPictoraIO* io = IO();
     io->Parameters()->FileType = fileType;
     io->DoPreviews(pages);

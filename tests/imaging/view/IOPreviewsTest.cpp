@@ -396,6 +396,30 @@ TEST_F(IOPreviews, GifPanelPicksAColourOfTheResultsPaletteWithTheMouse) {
   EXPECT_EQ(p.FileType, ioGIF);
 }
 
+TEST_F(IOPreviews, PalettePickerNeverGetsMoreEntriesThanTheResultHas) {
+  // Previewed at 2 bits, then set to 256 colours without a preview: the
+  // result's map still has 4 entries, and only those may be shown.
+  TIOParamsVals& p = *io->Parameters();
+  p.BitsPerSample = 2;
+  p.SamplesPerPixel = 1;
+  p.FileType = ioGIF;
+  int offered = -1;
+  Run(ppFileType, [&](TfIOPreviews& f) {
+    EXPECT_FALSE(f.LockPreview->Checked());
+    EXPECT_EQ(f.Pictora2->GetIO()->Parameters()->ColorMapCount(), 4);
+    Choose(f.GifColorsCombo1, 7);
+    EXPECT_EQ(f.Work().BitsPerSample, 8);
+    f.PickPaletteColor = [&](const TRGBPixel*, int count, const std::string&, TColor&) {
+      offered = count;
+      return false;
+    };
+    ClickOn(f.GifTransparentCheck);
+    ClickOn(f.GifTransparentColorPanel);
+    ClickOn(f.CancelButton);
+  });
+  EXPECT_EQ(offered, 4);
+}
+
 TEST_F(IOPreviews, PngBackgroundTakesTheColourDialogWithoutAPalette) {
   TIOParamsVals& p = *io->Parameters();
   p.BitsPerSample = 8;
