@@ -267,17 +267,17 @@ void TfIOPreviews::BuildJpegPages() {
 void TfIOPreviews::BuildTiffPages() {
   TTabSheet* p = TabSheetTIFF1 = NewSheet("TabSheetTIFF1", "TIFF");
   IOPrevLabel(this, p, "TiffCompressionLabel1", "Compression:", 8, 8);
-  TiffCompressionCombo1 = IOPrevCombo(this, p, "TiffCompressionCombo1", 8, 24, 116, {});
-  IOPrevLabel(this, p, "TiffIndexLabel", "Image index:", 132, 8);
-  TiffIndexEdit = IOPrevEdit(this, p, "TiffIndexEdit", 132, 24, 50);
+  TiffCompressionCombo1 = IOPrevCombo(this, p, "TiffCompressionCombo1", 8, 24, 124, {});
+  IOPrevLabel(this, p, "TiffIndexLabel", "Image index:", 138, 8);
+  TiffIndexEdit = IOPrevEdit(this, p, "TiffIndexEdit", 138, 24, 50);
   TiffIndexUpDown = IOPrevUpDown(this, TiffIndexEdit, "TiffIndexUpDown", 1000);
   IOPrevLabel(this, p, "TiffPhotometricLabel", "Photometric:", 8, 52);
   TiffPhotometricCombo = IOPrevCombo(
-      this, p, "TiffPhotometricCombo", 8, 68, 116,
+      this, p, "TiffPhotometricCombo", 8, 68, 124,
       {"WHITEISZERO/Gray", "BLACKISZERO/Gray", "RGB", "RGBPALETTE", "TRANSPMASK", "CMYK", "YCBCR", "CIELAB"});
-  IOPrevLabel(this, p, "TiffColorsLabel1", "Colors:", 132, 52);
-  TiffColorsCombo1 = IOPrevCombo(this, p, "TiffColorsCombo1", 132, 68, 66, {"B/W", "16", "256", "65536", "16M"});
-  TiffDocumentGroup = IOPrevGroup(this, p, "TiffDocumentGroup", " Scanned document info ", 212, 0, 194, 140);
+  IOPrevLabel(this, p, "TiffColorsLabel1", "Colors:", 138, 52);
+  TiffColorsCombo1 = IOPrevCombo(this, p, "TiffColorsCombo1", 138, 68, 66, {"B/W", "16", "256", "65536", "16M"});
+  TiffDocumentGroup = IOPrevGroup(this, p, "TiffDocumentGroup", " Scanned document info ", 216, 0, 190, 140);
   struct TRow {
     const char* name;
     const char* text;
@@ -291,16 +291,16 @@ void TfIOPreviews::BuildTiffPages() {
   int top = 15;
   for (const TRow& r : rows) {
     IOPrevLabel(this, TiffDocumentGroup, std::string(r.name) + "Label", r.text, 6, top + 3);
-    *r.edit = IOPrevEdit(this, TiffDocumentGroup, std::string(r.name) + "Edit", 128, top, 60);
+    *r.edit = IOPrevEdit(this, TiffDocumentGroup, std::string(r.name) + "Edit", 126, top, 58);
     top += 20;
   }
   // The position edits are narrower than the texts.
   TiffXPosEdit->SetWidth(40);
   TiffYPosEdit->SetWidth(40);
   IOPrevLabel(this, TiffDocumentGroup, "TiffPageNumberLabel", "Page number:", 6, top + 3);
-  TiffPageNumberEdit = IOPrevEdit(this, TiffDocumentGroup, "TiffPageNumberEdit", 128, top, 26);
-  IOPrevLabel(this, TiffDocumentGroup, "TiffOfLabel", "o&f", 157, top + 3);
-  TiffPageCountEdit = IOPrevEdit(this, TiffDocumentGroup, "TiffPageCountEdit", 168, top, 18);
+  TiffPageNumberEdit = IOPrevEdit(this, TiffDocumentGroup, "TiffPageNumberEdit", 126, top, 26);
+  IOPrevLabel(this, TiffDocumentGroup, "TiffOfLabel", "o&f", 155, top + 3);
+  TiffPageCountEdit = IOPrevEdit(this, TiffDocumentGroup, "TiffPageCountEdit", 166, top, 18);
   TiffSizes1 = NewSizeLabels(p, kIOPrevSizeTop);
   TiffSizes1.CompressedCaption->SetLeft(110);
   TiffSizes1.Compressed->SetLeft(110);
@@ -312,9 +312,9 @@ void TfIOPreviews::BuildTiffPages() {
 
   p = TabSheetTIFF2 = NewSheet("TabSheetTIFF2", "TIFF");
   IOPrevLabel(this, p, "TiffCompressionLabel2", "Compression:", 8, 8);
-  TiffCompressionCombo2 = IOPrevCombo(this, p, "TiffCompressionCombo2", 8, 24, 116, {});
-  IOPrevLabel(this, p, "TiffColorsLabel2", "Colors:", 140, 8);
-  TiffColorsCombo2 = IOPrevCombo(this, p, "TiffColorsCombo2", 140, 24, 90, {"2", "16", "256", "65536", "16777216"});
+  TiffCompressionCombo2 = IOPrevCombo(this, p, "TiffCompressionCombo2", 8, 24, 128, {});
+  IOPrevLabel(this, p, "TiffColorsLabel2", "Colors:", 148, 8);
+  TiffColorsCombo2 = IOPrevCombo(this, p, "TiffColorsCombo2", 148, 24, 90, {"2", "16", "256", "65536", "16777216"});
   TiffSizes2 = NewSizeLabels(p, 61);
   for (TComboBox* c : {TiffCompressionCombo2, TiffColorsCombo2})
     c->OnChange = [this](TObject* s) { TiffShortChange(s); };
@@ -361,18 +361,18 @@ void TfIOPreviews::BuildGifPages() {
 void TfIOPreviews::BuildOtherPages() {
   TTabSheet* p = TabSheetBMP1 = NewSheet("TabSheetBMP1", "BMP");
   IOPrevLabel(this, p, "BmpCompressionLabel", "Compression:", 8, 8);
-  BmpCompressionCombo = IOPrevCombo(this, p, "BmpCompressionCombo", 8, 24, 116, {"UNCOMPRESSED", "RLE"});
-  IOPrevLabel(this, p, "BmpColorsLabel", "Colors:", 140, 8);
+  BmpCompressionCombo = IOPrevCombo(this, p, "BmpCompressionCombo", 8, 24, 128, {"UNCOMPRESSED", "RLE"});
+  IOPrevLabel(this, p, "BmpColorsLabel", "Colors:", 148, 8);
   BmpColorsCombo =
-      IOPrevCombo(this, p, "BmpColorsCombo", 140, 24, 96, {"B/W", "16", "256", "65536", "16M", "16M (32bit)"});
+      IOPrevCombo(this, p, "BmpColorsCombo", 148, 24, 96, {"B/W", "16", "256", "65536", "16M", "16M (32bit)"});
   BmpSizes = NewSizeLabels(p, kIOPrevSizeTop);
   for (TComboBox* c : {BmpCompressionCombo, BmpColorsCombo}) c->OnChange = [this](TObject*) { BmpPcxChange(false); };
 
   p = TabSheetPCX1 = NewSheet("TabSheetPCX1", "PCX");
   IOPrevLabel(this, p, "PcxCompressionLabel", "Compression:", 8, 8);
-  PcxCompressionCombo = IOPrevCombo(this, p, "PcxCompressionCombo", 8, 24, 116, {"UNCOMPRESSED", "RLE"});
-  IOPrevLabel(this, p, "PcxColorsLabel", "Colors:", 140, 8);
-  PcxColorsCombo = IOPrevCombo(this, p, "PcxColorsCombo", 140, 24, 96, {"B/W", "16", "256", "16M"});
+  PcxCompressionCombo = IOPrevCombo(this, p, "PcxCompressionCombo", 8, 24, 128, {"UNCOMPRESSED", "RLE"});
+  IOPrevLabel(this, p, "PcxColorsLabel", "Colors:", 148, 8);
+  PcxColorsCombo = IOPrevCombo(this, p, "PcxColorsCombo", 148, 24, 96, {"B/W", "16", "256", "16M"});
   PcxSizes = NewSizeLabels(p, kIOPrevSizeTop);
   for (TComboBox* c : {PcxCompressionCombo, PcxColorsCombo}) c->OnChange = [this](TObject*) { BmpPcxChange(true); };
 
