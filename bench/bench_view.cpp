@@ -2,18 +2,23 @@
 // 1920 x 1080 view: recomposing the back buffer at 33 per cent without a
 // filter and with the fast linear filter, each followed by the refresh of
 // the window, and one step of a drag-scroll (the scroll, the composition
-// and the refresh it paints at once); and the open dialog's preview of a
-// 24-megapixel JPEG.
+// and the refresh it paints at once); one tick of the marching ants round a
+// selection that fills the screen; a 5,000-point lasso filled into the
+// mask of the whole photo; and the open dialog's preview of a 24-megapixel
+// JPEG.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <memory>
 
 #include "bench/BenchPhoto.h"
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/view/pictoraview.h"
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
@@ -107,6 +112,49 @@ void BM_ViewDragScrollStep(benchmark::State& state) {
   ReportPeakMemory(state);
 }
 BENCHMARK(BM_ViewDragScrollStep)->Arg(33)->Arg(100)->Arg(250)->Unit(benchmark::kMillisecond);
+
+// A wobbly closed loop of n points about the photo's middle, in image
+// coordinates, as a lasso drawn by hand would give.
+void BenchLasso(TVQSelectionPolygon* rec, int n, double rx, double ry) {
+  rec->Clear();
+  for (int k = 0; k < n; ++k) {
+    const double t = 2 * std::numbers::pi * k / n;
+    const double wobble = 1 + 0.08 * std::sin(7 * t) + 0.03 * std::sin(31 * t);
+    rec->AddPoint(int(kPhotoW / 2 + std::cos(t) * rx * wobble), int(kPhotoH / 2 + std::sin(t) * ry * wobble));
+  }
+}
+
+// One tick of the 210 ms timer with a free-shaped selection whose outline
+// runs round the whole 1920 x 1080 view at 33 per cent: the dashes walk the
+// kept scaled copy of the mask and are set on the window.
+void BM_ViewAntsTickFullScreen(benchmark::State& state) {
+  TBenchView b;
+  TPictoraView* v = b.View();
+  v->DelayMarchingAnts = false;
+  BenchLasso(v->SelectionPolygon(), 5000, 3000, 1700);
+  v->SelectionToMask();
+  v->ShowSelection(true);
+  UpdateWindow(v->Handle());
+  v->TimerTick();
+  for (auto _ : state) v->TimerTick();
+  state.counters["ant_step"] = v->AntStep();
+}
+BENCHMARK(BM_ViewAntsTickFullScreen)->Unit(benchmark::kMillisecond);
+
+// A 5,000-point lasso on the 6000 x 4000 photo filled into its mask.
+void BM_ViewLassoFill24MP(benchmark::State& state) {
+  TBenchView b;
+  TPictoraView* v = b.View();
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchLasso(v->SelectionPolygon(), 5000, 2800, 1800);
+    v->SelectionMask()->Clear();
+    state.ResumeTiming();
+    v->SelectionToMask();
+  }
+  state.counters["mask_width"] = v->SelectionMask()->X2() - v->SelectionMask()->X1() + 1;
+}
+BENCHMARK(BM_ViewLassoFill24MP)->Unit(benchmark::kMillisecond);
 
 // The open dialog's preview of a 24-megapixel JPEG, from the selection in
 // the file list to the picture painted in the pane (a scaled decode). Each

@@ -97,10 +97,13 @@ TPictoraView::TPictoraView(TComponent* AOwner) : TVQView(AOwner) {
   backBuffer_->SetPixelFormat(pf24bit);
   mask_ = std::make_unique<TVQMask>();
   mask_->AllocateBits(std::max(imageWidth_, 1), std::max(imageHeight_, 1), 1);
+  selection_ = std::make_unique<TVQSelectionPolygon>();
+  if (!(ComponentState() & csDesigning)) timer_->SetEnabled(true);
   EndUpdate();
 }
 
 TPictoraView::~TPictoraView() {
+  SetNavigator(nullptr);
   transitions_.reset();
   if (io_) {
     TPictoraIO* io = io_;
@@ -277,9 +280,17 @@ void TPictoraView::SyncLayers() {
   }
   for (auto& l : layers_) {
     TVQBitmap* b = l->Bitmap;
-    if (b->GetWidth() == imageWidth_ && b->GetHeight() == imageHeight_) continue;
-    b->GetAlphaChannel();
-    b->ResizeCanvas(imageWidth_, imageHeight_, double(Background()), 0, 0, 0);
+    if (b->GetWidth() != imageWidth_ || b->GetHeight() != imageHeight_) {
+      b->GetAlphaChannel();
+      b->ResizeCanvas(imageWidth_, imageHeight_, double(Background()), 0, 0, 0);
+    }
+    // An alpha plane of another size than its image takes the image's,
+    // transparent where it grows.
+    if (b->HasAlphaChannel()) {
+      TVQBitmap* a = b->GetAlphaChannel();
+      if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight())
+        a->ResizeCanvas(b->GetWidth(), b->GetHeight(), 0, 0, 0, 0);
+    }
   }
 }
 
@@ -295,7 +306,12 @@ void TPictoraView::SetCurrentLayer(int index) {
 }
 
 void TPictoraView::LayerNotify(int layer, TVQLayerEvent event) {
-  if (OnLayerNotify) OnLayerNotify(this, layer, event);
+  if (!OnLayerNotify) return;
+  // The handler sees the application's selection base.
+  const TVQSelectionBase during = SelectionBase;
+  if (inMouse_) SelectionBase = appBase_;
+  OnLayerNotify(this, layer, event);
+  if (inMouse_) SelectionBase = during;
 }
 
 // ---- settings ------------------------------------------------------------------------
@@ -330,6 +346,8 @@ void TPictoraView::SetCenter(bool value) {
 
 void TPictoraView::SetSelectionOptions(TVQSelectionOptions value) {
   selectionOptions_ = value;
+  selection_->Animated = (value >> vqsoAnimated) & 1;
+  selection_->Sizeable = (value >> vqsoSizeable) & 1;
   Update();
 }
 
@@ -356,14 +374,6 @@ void TPictoraView::SetChessboardStyle(int size, TBrushStyle style) {
   Invalidate();
 }
 
-void TPictoraView::Deselect() {
-  if (!hasSelection_) return;
-  hasSelection_ = false;
-  if (mask_) mask_->Clear();
-  RestoreCursor();
-  Update();
-}
-
 void TPictoraView::Invalidate() {
   wholeWindow_ = true;
   TVQView::Invalidate();
@@ -379,6 +389,7 @@ void TPictoraView::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 void TPictoraView::ViewChange(int Change) {
   if (OnViewChange) OnViewChange(this, Change);
+  NavigatorRefresh();
 }
 
 // ---- the update step -----------------------------------------------------------------
@@ -431,6 +442,7 @@ void TPictoraView::RunUpdate(int depth) {
   BuildCoordinateTables();
   recompose_ = wholeWindow_ = true;
   if (CanPaint() && !SuppressRepaint && AutoRepaint) TVQView::Invalidate();
+  NavigatorRefresh();
 }
 
 void TPictoraView::ApplyAutoZoom() {
@@ -817,10 +829,3 @@ int TPictoraView::BitmapToScreenY(int row) {
   return AxisToScreen(ty_, row, drawnH_, scrollY_, zoomedH_, srcY_, offsetY_);
 }
 
-// ---- the countdowns ----------------------------------------------------------------------
-
-void TPictoraView::TimerTick() {
-  if (filterCountdown_ > 0 && --filterCountdown_ == 0) Update();
-  if (antsCountdown_ > 0) --antsCountdown_;
-  if (filterCountdown_ == 0 && antsCountdown_ == 0) timer_->SetEnabled(false);
-}

@@ -25,6 +25,7 @@ class TTimer;
 class TPictoraIO;
 class TPictoraProc;
 class TVQMask;
+class TStream;
 
 // ---- settings and events -------------------------------------------------------
 
@@ -129,6 +130,32 @@ struct TVQLayer {
   Byte MagnifyShape = 0;
   TVQBlendOperation Operation = boCopy;
   bool OwnsBitmap = true;
+};
+
+// The outline of a selection: polygons in image coordinates (a point whose
+// x is VQPolygonSeparator ends one and starts the next) with the box of its
+// points (right and bottom exclusive) and how its marching ants look.
+struct TVQSelectionPolygon {
+  std::vector<TPoint> Points;
+  TColor Color1 = clBlack, Color2 = clWhite;
+  bool Animated = true;
+  int Phase = 0;  // 0 to 9, one step a timer tick
+  int DashCounter = 0;
+  TCanvas* Canvas = nullptr;
+  TRect Box{};
+  bool Visible = true;
+  bool Sizeable = true;
+  int Count() const { return static_cast<int>(Points.size()); }
+  // Appends a point (the array grows 64 points at a time); the box takes
+  // the first two real points and widens with every later one.
+  void AddPoint(int x, int y);
+  void AddSeparator();
+  void Clear();
+  // Drops points from count on and recomputes the box.
+  void Truncate(int count);
+  void RecomputeBox();
+  // Exactly one axis-aligned rectangle of four points.
+  bool IsOneRectangle() const;
 };
 
 // How the view's window is refreshed from its back buffer.
@@ -242,6 +269,23 @@ class TPictoraView : public TVQView {
   void SyncLayers();
   bool SyncLayerSizes = true;
   bool ShowAllLayerFrames = false;
+  // A new layer on top: with useIt the bitmap becomes the layer's, else a
+  // blank one of its size and format (a blank 1 x 1 image for nil). Returns
+  // its index; the current layer stays.
+  int AddLayer(TVQBitmap* bitmap = nullptr, bool useIt = false);
+  // Removes a layer other than layer 0; the current layer steps down when
+  // it goes.
+  void RemoveLayer(int index);
+  // Moves a layer other than layer 0 to another place above layer 0.
+  void MoveLayer(int from, int to);
+  // Draws layer above onto layer below (its place, size, opacity, blend and
+  // alpha) and removes it.
+  void MergeLayers(int below, int above);
+  int LayerAt(int x, int y);
+  TVQGrip LayerGripAt(int x, int y);
+  void ResizeLayerByGrip(int x, int y, bool constrain);
+  int MovingLayer() const { return movingLayer_; }
+  TVQGrip DraggedLayerGrip() const { return layerGrip_; }
 
   // ---- properties -----------------------------------------------------------------
   bool LegacyBitmap() const { return legacyBitmap_ != nullptr; }
@@ -294,6 +338,62 @@ class TPictoraView : public TVQView {
   bool HasSelection() const override { return hasSelection_; }
   bool IsImageView() const override { return true; }
   void Deselect();
+
+  // ---- selection --------------------------------------------------------------------
+  TVQSelectionPolygon* SelectionPolygon() const { return selection_.get(); }
+  virtual void SelectRect(int x1, int y1, int x2, int y2, int operation);
+  virtual void AddSelectionPoint(int x, int y);
+  virtual void SelectionToMask();
+  // Mouse shapes: the centre (down point) and the current point, window
+  // coordinates.
+  void SelectEllipse(int cx, int cy, int x, int y, TShiftState shift);
+  void SelectFixedOrRatioRect(int x1, int y1, int x2, int y2, TShiftState shift);
+  void SelectMagicWand(int x, int y, int operation);
+  void MoveSelection(int dx, int dy);
+  TVQGrip ResizeSelectionByGrip(TVQGrip grip, int x, int y, bool constrain);
+  TVQGrip SelectionGripAt(int x, int y);
+  int IsInsideMovableSelection(int x, int y, TShiftState shift = {});
+  const TPoint* GetSelectionPoints() const override { return selection_->Points.data(); }
+  int GetSelectionPointCount() const override { return selection_->Count(); }
+  int SelectionLeft();
+  int SelectionTop();
+  int SelectionRight();
+  int SelectionBottom();
+  void SaveSelectionToStream(TStream* stream) override;
+  // False, with the selection as it was, for a stream that is short or
+  // does not hold a selection.
+  bool LoadSelectionFromStream(TStream* stream) override;
+  void PushSelection();
+  bool PopSelection();
+  int SavedSelectionCount() const { return static_cast<int>(savedSelections_.size()); }
+  void ShowSelection(bool redraw = true);
+  void HideSelection(bool repaint = true);
+  void ZoomToSelection();
+  // The marching ants; the timer calls it with itself as sender.
+  void DrawSelection(TObject* sender, bool redraw);
+  void SetNavigator(TPictoraView* navigator);
+  TPictoraView* Navigator() const { return navigator_; }
+  double SelectionRatio() const { return selectionRatio_; }
+  void SetSelectionRatio(double value);
+  TColor AntsColor1() const { return selection_->Color1; }
+  TColor AntsColor2() const { return selection_->Color2; }
+  void SetAntsColor1(TColor c) { selection_->Color1 = c; }
+  void SetAntsColor2(TColor c) { selection_->Color2 = c; }
+  int AntStep() const { return antStep_; }
+  int AntsCountdown() const { return antsCountdown_; }
+  bool DrawingPolygon() const { return polygonDrawing_; }
+  int MaskBitsPerPixel = 1;
+  int FillValue = 1;
+  TColor GripPenColor = clBlack;
+  TColor GripBrushColor = clWhite;
+  TBrushStyle GripBrushStyle = bsSolid;
+  int GripSize = 5;
+  bool ExtraGrips = true;
+  int SelectionFixedWidth = 100;
+  int SelectionFixedHeight = 100;
+  int MagicWandTolerance = 15;
+  bool MagicWandMaxFilter = false;
+  Byte MagicWandMode = 0;
   TVQTransitionEffects* Transitions() const { return transitions_.get(); }
 
   TViewChangeEvent OnViewChange;
@@ -306,6 +406,7 @@ class TPictoraView : public TVQView {
   TVQSpecialKeyEvent OnSpecialKey;
   TVQMouseInResizingGripEvent OnMouseInResizingGrip;
   TNotifyEvent OnSelectionChange, OnSelectionChanging, OnBeforeSelectionChange, OnMouseInSel;
+  TNotifyEvent OnDShowNewFrame, OnDShowEvent;
 
   // ---- the pipeline (public for the dialogs and tests) ---------------------------
   // The update step.
@@ -347,6 +448,9 @@ class TPictoraView : public TVQView {
   virtual void UpdateExtents();
   virtual void LayerNotify(int layer, TVQLayerEvent event);
   virtual void DrawLayers(TBitmap* buffer, std::vector<Byte*>& rows, TRect rect);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Scrolls while the mouse is outside the drawn image; true when it did.
+  bool AutoScroll();
 
  private:
   struct TAxisTables {
@@ -375,6 +479,41 @@ class TPictoraView : public TVQView {
   void WheelRule(int delta, bool ctrl, TPoint at);
   void ScrollBarMessage(bool vertical, WPARAM wParam);
   void ClampToDrawn(int& x, int& y) const;
+  // Layers.
+  void DrawLayerPlaced(TVQLayer* layer, int index, TBitmap* buffer, std::vector<Byte*>& rows, const TRect& clip);
+  void MagnifyUnder(TVQLayer* layer, TBitmap* buffer);
+  void DrawLayerFrame(TVQLayer* layer, int index, TCanvas* canvas);
+  static void LayerGripBoxes(const TRect& r, TRect boxes[8]);
+  int LayerW(const TVQLayer* l) const;
+  int LayerH(const TVQLayer* l) const;
+  // Selection.
+  int SelX(int x) { return SelectionBase == vqsbClientArea ? ScreenToBitmapX(x) : x; }
+  int SelY(int y) { return SelectionBase == vqsbClientArea ? ScreenToBitmapY(y) : y; }
+  void SelectRectInternal(int x1, int y1, int x2, int y2, int operation, bool keepSize, bool constrain);
+  void RefreshSelection();
+  // The window from the back buffer, then the outline over it.
+  void RedrawSelection();
+  void EnsureMask();
+  void DrawPolygonOutline(TCanvas* canvas);
+  void DrawDashedLine(HDC dc, int x0, int y0, int x1, int y1, int& counter, const TRect& clip);
+  void DrawSelectionGrips(TCanvas* canvas);
+  void DrawRubberLine();
+  // A shape is being drawn, dragged or moved.
+  bool Busy() const {
+    return polygonDrawing_ || rectDragging_ || ellipseDragging_ || selGrip_ != vqNone || movingSel_ == 0;
+  }
+  void FinishPolygon(bool keepMask);
+  void RebuildMask(TShiftState shift);
+  void NavigatorRefresh();
+  void NavigatorFollow();
+  // Fires an event with the application's selection base.
+  void FireSel(const TNotifyEvent& e);
+  // Mouse.
+  void SnapPoint(int& x, int& y);
+  void SelectionMouseDown(TShiftState shift, int x, int y);
+  void SelectionMouseMove(TShiftState shift, int x, int y, int X, int Y);
+  void IdleMouseMove(TShiftState shift, int x, int y, int X, int Y);
+  void SelectionMouseUp(TMouseButton button, TShiftState shift, int x, int y, int X, int Y);
 
   TBitmap* legacyBitmap_ = nullptr;
   TVQBitmap* image_ = nullptr;
@@ -404,6 +543,25 @@ class TPictoraView : public TVQView {
   std::unique_ptr<TTimer> timer_;
   std::unique_ptr<TVQMask> mask_;
   bool hasSelection_ = false;
+  std::unique_ptr<TVQSelectionPolygon> selection_;
+  std::vector<std::unique_ptr<TStream>> savedSelections_;
+  double selectionRatio_ = -1;
+  int antStep_ = 0;
+  bool polygonDrawing_ = false, lasso_ = false, rectDragging_ = false, ellipseDragging_ = false;
+  TVQGrip selGrip_ = vqNone;
+  int movingSel_ = -1;
+  bool movingRect_ = false;
+  int pointCountAtDown_ = 0;
+  TRect gripBox_{};
+  bool selectionChanged_ = false;
+  bool rubberShown_ = false;
+  bool autoScrolling_ = false;
+  bool inMouse_ = false;
+  TVQSelectionBase appBase_ = vqsbClientArea;
+  TPictoraView* navigator_ = nullptr;
+  bool navBusy_ = false;
+  int movingLayer_ = -1;
+  TVQGrip layerGrip_ = vqNone;
   TPictoraIO* io_ = nullptr;
   TPictoraProc* proc_ = nullptr;
   TVQProgressEvent onProgress_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/io/acquire/vqds.h"
+#include "imaging/io/component/pictoraio.h"
 #include "imaging/view/pictoraview.h"
 #include "platform/ui/forms/Screen.h"
 #include "platform/ui/system/UiMessages.h"
@@ -40,6 +42,10 @@ void TPictoraView::ShowCursor(TCursor value) {
 
 void TPictoraView::SetMouseInteract(TVQMouseInteract value) {
   if (value == mouseInteract_) return;
+  if (polygonDrawing_ && (mouseInteract_ & MouseBit(miSelectPolygon))) {
+    FinishPolygon(false);
+    Invalidate();
+  }
   const TVQMouseInteract added = TVQMouseInteract(value & ~mouseInteract_);
   auto has = [added](TVQMouseInteractItem i) { return (added & MouseBit(i)) != 0; };
   TVQMouseInteract result = value;
@@ -69,72 +75,6 @@ void TPictoraView::SetMouseInteract(TVQMouseInteract value) {
 void TPictoraView::ClampToDrawn(int& x, int& y) const {
   x = std::clamp(x, offsetX_, std::max(offsetX_, offsetX_ + drawnW_ - 1));
   y = std::clamp(y, offsetY_, std::max(offsetY_, offsetY_ + drawnH_ - 1));
-}
-
-void TPictoraView::ShiftMousePoints(int dx, int dy) {
-  down_.X -= dx, down_.Y -= dy;
-  downUnclamped_.X -= dx, downUnclamped_.Y -= dy;
-  last_.X -= dx, last_.Y -= dy;
-  lastUnclamped_.X -= dx, lastUnclamped_.Y -= dy;
-}
-
-void TPictoraView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TVQView::MouseDown(Button, Shift, X, Y);
-  if (CanFocus()) SetFocus();
-  filterAtDown_ = zoomFilter_;
-  if (Button == TMouseButton::mbRight && leftDown_) return;
-  if (Button != TMouseButton::mbLeft && !(mouseInteract_ & MouseBit(miZoom))) return;
-  if (!(mouseInteract_ & MouseBit(miScroll)) && DelayZoomFilter) zoomFilter_ = rfNone;
-  int x = X, y = Y;
-  ClampToDrawn(x, y);
-  down_ = last_ = TPoint{x, y};
-  downUnclamped_ = lastUnclamped_ = TPoint{X, Y};
-  scrollAtDownX_ = scrollX_;
-  scrollAtDownY_ = scrollY_;
-  if (Button != TMouseButton::mbLeft) return;
-  leftDown_ = true;
-  if ((mouseInteract_ & MouseBit(miScroll)) && IsScrollable()) {
-    scrolling_ = true;
-    ShowCursor(kVQCursorHand);
-  }
-}
-
-void TPictoraView::MouseMove(TShiftState Shift, int X, int Y) {
-  TVQView::MouseMove(Shift, X, Y);
-  int x = X, y = Y;
-  ClampToDrawn(x, y);
-  if (leftDown_ && scrolling_ && (mouseInteract_ & MouseBit(miScroll)))
-    SetScrollXY(scrollAtDownX_ + down_.X - X, scrollAtDownY_ + down_.Y - Y);
-  last_ = TPoint{x, y};
-  lastUnclamped_ = TPoint{X, Y};
-}
-
-void TPictoraView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TVQView::MouseUp(Button, Shift, X, Y);
-  int x = X, y = Y;
-  ClampToDrawn(x, y);
-  const bool left = Button == TMouseButton::mbLeft;
-  if ((mouseInteract_ & MouseBit(miZoom)) && X == downUnclamped_.X && Y == downUnclamped_.Y && !IsEmpty() &&
-      (left || Button == TMouseButton::mbRight)) {
-    double z;
-    if (left) {
-      if (mouseInteract_ & MouseBit(miScroll)) RestoreCursor();
-      z = ZoomInStep(zoom_);
-      if (OnZoomIn) OnZoomIn(this, z);
-    } else {
-      z = ZoomOutStep(zoom_);
-      if (OnZoomOut) OnZoomOut(this, z);
-    }
-    if (z != zoom_) ZoomAtPoint(x, y, z);
-  } else if (left && scrolling_ && (mouseInteract_ & MouseBit(miScroll))) {
-    SetScrollXY(scrollAtDownX_ + down_.X - X, scrollAtDownY_ + down_.Y - Y);
-    RestoreCursor();
-  }
-  if (left) {
-    leftDown_ = false;
-    scrolling_ = false;
-  }
-  zoomFilter_ = filterAtDown_;
 }
 
 // ---- the wheel -----------------------------------------------------------------------------
@@ -243,6 +183,24 @@ void TPictoraView::Dispatch(TMessage& Message) {
       return;
     case kVQUpdateMessage:
       Update();
+      return;
+    case kVQDirectShowNewFrame:
+    case kVQDirectShowEvent: {
+      // Only the connected capture object of the view's own component.
+      auto* ds = reinterpret_cast<TVQDirectShow*>(Message.LParam);
+      if (io_ && ds && ds == io_->GetDirectShow() && ds->Connected()) {
+        const TNotifyEvent& e = Message.Msg == kVQDirectShowNewFrame ? OnDShowNewFrame : OnDShowEvent;
+        if (e) e(this);
+      }
+      return;
+    }
+    case WM_LBUTTONDBLCLK:
+      TVQView::Dispatch(Message);
+      if (polygonDrawing_ && !lasso_) {
+        const bool keep = (Message.WParam & MK_SHIFT) && ShiftAddsSelection;
+        FinishPolygon(keep);
+        FireSel(OnSelectionChange);
+      }
       return;
     case CM_WANTSPECIALKEY: {
       TVQView::Dispatch(Message);

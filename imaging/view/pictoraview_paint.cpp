@@ -6,6 +6,7 @@
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_dib.h"
+#include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/view/pictoraview.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -134,6 +135,7 @@ void TPictoraView::Paint() {
       }
       PaintBackBuffer(rect);
       wholeWindow_ = false;
+      if (movingSel_ != 0) DrawSelection(nullptr, false);
       if (OnPaint) OnPaint(this);
     }
   } catch (...) {
@@ -190,6 +192,9 @@ void TPictoraView::PaintBackBuffer(const TRect& rect) {
     StretchBlt(dc, rect.Left, rect.Top, w, h, src, rect.Left, rect.Top, w, h, SRCCOPY);
     lastBlit_ = TVQBlitPath::HalftoneStretch;
   }
+  // The window was just covered: a rubber line shown before is gone.
+  rubberShown_ = false;
+  if (polygonDrawing_ && !lasso_) DrawRubberLine();
 }
 
 void TPictoraView::PaintBackgroundUnder(TBitmap* buffer, const TRect& clip, bool conditional, int opacity,
@@ -219,19 +224,35 @@ void TPictoraView::DrawLayers(TBitmap* buffer, std::vector<Byte*>& rows, TRect r
   bool first = true;
   // Clipped to the rectangle being refreshed; corners inclusive.
   const TRect clip{rect.Left, rect.Top, rect.Right - 1, rect.Bottom - 1};
-  for (auto& layer : layers_) {
+  const TRect imageBox{offsetX_, offsetY_, offsetX_ + dstW_, offsetY_ + dstH_};
+  for (std::size_t i = 0; i < layers_.size(); ++i) {
+    TVQLayer* layer = layers_[i].get();
     TVQBitmap* bmp = layer->Bitmap;
     if (!layer->Visible || dstW_ == 0 || dstH_ == 0 || !(bmp->GetWidth() > 1 || bmp->GetHeight() > 1)) continue;
     if (first) PaintBackgroundUnder(buffer, rect, true, layer->Transparency, bmp);
-    const TResampleFilter filter = filterCountdown_ < 1 && zoom_ != 100 ? zoomFilter_ : rfNone;
-    // The view's own tables, so the pixels agree with ScreenToBitmapX/Y.
-    std::vector<int> xt = tx_.window, yt = ty_.window;
-    bmp->RenderToTBitmap(buffer, rows, xt, yt, &clip, offsetX_, offsetY_, dstW_, dstH_, srcX_, srcY_, srcW_, srcH_,
-                         enableAlpha_, backgroundStyle_ == vqbsSolid && first, layer->Transparency, filter, false,
-                         layer->Operation);
+    if (SyncLayerSizes) {
+      const TResampleFilter filter = filterCountdown_ < 1 && zoom_ != 100 ? zoomFilter_ : rfNone;
+      // The view's own tables, so the pixels agree with ScreenToBitmapX/Y.
+      std::vector<int> xt = tx_.window, yt = ty_.window;
+      bmp->RenderToTBitmap(buffer, rows, xt, yt, &clip, offsetX_, offsetY_, dstW_, dstH_, srcX_, srcY_, srcW_,
+                           srcH_, enableAlpha_, backgroundStyle_ == vqbsSolid && first, layer->Transparency, filter,
+                           false, layer->Operation);
+      layer->ClientAreaBox = imageBox;
+    } else {
+      DrawLayerPlaced(layer, int(i), buffer, rows, clip);
+    }
     first = false;
   }
   if (first) PaintBackgroundUnder(buffer, rect, false, 255, image_);
+  // The selection's marks, while it is shown.
+  if (hasSelection_ && selection_->Visible && !mask_->IsEmpty() && dstW_ > 0 && dstH_ > 0) {
+    if ((selectionOptions_ >> vqsoFilled) & 1)
+      mask_->DrawXor(buffer->Canvas(), offsetX_, offsetY_, dstW_, dstH_, srcX_, srcY_, srcW_, srcH_);
+    if ((selectionOptions_ >> vqsoMarkOuter) & 1)
+      mask_->DrawCheckerOutside(buffer, offsetX_, offsetY_, dstW_, dstH_, srcX_, srcY_, srcW_, srcH_);
+  }
+  for (std::size_t i = 0; i < layers_.size(); ++i)
+    if (layers_[i]->Visible) DrawLayerFrame(layers_[i].get(), int(i), buffer->Canvas());
   if (ShowPixelGrid && zoom_ >= 400 && (imageWidth_ > 1 || imageHeight_ > 1)) DrawPixelGrid(buffer->Canvas());
 }
 

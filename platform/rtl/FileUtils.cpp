@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -375,12 +374,6 @@ std::string GetTempPath() {
   const char* env = std::getenv("TMPDIR");
   const std::string dir = (env != nullptr && env[0] != '\0') ? std::string(env) : std::string("/tmp");
   return IncludeTrailingPathDelimiter(dir);
-}
-
-Int64 DiskFreeSpace(const std::string& path) {
-  struct statvfs fs {};
-  if (::statvfs(path.c_str(), &fs) != 0) return -1;
-  return static_cast<Int64>(fs.f_bavail) * static_cast<Int64>(fs.f_frsize);
 }
 
 std::string GetTempFileName(std::string_view dir, std::string_view prefix) {

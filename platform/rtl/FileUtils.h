@@ -107,9 +107,6 @@ std::string GetTempPath();
 // whose name starts with `prefix` and returns its path. Returns "" when the
 // file cannot be created (missing folder, no rights, a '/' in the prefix).
 std::string GetTempFileName(std::string_view dir, std::string_view prefix);
-// The bytes an unprivileged writer may still add on the file system that
-// holds path (a file or folder), or -1 when it cannot be told.
-Int64 DiskFreeSpace(const std::string& path);
 
 // The running executable's absolute path.
 std::string ProgramFileName();

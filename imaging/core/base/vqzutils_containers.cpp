@@ -9,6 +9,7 @@
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/base/vqzutils.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/DiskSpace.h"
 #include "platform/rtl/FileUtils.h"
 
 namespace {

@@ -53,20 +53,22 @@ class IVQViewLink {
   virtual void UnregisterChangeCallback(TVQCallbackHandle handle) = 0;
 
   // ---- what the processing component and the transitions reach ------------
-  // The view's drawing canvas (transition frames are copied onto it).
-  virtual TCanvas* GetCanvas() = 0;
+  // The view's drawing canvas (transition frames are copied onto it); nil
+  // for a view that draws nothing.
+  virtual TCanvas* GetCanvas() { return nullptr; }
   // The paint lock: raised while a transition runs; released without an
-  // update when it ends.
-  virtual void LockPaint() = 0;
-  virtual int ReleasePaintLock() = 0;
+  // update when it ends. The new count.
+  virtual void LockPaint() {}
+  virtual int ReleasePaintLock() { return 0; }
   // Only the single-image view has a selection; the others answer none.
   virtual bool IsImageView() const { return false; }
   virtual TVQMask* SelectionMask() const { return nullptr; }
   virtual bool HasSelection() const { return false; }
   // The current selection polygon.
-  virtual TPoint* GetSelectionPoints() { return nullptr; }
-  virtual int GetSelectionPointCount() { return 0; }
-  // The selection state, for selection snapshots.
+  virtual const TPoint* GetSelectionPoints() const { return nullptr; }
+  virtual int GetSelectionPointCount() const { return 0; }
+  // The selection state, for selection snapshots; false when the stream
+  // holds none.
   virtual void SaveSelectionToStream(TStream* stream) { (void)stream; }
   virtual bool LoadSelectionFromStream(TStream* stream) {
     (void)stream;

@@ -12,6 +12,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/ParallelRows.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/controls/ExtCtrls.h"
@@ -175,7 +176,8 @@ void TPictoraProc::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation != opRemove || !AComponent) return;
   if (attachedView_ && AComponent == attachedView_->ViewComponent()) {
-    attachedView_->UnregisterChangeCallback(callbackHandle_);
+    // Gone without its destroy broadcast reaching us: the view's registry
+    // (and its image) may already be destroyed, so nothing of it is called.
     ForgetView();
   }
   if (AComponent == attachedTImage_) {
@@ -220,7 +222,8 @@ void TPictoraProc::Push(TStack& stack, std::vector<std::string>& captions, int k
       // A full disk: holding the copy in memory instead could take as much
       // again as the picture, so the operation is refused before it starts.
       copy.reset();
-      throw EWriteError("Not enough disk space for the undo copy of the image in the temporary folder");
+      throw EWriteError("Not enough disk space for the undo copy of the image in the temporary folder \"" +
+                        (TempFolder.empty() ? GetTempPath() : TempFolder) + "\"");
     }
     snapshot->Image = std::move(copy);
   } else if (kind == kVQUndoSelection) {
@@ -299,16 +302,31 @@ std::string TPictoraProc::RedoCaption(int Index) const {
 
 // ---- building blocks ---------------------------------------------------------------
 
+namespace {
+
+// A framework bitmap changed to a format the image cannot wrap leaves the
+// image empty: the operations then find nothing to do.
+bool ProcRewrap(TVQBitmap* image, TBitmap* wrapped) {
+  try {
+    image->EncapsulateTBitmap(wrapped, false);
+    return true;
+  } catch (const EVQBitmapError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 bool TPictoraProc::CheckImage(unsigned AllowedFormats) {
   if (!image_) return false;
-  if (wrapped_) image_->EncapsulateTBitmap(wrapped_, false);
+  if (wrapped_ && !ProcRewrap(image_, wrapped_)) return false;
   if (AllowedFormats == 0) return true;
   return (AllowedFormats & VQFormatSet(image_->GetPixelFormat())) != 0;
 }
 
 bool TPictoraProc::GetSelectionArea(int& x1, int& y1, int& x2, int& y2, TVQMask*& Mask, const TPoint*& Points,
                                     int& PointCount) {
-  if (wrapped_ && image_) image_->EncapsulateTBitmap(wrapped_, false);
+  if (wrapped_ && image_) ProcRewrap(image_, wrapped_);
   x1 = y1 = 0;
   x2 = image_ ? image_->GetWidth() : 0;
   y2 = image_ ? image_->GetHeight() : 0;
@@ -438,15 +456,19 @@ void TPictoraProc::ResampleTo(TVQBitmap* Dest, int NewWidth, int NewHeight, TRes
   else if (NewHeight == 0) nh = h;
   else nh = NewHeight < 0 ? -Int64{NewHeight} : NewHeight;
   nh = std::clamp<Int64>(nh, 1, 0x7FFFFFFF);
-  Dest->Allocate(static_cast<int>(nw), static_cast<int>(nh), image_->GetPixelFormat());
+  // The image as its own destination would be freed before it is read.
+  TVQBitmap own;
+  TVQBitmap* target = Dest == image_ ? &own : Dest;
+  target->Allocate(static_cast<int>(nw), static_cast<int>(nh), image_->GetPixelFormat());
   if (image_->GetPixelFormat() == vqPalette8)
     for (int i = 0; i < image_->PaletteCount(); ++i) {
       TRGBPixel c;
       image_->GetPaletteColor(i, c);
-      Dest->SetPaletteColor(i, c);
+      target->SetPaletteColor(i, c);
     }
   TVQProgressRec progress = MakeProgress();
-  ResampleBitmap(image_, Dest, Filter, &progress);
+  ResampleBitmap(image_, target, Filter, &progress);
+  if (target == &own) image_->Assign(&own);
 }
 
 void TPictoraProc::ConvertTo(int NumColors, bool UseThreshold) {

@@ -34,135 +34,186 @@ struct TTifDecoder {
   std::uint8_t Suffix[kTifCodes];
   std::uint8_t First[kTifCodes];
 
-  // False when no whole code is left in the data.
-  bool ReadCode(int& code) {
-    if (Bit + Width > DataBits) return false;
-    const std::int64_t at = Bit >> 3;
-    std::uint32_t v = 0;
-    if (at + 3 <= DataSize)
-      v = std::uint32_t(Data[at]) << 16 | std::uint32_t(Data[at + 1]) << 8 | Data[at + 2];
-    else
-      for (int i = 0; i < 3; ++i) v = v << 8 | (at + i < DataSize ? Data[at + i] : 0u);
-    code = int((v << (Bit & 7) & 0xFFFFFF) >> (24 - Width));
-    Bit += Width;
-    return true;
-  }
-  void Emit(int code) {
-    const int n = Length[code];
-    std::uint8_t* p = Out.data() + Used + n;
-    for (int c = code; p > Out.data() + Used; c = Prefix[c]) *--p = Suffix[c];
-    Used += n;
-  }
-  // False when the table overflows.
-  bool Add(int prefix, std::uint8_t byte) {
-    Prefix[Next] = std::uint16_t(prefix);
-    Suffix[Next] = byte;
-    First[Next] = First[prefix];
-    Length[Next] = std::uint16_t(Length[prefix] + 1);
-    ++Next;
-    if (Next == 511)
-      Width = 10;
-    else if (Next == 1023)
-      Width = 11;
-    else if (Next == 2047)
-      Width = 12;
-    return Next <= kTifCodes - 1;
-  }
-  // False on a bad code.
-  bool Step(int code) {
-    if (code == kTifClear) {
-      Next = kTifFirstFree;
-      Width = 9;
-      do {
-        if (!ReadCode(code) || code == kTifEnd) {
-          Ended = true;
-          return true;
+  // Decodes until Out holds `size` bytes or the data ends; false on a bad
+  // code. The state lives in locals while it runs: stores through the byte
+  // output would otherwise make the compiler reload every field per code.
+  bool Run(std::int64_t size) {
+    std::uint8_t* const out = Out.data();
+    const std::uint8_t* const data = Data;
+    const std::int64_t dataBits = DataBits, dataSize = DataSize;
+    std::int64_t used = Used, bit = Bit;
+    int width = Width, next = Next, prev = Prev;
+    bool ok = true;
+    while (used < size) {
+      if (bit + width > dataBits) {
+        Ended = true;
+        break;
+      }
+      const std::int64_t at = bit >> 3;
+      std::uint32_t v = 0;
+      if (at + 3 <= dataSize)
+        v = std::uint32_t(data[at]) << 16 | std::uint32_t(data[at + 1]) << 8 | data[at + 2];
+      else
+        for (int i = 0; i < 3; ++i) v = v << 8 | (at + i < dataSize ? data[at + i] : 0u);
+      const int code = int((v << (bit & 7) & 0xFFFFFF) >> (24 - width));
+      bit += width;
+      if (code == kTifClear) {
+        // The next code starts from the initial table and adds nothing.
+        next = kTifFirstFree;
+        width = 9;
+        prev = -1;
+        continue;
+      }
+      if (code == kTifEnd) {
+        Ended = true;
+        break;
+      }
+      int added = -1;
+      if (code < next) {
+        // A strip that does not begin with a clear code starts from the
+        // initial table, as the first code after a clear would.
+        if (prev >= 0) added = prev;
+      } else if (code == next && prev >= 0) {
+        added = prev;
+      } else {
+        ok = false;
+        break;
+      }
+      if (added >= 0) {
+        // The last entry is never used: the table counts as full there.
+        if (next >= kTifCodes - 1) {
+          ok = false;
+          break;
         }
-      } while (code == kTifClear);
-      if (code >= Next) return false;
-      Emit(code);
-    } else if (code == kTifEnd) {
-      Ended = true;
-      return true;
-    } else if (code < Next) {
-      Emit(code);
-      // A strip that does not begin with a clear code starts from the
-      // initial table, as the first code after a clear would.
-      if (Prev >= 0 && !Add(Prev, First[code])) return false;
-    } else if (code == Next && Prev >= 0) {
-      if (!Add(Prev, First[Prev])) return false;
-      Emit(code);
-    } else {
-      return false;
+        // The new string is the previous one and the first byte of this
+        // code's string, which for code == next is the previous one's.
+        const std::uint8_t first = code < next ? First[code] : First[added];
+        Prefix[next] = std::uint16_t(added);
+        Suffix[next] = first;
+        First[next] = First[added];
+        Length[next] = std::uint16_t(Length[added] + 1);
+        ++next;
+        if (next == 511)
+          width = 10;
+        else if (next == 1023)
+          width = 11;
+        else if (next == 2047)
+          width = 12;
+      }
+      if (code < 256) {
+        out[used++] = std::uint8_t(code);
+      } else {
+        const int n = Length[code];
+        std::uint8_t* const from = out + used;
+        std::uint8_t* p = from + n;
+        for (int c = code; p > from; c = Prefix[c]) *--p = Suffix[c];
+        used += n;
+      }
+      prev = code;
     }
-    Prev = code;
-    return true;
+    Used = used;
+    Bit = bit;
+    Width = width;
+    Next = next;
+    Prev = prev;
+    return ok;
   }
 };
+
+// The code writer's state, copied into locals while a row is coded so that
+// stores of output bytes do not make the compiler reload it per code.
+struct TTifBits {
+  std::uint32_t Accum = 0;
+  int Bits = 0;
+  int Width = 9;
+  int MaxCode = 511;
+  bool ClearFlag = false;
+};
+
+// Appends `code` at the current width, then widens after the code that
+// fills the width, or narrows after a clear code.
+inline void TifPutCode(TTifBits& s, std::uint8_t*& out, int code, int next) {
+  s.Accum |= std::uint32_t(code) << (32 - s.Bits - s.Width);
+  s.Bits += s.Width;
+  while (s.Bits >= 8) {
+    *out++ = std::uint8_t(s.Accum >> 24);
+    s.Accum <<= 8;
+    s.Bits -= 8;
+  }
+  if (s.ClearFlag) {
+    s.Width = 9;
+    s.MaxCode = 511;
+    s.ClearFlag = false;
+  } else if (next >= s.MaxCode && s.Width < 12) {
+    ++s.Width;
+    s.MaxCode = s.Width == 12 ? kTifCodes - 1 : (1 << s.Width) - 1;
+  }
+}
 
 struct TTifEncoder {
   TLzwHashTable Hash;
   TStream* Stream = nullptr;
-  int Width = 9;
-  int MaxCode = 511;
+  TTifBits Coder;
   int Next = kTifFirstFree;
   int Prefix = -1;
-  bool ClearFlag = false;
-  std::uint32_t Accum = 0;
-  int Bits = 0;
-  std::vector<std::uint8_t> Out;
+  // Output bytes not yet written; a row's codes may pass the flush size by
+  // at most two bytes a code before the check after each one.
+  std::uint8_t Out[kTifOutputFlush + 16];
+  std::size_t Used = 0;
 
   void Flush() {
-    if (!Out.empty()) Stream->Write(Out.data(), std::int64_t(Out.size()));
-    Out.clear();
+    if (Used) Stream->Write(Out, std::int64_t(Used));
+    Used = 0;
   }
   void Output(int code) {
-    Accum |= std::uint32_t(code) << (32 - Bits - Width);
-    Bits += Width;
-    while (Bits >= 8) {
-      Out.push_back(std::uint8_t(Accum >> 24));
-      Accum <<= 8;
-      Bits -= 8;
+    std::uint8_t* out = Out + Used;
+    TifPutCode(Coder, out, code, Next);
+    if (code == kTifEnd && Coder.Bits > 0) {
+      *out++ = std::uint8_t(Coder.Accum >> 24);
+      Coder.Accum = 0;
+      Coder.Bits = 0;
     }
-    if (ClearFlag) {
-      Width = 9;
-      MaxCode = 511;
-      ClearFlag = false;
-    } else if (Next >= MaxCode && Width < 12) {
-      ++Width;
-      MaxCode = Width == 12 ? kTifCodes - 1 : (1 << Width) - 1;
-    }
-    if (code == kTifEnd && Bits > 0) {
-      Out.push_back(std::uint8_t(Accum >> 24));
-      Accum = 0;
-      Bits = 0;
-    }
-    if (Out.size() >= kTifOutputFlush) Flush();
+    Used = std::size_t(out - Out);
+    if (Used >= kTifOutputFlush) Flush();
   }
   void Take(const std::uint8_t* row, int n) {
-    for (int x = 0; x < n; ++x) {
-      const int c = row[x];
-      if (Prefix < 0) {
-        Prefix = c;
-        continue;
-      }
-      int slot = 0;
-      const int code = Hash.Find(Prefix, c, slot);
-      if (code >= 0) {
-        Prefix = code;
-        continue;
-      }
-      Output(Prefix);
-      if (Next > kTifCodes - 3) {
-        Hash.Clear();
-        Next = kTifFirstFree;
-        ClearFlag = true;
-        Output(kTifClear);
-      } else {
-        Hash.Store(slot, Prefix, c, Next++);
-      }
-      Prefix = c;
+    int x = 0;
+    if (Prefix < 0) {
+      if (n <= 0) return;
+      Prefix = row[x++];
     }
+    TTifBits s = Coder;
+    int prefix = Prefix, next = Next;
+    std::uint8_t* out = Out + Used;
+    std::uint8_t* const flushAt = Out + kTifOutputFlush;
+    for (; x < n; ++x) {
+      const int c = row[x];
+      int slot = 0;
+      const int code = Hash.Find(prefix, c, slot);
+      if (code >= 0) {
+        prefix = code;
+        continue;
+      }
+      TifPutCode(s, out, prefix, next);
+      if (next > kTifCodes - 3) {
+        Hash.Clear();
+        next = kTifFirstFree;
+        s.ClearFlag = true;
+        TifPutCode(s, out, kTifClear, next);
+      } else {
+        Hash.Store(slot, prefix, c, next++);
+      }
+      prefix = c;
+      if (out >= flushAt) {
+        Used = std::size_t(out - Out);
+        Flush();
+        out = Out;
+      }
+    }
+    Coder = s;
+    Prefix = prefix;
+    Next = next;
+    Used = std::size_t(out - Out);
   }
 };
 
@@ -199,14 +250,7 @@ void* TiffLzwDecode(const void* Data, std::int64_t DataSize, int Size, void** St
     d->Used = surplus;
   }
   d->Delivered = true;
-  while (d->Used < size && !d->Ended) {
-    int code = 0;
-    if (!d->ReadCode(code)) {
-      d->Ended = true;
-      break;
-    }
-    if (!d->Step(code)) return nullptr;
-  }
+  if (!d->Ended && !d->Run(size)) return nullptr;
   if (d->Used < size) {
     std::memset(d->Out.data() + d->Used, 0, std::size_t(size - d->Used));
     d->Used = size;
@@ -221,7 +265,6 @@ void TiffLzwEncode(const void* Row, int Size, TStream* Stream, void** State) {
     e = new TTifEncoder;
     *State = e;
     e->Stream = Stream;
-    e->Out.reserve(kTifOutputFlush + 16);
     e->Hash.Clear();
     e->Output(kTifClear);
   }

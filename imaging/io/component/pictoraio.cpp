@@ -39,6 +39,7 @@ void TPictoraIO::SetPreviewFont(const TFont* value) {
 
 TPictoraIO::~TPictoraIO() {
   WaitThreads(false);
+  CloseAviFile();
   EndPSDocument();
   EndPDFDocument();
   DetachView();

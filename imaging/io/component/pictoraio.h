@@ -26,6 +26,7 @@
 #include "platform/rtl/Events.h"
 #include "platform/rtl/List.h"
 #include "platform/rtl/Threads.h"
+#include "platform/sys/AviFile.h"
 #include "platform/user/UserTypes.h"
 
 class TBitmap;
@@ -121,6 +122,9 @@ class TPictoraIO : public TComponent {
 
   // ---- entry points: dispatch -----------------------------------------------
   virtual void LoadFromFile(const std::string& FileName);
+  // The image at an "http://" address, fetched with one GET (through
+  // ProxyServer when set) and loaded by its content.
+  virtual void LoadFromUrl(const std::string& Url);
   virtual void SaveToFile(const std::string& FileName);
   virtual void LoadFromFileFormat(const std::string& FileName, int FileType);
   virtual void LoadFromStream(TStream* Stream);
@@ -204,6 +208,18 @@ class TPictoraIO : public TComponent {
   void SavePDFToFile(const std::string& n) { SaveFormatToFile(ioPDF, n); }
   void SavePDFToStream(TStream* s) { SaveFormatToStream(ioPDF, s); }
 
+  // ---- AVI frames ------------------------------------------------------------
+  // Opens the file's first video stream and its frame reader (closing a
+  // file open before); the number of frames, 0 with Aborting set when any
+  // step fails. Never on a thread.
+  int OpenAviFile(const std::string& FileName);
+  // Frame Index of the open file into the image (24 bits, 1 bit for 1-bit
+  // frames), its size and depth into the block; Aborting when there is no
+  // such frame. Asynchronous by the common rule.
+  void ReadAviFrame(int Index);
+  void CloseAviFile();
+  const AVISTREAMINFOA& AviStreamInfo() const { return aviInfo_; }
+
   // ---- acquisition and the save-parameters dialog ------------------------------
   // Calls OnAcquireBitmap when assigned.
   virtual void FireAcquireBitmap(TVQBitmap* ABitmap, bool& Handled);
@@ -286,6 +302,8 @@ class TPictoraIO : public TComponent {
   // The frames of a GIF stream composed up to GifImageIndex; the frame count.
   int LoadGifFrames(TStream* Stream, TVQProgressRec& progress);
   void SaveStreamBody(int FileType, TStream& Stream);
+  // ReadAviFrame on the calling thread; whether a frame was loaded.
+  bool LoadAviFrame(int Index);
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // The attached view's change callback.
@@ -317,7 +335,19 @@ class TPictoraIO : public TComponent {
   void EndPDFDocument();
   std::unique_ptr<TVQWia> wia_;
   std::unique_ptr<TVQDirectShow> directShow_;
+  PAVIFILE aviFile_ = nullptr;
+  PAVISTREAM aviStream_ = nullptr;
+  PAVISTREAM aviOutStream_ = nullptr;  // never opened here; only released
+  PGETFRAME aviFrames_ = nullptr;
+  AVISTREAMINFOA aviInfo_;
+  LPAVICOMPRESSOPTIONS aviSaveOptions_ = nullptr;
 };
+
+// The video-file library is started once per process, by the first
+// component that opens a video (the multi-image component shares it), and
+// stopped at module end.
+void IOStartAviLibrary();
+void IOEndAviLibrary();
 
 // The save-parameters dialog, installed by the module that has it: shows
 // the pages of the component's block and returns whether it closed with OK;

@@ -602,10 +602,13 @@ void TPictoraIO::RegistryStreamSave(TStream* Stream, int FileType) {
 
 void TPictoraIO::LoadFromFile(const std::string& FileName) {
   if (!image_) return;
-  if (FileName.empty() || LowerCase(FileName.substr(0, 7)) == "http://") {
-    // Loading by address is not part of this build.
+  if (FileName.empty()) {
     Aborting = true;
     DoFinishWork();
+    return;
+  }
+  if (LowerCase(FileName.substr(0, 7)) == "http://") {
+    LoadFromUrl(FileName);
     return;
   }
   const std::string ext = IOExtension(FileName);
@@ -613,8 +616,17 @@ void TPictoraIO::LoadFromFile(const std::string& FileName) {
   if (type == ioUnknown) {
     RegistryLoadByExtension(FileName, ext);
   } else if (type == ioAVI) {
-    Aborting = true;
-    DoFinishWork();
+    // Read here, on this thread: the file is closed right after. A video
+    // without frames loads nothing, which is a failure too.
+    if (OpenAviFile(FileName) > 0) {
+      LoadAviFrame(0);
+    } else {
+      Aborting = true;
+      DoFinishWork();
+    }
+    CloseAviFile();
+    params_->FileName = FileName;
+    params_->FileType = ioAVI;
   } else {
     LoadFormatFromFile(type, FileName);
   }

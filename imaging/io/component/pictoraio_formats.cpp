@@ -6,6 +6,7 @@
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_hooks.h"
+#include "imaging/io/component/pictoraio_url.h"
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/coders/tiflzw.h"
 #include "platform/rtl/SysUtils.h"
@@ -80,6 +81,8 @@ void PictoraIOStart() {
 }
 void PictoraIOEnd() {
   FreeFileFormats();
+  IOEndAviLibrary();
+  FreeUrlLibrary();
   TempFolder.clear();
 }
 

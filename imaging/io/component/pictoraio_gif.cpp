@@ -12,12 +12,11 @@
 #include "imaging/core/raster/vqzutils_pixelrows.h"
 #include "imaging/io/formats/giffilter.h"
 #include "imaging/io/component/pictoraio.h"
-
-namespace {
-
-constexpr std::int64_t kGifMaxCanvasPixels = std::int64_t(1) << 28;
+#include "imaging/io/component/pictoraio_gif.h"
 
 TColor GifColorOf(TRGBPixel c) { return TColor(c.r) | TColor(c.g) << 8 | TColor(c.b) << 16; }
+
+namespace {
 
 // The frame's pixels that are not transparent replace the canvas's, clipped
 // to the canvas. A GIF pixel is either transparent or opaque, so this is a
@@ -50,6 +49,43 @@ void GifDrawFrame(TVQBitmap& frame, TVQBitmap& canvas, int left, int top) {
 
 }  // namespace
 
+bool TVQGifComposer::Add(TVQBitmap& frame, bool opaque, const TIOParamsVals& p) {
+  const int fw = frame.GetWidth(), fh = frame.GetHeight();
+  const int cw = std::max(p.GifWinWidth, fw), ch = std::max(p.GifWinHeight, fh);
+  if (std::int64_t(std::max(cw, canvas_ ? canvas_->GetWidth() : 0)) * std::max(ch, canvas_ ? canvas_->GetHeight() : 0) >
+      kGifMaxCanvasPixels)
+    return false;
+  const TColor background = GifColorOf(p.GifBackground);
+  if (canvas_ && prevDisposal_ == 2 && prevW_ > 0 && prevH_ > 0) {
+    canvas_->FillRect(prevX_, prevY_, prevX_ + prevW_ - 1, prevY_ + prevH_ - 1, background);
+    canvas_->GetAlphaChannel()->FillRect(prevX_, prevY_, prevX_ + prevW_ - 1, prevY_ + prevH_ - 1, 0);
+  }
+  if (!canvas_) {
+    canvas_ = std::make_unique<TVQBitmap>();
+    canvas_->SetLocation(vqMemoryBuffer);
+    canvas_->Allocate(cw, ch, vqRGB24);
+    canvas_->Fill(background);
+    canvas_->GetAlphaChannel()->Fill(0);
+  }
+  if (canvas_->GetWidth() < cw || canvas_->GetHeight() < ch)
+    canvas_->ResizeCanvas(std::max(cw, canvas_->GetWidth()), std::max(ch, canvas_->GetHeight()), background, 255, 0,
+                          0);
+  GifDrawFrame(frame, *canvas_, p.GifXPos, p.GifYPos);
+  if (opaque || !frame.HasAlphaChannel())
+    canvas_->GetAlphaChannel()->FillRect(p.GifXPos, p.GifYPos, p.GifXPos + fw - 1, p.GifYPos + fh - 1, 255);
+  else
+    frame.MergeAlphaRectTo(canvas_.get(), 0, 0, p.GifXPos, p.GifYPos, fw, fh);
+  canvas_->GetAlphaChannel()->Full = false;
+  prevX_ = p.GifXPos;
+  prevY_ = p.GifYPos;
+  prevW_ = fw;
+  prevH_ = fh;
+  // Disposal 3 (restore the previous picture) is left as 0 and 1 are: the
+  // frame stays.
+  prevDisposal_ = p.GifDisposalMethod;
+  return true;
+}
+
 int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
   TIOParamsVals& p = *params_;
   const std::int64_t start = Stream->Position();
@@ -63,12 +99,10 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
   }
   // Every frame is read from the same stream: its blocks are walked once.
   TGifStreamIndex index;
-  std::unique_ptr<TVQBitmap> canvas;
+  TVQGifComposer composer;
   // The last picture completed, copied to Image when the loop ends.
   TVQBitmap* picture = nullptr;
   std::unique_ptr<TVQBitmap> single;
-  int prevX = 0, prevY = 0, prevW = 0, prevH = 0;
-  Byte prevDisposal = 0;
   int count = 0;
   for (int i = 0;; ++i) {
     auto frame = std::make_unique<TVQBitmap>();
@@ -104,37 +138,11 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
     if (mask && (!opaque || count <= 1)) frame->GetAlphaChannel()->CopyFromMask(mask.get());
     mask.reset();
     if (count > 1) {
-      const TColor background = GifColorOf(p.GifBackground);
-      if (canvas && prevDisposal == 2 && prevW > 0 && prevH > 0) {
-        canvas->FillRect(prevX, prevY, prevX + prevW - 1, prevY + prevH - 1, background);
-        canvas->GetAlphaChannel()->FillRect(prevX, prevY, prevX + prevW - 1, prevY + prevH - 1, 0);
+      if (!composer.Add(*frame, opaque, p)) {
+        Aborting = true;
+        break;
       }
-      // Frames are drawn on a 24-bit canvas whatever their own format, so
-      // a two-colour or paletted frame does not restart the picture.
-      if (!canvas) {
-        canvas = std::make_unique<TVQBitmap>();
-        canvas->SetLocation(vqMemoryBuffer);
-        canvas->Allocate(cw, ch, vqRGB24);
-        canvas->Fill(background);
-        canvas->GetAlphaChannel()->Fill(0);
-      }
-      if (canvas->GetWidth() < cw || canvas->GetHeight() < ch)
-        canvas->ResizeCanvas(std::max(cw, canvas->GetWidth()), std::max(ch, canvas->GetHeight()), background, 255,
-                             0, 0);
-      GifDrawFrame(*frame, *canvas, p.GifXPos, p.GifYPos);
-      if (opaque)
-        canvas->GetAlphaChannel()->FillRect(p.GifXPos, p.GifYPos, p.GifXPos + fw - 1, p.GifYPos + fh - 1, 255);
-      else
-        frame->MergeAlphaRectTo(canvas.get(), 0, 0, p.GifXPos, p.GifYPos, fw, fh);
-      canvas->GetAlphaChannel()->Full = false;
-      prevX = p.GifXPos;
-      prevY = p.GifYPos;
-      prevW = fw;
-      prevH = fh;
-      // Disposal 3 (restore the previous picture) is left as 0 and 1 are:
-      // the frame stays.
-      prevDisposal = p.GifDisposalMethod;
-      picture = canvas.get();
+      picture = composer.Canvas();
     } else if (count > 0) {
       single = std::move(frame);
       picture = single.get();

@@ -223,7 +223,8 @@ TEST_F(IOComponent, LoadFromFileChoosesTheFilterByTheExtensionInLowerCase) {
       EXPECT_EQ(io.Image()->GetWidth(), 2);
     } else {
       EXPECT_TRUE(gFakeLog.loadTypes.empty());
-      EXPECT_EQ(io.Parameters()->FileType, ioUnknown);
+      // A video is named as one even when it cannot be read.
+      EXPECT_EQ(io.Parameters()->FileType, std::string(c.name) == "w.avi" ? ioAVI : ioUnknown);
     }
   }
 }

@@ -132,6 +132,20 @@ TEST(TgaFixtures, FilesCheckedInOtherProgramsAreWrittenTheSame) {
     LoadTgaImage(in, &image, params, false, mask, false, p);
     ASSERT_FALSE(aborted);
     ASSERT_EQ(mask != nullptr, c.alpha);
+    // The writer stamps the block's date, which a file without an extension
+    // area leaves at today: write the date the fixture carries.
+    {
+      const TgaFixBytes expected = TgaFixFile(c.file);
+      TMemoryStream e;
+      e.Write(expected.data(), std::int64_t(expected.size()));
+      e.SetPosition(0);
+      TVQBitmap ignored;
+      TIOParamsVals stamped(nullptr);
+      std::unique_ptr<TVQMask> ignoredMask;
+      LoadTgaImage(e, &ignored, stamped, true, ignoredMask, true, p);
+      ASSERT_FALSE(aborted);
+      params.TgaDate = stamped.TgaDate;
+    }
     params.BitsPerSample = c.bits;
     params.SamplesPerPixel = c.samples;
     params.TgaCompressed = c.rle;

@@ -1,0 +1,36 @@
+// The composition of an animated GIF's frames as a viewer shows them, shared
+// by the single-image load (which stops at the wanted frame) and the
+// multi-image load (which keeps every composed frame).
+#pragma once
+#include <memory>
+
+#include "imaging/core/raster/vqzutils_bitmap.h"
+
+class TIOParamsVals;
+
+// The largest logical screen composed; a larger one is bad input.
+constexpr std::int64_t kGifMaxCanvasPixels = std::int64_t(1) << 28;
+
+// A 24-bit canvas with its alpha channel, whatever the frames' own formats,
+// so a two-colour or paletted frame amid others does not restart the
+// picture. Disposal 2 clears the frame's place to the background (alpha 0)
+// before the next frame; the other methods leave the canvas as it is.
+class TVQGifComposer {
+ public:
+  // Draws the frame at the block's GifXPos and GifYPos over the canvas
+  // (grown to GifWinWidth x GifWinHeight and the frame's size first). An
+  // opaque frame's alpha channel is not read; another's 0 values leave the
+  // canvas's pixels. False, with nothing drawn, when the canvas would grow
+  // past kGifMaxCanvasPixels.
+  bool Add(TVQBitmap& frame, bool opaque, const TIOParamsVals& params);
+  // The picture so far; nil before the first frame.
+  TVQBitmap* Canvas() const { return canvas_.get(); }
+
+ private:
+  std::unique_ptr<TVQBitmap> canvas_;
+  int prevX_ = 0, prevY_ = 0, prevW_ = 0, prevH_ = 0;
+  Byte prevDisposal_ = 0;
+};
+
+// The colour of a GIF palette entry.
+TColor GifColorOf(TRGBPixel c);

@@ -1,0 +1,130 @@
+// The multi-frame stream loads of TPictoraMIO: GIF, TIFF, icon and DCX
+// files, one entry per frame, each read from the same stream position into
+// the block the entry's insertion created.
+#include <algorithm>
+#include <memory>
+
+#include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/core/raster/vqzutils_mask.h"
+#include "imaging/io/component/pictoraio_gif.h"
+#include "imaging/io/component/vqmio.h"
+#include "imaging/io/formats/bmpfilt_ico.h"
+#include "imaging/io/formats/giffilter.h"
+#include "imaging/io/formats/pcxfilter.h"
+
+namespace {
+
+// Resolutions below 2 become the library's default.
+void MIODefaultDpi(TIOParamsVals& p) {
+  if (p.DpiX() < 2) p.SetDpiX(kIODefaultDpi);
+  if (p.DpiY() < 2) p.SetDpiY(kIODefaultDpi);
+}
+
+int MIOFileType(int kind) {
+  static constexpr int kTypes[] = {ioGIF, ioTIFF, ioICO, ioDCX};
+  return kTypes[kind];
+}
+
+}  // namespace
+
+void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& progress) {
+  const std::int64_t start = Stream.Position();
+  const int fileType = MIOFileType(static_cast<int>(kind));
+  const TVQFilterLoad load = BuiltInFilter(fileType).Load;
+  if (!load) {
+    Aborting = true;
+    return;
+  }
+  // The counts the icon and DCX readers do not give are taken first.
+  int count = 0;
+  if (kind == TLoadKind::Icon) count = ReadIcoCount(&Stream);
+  if (kind == TLoadKind::Dcx) {
+    count = CountDcxPages(&Stream);
+    // No pages (or no DCX at all): nothing can be loaded.
+    if (count <= 0) {
+      Aborting = true;
+      return;
+    }
+  }
+  int pos = InsertionPoint();
+  TGifStreamIndex gifIndex;
+  TVQGifComposer composer;
+  int delay = 100;
+  std::uint64_t stored = 0;
+  for (int k = 0;; ++k) {
+    attachedView_->InsertImage(pos);
+    TIOParamsVals* p = GetParams(pos);
+    if (!p) {
+      // The view took no entry there; nothing can be stored.
+      Aborting = true;
+      break;
+    }
+    p->ClearMetadata();
+    switch (kind) {
+      case TLoadKind::Gif: p->GifImageIndex = k; break;
+      case TLoadKind::Tiff: p->TiffImageIndex = k; break;
+      case TLoadKind::Icon: p->IcoImageIndex = k; break;
+      case TLoadKind::Dcx: p->DcxImageIndex = k; break;
+    }
+    Stream.Seek(start, soBeginning);
+    auto frame = std::make_unique<TVQBitmap>();
+    frame->SetLocation(vqMemoryBuffer);
+    TVQFilterLoadArgs args;
+    if (kind == TLoadKind::Gif) args.GifIndex = &gifIndex;
+    try {
+      load(Stream, frame.get(), p, args, progress);
+    } catch (...) {
+      // The entry that was to hold the frame goes with the load.
+      attachedView_->DeleteImage(pos);
+      throw;
+    }
+    if (kind == TLoadKind::Gif || kind == TLoadKind::Tiff) count = args.ImageCount;
+    const bool opaque = !args.Mask || args.Mask->Full;
+    if (args.Mask && !(kind == TLoadKind::Gif && count > 1 && opaque))
+      frame->GetAlphaChannel()->CopyFromMask(args.Mask.get());
+    args.Mask.reset();
+    if (!Aborting) {
+      if (kind == TLoadKind::Tiff || kind == TLoadKind::Dcx) MIODefaultDpi(*p);
+      if (kind != TLoadKind::Icon && AutoAdjustDPI) {
+        TVQBitmap* adjusted = AdjustBitmapDpi(frame.get(), p, FilteredAdjustDPI);
+        if (adjusted != frame.get()) frame.reset(adjusted);
+      }
+    }
+    TVQBitmap* picture = frame.get();
+    if (!Aborting && kind == TLoadKind::Gif && count > 1) {
+      if (composer.Add(*frame, opaque, *p))
+        picture = composer.Canvas();
+      else
+        Aborting = true;
+    }
+    p->TiffImageIndex = p->GifImageIndex = p->DcxImageIndex = pos;
+    if (kind == TLoadKind::Icon) p->IcoImageIndex = pos;
+    p->FileType = fileType;
+    p->FileName.clear();
+    if (Aborting) {
+      attachedView_->DeleteImage(pos);
+      break;
+    }
+    stored += std::uint64_t(picture->GetWidth()) * std::uint64_t(std::max(picture->GetHeight(), 0));
+    if (stored > MIOMaxLoadPixels()) {
+      attachedView_->DeleteImage(pos);
+      Aborting = true;
+      break;
+    }
+    if (count <= 0) {
+      // The reader found no frame at all: nothing was loaded.
+      attachedView_->DeleteImage(pos);
+      Aborting = true;
+      break;
+    }
+    if (kind == TLoadKind::Gif) {
+      if (p->GifDelayTime > 0) delay = p->GifDelayTime * 10;
+      attachedView_->SetImageBackground(pos, GifColorOf(p->GifBackground));
+    }
+    attachedView_->SetImageBitmap(pos, picture);
+    attachedView_->SetImageDelay(pos, kind == TLoadKind::Gif ? delay : 100);
+    ReportProgress(&progress, static_cast<int>(static_cast<std::int64_t>(k) * 100 / count));
+    if (Aborting || k + 1 >= count) break;
+    ++pos;
+  }
+}
