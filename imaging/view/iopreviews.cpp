@@ -516,11 +516,6 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language) {
   TiffDocumentGroup->SetCaption(spaced(50));
 }
 
-void TfIOPreviews::ApplySimplifiedSizes(int PixelsPerInch) {
-  PageControl1->SetHeight(int(std::trunc(PixelsPerInch * 122.0 / 96.0)));
-  SetHeight(int(std::trunc(PixelsPerInch * 3.75)));
-}
-
 TTabSheet* TfIOPreviews::FileTypeSheet() const {
   // The sheets in the order they are checked; a later match wins.
   const std::pair<std::uint16_t, TTabSheet*> order[] = {

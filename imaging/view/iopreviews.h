@@ -52,8 +52,6 @@ class TfIOPreviews : public TForm {
   bool SetPages(std::uint16_t Pages);
   std::uint16_t Pages() const { return pages_; }
   void SetLanguage(TMsgLanguage Language);
-  // The simplified form's sizes, from the screen's pixels per inch.
-  void ApplySimplifiedSizes(int PixelsPerInch);
 
   // ---- the form's controls ----------------------------------------------------
   TPanel* TopPanel;

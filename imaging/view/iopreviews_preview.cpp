@@ -1,5 +1,7 @@
 // The save-parameters dialog's preview: the source written with the working
 // copy, the size of what was written, and the result as it would come back.
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_formats.h"
+#include "imaging/io/component/vqmio.h"
 #include "imaging/view/iopreviews.h"
 #include "imaging/view/pictoraview.h"
 #include "platform/rtl/Streams.h"
@@ -163,30 +166,57 @@ void TfIOPreviews::UpdatePreview() {
   SyncResultView();
 }
 
-// ---- the I/O component's save-parameters dialog --------------------------------------
+// ---- the I/O components' save-parameters dialog --------------------------------------
 
 namespace {
 
-bool IOPrevShowDialog(TPictoraIO& io, std::uint16_t pages) {
-  std::unique_ptr<TfIOPreviews> form(TCustomForm::New<TfIOPreviews>(&io));
-  form->DefaultLockPreview = (io.PreviewsParams & ioppDefaultLockPreview) != 0;
-  form->ApplyButton->SetVisible((io.PreviewsParams & ioppApplyButton) != 0);
-  form->Params = io.Parameters();
-  form->Simplified = io.SimplifiedParamsDialogs;
-  if (form->Simplified) form->ApplySimplifiedSizes(Screen ? Screen->PixelsPerInch() : 96);
-  form->OneBitMethod = io.OneBitMethod();
-  form->SetLanguage(io.MsgLanguage);
-  form->Font()->Assign(io.PreviewFont());
-  form->Pictora1->GetImage()->Assign(io.Image());
+// Shows the dialog for a request, owned by the component that asks; both
+// I/O components ask with the multi-image component's request.
+bool IOPrevRun(const TVQMIOPreviewsForm& request, TComponent* owner, const std::function<void(TForm*)>& beforeShow) {
+  std::unique_ptr<TfIOPreviews> form(TCustomForm::New<TfIOPreviews>(owner));
+  form->DefaultLockPreview = request.DefaultLockPreview;
+  form->ApplyButton->SetVisible(request.ApplyButton);
+  form->Params = request.Params;
+  form->Simplified = request.Simplified;
+  if (request.PageControlHeight > 0) form->PageControl1->SetHeight(request.PageControlHeight);
+  if (request.FormHeight > 0) form->SetHeight(request.FormHeight);
+  form->OneBitMethod = request.OneBitMethod;
+  form->SetLanguage(request.Language);
+  if (request.Font) form->Font()->Assign(request.Font);
+  if (request.Source) form->Pictora1->GetImage()->Assign(request.Source);
   form->Pictora1->Update();
   form->Pictora2->ClearImage();
-  if (!form->SetPages(pages)) return false;
-  if (io.OnIOPreview) io.OnIOPreview(&io, form.get());
+  if (!request.Params || !form->SetPages(request.Pages)) return false;
+  if (beforeShow) beforeShow(form.get());
   return form->ShowModal() == mrOk;
 }
 
-void IOPreviewsStart() { IOSaveParamsDialog = IOPrevShowDialog; }
-void IOPreviewsEnd() { IOSaveParamsDialog = nullptr; }
+bool IOPrevShowDialog(TPictoraIO& io, std::uint16_t pages) {
+  TVQMIOPreviewsForm request;
+  request.Params = io.Parameters();
+  request.Source = io.Image();
+  request.Pages = pages;
+  request.DefaultLockPreview = (io.PreviewsParams & ioppDefaultLockPreview) != 0;
+  request.ApplyButton = (io.PreviewsParams & ioppApplyButton) != 0;
+  request.Simplified = io.SimplifiedParamsDialogs;
+  request.OneBitMethod = io.OneBitMethod();
+  request.Language = io.MsgLanguage;
+  request.Font = io.PreviewFont();
+  if (request.Simplified) {
+    const int ppi = Screen ? Screen->PixelsPerInch() : 96;
+    request.PageControlHeight = int(std::trunc(ppi * 122.0 / 96.0));
+    request.FormHeight = int(std::trunc(ppi * 3.75));
+  }
+  return IOPrevRun(request, &io, [&io](TForm* form) {
+    if (io.OnIOPreview) io.OnIOPreview(&io, form);
+  });
+}
+
+void IOPreviewsStart() { InstallIOPreviews(); }
+void IOPreviewsEnd() {
+  IOSaveParamsDialog = nullptr;
+  MIOSaveParamsDialog = nullptr;
+}
 
 [[maybe_unused]] const bool kIOPrevRegistered = [] {
   RegisterImagingModule("iopreviews", vqrView, IOPreviewsStart, IOPreviewsEnd);
@@ -195,4 +225,7 @@ void IOPreviewsEnd() { IOSaveParamsDialog = nullptr; }
 
 }  // namespace
 
-void InstallIOPreviews() { IOSaveParamsDialog = IOPrevShowDialog; }
+void InstallIOPreviews() {
+  IOSaveParamsDialog = IOPrevShowDialog;
+  MIOSaveParamsDialog = [](TVQMIOPreviewsForm& request) { return IOPrevRun(request, request.Owner, nullptr); };
+}

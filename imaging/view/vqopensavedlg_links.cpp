@@ -4,6 +4,7 @@
 
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "imaging/io/component/vqmio.h"
 #include "imaging/view/iopreviews.h"
 #include "imaging/view/pictoraview.h"
 #include "imaging/view/vqopensavedlg_params.h"
@@ -70,10 +71,39 @@ class TSaveLinkView final : public TSaveLinkBase {
   TPictoraView& view_;
 };
 
+// The multi-image component: its first block stands for all, and its
+// dialog sets every image.
+class TSaveLinkMIO final : public IVQSaveParamsLink {
+ public:
+  explicit TSaveLinkMIO(TPictoraMIO& mio) : mio_(mio) {}
+  bool SaveParamsLanguage(TMsgLanguage& language) const override {
+    language = mio_.MsgLanguage;
+    return true;
+  }
+  bool SaveParamsEmpty() const override { return mio_.ParamsCount() == 0; }
+  std::unique_ptr<TVQSaveParamsBackup> BackupSaveParams() const override {
+    const TIOParamsVals* first = mio_.GetParams(0);
+    return first ? std::make_unique<TSaveLinkBackup>(first) : nullptr;
+  }
+  void RestoreSaveParams(const TVQSaveParamsBackup& backup) override {
+    auto* b = dynamic_cast<const TSaveLinkBackup*>(&backup);
+    if (TIOParamsVals* first = mio_.GetParams(0); b && first) first->Assign(&b->copy);
+  }
+  void SaveFormatChanged(int) override {}
+  void ShowSaveParams(int, std::uint16_t pages) override {
+    if (!MIOSaveParamsDialog) InstallIOPreviews();
+    mio_.DoPreviews(-1, pages);
+  }
+
+ private:
+  TPictoraMIO& mio_;
+};
+
 }  // namespace
 
 std::unique_ptr<IVQSaveParamsLink> MakeSaveParamsLink(TComponent* Component) {
   if (auto* io = dynamic_cast<TPictoraIO*>(Component)) return std::make_unique<TSaveLinkIO>(*io);
   if (auto* view = dynamic_cast<TPictoraView*>(Component)) return std::make_unique<TSaveLinkView>(*view);
+  if (auto* mio = dynamic_cast<TPictoraMIO*>(Component)) return std::make_unique<TSaveLinkMIO>(*mio);
   return nullptr;
 }

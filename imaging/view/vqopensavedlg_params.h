@@ -1,7 +1,7 @@
 // What the save dialog asks of the component attached to it
-// (AttachedPictoraIO): the I/O components and the views that hold one
-// implement this, and the advanced button reaches their save-parameters
-// dialog through it. A component that does not implement it is not
+// (AttachedPictoraIO): a component implements this or gets a link made for
+// it (MakeSaveParamsLink), and the advanced button reaches its
+// save-parameters dialog through it. A component with neither is not
 // accepted.
 #pragma once
 #include <cstdint>
@@ -38,8 +38,8 @@ class IVQSaveParamsLink {
   virtual void ShowSaveParams(int fileType, std::uint16_t pages) = 0;
 };
 
-// The link of an I/O component (TPictoraIO) or an image view
-// (TPictoraView), which do not implement the interface themselves: their
-// save-parameters dialog is the I/O component's. nullptr for any other
-// component.
+// The link of an I/O component (TPictoraIO), an image view (TPictoraView,
+// through its I/O component) or a multi-image I/O component (TPictoraMIO,
+// its first block standing for all), which do not implement the interface
+// themselves. nullptr for any other component.
 std::unique_ptr<IVQSaveParamsLink> MakeSaveParamsLink(TComponent* Component);

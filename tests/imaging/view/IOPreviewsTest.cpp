@@ -20,6 +20,7 @@
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_hooks.h"
+#include "imaging/io/component/vqmio.h"
 #include "imaging/view/iopreviews.h"
 #include "imaging/view/pictoraview.h"
 #include "imaging/view/vqopensavedlg.h"
@@ -647,6 +648,50 @@ TEST_F(IOPreviews, SaveDialogReachesTheDialogOfAnIOComponentOrAView) {
   EXPECT_EQ(view.GetIO()->Parameters()->FileType, ioGIF);
   TComponent plain(nullptr);
   EXPECT_EQ(MakeSaveParamsLink(&plain), nullptr);
+  // A multi-image component without images has nothing to save.
+  TPictoraMIO mio(nullptr);
+  std::unique_ptr<IVQSaveParamsLink> mioLink = MakeSaveParamsLink(&mio);
+  ASSERT_NE(mioLink, nullptr);
+  EXPECT_TRUE(mioLink->SaveParamsEmpty());
+  EXPECT_EQ(mioLink->BackupSaveParams(), nullptr);
+}
+
+TEST_F(IOPreviews, MultiImageRequestsShowTheSameDialog) {
+  ASSERT_TRUE(MIOSaveParamsDialog);
+  TPictoraMIO mio(nullptr);
+  TIOParamsVals block(nullptr);
+  block.FileType = ioPCX;
+  block.BitsPerSample = 8;
+  block.SamplesPerPixel = 3;
+  TVQMIOPreviewsForm request;
+  request.Owner = &mio;
+  request.Params = &block;
+  request.Source = io->Image();
+  request.Pages = ppFileType;
+  request.Simplified = true;
+  request.PageControlHeight = 122;
+  request.FormHeight = 330;
+  bool seen = false;
+  After(50, [&] {
+    TfIOPreviews* f = nullptr;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+      if (auto* d = dynamic_cast<TfIOPreviews*>(Screen->Forms(i))) f = d;
+    ASSERT_NE(f, nullptr);
+    seen = true;
+    EXPECT_EQ(f->Owner(), &mio);
+    EXPECT_EQ(f->PageControl1->ActivePage(), f->TabSheetPCX1);
+    EXPECT_EQ(f->Height(), 330);
+    EXPECT_EQ(f->Pictora1->GetImage()->GetWidth(), 64);
+    Choose(f->PcxColorsCombo, 0);
+    ClickOn(f->OkButton);
+  });
+  EXPECT_TRUE(MIOSaveParamsDialog(request));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(block.BitsPerSample, 1);
+  EXPECT_EQ(block.SamplesPerPixel, 1);
+  // A request whose pages apply to nothing shows nothing.
+  block.FileType = ioICO;
+  EXPECT_FALSE(MIOSaveParamsDialog(request));
 }
 
 }  // namespace
