@@ -31,6 +31,7 @@
 
 class TBitmap;
 class TFont;
+class TForm;
 class TImage;
 class TVQBitmap;
 class TVQIOThread;
@@ -45,6 +46,8 @@ enum TIOPreviewsParam : Byte { ioppDefaultLockPreview = 1, ioppApplyButton = 2 }
 enum TVQDialogsMeasureUnit : Byte { vqduInches, vqduCm, vqduSelectableDefInches, vqduSelectableDefCm };
 
 using TVQDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+// Hands the application the save-parameters dialog's form before it shows.
+using TVQIOPreviewEvent = std::function<void(TObject* Sender, TForm* PreviewForm)>;
 using TVQAcquireBitmapEvent = std::function<void(TObject* Sender, TVQBitmap* ABitmap, bool& Handled)>;
 
 // Where the text an I/O thread reports about an exception goes; stderr
@@ -252,6 +255,7 @@ class TPictoraIO : public TComponent {
   TVQAcquireBitmapEvent OnAcquireBitmap;
   bool SimplifiedParamsDialogs = true;
   TVQDoPreviewsEvent OnDoPreviews;
+  TVQIOPreviewEvent OnIOPreview;
   bool Asynchronous = false;
   std::string ProxyServer;
   std::string ProxyUserName;
