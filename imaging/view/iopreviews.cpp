@@ -1,5 +1,6 @@
 #include "imaging/view/iopreviews.h"
 
+#include <array>
 #include <cmath>
 
 #include "imaging/core/base/vqzutils_paldlg.h"
@@ -516,21 +517,23 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language) {
   TiffDocumentGroup->SetCaption(spaced(50));
 }
 
+std::array<std::pair<std::uint16_t, TTabSheet*>, 8> TfIOPreviews::PageSheets() const {
+  return {{{ppJPEG, Simplified ? TabSheetJPEG2 : TabSheetJPEG1},
+          {ppTIFF, Simplified ? TabSheetTIFF2 : TabSheetTIFF1},
+          {ppGIF, Simplified ? TabSheetGIF2 : TabSheetGIF1},
+          {ppBMP, TabSheetBMP1},
+          {ppPCX, TabSheetPCX1},
+          {ppPNG, TabSheetPNG1},
+          {ppTGA, TabSheetTGA1},
+          {ppJ2000, TabSheetJ20001}}};
+}
+
 TTabSheet* TfIOPreviews::FileTypeSheet() const {
-  // The sheets in the order they are checked; a later match wins.
-  const std::pair<std::uint16_t, TTabSheet*> order[] = {
-      {ppJPEG, Simplified ? TabSheetJPEG2 : TabSheetJPEG1},
-      {ppTIFF, Simplified ? TabSheetTIFF2 : TabSheetTIFF1},
-      {ppGIF, Simplified ? TabSheetGIF2 : TabSheetGIF1},
-      {ppBMP, TabSheetBMP1},
-      {ppPCX, TabSheetPCX1},
-      {ppPNG, TabSheetPNG1},
-      {ppTGA, TabSheetTGA1},
-      {ppJ2000, TabSheetJ20001}};
   const TVQFormatInfo* row = Params ? FormatInfoByType(Params->FileType) : nullptr;
   TTabSheet* found = nullptr;
   TTabSheet* first = nullptr;
-  for (const auto& [value, sheet] : order) {
+  // In page order; a later match wins.
+  for (const auto& [value, sheet] : PageSheets()) {
     if (!PageShown(value)) continue;
     if (!first) first = sheet;
     if (row && (row->DialogPages & value)) found = sheet;
@@ -553,16 +556,7 @@ void TfIOPreviews::FirstActivation() {
   PreviewButton->SetEnabled(!LockPreview->Checked());
   PageControl1->SetVisible(false);
   for (int i = 0; i < PageControl1->PageCount(); ++i) PageControl1->Pages(i)->SetTabVisible(false);
-  const std::pair<std::uint16_t, TTabSheet*> sheets[] = {
-      {ppJPEG, Simplified ? TabSheetJPEG2 : TabSheetJPEG1},
-      {ppTIFF, Simplified ? TabSheetTIFF2 : TabSheetTIFF1},
-      {ppGIF, Simplified ? TabSheetGIF2 : TabSheetGIF1},
-      {ppBMP, TabSheetBMP1},
-      {ppPCX, TabSheetPCX1},
-      {ppPNG, TabSheetPNG1},
-      {ppTGA, TabSheetTGA1},
-      {ppJ2000, TabSheetJ20001}};
-  for (const auto& [value, sheet] : sheets)
+  for (const auto& [value, sheet] : PageSheets())
     if (PageShown(value)) sheet->SetTabVisible(true);
   if (Simplified) {
     MoveSizeLabels(BmpSizes, 61, 77);

@@ -4,6 +4,7 @@
 // with the size the file would have. The pages edit a working copy; only OK
 // and Apply write it into the block.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -210,6 +211,8 @@ class TfIOPreviews : public TForm {
   TTabSheet* NewSheet(const std::string& name, const std::string& caption);
   TSizeLabels NewSizeLabels(TTabSheet* sheet, int captionTop);
   void MoveSizeLabels(TSizeLabels& s, int captionTop, int valueTop);
+  // Each format page flag with the sheet that shows it (full or short).
+  std::array<std::pair<std::uint16_t, TTabSheet*>, 8> PageSheets() const;
   TTabSheet* FileTypeSheet() const;
   bool PageShown(std::uint16_t value) const;
   void FirstActivation();

@@ -518,9 +518,7 @@ void TMetafilePlayer::Polygon(const std::vector<TMfPoint>& pts, const std::vecto
     n.push_back(int(f.Pts.size()));
   }
   if (n.empty()) return;
-  UseAttributes();
-  UsePen(true);
-  UseBrush(true);
+  UseShapeTools();
   ::PolyPolygon(dc_, dc.data(), n.data(), int(n.size()));
 }
 
@@ -564,22 +562,30 @@ void TMetafilePlayer::PolyBezierTo(const std::vector<TMfPoint>& pts) {
   st_.Pos = pts[whole - 1];
 }
 
+void TMetafilePlayer::PathOrDraw(TMfFigure f, bool fill) {
+  if (inPath_)
+    AddToPath({std::move(f)});
+  else
+    DrawFigures({f}, fill, true);
+}
+
+void TMetafilePlayer::UseShapeTools() {
+  UseAttributes();
+  UsePen(true);
+  UseBrush(true);
+}
+
 void TMetafilePlayer::Rectangle(TMfPoint a, TMfPoint b) {
   const TMfMatrix t = Transform();
   if (inPath_ || !t.AxisAligned()) {
     TMfFigure f;
     f.Closed = true;
     for (TMfPoint p : {a, TMfPoint{b.X, a.Y}, b, TMfPoint{a.X, b.Y}}) f.Pts.push_back(t.Apply(p));
-    if (inPath_)
-      AddToPath({std::move(f)});
-    else
-      DrawFigures({f}, true, true);
+    PathOrDraw(std::move(f), true);
     return;
   }
   const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b));
-  UseAttributes();
-  UsePen(true);
-  UseBrush(true);
+  UseShapeTools();
   ::Rectangle(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y));
 }
 
@@ -587,16 +593,11 @@ void TMetafilePlayer::Ellipse(TMfPoint a, TMfPoint b) {
   const TMfMatrix t = Transform();
   if (inPath_ || !t.AxisAligned()) {
     TMfFigure f{EllipsePoints(a, b), true};
-    if (inPath_)
-      AddToPath({std::move(f)});
-    else
-      DrawFigures({f}, true, true);
+    PathOrDraw(std::move(f), true);
     return;
   }
   const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b));
-  UseAttributes();
-  UsePen(true);
-  UseBrush(true);
+  UseShapeTools();
   ::Ellipse(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y));
 }
 
@@ -615,16 +616,11 @@ void TMetafilePlayer::RoundRect(TMfPoint a, TMfPoint b, double w, double h) {
         const double ang = kMfPi / 2 * (c + double(i) / kSteps);
         f.Pts.push_back(t.Apply({centres[c].X + rx * std::cos(ang), centres[c].Y - ry * std::sin(ang)}));
       }
-    if (inPath_)
-      AddToPath({std::move(f)});
-    else
-      DrawFigures({f}, true, true);
+    PathOrDraw(std::move(f), true);
     return;
   }
   const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b));
-  UseAttributes();
-  UsePen(true);
-  UseBrush(true);
+  UseShapeTools();
   ::RoundRect(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y),
               MfClampInt(std::fabs(w * t.M11)), MfClampInt(std::fabs(h * t.M22)));
 }
@@ -673,10 +669,7 @@ void TMetafilePlayer::ArcShape(ArcKind kind, TMfPoint a, TMfPoint b, TMfPoint st
   for (const TMfPoint& p : pts) f.Pts.push_back(t.Apply(p));
   if (kind == ArcKind::Pie) f.Pts.push_back(t.Apply({cx, cy}));
   f.Closed = kind != ArcKind::Arc;
-  if (inPath_)
-    AddToPath({std::move(f)});
-  else
-    DrawFigures({f}, kind != ArcKind::Arc, true);
+  PathOrDraw(std::move(f), kind != ArcKind::Arc);
 }
 
 void TMetafilePlayer::SetPixel(TMfPoint p, COLORREF c) {

@@ -246,6 +246,10 @@ class TMetafilePlayer {
   // Closed and open figures in target coordinates: filled and/or outlined.
   void DrawFigures(const std::vector<TMfFigure>& figs, bool fill, bool stroke);
   void AddToPath(std::vector<TMfFigure> figs);
+  // A closed shape's figure goes into the open path, else it is drawn.
+  void PathOrDraw(TMfFigure f, bool fill);
+  // The DC's attributes, pen and brush for a shape drawn by the GDI.
+  void UseShapeTools();
   std::vector<TMfPoint> EllipsePoints(TMfPoint a, TMfPoint b) const;
   std::vector<TMfPoint> BezierPoints(TMfPoint p0, TMfPoint p1, TMfPoint p2, TMfPoint p3) const;
   void ApplyClipRect(TMfPoint a, TMfPoint b, bool intersect);
