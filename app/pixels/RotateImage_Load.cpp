@@ -129,6 +129,10 @@ std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t 
       case TPictureKind::Metafile: {
         TMetafile metafile;
         metafile.LoadFromFile(fileName);
+        if (std::uint64_t(metafile.Width()) * std::uint64_t(metafile.Height()) > maxPixels) {
+          refusal = TPictureRefusal::TooLarge;
+          return nullptr;
+        }
         DrawOnWhite(*bitmap, metafile);
         break;
       }

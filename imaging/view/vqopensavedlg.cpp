@@ -538,10 +538,13 @@ TSavePictoraDialog::TSavePictoraDialog(TComponent* AOwner) : TOpenPictoraDialog(
 }
 
 void TSavePictoraDialog::SetAttachedPictoraIO(TComponent* v) {
-  auto* link = dynamic_cast<IVQSaveParamsLink*>(v);
-  if (!link || v == attached_) return;
+  if (!v || v == attached_) return;
+  std::unique_ptr<IVQSaveParamsLink> made = MakeSaveParamsLink(v);
+  IVQSaveParamsLink* link = made ? made.get() : dynamic_cast<IVQSaveParamsLink*>(v);
+  if (!link) return;
   if (attached_) attached_->RemoveFreeNotification(this);
   attached_ = v;
+  ownLink_ = std::move(made);
   attached_->FreeNotification(this);
   TMsgLanguage language;
   if (link->SaveParamsLanguage(language)) MsgLanguage = language;
@@ -549,7 +552,10 @@ void TSavePictoraDialog::SetAttachedPictoraIO(TComponent* v) {
 
 void TSavePictoraDialog::Notification(TComponent* AComponent, TOperation Operation) {
   TOpenPictoraDialog::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == attached_) attached_ = nullptr;
+  if (Operation == opRemove && AComponent == attached_) {
+    attached_ = nullptr;
+    ownLink_.reset();
+  }
 }
 
 bool TSavePictoraDialog::Execute() {

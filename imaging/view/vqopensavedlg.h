@@ -232,6 +232,10 @@ class TSavePictoraDialog : public TOpenPictoraDialog {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  IVQSaveParamsLink* Link() const { return dynamic_cast<IVQSaveParamsLink*>(attached_); }
+  IVQSaveParamsLink* Link() const {
+    return ownLink_ ? ownLink_.get() : dynamic_cast<IVQSaveParamsLink*>(attached_);
+  }
   TComponent* attached_ = nullptr;
+  // The link made for a component that is not one itself.
+  std::unique_ptr<IVQSaveParamsLink> ownLink_;
 };

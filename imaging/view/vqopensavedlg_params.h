@@ -1,13 +1,15 @@
 // What the save dialog asks of the component attached to it
-// (AttachedPictoraIO): the I/O components and the views that hold one
-// implement this, and the advanced button reaches their save-parameters
-// dialog through it. A component that does not implement it is not
+// (AttachedPictoraIO): a component implements this or gets a link made for
+// it (MakeSaveParamsLink), and the advanced button reaches its
+// save-parameters dialog through it. A component with neither is not
 // accepted.
 #pragma once
 #include <cstdint>
 #include <memory>
 
 #include "imaging/core/base/vqwords.h"
+
+class TComponent;
 
 // A copy of the parameters the advanced button may change, kept by the
 // dialog while it runs.
@@ -35,3 +37,9 @@ class IVQSaveParamsLink {
   // these pages.
   virtual void ShowSaveParams(int fileType, std::uint16_t pages) = 0;
 };
+
+// The link of an I/O component (TPictoraIO), an image view (TPictoraView,
+// through its I/O component) or a multi-image I/O component (TPictoraMIO,
+// its first block standing for all), which do not implement the interface
+// themselves. nullptr for any other component.
+std::unique_ptr<IVQSaveParamsLink> MakeSaveParamsLink(TComponent* Component);

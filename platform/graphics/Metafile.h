@@ -1,25 +1,51 @@
-// TMetafile: the graphic class for .wmf and .emf files, so pictures and file
-// filters know the kind. Reading and playing the records are not built yet:
-// LoadFromStream raises EInvalidGraphic ("not supported yet") and Draw
-// paints nothing. Width and Height are stored (they set the playing size).
+// TMetafile: Windows metafiles (.wmf, placeable or plain) and enhanced
+// metafiles (.emf). Loading checks the header and walks every record once,
+// so a record that runs past the data refuses the file (EInvalidGraphic);
+// the bytes are kept as loaded and written back by SaveToStream. Draw plays
+// the records onto the canvas (MetafilePlayer), mapping the picture's
+// bounds onto the rectangle without anti-aliasing, so every pixel is
+// either drawn or left alone.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "platform/graphics/Graphic.h"
 
 class TMetafile : public TGraphic {
  public:
   std::string ClassName() const override { return "TMetafile"; }
-  bool Empty() const override { return true; }
+  bool Empty() const override { return data_.empty(); }
+  // The playing size in pixels: the picture's own size (at 96 pixels per
+  // inch) after a load, or what was set since.
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   void SetWidth(int w) override;
   void SetHeight(int h) override;
+  // True for an EMF, false for a WMF (set by loading).
   bool Enhanced = true;
 
+  // From another metafile: its bytes, kind and playing size.
+  void Assign(const TPersistent* source) override;
   void LoadFromStream(TStream& stream) override;
+  void LoadFromBytes(const std::uint8_t* data, std::size_t size);
   void SaveToStream(TStream& stream) override;
   void Draw(TCanvas& canvas, const TRect& rect) override;
+  bool CanLoad(const std::uint8_t* head, std::size_t size) const override;
   std::unique_ptr<TGraphic> NewSameKind() const override { return std::make_unique<TMetafile>(); }
 
+  // Files above this size are refused before they are read.
+  static constexpr std::size_t MaxBytes = std::size_t(256) << 20;
+
  private:
+  std::vector<std::uint8_t> data_;
   int width_ = 0, height_ = 0;
+  // WMF: where the METAHEADER starts, the object table's size and the
+  // logical rectangle that fills the playing rectangle.
+  std::size_t wmfStart_ = 0;
+  int objects_ = 0;
+  double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+  // EMF: reference device pixels per millimetre; left_.. hold the frame
+  // in reference pixels.
+  double pxPerMmX_ = 0, pxPerMmY_ = 0;
 };

@@ -75,3 +75,13 @@ class IVQViewLink {
     return false;
   }
 };
+
+// The image a component works on once attached to View: the view's own
+// bitmap, else a new one of the component's (Owned) over the view's
+// framework bitmap (Framework).
+struct TVQViewImage {
+  TVQBitmap* Image = nullptr;
+  bool Owned = false;
+  TBitmap* Framework = nullptr;
+};
+TVQViewImage TakeViewImage(IVQViewLink& View);

@@ -115,17 +115,10 @@ void TPictoraProc::SetAttachedPictora(IVQViewLink* View) {
     return;
   }
   if (ownsImage_) delete image_;
-  image_ = nullptr;
-  ownsImage_ = false;
-  wrapped_ = View->GetFrameworkBitmap();
-  if (TVQBitmap* own = View->GetImage()) {
-    image_ = own;
-    wrapped_ = nullptr;
-  } else {
-    image_ = new TVQBitmap();
-    ownsImage_ = true;
-    if (wrapped_) image_->EncapsulateTBitmap(wrapped_, true);
-  }
+  const TVQViewImage taken = TakeViewImage(*View);
+  image_ = taken.Image;
+  ownsImage_ = taken.Owned;
+  wrapped_ = taken.Framework;
   attachedView_ = View;
   if (TComponent* c = View->ViewComponent()) c->FreeNotification(this);
   if (attachedTImage_) {

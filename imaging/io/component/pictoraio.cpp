@@ -121,17 +121,10 @@ void TPictoraIO::SetAttachedPictora(IVQViewLink* View) {
     return;
   }
   if (ownsImage_) delete image_;
-  image_ = nullptr;
-  ownsImage_ = false;
-  frameworkBitmap_ = View->GetFrameworkBitmap();
-  if (TVQBitmap* own = View->GetImage()) {
-    image_ = own;
-    frameworkBitmap_ = nullptr;
-  } else {
-    image_ = new TVQBitmap();
-    ownsImage_ = true;
-    if (frameworkBitmap_) image_->EncapsulateTBitmap(frameworkBitmap_, true);
-  }
+  const TVQViewImage taken = TakeViewImage(*View);
+  image_ = taken.Image;
+  ownsImage_ = taken.Owned;
+  frameworkBitmap_ = taken.Framework;
   attachedView_ = View;
   if (TComponent* c = View->ViewComponent()) c->FreeNotification(this);
   if (attachedTImage_) {

@@ -31,6 +31,7 @@
 
 class TBitmap;
 class TFont;
+class TForm;
 class TImage;
 class TVQBitmap;
 class TVQIOThread;
@@ -45,6 +46,8 @@ enum TIOPreviewsParam : Byte { ioppDefaultLockPreview = 1, ioppApplyButton = 2 }
 enum TVQDialogsMeasureUnit : Byte { vqduInches, vqduCm, vqduSelectableDefInches, vqduSelectableDefCm };
 
 using TVQDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+// Hands the application the save-parameters dialog's form before it shows.
+using TVQIOPreviewEvent = std::function<void(TObject* Sender, TForm* PreviewForm)>;
 using TVQAcquireBitmapEvent = std::function<void(TObject* Sender, TVQBitmap* ABitmap, bool& Handled)>;
 
 // Where the text an I/O thread reports about an exception goes; stderr
@@ -134,6 +137,11 @@ class TPictoraIO : public TComponent {
   // literals, 2 Base64 (all three of the image encoded as FileType), 3 a
   // picture in characters; any other kind an empty file.
   virtual void SaveImageAsText(const std::string& FileName, int FileType, Byte Kind);
+  // A WMF or EMF rendered at Width x Height (a negative side keeps the
+  // picture's proportions, both negative its own size; sides are limited
+  // to 16000), on Background; WithAlpha makes what the picture leaves
+  // undrawn transparent.
+  virtual void LoadMetafile(const std::string& FileName, int Width, int Height, bool WithAlpha);
   // Always synchronous, as the memory is the caller's only while it runs.
   virtual void LoadFromBuffer(const void* Buffer, std::int64_t Size, int FileType);
   virtual void ParamsFromFile(const std::string& FileName);
@@ -250,6 +258,7 @@ class TPictoraIO : public TComponent {
   TVQAcquireBitmapEvent OnAcquireBitmap;
   bool SimplifiedParamsDialogs = true;
   TVQDoPreviewsEvent OnDoPreviews;
+  TVQIOPreviewEvent OnIOPreview;
   bool Asynchronous = false;
   std::string ProxyServer;
   std::string ProxyUserName;

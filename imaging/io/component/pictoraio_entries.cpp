@@ -627,6 +627,8 @@ void TPictoraIO::LoadFromFile(const std::string& FileName) {
     CloseAviFile();
     params_->FileName = FileName;
     params_->FileType = ioAVI;
+  } else if (type == ioWMF || type == ioEMF) {
+    LoadMetafile(FileName, -1, -1, true);
   } else {
     LoadFormatFromFile(type, FileName);
   }
@@ -643,7 +645,9 @@ void TPictoraIO::SaveToFile(const std::string& FileName) {
 }
 
 void TPictoraIO::LoadFromFileFormat(const std::string& FileName, int FileType) {
-  if (IOHasBuiltInLoad(FileType))
+  if (FileType == ioWMF || FileType == ioEMF)
+    LoadMetafile(FileName, -1, -1, true);
+  else if (IOHasBuiltInLoad(FileType))
     LoadFormatFromFile(FileType, FileName);
   else
     RegistryLoadByType(FileName, FileType);

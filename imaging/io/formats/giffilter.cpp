@@ -8,6 +8,7 @@
 #include "imaging/core/colour/pictoraproc_bitdepth.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_mask.h"
+#include "imaging/core/raster/vqzutils_rowwalk.h"
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
@@ -364,17 +365,23 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
     // A palette image's own indices serve when its palette fits.
     const bool ownIndices = src->GetPixelFormat() == vqPalette8 && src->PaletteCount() <= colours;
     TVQViewAccessScope readOnly(*src, vqRead);
-    TVQQuantizer::TRowCache cache;
-    std::vector<Byte> rgb;
-    for (int y = 0; y < hgt; ++y) {
-      const Byte* row = src->GetScanline(y);
-      std::uint8_t* out = indices.data() + std::size_t(y) * w;
-      if (ownIndices) {
-        for (int x = 0; x < w; ++x) out[x] = row[x] < colours ? row[x] : 0;
-      } else if (src->GetPixelFormat() == vqPalette8) {
-        for (int x = 0; x < w; ++x) out[x] = Byte(quant->ColorIndex(GifPacked(src->Palette()[row[x]])));
-      } else {
-        quant->ColorIndexRow(row, w, out, &cache);
+    if (src->GetPixelFormat() == vqRGB24) {
+      // The index of a colour does not depend on the rows searched before
+      // it, so bands of rows map on all cores to the same indices.
+      VQWalkRows(*src, nullptr, [&](int first, int last, Byte* const* rows, Byte* const*) {
+        TVQQuantizer::TRowCache cache;
+        for (int y = first; y < last; ++y)
+          quant->ColorIndexRow(rows[y], w, indices.data() + std::size_t(y) * w, &cache);
+      });
+    } else {
+      for (int y = 0; y < hgt; ++y) {
+        const Byte* row = src->GetScanline(y);
+        std::uint8_t* out = indices.data() + std::size_t(y) * w;
+        if (ownIndices) {
+          for (int x = 0; x < w; ++x) out[x] = row[x] < colours ? row[x] : 0;
+        } else {
+          for (int x = 0; x < w; ++x) out[x] = Byte(quant->ColorIndex(GifPacked(src->Palette()[row[x]])));
+        }
       }
     }
   }

@@ -8,6 +8,7 @@
 #include "app/pixels/RotateImage.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/JpegCodec.h"
+#include "tests/platform/graphics/MetafileBuilder.h"
 
 namespace {
 
@@ -94,6 +95,22 @@ std::string IconBytes() {
   return s;
 }
 
+// 4 x 2 metafiles: a red square without outline over the two left columns.
+std::string WmfBytes() {
+  TWmfBuilder w(4, 2);
+  w.Add(0x02FC, {0, 0xFF, 0, 0}).Add(0x012D, {0}).Add(0x02FA, {5, 0, 0, 0, 0}).Add(0x012D, {1});
+  w.Add(0x041B, {3, 3, 0, 0});  // bottom, right, top, left: a pixel short without a pen
+  const auto b = w.Bytes();
+  return std::string(b.begin(), b.end());
+}
+
+std::string EmfBytes() {
+  TEmfBuilder e(4, 2);
+  e.Add(39, {1, 0, 0xFF, 0}).Add(37, {1}).Add(37, {std::int32_t(0x80000008u)}).Add(43, {0, 0, 3, 3});
+  const auto b = e.Bytes();
+  return std::string(b.begin(), b.end());
+}
+
 TEST(LoadPicture, ReadsEachKindAsTwentyFourBits) {
   TTempFolder t;
   auto picture = GradientPicture(37, 21);
@@ -118,6 +135,9 @@ TEST(LoadPicture, ReadsEachKindAsTwentyFourBits) {
     }
 
   const std::vector<Bgr> iconLook = {{255, 255, 255}, {0, 255, 255}, {255, 0, 0}, {0, 255, 0}};
+  // The metafiles' red square on white.
+  const Bgr r{0, 0, 255}, w{255, 255, 255};
+  const std::vector<Bgr> drawingLook = {r, r, w, w, r, r, w, w};
   struct Case {
     const char* name;
     std::string bytes;
@@ -132,6 +152,8 @@ TEST(LoadPicture, ReadsEachKindAsTwentyFourBits) {
       {"grey.JPG", grey, 37, 21, Decoded(grey)},
       {"colours.bmp", BmpBytes(paletted), 19, 7, palettedLook},
       {"app.ico", IconBytes(), 2, 2, iconLook},
+      {"drawing.wmf", WmfBytes(), 4, 2, drawingLook},
+      {"drawing.EMF", EmfBytes(), 4, 2, drawingLook},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,10 +263,11 @@ TEST(LoadPicture, RefusesPicturesBeyondThePixelLimit) {
   WriteAll(t / "p.bmp", BmpBytes(*picture));
   WriteAll(t / "p.jpg", JpegBytes(*picture, false));
   WriteAll(t / "p.ico", IconBytes());  // 4 pixels
+  WriteAll(t / "p.wmf", WmfBytes());   // 8 pixels
   struct Case {
     const char* name;
     std::uint64_t fits;
-  } cases[] = {{"p.bmp", 1000}, {"p.jpg", 1000}, {"p.ico", 4}};
+  } cases[] = {{"p.bmp", 1000}, {"p.jpg", 1000}, {"p.ico", 4}, {"p.wmf", 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_NE(LoadPicture(t / c.name, c.fits), nullptr);
@@ -263,6 +286,13 @@ TEST(LoadPicture, RefusesPicturesBeyondThePixelLimit) {
   put32(34, 2), put32(2, std::uint32_t(rle.size()));
   WriteAll(t / "huge.bmp", rle);
   EXPECT_EQ(LoadPicture(t / "huge.bmp", 1 << 20), nullptr);
+  // A metafile of a few bytes whose bounds at one unit an inch make
+  // 3 million pixels a side: refused before a bitmap is sized.
+  const auto wmf = TWmfBuilder(32000, 32000, 1, true, 1).Bytes();
+  WriteAll(t / "huge.wmf", std::string(wmf.begin(), wmf.end()));
+  TPictureRefusal why = TPictureRefusal::None;
+  EXPECT_EQ(LoadPicture(t / "huge.wmf", 1 << 20, &why, nullptr), nullptr);
+  EXPECT_EQ(why, TPictureRefusal::TooLarge);
 }
 
 }  // namespace

@@ -14,28 +14,12 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/DebugImage.h"
 #include "platform/user/User.h"
-#include "tests/platform/ui/FormTestFixture.h"
+#include "tests/imaging/view/PictoraViewFixture.h"
 
 namespace {
 
-class PictoraViewLayers : public FormsTest {
+class PictoraViewLayers : public PictoraViewFormTest {
  protected:
-  TForm* form = nullptr;
-  TPictoraView* view = nullptr;
-
-  void SetUp() override {
-    StartImagingLibrary();
-    form = NewForm(50, 50, 700, 560);
-    view = new TPictoraView(form);
-    view->SetParent(form);
-    view->SetBorderStyle(bsNone);
-    view->SetScrollBars(ssNone);
-    view->SetCenter(false);
-    view->SetBounds(0, 0, 400, 300);
-    form->Show();
-    ProcessPendingMessages();
-  }
-  void TearDown() override { EndImagingLibrary(); }
   static void Solid(TVQBitmap* b, int w, int h, TColor c) {
     b->Allocate(w, h, vqRGB24);
     b->Fill(double(c));

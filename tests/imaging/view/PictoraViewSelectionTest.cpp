@@ -19,28 +19,12 @@
 #include "platform/rtl/Streams.h"
 #include "platform/ui/forms/Screen.h"
 #include "platform/user/User.h"
-#include "tests/platform/ui/FormTestFixture.h"
+#include "tests/imaging/view/PictoraViewFixture.h"
 
 namespace {
 
-class PictoraViewSelection : public FormsTest {
+class PictoraViewSelection : public PictoraViewFormTest {
  protected:
-  TForm* form = nullptr;
-  TPictoraView* view = nullptr;
-
-  void SetUp() override {
-    StartImagingLibrary();
-    form = NewForm(50, 50, 700, 560);
-    view = new TPictoraView(form);
-    view->SetParent(form);
-    view->SetBorderStyle(bsNone);
-    view->SetScrollBars(ssNone);
-    view->SetCenter(false);
-    view->SetBounds(0, 0, 400, 300);
-    form->Show();
-    ProcessPendingMessages();
-  }
-  void TearDown() override { EndImagingLibrary(); }
   // A grey picture with an optional red square.
   void Load(int w, int h) {
     TVQBitmap* b = view->GetImage();

@@ -202,7 +202,8 @@ TEST_F(IOComponent, LoadFromFileChoosesTheFilterByTheExtensionInLowerCase) {
       {"e.png", ioPNG, false},    {"f.pcx", ioPCX, false},    {"g.dcx", ioDCX, false},  {"h.gif", ioGIF, false},
       {"i.bmp", ioBMP, false},    {"j.rle", ioBMP, false},    {"k.cur", ioCUR, false},  {"l.ico", ioICO, false},
       {"m.targa", ioTGA, false},  {"n.win", ioTGA, false},    {"o.pgm", ioPXM, false},  {"p.wbmp", ioWBMP, false},
-      {"q.jp2", ioJP2, false},    {"r.j2c", ioJ2K, false},    {"s.wmf", ioWMF, false},  {"t.emf", ioEMF, false},
+      {"q.jp2", ioJP2, false},    {"r.j2c", ioJ2K, false},
+      // ".wmf" and ".emf" go to LoadMetafile, not a filter slot (PictoraIOMetafileTest).
       // The registry's TGA row only marks the type: nothing can read it.
       {"u.pix", 0, true},         {"v.xyz", 0, true},         {"w.avi", 0, true},
   };

@@ -18,6 +18,7 @@
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "platform/rtl/ParallelRows.h"
 #include "platform/rtl/Streams.h"
 
 namespace {
@@ -544,6 +545,38 @@ void GifTestPaint(TVQBitmap& image, int w, int h, int colours) {
       Byte* p = image.GetScanline(y) + 3 * x;
       p[0] = Byte(k * 40), p[1] = Byte(255 - k * 20), p[2] = Byte(k * 13);
     }
+}
+
+TEST_F(GifFilter, WrittenBytesAreTheSameForAnyThreadCountAndStorage) {
+  // Many colours, so the network quantiser chooses and maps them.
+  TVQBitmap image;
+  image.Allocate(301, 77, vqRGB24);
+  for (int y = 0; y < 77; ++y) {
+    Byte* p = image.GetScanline(y);
+    for (int x = 0; x < 301; ++x, p += 3) {
+      p[0] = Byte(x * 255 / 300), p[1] = Byte(y * 3 + (x % 7) * 5), p[2] = Byte((x * y) % 251);
+    }
+  }
+  std::vector<Bytes> files;
+  for (int threads : {1, 2, 3, 8}) {
+    SetParallelThreadCount(threads);
+    TIOParamsVals params(nullptr);
+    params.BitsPerSample = 6;
+    const TGifWritten out = GifTestSave(image, params);
+    ASSERT_FALSE(out.aborted);
+    files.push_back(out.file);
+  }
+  SetParallelThreadCount(0);
+  // A file-backed copy is mapped a row at a time.
+  TVQBitmap onDisk;
+  onDisk.Assign(&image);
+  onDisk.MemoryThreshold = 0;
+  onDisk.SetLocation(vqTempFile);
+  ASSERT_EQ(onDisk.Location(), vqTempFile);
+  TIOParamsVals params(nullptr);
+  params.BitsPerSample = 6;
+  files.push_back(GifTestSave(onDisk, params).file);
+  for (const Bytes& f : files) EXPECT_EQ(f, files[0]);
 }
 
 TEST_F(GifFilter, WrittenFilesReadBackWithTheSamePixels) {

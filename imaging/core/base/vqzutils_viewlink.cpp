@@ -1,0 +1,16 @@
+#include "imaging/core/base/vqzutils_viewlink.h"
+
+#include "imaging/core/raster/vqzutils_bitmap.h"
+
+TVQViewImage TakeViewImage(IVQViewLink& View) {
+  TVQViewImage taken;
+  if (TVQBitmap* own = View.GetImage()) {
+    taken.Image = own;
+    return taken;
+  }
+  taken.Framework = View.GetFrameworkBitmap();
+  taken.Image = new TVQBitmap();
+  taken.Owned = true;
+  if (taken.Framework) taken.Image->EncapsulateTBitmap(taken.Framework, true);
+  return taken;
+}

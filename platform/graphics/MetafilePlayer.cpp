@@ -1,0 +1,914 @@
+#include "platform/graphics/MetafilePlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/rtl/CodePage.h"
+
+namespace {
+
+constexpr double kMfPi = 3.14159265358979323846;
+// Pen widths and text heights beyond this many pixels are drawn at it.
+constexpr double kMfMaxToolPixels = 1 << 15;
+// Saved states kept at most; deeper saves are ignored with their restores.
+constexpr std::size_t kMfMaxSavedStates = 4096;
+
+double MfFinite(double v) { return std::isfinite(v) ? v : 0; }
+
+int MfClampInt(double v) {
+  v = MfFinite(v);
+  const double lim = double(kGdiCoordLimit);
+  return int(std::floor(std::clamp(v, -lim, lim) + 0.5));
+}
+
+// A count of flattening steps from a length, within [lo, hi].
+int MfSteps(double v, int lo, int hi) { return int(std::clamp(MfFinite(v), double(lo), double(hi))); }
+
+// Device pixels per logical unit of the fixed map modes, in millimetres.
+double MfUnitMm(int mode) {
+  switch (mode) {
+    case MM_LOMETRIC: return 0.1;
+    case MM_HIMETRIC: return 0.01;
+    case MM_LOENGLISH: return 0.254;
+    case MM_HIENGLISH: return 0.0254;
+    case MM_TWIPS: return 25.4 / 1440;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+TMfMatrix MfCompose(const TMfMatrix& a, const TMfMatrix& b) {
+  TMfMatrix r;
+  r.M11 = a.M11 * b.M11 + a.M12 * b.M21;
+  r.M12 = a.M11 * b.M12 + a.M12 * b.M22;
+  r.M21 = a.M21 * b.M11 + a.M22 * b.M21;
+  r.M22 = a.M21 * b.M12 + a.M22 * b.M22;
+  r.Dx = a.Dx * b.M11 + a.Dy * b.M21 + b.Dx;
+  r.Dy = a.Dx * b.M12 + a.Dy * b.M22 + b.Dy;
+  return r;
+}
+
+bool MfReadDib(const std::uint8_t* info, std::size_t infoSize, const std::uint8_t* bits, std::size_t bitsSize,
+               UINT usage, TMfDib& out) {
+  auto u32 = [&](std::size_t o) {
+    return std::uint32_t(info[o]) | (std::uint32_t(info[o + 1]) << 8) | (std::uint32_t(info[o + 2]) << 16) |
+           (std::uint32_t(info[o + 3]) << 24);
+  };
+  auto u16 = [&](std::size_t o) { return std::uint16_t(info[o] | (info[o + 1] << 8)); };
+  if (!info || !bits || infoSize < 40) return false;
+  const std::uint32_t headerSize = u32(0);
+  if (headerSize < 40 || headerSize > infoSize) return false;
+  BITMAPINFOHEADER& h = out.Info.bmiHeader;
+  h.biSize = 40;
+  h.biWidth = LongInt(u32(4));
+  h.biHeight = LongInt(u32(8));
+  h.biPlanes = u16(12);
+  h.biBitCount = u16(14);
+  h.biCompression = u32(16);
+  h.biSizeImage = u32(20);
+  h.biXPelsPerMeter = LongInt(u32(24));
+  h.biYPelsPerMeter = LongInt(u32(28));
+  h.biClrUsed = u32(32);
+  h.biClrImportant = u32(36);
+  if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
+  // The pixels a record may carry: 2^26, as a picture inside a picture.
+  const std::int64_t pixels = std::int64_t(h.biWidth) * std::abs(std::int64_t(h.biHeight));
+  if (pixels > (std::int64_t(1) << 26)) return false;
+  std::size_t colours = 0;
+  if (h.biBitCount <= 8) {
+    colours = h.biClrUsed ? h.biClrUsed : (std::size_t(1) << h.biBitCount);
+    if (colours > 256) return false;
+  } else if (h.biCompression == BI_BITFIELDS) {
+    colours = 3;
+  }
+  const std::size_t entry = usage == DIB_PAL_COLORS && h.biBitCount <= 8 ? 2 : 4;
+  std::size_t tableAt = headerSize;
+  // A 40-byte header with bit fields keeps its masks after it; longer
+  // headers hold them inside.
+  if (h.biCompression == BI_BITFIELDS && headerSize > 40) {
+    if (headerSize < 52) return false;
+    tableAt = 40;
+  }
+  if (colours * entry > infoSize - std::min<std::size_t>(tableAt, infoSize) || tableAt > infoSize) return false;
+  for (RGBQUAD& q : out.Info.bmiColors) q = RGBQUAD{};
+  for (std::size_t i = 0; i < colours; ++i) {
+    const std::uint8_t* p = info + tableAt + i * entry;
+    if (entry == 2) {
+      // Palette indexes are read by GDI as a WORD array over the table.
+      std::memcpy(reinterpret_cast<std::uint8_t*>(out.Info.bmiColors) + i * 2, p, 2);
+    } else {
+      out.Info.bmiColors[i].rgbBlue = p[0];
+      out.Info.bmiColors[i].rgbGreen = p[1];
+      out.Info.bmiColors[i].rgbRed = p[2];
+      out.Info.bmiColors[i].rgbReserved = p[3];
+    }
+  }
+  const std::int64_t need = DibImageSize(h);
+  if (need <= 0 || std::uint64_t(need) > bitsSize) return false;
+  out.Bits = bits;
+  out.Usage = entry == 2 ? DIB_PAL_COLORS : DIB_RGB_COLORS;
+  return true;
+}
+
+// ---- construction ------------------------------------------------------------------
+
+TMetafilePlayer::TMetafilePlayer(HDC dc, int objectCount) : dc_(dc) {
+  savedLevel_ = ::SaveDC(dc_);
+  initialClip_ = CreateRectRgn(0, 0, 0, 0);
+  hadClip_ = initialClip_ && GetClipRgn(dc_, initialClip_) == 1;
+  objects_.resize(std::size_t(std::clamp(objectCount, 0, 1 << 16)));
+  st_.Font.Log.lfHeight = 0;
+}
+
+TMetafilePlayer::~TMetafilePlayer() {
+  if (savedLevel_ > 0) ::RestoreDC(dc_, savedLevel_);
+  FreeTools();
+  if (initialClip_) ::DeleteObject(initialClip_);
+}
+
+void TMetafilePlayer::FreeTools() {
+  if (pen_) ::DeleteObject(pen_);
+  if (brush_) ::DeleteObject(brush_);
+  if (brushBitmap_) ::DeleteObject(brushBitmap_);
+  if (font_) ::DeleteObject(font_);
+  pen_ = nullptr;
+  brush_ = nullptr;
+  brushBitmap_ = nullptr;
+  font_ = nullptr;
+}
+
+// ---- mapping ------------------------------------------------------------------------
+
+void TMetafilePlayer::SetPlayback(const TMfMatrix& m) { playback_ = m; }
+
+void TMetafilePlayer::SetReferenceDevice(double pxPerMmX, double pxPerMmY) {
+  if (std::isfinite(pxPerMmX) && pxPerMmX > 0) pxPerMmX_ = pxPerMmX;
+  if (std::isfinite(pxPerMmY) && pxPerMmY > 0) pxPerMmY_ = pxPerMmY;
+}
+
+void TMetafilePlayer::SetMapMode(int mode) {
+  if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return;
+  st_.MapMode = mode;
+  if (mode != MM_ISOTROPIC && mode != MM_ANISOTROPIC) {
+    st_.WindowExt = {1, 1};
+    st_.ViewportExt = {1, 1};
+  }
+}
+
+void TMetafilePlayer::SetWindowOrg(double x, double y) { st_.WindowOrg = {x, y}; }
+void TMetafilePlayer::SetViewportOrg(double x, double y) { st_.ViewportOrg = {x, y}; }
+void TMetafilePlayer::OffsetWindowOrg(double dx, double dy) {
+  st_.WindowOrg = {st_.WindowOrg.X + dx, st_.WindowOrg.Y + dy};
+}
+void TMetafilePlayer::OffsetViewportOrg(double dx, double dy) {
+  st_.ViewportOrg = {st_.ViewportOrg.X + dx, st_.ViewportOrg.Y + dy};
+}
+
+// Extents only count in the two scalable modes, and a zero extent is
+// refused, as GDI refuses it.
+void TMetafilePlayer::SetWindowExt(double x, double y) {
+  if (x == 0 || y == 0 || !std::isfinite(x) || !std::isfinite(y)) return;
+  if (st_.MapMode == MM_ISOTROPIC || st_.MapMode == MM_ANISOTROPIC) st_.WindowExt = {x, y};
+}
+void TMetafilePlayer::SetViewportExt(double x, double y) {
+  if (x == 0 || y == 0 || !std::isfinite(x) || !std::isfinite(y)) return;
+  if (st_.MapMode == MM_ISOTROPIC || st_.MapMode == MM_ANISOTROPIC) st_.ViewportExt = {x, y};
+}
+void TMetafilePlayer::ScaleWindowExt(double xNum, double xDen, double yNum, double yDen) {
+  if (xDen == 0 || yDen == 0) return;
+  SetWindowExt(st_.WindowExt.X * xNum / xDen, st_.WindowExt.Y * yNum / yDen);
+}
+void TMetafilePlayer::ScaleViewportExt(double xNum, double xDen, double yNum, double yDen) {
+  if (xDen == 0 || yDen == 0) return;
+  SetViewportExt(st_.ViewportExt.X * xNum / xDen, st_.ViewportExt.Y * yNum / yDen);
+}
+
+void TMetafilePlayer::SetWorldTransform(const TMfMatrix& m) {
+  for (double v : {m.M11, m.M12, m.M21, m.M22, m.Dx, m.Dy})
+    if (!std::isfinite(v)) return;
+  // A singular transform would collapse everything; GDI refuses it.
+  if (m.Det() == 0) return;
+  st_.World = m;
+}
+
+void TMetafilePlayer::ModifyWorldTransform(const TMfMatrix& m, int mode) {
+  switch (mode) {
+    case 1: st_.World = TMfMatrix{}; break;
+    case 2: SetWorldTransform(MfCompose(m, st_.World)); break;
+    case 3: SetWorldTransform(MfCompose(st_.World, m)); break;
+    case 4: SetWorldTransform(m); break;
+    default: break;
+  }
+}
+
+TMfMatrix TMetafilePlayer::PageMatrix() const {
+  double sx = 1, sy = 1;
+  const TState& s = st_;
+  if (const double mm = MfUnitMm(s.MapMode); mm > 0) {
+    sx = mm * pxPerMmX_;
+    sy = -mm * pxPerMmY_;
+  } else if (s.MapMode == MM_ANISOTROPIC || s.MapMode == MM_ISOTROPIC) {
+    sx = s.ViewportExt.X / s.WindowExt.X;
+    sy = s.ViewportExt.Y / s.WindowExt.Y;
+    if (s.MapMode == MM_ISOTROPIC) {
+      // Both axes take the smaller scale, each keeping its sign.
+      const double m = std::min(std::fabs(sx), std::fabs(sy));
+      sx = std::copysign(m, sx);
+      sy = std::copysign(m, sy);
+    }
+  }
+  TMfMatrix p;
+  p.M11 = sx;
+  p.M22 = sy;
+  p.Dx = s.ViewportOrg.X - s.WindowOrg.X * sx;
+  p.Dy = s.ViewportOrg.Y - s.WindowOrg.Y * sy;
+  return p;
+}
+
+TMfMatrix TMetafilePlayer::Transform() const { return MfCompose(MfCompose(st_.World, PageMatrix()), playback_); }
+
+TMfPoint TMetafilePlayer::ToDevice(TMfPoint p) const { return Transform().Apply(p); }
+
+POINT TMetafilePlayer::ToDc(TMfPoint d) const { return POINT{MfClampInt(d.X), MfClampInt(d.Y)}; }
+
+double TMetafilePlayer::LinearScale() const {
+  const double s = std::sqrt(std::fabs(Transform().Det()));
+  return std::isfinite(s) ? s : 0;
+}
+
+// ---- objects ------------------------------------------------------------------------
+
+bool TMetafilePlayer::PutObject(int index, TMfObject obj) {
+  if (index < 0 || std::size_t(index) >= objects_.size()) return false;
+  objects_[std::size_t(index)] = std::move(obj);
+  return true;
+}
+
+bool TMetafilePlayer::AddObject(TMfObject obj) {
+  for (TMfObject& o : objects_)
+    if (o.Kind == TMfObjectKind::Empty) {
+      o = std::move(obj);
+      return true;
+    }
+  return false;
+}
+
+void TMetafilePlayer::SelectObject(int index) {
+  if (index < 0 || std::size_t(index) >= objects_.size()) return;
+  const TMfObject& o = objects_[std::size_t(index)];
+  switch (o.Kind) {
+    case TMfObjectKind::Pen: st_.Pen = o.Pen; break;
+    case TMfObjectKind::Brush: st_.Brush = o.Brush; break;
+    case TMfObjectKind::Font: st_.Font = o.Font; break;
+    default: break;
+  }
+}
+
+void TMetafilePlayer::SelectStockObject(int stock) {
+  auto brush = [&](COLORREF c, UINT style = BS_SOLID) {
+    st_.Brush = TMfBrush{};
+    st_.Brush.Style = style;
+    st_.Brush.Color = c;
+  };
+  auto pen = [&](COLORREF c, UINT style = PS_SOLID) {
+    st_.Pen = TMfPen{};
+    st_.Pen.Style = style;
+    st_.Pen.Color = c;
+  };
+  switch (stock) {
+    case WHITE_BRUSH: brush(0xFFFFFF); break;
+    case LTGRAY_BRUSH: brush(0xC0C0C0); break;
+    case 2: brush(0x808080); break;  // GRAY_BRUSH
+    case 3: brush(0x404040); break;  // DKGRAY_BRUSH
+    case 4: brush(0); break;         // BLACK_BRUSH
+    case NULL_BRUSH: brush(0, BS_NULL); break;
+    case 6: pen(0xFFFFFF); break;  // WHITE_PEN
+    case BLACK_PEN: pen(0); break;
+    case NULL_PEN: pen(0, PS_NULL); break;
+    case DC_BRUSH: brush(0xFFFFFF); break;
+    case DC_PEN: pen(0); break;
+    default:
+      if (stock >= OEM_FIXED_FONT && stock <= DEFAULT_GUI_FONT && stock != DEFAULT_PALETTE) st_.Font = TMfFont{};
+      break;
+  }
+}
+
+void TMetafilePlayer::DeleteObject(int index) {
+  if (index < 0 || std::size_t(index) >= objects_.size()) return;
+  objects_[std::size_t(index)] = TMfObject{};
+}
+
+// ---- tools ------------------------------------------------------------------------
+
+void TMetafilePlayer::UsePen(bool visible) {
+  HPEN made;
+  const UINT style = st_.Pen.Style & PS_STYLE_MASK;
+  if (!visible || style == PS_NULL) {
+    made = CreatePen(PS_NULL, 0, 0);
+  } else {
+    const double w = std::min(std::fabs(MfFinite(st_.Pen.Width * LinearScale())), kMfMaxToolPixels);
+    int width = std::max(1, int(std::floor(w + 0.5)));
+    int s = style <= PS_INSIDEFRAME ? int(style) : PS_SOLID;
+    made = CreatePen(s, width, st_.Pen.Color & 0xFFFFFF);
+  }
+  ::SelectObject(dc_, made);
+  if (pen_) ::DeleteObject(pen_);
+  pen_ = made;
+}
+
+void TMetafilePlayer::UseBrush(bool visible) {
+  HBRUSH made = nullptr;
+  HBITMAP bitmap = nullptr;
+  const TMfBrush& b = st_.Brush;
+  if (!visible || b.Style == BS_NULL) {
+    LOGBRUSH lb;
+    lb.lbStyle = BS_NULL;
+    made = CreateBrushIndirect(&lb);
+  } else if (b.Style == BS_HATCHED && b.Hatch >= HS_HORIZONTAL && b.Hatch <= HS_DIAGCROSS) {
+    made = CreateHatchBrush(b.Hatch, b.Color & 0xFFFFFF);
+  } else if (b.Style == BS_DIBPATTERN && b.PatternInfo && b.PatternBits) {
+    bitmap = CreateDIBitmap(dc_, &b.PatternInfo->bmiHeader, CBM_INIT, b.PatternBits->data(), b.PatternInfo.get(),
+                            DIB_RGB_COLORS);
+    if (bitmap) made = CreatePatternBrush(bitmap);
+  }
+  if (!made) made = CreateSolidBrush(b.Color & 0xFFFFFF);
+  ::SelectObject(dc_, made);
+  if (brush_) ::DeleteObject(brush_);
+  if (brushBitmap_) ::DeleteObject(brushBitmap_);
+  brush_ = made;
+  brushBitmap_ = bitmap;
+}
+
+void TMetafilePlayer::UseFont() {
+  LOGFONT lf = st_.Font.Log;
+  const TMfMatrix t = Transform();
+  const double sy = std::hypot(t.M21, t.M22), sx = std::hypot(t.M11, t.M12);
+  auto scaled = [](double v, double s) {
+    double d = std::clamp(MfFinite(v * s), -kMfMaxToolPixels, kMfMaxToolPixels);
+    int r = int(std::floor(std::fabs(d) + 0.5));
+    if (v != 0 && r == 0) r = 1;
+    return v < 0 ? -r : r;
+  };
+  lf.lfHeight = scaled(lf.lfHeight, sy);
+  lf.lfWidth = scaled(lf.lfWidth, sx);
+  lf.lfEscapement = 0;
+  lf.lfOrientation = 0;
+  // Glyph edges stay hard, so a colour key marks exactly what was drawn.
+  lf.lfQuality = NONANTIALIASED_QUALITY;
+  HFONT made = CreateFontIndirect(&lf);
+  if (!made) return;
+  ::SelectObject(dc_, made);
+  if (font_) ::DeleteObject(font_);
+  font_ = made;
+}
+
+void TMetafilePlayer::UseAttributes() {
+  ::SetROP2(dc_, st_.Rop2);
+  ::SetPolyFillMode(dc_, st_.PolyFillMode);
+  ::SetBkMode(dc_, st_.BkMode);
+  ::SetBkColor(dc_, st_.BkColor);
+  ::SetTextColor(dc_, st_.TextColor);
+  ::SetStretchBltMode(dc_, st_.StretchMode);
+  ::SetArcDirection(dc_, AD_COUNTERCLOCKWISE);
+}
+
+// ---- figures ------------------------------------------------------------------------
+
+void TMetafilePlayer::DrawFigures(const std::vector<TMfFigure>& figs, bool fill, bool stroke) {
+  std::vector<POINT> pts;
+  std::vector<int> counts;
+  UseAttributes();
+  if (fill) {
+    for (const TMfFigure& f : figs) {
+      if (f.Pts.size() < 2) continue;
+      for (const TMfPoint& p : f.Pts) pts.push_back(ToDc(p));
+      counts.push_back(int(f.Pts.size()));
+    }
+    if (!counts.empty()) {
+      UsePen(false);
+      UseBrush(true);
+      ::PolyPolygon(dc_, pts.data(), counts.data(), int(counts.size()));
+    }
+  }
+  if (stroke) {
+    UsePen(true);
+    for (const TMfFigure& f : figs) {
+      if (f.Pts.empty()) continue;
+      pts.clear();
+      for (const TMfPoint& p : f.Pts) pts.push_back(ToDc(p));
+      if (f.Closed) pts.push_back(pts.front());
+      if (pts.size() >= 2) ::Polyline(dc_, pts.data(), int(pts.size()));
+    }
+  }
+}
+
+void TMetafilePlayer::AddToPath(std::vector<TMfFigure> figs) {
+  for (TMfFigure& f : figs) {
+    if (pathPoints_ + f.Pts.size() > kMaxPathPoints) return;
+    pathPoints_ += f.Pts.size();
+    path_.push_back(std::move(f));
+  }
+}
+
+std::vector<TMfPoint> TMetafilePlayer::EllipsePoints(TMfPoint a, TMfPoint b) const {
+  const TMfPoint da = ToDevice(a), db = ToDevice(b);
+  const double r = std::hypot(db.X - da.X, db.Y - da.Y) / 2;
+  const int n = MfSteps(std::sqrt(r) * 6, 16, 1024);
+  const double cx = (a.X + b.X) / 2, cy = (a.Y + b.Y) / 2, rx = (b.X - a.X) / 2, ry = (b.Y - a.Y) / 2;
+  std::vector<TMfPoint> pts(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double t = 2 * kMfPi * i / n;
+    pts[std::size_t(i)] = ToDevice({cx + rx * std::cos(t), cy + ry * std::sin(t)});
+  }
+  return pts;
+}
+
+std::vector<TMfPoint> TMetafilePlayer::BezierPoints(TMfPoint p0, TMfPoint p1, TMfPoint p2, TMfPoint p3) const {
+  const TMfPoint d0 = ToDevice(p0), d1 = ToDevice(p1), d2 = ToDevice(p2), d3 = ToDevice(p3);
+  const double len = std::hypot(d1.X - d0.X, d1.Y - d0.Y) + std::hypot(d2.X - d1.X, d2.Y - d1.Y) +
+                     std::hypot(d3.X - d2.X, d3.Y - d2.Y);
+  const int n = MfSteps(std::sqrt(len) * 2, 1, 128);
+  std::vector<TMfPoint> pts(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    const double t = double(i) / n, u = 1 - t;
+    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    pts[std::size_t(i - 1)] = {a * d0.X + b * d1.X + c * d2.X + d * d3.X, a * d0.Y + b * d1.Y + c * d2.Y + d * d3.Y};
+  }
+  return pts;
+}
+
+// ---- drawing ------------------------------------------------------------------------
+
+void TMetafilePlayer::MoveTo(TMfPoint p) {
+  st_.Pos = p;
+  if (inPath_) AddToPath({TMfFigure{{ToDevice(p)}, false}});
+}
+
+void TMetafilePlayer::LineTo(TMfPoint p) { PolylineTo({p}); }
+
+void TMetafilePlayer::PolylineTo(const std::vector<TMfPoint>& pts) {
+  if (pts.empty()) return;
+  if (inPath_) {
+    if (path_.empty() || path_.back().Closed) AddToPath({TMfFigure{{ToDevice(st_.Pos)}, false}});
+    if (path_.empty()) return;
+    for (const TMfPoint& p : pts) {
+      if (pathPoints_ >= kMaxPathPoints) break;
+      path_.back().Pts.push_back(ToDevice(p));
+      ++pathPoints_;
+    }
+  } else {
+    std::vector<POINT> dc;
+    dc.reserve(pts.size() + 1);
+    dc.push_back(ToDc(ToDevice(st_.Pos)));
+    for (const TMfPoint& p : pts) dc.push_back(ToDc(ToDevice(p)));
+    UseAttributes();
+    UsePen(true);
+    ::Polyline(dc_, dc.data(), int(dc.size()));
+  }
+  st_.Pos = pts.back();
+}
+
+void TMetafilePlayer::Polyline(const std::vector<TMfPoint>& pts, const std::vector<std::uint32_t>& counts) {
+  std::vector<TMfFigure> figs;
+  std::size_t at = 0;
+  for (std::uint32_t c : counts) {
+    if (c > pts.size() - at) break;
+    TMfFigure f;
+    for (std::size_t i = 0; i < c; ++i) f.Pts.push_back(ToDevice(pts[at + i]));
+    at += c;
+    figs.push_back(std::move(f));
+  }
+  if (inPath_) {
+    AddToPath(std::move(figs));
+    return;
+  }
+  UseAttributes();
+  UsePen(true);
+  std::vector<POINT> dc;
+  for (const TMfFigure& f : figs) {
+    dc.clear();
+    for (const TMfPoint& p : f.Pts) dc.push_back(ToDc(p));
+    if (dc.size() >= 2) ::Polyline(dc_, dc.data(), int(dc.size()));
+  }
+}
+
+void TMetafilePlayer::Polygon(const std::vector<TMfPoint>& pts, const std::vector<std::uint32_t>& counts) {
+  std::vector<TMfFigure> figs;
+  std::size_t at = 0;
+  for (std::uint32_t c : counts) {
+    if (c > pts.size() - at) break;
+    TMfFigure f;
+    f.Closed = true;
+    for (std::size_t i = 0; i < c; ++i) f.Pts.push_back(ToDevice(pts[at + i]));
+    at += c;
+    figs.push_back(std::move(f));
+  }
+  if (inPath_) {
+    AddToPath(std::move(figs));
+    return;
+  }
+  std::vector<POINT> dc;
+  std::vector<int> n;
+  for (const TMfFigure& f : figs) {
+    if (f.Pts.size() < 2) continue;
+    for (const TMfPoint& p : f.Pts) dc.push_back(ToDc(p));
+    n.push_back(int(f.Pts.size()));
+  }
+  if (n.empty()) return;
+  UseShapeTools();
+  ::PolyPolygon(dc_, dc.data(), n.data(), int(n.size()));
+}
+
+void TMetafilePlayer::PolyBezier(const std::vector<TMfPoint>& pts) {
+  if (pts.empty()) return;
+  TMfFigure f;
+  f.Pts.push_back(ToDevice(pts[0]));
+  for (std::size_t i = 1; i + 2 < pts.size() && f.Pts.size() < kMaxPathPoints; i += 3) {
+    std::vector<TMfPoint> seg = BezierPoints(pts[i - 1], pts[i], pts[i + 1], pts[i + 2]);
+    f.Pts.insert(f.Pts.end(), seg.begin(), seg.end());
+  }
+  if (inPath_) {
+    AddToPath({std::move(f)});
+    return;
+  }
+  UseAttributes();
+  UsePen(true);
+  std::vector<POINT> dc;
+  for (const TMfPoint& p : f.Pts) dc.push_back(ToDc(p));
+  if (dc.size() >= 2) ::Polyline(dc_, dc.data(), int(dc.size()));
+}
+
+void TMetafilePlayer::PolyBezierTo(const std::vector<TMfPoint>& pts) {
+  std::vector<TMfPoint> all{st_.Pos};
+  all.insert(all.end(), pts.begin(), pts.end());
+  const std::size_t whole = (pts.size() / 3) * 3;
+  if (whole == 0) return;
+  if (inPath_) {
+    if (path_.empty() || path_.back().Closed) AddToPath({TMfFigure{{ToDevice(st_.Pos)}, false}});
+    if (path_.empty()) return;
+    for (std::size_t i = 1; i + 2 < all.size(); i += 3) {
+      std::vector<TMfPoint> seg = BezierPoints(all[i - 1], all[i], all[i + 1], all[i + 2]);
+      if (pathPoints_ + seg.size() > kMaxPathPoints) break;
+      pathPoints_ += seg.size();
+      path_.back().Pts.insert(path_.back().Pts.end(), seg.begin(), seg.end());
+    }
+  } else {
+    all.resize(whole + 1);
+    PolyBezier(all);
+  }
+  st_.Pos = pts[whole - 1];
+}
+
+void TMetafilePlayer::PathOrDraw(TMfFigure f, bool fill) {
+  if (inPath_)
+    AddToPath({std::move(f)});
+  else
+    DrawFigures({f}, fill, true);
+}
+
+void TMetafilePlayer::UseShapeTools() {
+  UseAttributes();
+  UsePen(true);
+  UseBrush(true);
+}
+
+void TMetafilePlayer::Rectangle(TMfPoint a, TMfPoint b) {
+  const TMfMatrix t = Transform();
+  if (inPath_ || !t.AxisAligned()) {
+    TMfFigure f;
+    f.Closed = true;
+    for (TMfPoint p : {a, TMfPoint{b.X, a.Y}, b, TMfPoint{a.X, b.Y}}) f.Pts.push_back(t.Apply(p));
+    PathOrDraw(std::move(f), true);
+    return;
+  }
+  const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b));
+  UseShapeTools();
+  ::Rectangle(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y));
+}
+
+void TMetafilePlayer::Ellipse(TMfPoint a, TMfPoint b) {
+  const TMfMatrix t = Transform();
+  if (inPath_ || !t.AxisAligned()) {
+    TMfFigure f{EllipsePoints(a, b), true};
+    PathOrDraw(std::move(f), true);
+    return;
+  }
+  const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b));
+  UseShapeTools();
+  ::Ellipse(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y));
+}
+
+void TMetafilePlayer::RoundRect(TMfPoint a, TMfPoint b, double w, double h) {
+  const TMfMatrix t = Transform();
+  if (inPath_ || !t.AxisAligned()) {
+    // Four quarter ellipses of the corner size, flattened.
+    const double l = std::min(a.X, b.X), r = std::max(a.X, b.X), tp = std::min(a.Y, b.Y), bt = std::max(a.Y, b.Y);
+    const double rx = std::min(std::fabs(w) / 2, (r - l) / 2), ry = std::min(std::fabs(h) / 2, (bt - tp) / 2);
+    const TMfPoint centres[4] = {{r - rx, tp + ry}, {l + rx, tp + ry}, {l + rx, bt - ry}, {r - rx, bt - ry}};
+    TMfFigure f;
+    f.Closed = true;
+    constexpr int kSteps = 16;
+    for (int c = 0; c < 4; ++c)
+      for (int i = 0; i <= kSteps; ++i) {
+        const double ang = kMfPi / 2 * (c + double(i) / kSteps);
+        f.Pts.push_back(t.Apply({centres[c].X + rx * std::cos(ang), centres[c].Y - ry * std::sin(ang)}));
+      }
+    PathOrDraw(std::move(f), true);
+    return;
+  }
+  const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b));
+  UseShapeTools();
+  ::RoundRect(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y),
+              MfClampInt(std::fabs(w * t.M11)), MfClampInt(std::fabs(h * t.M22)));
+}
+
+void TMetafilePlayer::ArcShape(ArcKind kind, TMfPoint a, TMfPoint b, TMfPoint start, TMfPoint end) {
+  const TMfMatrix t = Transform();
+  // Counter-clockwise in the picture's own orientation; a mapping that
+  // mirrors it turns the direction round on the target.
+  bool clockwise = st_.ArcDirection == AD_CLOCKWISE;
+  if (kind != ArcKind::ArcTo && !inPath_ && t.AxisAligned()) {
+    const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b)), s = ToDc(t.Apply(start)), e = ToDc(t.Apply(end));
+    if (t.Det() < 0) clockwise = !clockwise;
+    UseAttributes();
+    UsePen(true);
+    UseBrush(true);
+    ::SetArcDirection(dc_, clockwise ? AD_CLOCKWISE : AD_COUNTERCLOCKWISE);
+    const int l = std::min(p.X, q.X), tp = std::min(p.Y, q.Y), r = std::max(p.X, q.X), bt = std::max(p.Y, q.Y);
+    if (kind == ArcKind::Arc)
+      ::Arc(dc_, l, tp, r, bt, s.X, s.Y, e.X, e.Y);
+    else if (kind == ArcKind::Pie)
+      ::Pie(dc_, l, tp, r, bt, s.X, s.Y, e.X, e.Y);
+    else
+      ::Chord(dc_, l, tp, r, bt, s.X, s.Y, e.X, e.Y);
+    return;
+  }
+  // Flattened in record space: angles measured with y down, the way the
+  // record's coordinates run.
+  const double cx = (a.X + b.X) / 2, cy = (a.Y + b.Y) / 2, rx = std::fabs(b.X - a.X) / 2,
+               ry = std::fabs(b.Y - a.Y) / 2;
+  double a0 = std::atan2(-(start.Y - cy), start.X - cx), a1 = std::atan2(-(end.Y - cy), end.X - cx);
+  double sweep = clockwise ? a0 - a1 : a1 - a0;
+  while (sweep <= 0) sweep += 2 * kMfPi;
+  const TMfPoint da = t.Apply(a), db = t.Apply(b);
+  const double rDev = std::hypot(db.X - da.X, db.Y - da.Y) / 2;
+  const int n = MfSteps(std::sqrt(rDev) * 6 * sweep / (2 * kMfPi), 4, 1024);
+  std::vector<TMfPoint> pts;
+  for (int i = 0; i <= n; ++i) {
+    const double ang = a0 + (clockwise ? -sweep : sweep) * i / n;
+    pts.push_back({cx + rx * std::cos(ang), cy - ry * std::sin(ang)});
+  }
+  if (kind == ArcKind::ArcTo) {
+    PolylineTo(pts);
+    return;
+  }
+  TMfFigure f;
+  for (const TMfPoint& p : pts) f.Pts.push_back(t.Apply(p));
+  if (kind == ArcKind::Pie) f.Pts.push_back(t.Apply({cx, cy}));
+  f.Closed = kind != ArcKind::Arc;
+  PathOrDraw(std::move(f), kind != ArcKind::Arc);
+}
+
+void TMetafilePlayer::SetPixel(TMfPoint p, COLORREF c) {
+  if (inPath_) return;
+  const POINT d = ToDc(ToDevice(p));
+  ::SetPixelV(dc_, d.X, d.Y, c & 0xFFFFFF);
+}
+
+void TMetafilePlayer::PatBlt(TMfPoint a, TMfPoint b, DWORD rop) {
+  if (inPath_) return;
+  const POINT p = ToDc(ToDevice(a)), q = ToDc(ToDevice(b));
+  UseAttributes();
+  UseBrush(true);
+  ::PatBlt(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::abs(q.X - p.X), std::abs(q.Y - p.Y), rop);
+}
+
+void TMetafilePlayer::Dib(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh, const TMfDib& dib, DWORD rop) {
+  if (inPath_ || sw == 0 || sh == 0) return;
+  const TMfMatrix t = Transform();
+  POINT p, q;
+  if (t.AxisAligned()) {
+    p = ToDc(t.Apply(a));
+    q = ToDc(t.Apply(b));
+  } else {
+    // A rotated picture lands on its bounding box.
+    double l = 1e300, tp = 1e300, r = -1e300, bt = -1e300;
+    for (TMfPoint c : {a, b, TMfPoint{a.X, b.Y}, TMfPoint{b.X, a.Y}}) {
+      const TMfPoint d = t.Apply(c);
+      l = std::min(l, d.X);
+      r = std::max(r, d.X);
+      tp = std::min(tp, d.Y);
+      bt = std::max(bt, d.Y);
+    }
+    p = ToDc({l, tp});
+    q = ToDc({r, bt});
+  }
+  if (p.X == q.X || p.Y == q.Y) return;
+  UseAttributes();
+  UseBrush(true);
+  ::StretchDIBits(dc_, p.X, p.Y, q.X - p.X, q.Y - p.Y, sx, sy, sw, sh, dib.Bits, &dib.Info, dib.Usage, rop);
+}
+
+void TMetafilePlayer::Text(TMfPoint ref, const std::string& utf8, const std::vector<double>& dx, UINT options,
+                           const TMfPoint* rect) {
+  if (inPath_) return;
+  UseAttributes();
+  UseFont();
+  const TMfMatrix t = Transform();
+  const double sx = std::hypot(t.M11, t.M12);
+  const bool update = (st_.TextAlign & TA_UPDATECP) != 0;
+  ::SetTextAlign(dc_, st_.TextAlign & ~TA_UPDATECP);
+  ::SetTextCharacterExtra(dc_, MfClampInt(st_.CharExtra * sx));
+  const POINT at = ToDc(t.Apply(update ? st_.Pos : ref));
+  RECT box{};
+  const RECT* boxp = nullptr;
+  const UINT opts = options & (ETO_OPAQUE | ETO_CLIPPED);
+  if (rect && opts) {
+    const POINT p = ToDc(t.Apply(rect[0])), q = ToDc(t.Apply(rect[1]));
+    box = RECT{std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y)};
+    boxp = &box;
+  }
+  // Advances are placed from their running sum, so rounding never adds up.
+  std::vector<int> adv;
+  if (!dx.empty()) {
+    double sum = 0;
+    int placed = 0;
+    for (double d : dx) {
+      sum += MfFinite(d) * sx;
+      const int next = MfClampInt(sum);
+      adv.push_back(next - placed);
+      placed = next;
+    }
+  }
+  ::ExtTextOut(dc_, at.X, at.Y, boxp ? opts : 0, boxp, utf8.data(), UINT(utf8.size()), adv.empty() ? nullptr : adv.data());
+  if (update) {
+    SIZE size{};
+    if (GetTextExtentPoint32(dc_, utf8.data(), int(utf8.size()), &size) && sx > 0)
+      st_.Pos = {st_.Pos.X + size.cx / sx, st_.Pos.Y};
+  }
+}
+
+// ---- paths ----------------------------------------------------------------------------
+
+void TMetafilePlayer::BeginPath() {
+  path_.clear();
+  pathPoints_ = 0;
+  inPath_ = true;
+}
+
+void TMetafilePlayer::AbortPath() {
+  path_.clear();
+  pathPoints_ = 0;
+  inPath_ = false;
+}
+
+void TMetafilePlayer::CloseFigure() {
+  if (!inPath_ || path_.empty() || path_.back().Closed) return;
+  path_.back().Closed = true;
+  if (!path_.back().Pts.empty()) {
+    // GDI's position after closing is the figure's start.
+    const TMfPoint d = path_.back().Pts.front();
+    TMfMatrix inv;
+    const TMfMatrix t = Transform();
+    const double det = t.Det();
+    if (det != 0) {
+      inv.M11 = t.M22 / det;
+      inv.M12 = -t.M12 / det;
+      inv.M21 = -t.M21 / det;
+      inv.M22 = t.M11 / det;
+      inv.Dx = -(t.Dx * inv.M11 + t.Dy * inv.M21);
+      inv.Dy = -(t.Dx * inv.M12 + t.Dy * inv.M22);
+      st_.Pos = inv.Apply(d);
+    }
+  }
+}
+
+void TMetafilePlayer::FillPath() {
+  if (inPath_) return;
+  DrawFigures(path_, true, false);
+  AbortPath();
+}
+
+void TMetafilePlayer::StrokePath() {
+  if (inPath_) return;
+  DrawFigures(path_, false, true);
+  AbortPath();
+}
+
+void TMetafilePlayer::StrokeAndFillPath() {
+  if (inPath_) return;
+  DrawFigures(path_, true, true);
+  AbortPath();
+}
+
+void TMetafilePlayer::SelectClipPath(int mode) {
+  if (inPath_ || mode < RGN_AND || mode > RGN_COPY) return;
+  std::vector<POINT> pts;
+  std::vector<int> counts;
+  for (const TMfFigure& f : path_) {
+    if (f.Pts.size() < 3) continue;
+    for (const TMfPoint& p : f.Pts) pts.push_back(ToDc(p));
+    counts.push_back(int(f.Pts.size()));
+  }
+  AbortPath();
+  if (counts.empty()) return;
+  LPtoDP(dc_, pts.data(), int(pts.size()));
+  HRGN rgn = CreatePolyPolygonRgn(pts.data(), counts.data(), int(counts.size()), st_.PolyFillMode);
+  if (!rgn) return;
+  ExtSelectClipRgn(dc_, rgn, mode);
+  ::DeleteObject(rgn);
+}
+
+// ---- regions -------------------------------------------------------------------------------
+
+HRGN TMetafilePlayer::MakeRegion(const std::vector<TMfRect>& rects, bool device) const {
+  std::vector<std::uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+  RGNDATAHEADER h;
+  h.nCount = DWORD(rects.size());
+  std::memcpy(data.data(), &h, sizeof h);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    POINT p[2] = {ToDc(playback_.Apply({rects[i].Left, rects[i].Top})),
+                  ToDc(playback_.Apply({rects[i].Right, rects[i].Bottom}))};
+    if (device) LPtoDP(dc_, p, 2);
+    const RECT r{std::min(p[0].X, p[1].X), std::min(p[0].Y, p[1].Y), std::max(p[0].X, p[1].X),
+                 std::max(p[0].Y, p[1].Y)};
+    std::memcpy(data.data() + sizeof(RGNDATAHEADER) + i * sizeof(RECT), &r, sizeof r);
+  }
+  return ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+}
+
+void TMetafilePlayer::SelectClipRegion(const std::vector<TMfRect>& rects, int mode) {
+  if (mode < RGN_AND || mode > RGN_COPY) return;
+  HRGN rgn = MakeRegion(rects, true);
+  if (!rgn) return;
+  ExtSelectClipRgn(dc_, rgn, mode);
+  ::DeleteObject(rgn);
+}
+
+void TMetafilePlayer::FillRegion(const std::vector<TMfRect>& rects, std::int64_t brush) {
+  if (inPath_) return;
+  const TMfBrush selected = st_.Brush;
+  if (brush >= 0x80000000LL)
+    SelectStockObject(int(brush - 0x80000000LL));
+  else if (brush >= 0)
+    SelectObject(int(std::min<std::int64_t>(brush, 1 << 16)));
+  HRGN rgn = MakeRegion(rects, false);
+  if (rgn) {
+    UseAttributes();
+    UseBrush(true);
+    PaintRgn(dc_, rgn);
+    ::DeleteObject(rgn);
+  }
+  st_.Brush = selected;
+}
+
+// ---- clipping and states -----------------------------------------------------------------
+
+void TMetafilePlayer::ApplyClipRect(TMfPoint a, TMfPoint b, bool intersect) {
+  const TMfMatrix t = Transform();
+  if (t.AxisAligned()) {
+    const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b));
+    const int l = std::min(p.X, q.X), tp = std::min(p.Y, q.Y), r = std::max(p.X, q.X), bt = std::max(p.Y, q.Y);
+    if (intersect)
+      ::IntersectClipRect(dc_, l, tp, r, bt);
+    else
+      ::ExcludeClipRect(dc_, l, tp, r, bt);
+    return;
+  }
+  POINT pts[4];
+  int i = 0;
+  for (TMfPoint c : {a, TMfPoint{b.X, a.Y}, b, TMfPoint{a.X, b.Y}}) pts[i++] = ToDc(t.Apply(c));
+  LPtoDP(dc_, pts, 4);
+  HRGN rgn = CreatePolygonRgn(pts, 4, ALTERNATE);
+  if (!rgn) return;
+  ExtSelectClipRgn(dc_, rgn, intersect ? RGN_AND : RGN_DIFF);
+  ::DeleteObject(rgn);
+}
+
+void TMetafilePlayer::IntersectClipRect(TMfPoint a, TMfPoint b) { ApplyClipRect(a, b, true); }
+void TMetafilePlayer::ExcludeClipRect(TMfPoint a, TMfPoint b) { ApplyClipRect(a, b, false); }
+
+void TMetafilePlayer::OffsetClip(double dx, double dy) {
+  const TMfMatrix t = Transform();
+  ::OffsetClipRgn(dc_, MfClampInt(dx * t.M11 + dy * t.M21), MfClampInt(dx * t.M12 + dy * t.M22));
+}
+
+void TMetafilePlayer::ResetClip() { ::SelectClipRgn(dc_, hadClip_ ? initialClip_ : nullptr); }
+
+void TMetafilePlayer::SaveDC() {
+  if (saved_.size() >= kMfMaxSavedStates) return;
+  if (::SaveDC(dc_) == 0) return;
+  saved_.push_back(st_);
+}
+
+void TMetafilePlayer::RestoreDC(int level) {
+  const std::int64_t depth = std::int64_t(saved_.size());
+  const std::int64_t pop = level < 0 ? -std::int64_t(level) : depth - level + 1;
+  if (level == 0 || pop < 1 || pop > depth) return;
+  ::RestoreDC(dc_, -int(pop));
+  st_ = saved_[std::size_t(depth - pop)];
+  saved_.resize(std::size_t(depth - pop));
+}

@@ -1,0 +1,278 @@
+// The drawing state shared by the WMF and EMF record players: mapping from
+// record coordinates to the target DC, the object table, the selected pen,
+// brush and font, paths, clipping and the saved states. Record decoding
+// lives in MetafileWmf.cpp and MetafileEmf.cpp; this class only draws.
+//
+// Every point goes through one affine transform (world, then page, then the
+// playback rectangle) computed in double precision, so rotated world
+// transforms and flipped map modes work the same for every shape; shapes
+// GDI cannot draw rotated are flattened into polygons first. Points reach
+// the DC in its own logical coordinates, clamped to GDI's coordinate range,
+// and GDI clips them to the target's rows before rasterising. Curves and
+// paths are flattened into a bounded number of points, so absurd extents
+// cost no more than sensible ones.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+
+// A point in record (logical) or target coordinates.
+struct TMfPoint {
+  double X = 0, Y = 0;
+};
+
+// Row-vector affine transform, as GDI's XFORM: x' = x*M11 + y*M21 + Dx.
+struct TMfMatrix {
+  double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+  TMfPoint Apply(TMfPoint p) const { return {p.X * M11 + p.Y * M21 + Dx, p.X * M12 + p.Y * M22 + Dy}; }
+  double Det() const { return M11 * M22 - M12 * M21; }
+  bool AxisAligned() const { return M12 == 0 && M21 == 0; }
+};
+// `first` applied, then `second`.
+TMfMatrix MfCompose(const TMfMatrix& first, const TMfMatrix& second);
+
+// Map modes, as in the records.
+constexpr int MM_TEXT = 1;
+constexpr int MM_LOMETRIC = 2;
+constexpr int MM_HIMETRIC = 3;
+constexpr int MM_LOENGLISH = 4;
+constexpr int MM_HIENGLISH = 5;
+constexpr int MM_TWIPS = 6;
+constexpr int MM_ISOTROPIC = 7;
+constexpr int MM_ANISOTROPIC = 8;
+
+struct TMfPen {
+  UINT Style = PS_SOLID;
+  double Width = 0;  // logical units; 0 is one pixel whatever the mapping
+  COLORREF Color = 0;
+};
+
+struct TMfBrush {
+  UINT Style = BS_SOLID;
+  COLORREF Color = 0xFFFFFF;
+  int Hatch = 0;
+  // BS_DIBPATTERN: header and colours (a BITMAPINFO) and the rows.
+  std::shared_ptr<const BITMAPINFO> PatternInfo;
+  std::shared_ptr<const std::vector<std::uint8_t>> PatternBits;
+};
+
+struct TMfFont {
+  LOGFONT Log;  // height and width in logical units, face name UTF-8
+};
+
+enum class TMfObjectKind { Empty, Pen, Brush, Font, Other };
+
+struct TMfObject {
+  TMfObjectKind Kind = TMfObjectKind::Empty;
+  TMfPen Pen;
+  TMfBrush Brush;
+  TMfFont Font;
+};
+
+// A decoded DIB of a record: header copied into a BITMAPINFO, bits pointing
+// into the record and long enough for the header's rows.
+struct TMfDib {
+  BITMAPINFO Info;
+  const std::uint8_t* Bits = nullptr;
+  UINT Usage = DIB_RGB_COLORS;
+};
+
+// Reads a packed DIB (header, colours, rows) from [info, info + infoSize)
+// and [bits, bits + bitsSize); false when any part lies outside or the
+// header is one the player does not draw (compressed, or too large).
+bool MfReadDib(const std::uint8_t* info, std::size_t infoSize, const std::uint8_t* bits, std::size_t bitsSize,
+               UINT usage, TMfDib& out);
+
+class TMetafilePlayer {
+ public:
+  // Plays into `dc` (its own logical coordinates). The DC's state is saved
+  // here and restored by the destructor; GDI objects made for drawing are
+  // freed there too.
+  TMetafilePlayer(HDC dc, int objectCount);
+  ~TMetafilePlayer();
+  TMetafilePlayer(const TMetafilePlayer&) = delete;
+  TMetafilePlayer& operator=(const TMetafilePlayer&) = delete;
+
+  // ---- mapping ---------------------------------------------------------------
+  // The last step of the mapping: page space to the DC.
+  void SetPlayback(const TMfMatrix& m);
+  // Pixels per millimetre of the reference device (fixed map modes).
+  void SetReferenceDevice(double pxPerMmX, double pxPerMmY);
+  void SetMapMode(int mode);
+  int MapMode() const { return st_.MapMode; }
+  void SetWindowOrg(double x, double y);
+  void SetWindowExt(double x, double y);
+  void SetViewportOrg(double x, double y);
+  void SetViewportExt(double x, double y);
+  void OffsetWindowOrg(double dx, double dy);
+  void OffsetViewportOrg(double dx, double dy);
+  void ScaleWindowExt(double xNum, double xDen, double yNum, double yDen);
+  void ScaleViewportExt(double xNum, double xDen, double yNum, double yDen);
+  TMfPoint WindowExt() const { return st_.WindowExt; }
+  TMfPoint WindowOrg() const { return st_.WindowOrg; }
+  void SetWorldTransform(const TMfMatrix& m);
+  // 1 identity, 2 left multiply (m first), 3 right multiply, 4 set.
+  void ModifyWorldTransform(const TMfMatrix& m, int mode);
+  // Record point to target point.
+  TMfPoint ToDevice(TMfPoint p) const;
+  TMfMatrix Transform() const;
+
+  // ---- attributes ------------------------------------------------------------
+  void SetTextColor(COLORREF c) { st_.TextColor = c & 0xFFFFFF; }
+  void SetBkColor(COLORREF c) { st_.BkColor = c & 0xFFFFFF; }
+  void SetBkMode(int m) {
+    if (m == TRANSPARENT || m == OPAQUE) st_.BkMode = m;
+  }
+  void SetTextAlign(UINT a) { st_.TextAlign = a; }
+  void SetPolyFillMode(int m) {
+    if (m == ALTERNATE || m == WINDING) st_.PolyFillMode = m;
+  }
+  void SetRop2(int r) {
+    if (r >= 1 && r <= 16) st_.Rop2 = r;
+  }
+  void SetStretchMode(int m) {
+    if (m >= 1 && m <= 4) st_.StretchMode = m;
+  }
+  void SetArcDirection(int d) {
+    if (d == AD_COUNTERCLOCKWISE || d == AD_CLOCKWISE) st_.ArcDirection = d;
+  }
+  void SetTextCharExtra(int e) { st_.CharExtra = e; }
+
+  // ---- objects ---------------------------------------------------------------
+  int ObjectCount() const { return int(objects_.size()); }
+  // Stores at `index` (EMF); false when out of range.
+  bool PutObject(int index, TMfObject obj);
+  // Stores in the lowest free slot (WMF); false when the table is full.
+  bool AddObject(TMfObject obj);
+  // Out of range or empty slots are ignored, as a misused table must not
+  // disturb what is selected.
+  void SelectObject(int index);
+  void SelectStockObject(int stock);
+  void DeleteObject(int index);
+
+  // ---- drawing ---------------------------------------------------------------
+  void MoveTo(TMfPoint p);
+  void LineTo(TMfPoint p);
+  // Open or closed figures; `counts` split `pts` into figures.
+  void Polyline(const std::vector<TMfPoint>& pts, const std::vector<std::uint32_t>& counts);
+  void Polygon(const std::vector<TMfPoint>& pts, const std::vector<std::uint32_t>& counts);
+  void PolylineTo(const std::vector<TMfPoint>& pts);
+  // Cubic pieces: start and three points each (or three each from the
+  // current position for the "to" form).
+  void PolyBezier(const std::vector<TMfPoint>& pts);
+  void PolyBezierTo(const std::vector<TMfPoint>& pts);
+  void Rectangle(TMfPoint a, TMfPoint b);
+  void RoundRect(TMfPoint a, TMfPoint b, double w, double h);
+  void Ellipse(TMfPoint a, TMfPoint b);
+  enum class ArcKind { Arc, Pie, Chord, ArcTo };
+  void ArcShape(ArcKind kind, TMfPoint a, TMfPoint b, TMfPoint start, TMfPoint end);
+  void SetPixel(TMfPoint p, COLORREF c);
+  // Fills with the brush through the raster operation (no source).
+  void PatBlt(TMfPoint a, TMfPoint b, DWORD rop);
+  // Stretches the DIB's source rectangle onto the destination corners.
+  void Dib(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh, const TMfDib& dib, DWORD rop);
+  // Text at the reference point; `dx` (logical advances) has one entry per
+  // character of `utf8` or is empty. `rect` is used with ETO_OPAQUE and
+  // ETO_CLIPPED.
+  void Text(TMfPoint ref, const std::string& utf8, const std::vector<double>& dx, UINT options, const TMfPoint* rect);
+
+  // ---- paths -----------------------------------------------------------------
+  void BeginPath();
+  void EndPath() { inPath_ = false; }
+  void AbortPath();
+  void CloseFigure();
+  void FillPath();
+  void StrokePath();
+  void StrokeAndFillPath();
+  void SelectClipPath(int mode);
+
+  // ---- regions -------------------------------------------------------------------
+  // Regions are device objects: their rectangles are in the reference
+  // device's pixels, so only the playback step maps them.
+  struct TMfRect {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  };
+  void SelectClipRegion(const std::vector<TMfRect>& rects, int mode);
+  // With the brush of the object at `brush` (stock objects with their
+  // flag), or the selected brush for -1.
+  void FillRegion(const std::vector<TMfRect>& rects, std::int64_t brush);
+
+  // ---- clipping and states -----------------------------------------------------
+  void IntersectClipRect(TMfPoint a, TMfPoint b);
+  void ExcludeClipRect(TMfPoint a, TMfPoint b);
+  void OffsetClip(double dx, double dy);
+  void ResetClip();
+  void SaveDC();
+  // Negative: that many levels back; positive: the level itself.
+  void RestoreDC(int level);
+
+  // Points kept at most in one path and flattened per curve.
+  static constexpr std::size_t kMaxPathPoints = 1 << 20;
+
+ private:
+  struct TMfFigure {
+    std::vector<TMfPoint> Pts;  // target coordinates
+    bool Closed = false;
+  };
+  struct TState {
+    int MapMode = MM_TEXT;
+    TMfPoint WindowOrg{0, 0}, WindowExt{1, 1}, ViewportOrg{0, 0}, ViewportExt{1, 1};
+    TMfMatrix World;
+    TMfPen Pen;
+    TMfBrush Brush;
+    TMfFont Font;
+    COLORREF TextColor = 0, BkColor = 0xFFFFFF;
+    int BkMode = OPAQUE;
+    UINT TextAlign = 0;
+    int PolyFillMode = ALTERNATE;
+    int Rop2 = R2_COPYPEN;
+    int StretchMode = 1;
+    int ArcDirection = AD_COUNTERCLOCKWISE;
+    int CharExtra = 0;
+    TMfPoint Pos{0, 0};
+  };
+
+  TMfMatrix PageMatrix() const;
+  POINT ToDc(TMfPoint device) const;
+  double LinearScale() const;
+  // Selects pen, brush and font for the next call into GDI.
+  void UsePen(bool visible);
+  void UseBrush(bool visible);
+  void UseFont();
+  void UseAttributes();
+  // Closed and open figures in target coordinates: filled and/or outlined.
+  void DrawFigures(const std::vector<TMfFigure>& figs, bool fill, bool stroke);
+  void AddToPath(std::vector<TMfFigure> figs);
+  // A closed shape's figure goes into the open path, else it is drawn.
+  void PathOrDraw(TMfFigure f, bool fill);
+  // The DC's attributes, pen and brush for a shape drawn by the GDI.
+  void UseShapeTools();
+  std::vector<TMfPoint> EllipsePoints(TMfPoint a, TMfPoint b) const;
+  std::vector<TMfPoint> BezierPoints(TMfPoint p0, TMfPoint p1, TMfPoint p2, TMfPoint p3) const;
+  void ApplyClipRect(TMfPoint a, TMfPoint b, bool intersect);
+  // A region of the rectangles in device coordinates (for clipping) or in
+  // the DC's logical ones.
+  HRGN MakeRegion(const std::vector<TMfRect>& rects, bool device) const;
+  void FreeTools();
+
+  HDC dc_;
+  int savedLevel_ = 0;
+  HRGN initialClip_ = nullptr;
+  bool hadClip_ = false;
+  TMfMatrix playback_;
+  double pxPerMmX_ = 96 / 25.4, pxPerMmY_ = 96 / 25.4;
+  TState st_;
+  std::vector<TState> saved_;
+  std::vector<TMfObject> objects_;
+  bool inPath_ = false;
+  std::vector<TMfFigure> path_;
+  std::size_t pathPoints_ = 0;
+  // The GDI objects made for the current tools.
+  HPEN pen_ = nullptr;
+  HBRUSH brush_ = nullptr;
+  HBITMAP brushBitmap_ = nullptr;
+  HFONT font_ = nullptr;
+};

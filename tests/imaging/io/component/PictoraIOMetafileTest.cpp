@@ -1,0 +1,301 @@
+// Metafiles rendered by the I/O component: sizes, the 16000-pixel limit,
+// background and key-colour alpha, failures, dispatch by name and type,
+// and the fixtures against the renders their exporter made.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/pictoraio_formats.h"
+#include "imaging/io/component/pictoraio_params.h"
+#include "imaging/io/formats/pngfilt.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+#include "tests/platform/graphics/MetafileBuilder.h"
+
+namespace {
+
+using MfBytes = std::vector<std::uint8_t>;
+
+// A picture of w x h pixels with a rectangle of `colour` (no outline) over
+// [l, t, r, b).
+MfBytes MfRectPicture(int w, int h, int l, int t, int r, int b, COLORREF colour) {
+  TEmfBuilder e(w, h);
+  e.Add(39, {1, 0, std::int32_t(colour), 0}).Add(37, {1}).Add(37, {std::int32_t(0x80000008u)});
+  // Without a pen the rectangle ends a pixel short on the right and bottom.
+  e.Add(43, {l, t, r + 1, b + 1});
+  return e.Bytes();
+}
+
+struct TMfEvents {
+  int finished = 0;
+  bool abortingAtFinish = false;
+};
+
+class IOMetafile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartImagingLibrary();
+    char pattern[] = "/tmp/lumiqa_mftest_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    io_ = std::make_unique<TPictoraIO>(nullptr);
+    io_->OnFinishWork = [this](TObject*) {
+      ++events_.finished;
+      events_.abortingAtFinish = io_->Aborting;
+    };
+  }
+  void TearDown() override {
+    io_.reset();
+    for (const std::string& f : files_) unlink(f.c_str());
+    rmdir(dir_.c_str());
+    EndImagingLibrary();
+  }
+  std::string Write(const std::string& name, const MfBytes& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+    files_.push_back(path);
+    return path;
+  }
+  TVQBitmap& Image() { return *io_->Image(); }
+  // Red, green, blue of the image at (x, y).
+  std::uint32_t Rgb(int x, int y) {
+    const Byte* p = Image().GetScanline(y) + 3 * x;
+    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+  }
+  std::string dir_;
+  std::vector<std::string> files_;
+  std::unique_ptr<TPictoraIO> io_;
+  TMfEvents events_;
+};
+
+TEST_F(IOMetafile, SizeFollowsTheCallerKeepingProportionsForANegativeSide) {
+  // 1000 x 500 pixels of picture.
+  const std::string path = Write("a.emf", MfRectPicture(1000, 500, 0, 0, 10, 10, 0xFF));
+  struct Case {
+    int w, h, expectW, expectH;
+  };
+  for (const Case& c : {Case{200, -1, 200, 100}, Case{-1, 50, 100, 50}, Case{-1, -1, 1000, 500},
+                        Case{30, 40, 30, 40}, Case{-5, -7, 1000, 500}}) {
+    io_->LoadMetafile(path, c.w, c.h, false);
+    EXPECT_FALSE(io_->Aborting) << c.w << "x" << c.h;
+    EXPECT_EQ(Image().GetWidth(), c.expectW) << c.w << "x" << c.h;
+    EXPECT_EQ(Image().GetHeight(), c.expectH) << c.w << "x" << c.h;
+    EXPECT_EQ(Image().GetPixelFormat(), vqRGB24);
+    TIOParamsVals* p = io_->Parameters();
+    EXPECT_EQ(p->Width, c.expectW);
+    EXPECT_EQ(p->Height, c.expectH);
+    EXPECT_EQ(p->FileType, ioEMF);
+    EXPECT_EQ(p->FileName, path);
+    EXPECT_EQ(p->DpiX(), kIODefaultDpi);
+    EXPECT_EQ(p->BitsPerSample, 8);
+    EXPECT_EQ(p->SamplesPerPixel, 3);
+    EXPECT_FALSE(Image().HasAlphaChannel());
+  }
+  EXPECT_EQ(events_.finished, 5);
+}
+
+TEST_F(IOMetafile, TheLargerSideIsLimitedTo16000) {
+  // Placeable WMFs of 40000 x 100 and 100 x 40000 pixels (48 units an inch).
+  struct Case {
+    int w, h, expectW, expectH;
+  };
+  io_->SetBackground(clWhite);
+  for (const Case& c : {Case{20000, 50, 16000, 40}, Case{50, 20000, 40, 16000}}) {
+    // A black square over the far corner: the whole picture is scaled into
+    // the limited image, not cut at its side.
+    TWmfBuilder b(c.w, c.h, 4, true, 48);
+    b.Add(0x02FC, {0, 0, 0, 0}).Add(0x012D, {0});
+    b.Add(0x041B, {std::int16_t(c.h), std::int16_t(c.w), std::int16_t(c.h * 9 / 10), std::int16_t(c.w * 9 / 10)});
+    const std::string path = Write("big.wmf", b.Bytes());
+    io_->LoadMetafile(path, -1, -1, false);
+    EXPECT_FALSE(io_->Aborting);
+    EXPECT_EQ(Image().GetWidth(), c.expectW);
+    EXPECT_EQ(Image().GetHeight(), c.expectH);
+    EXPECT_EQ(io_->Parameters()->FileType, ioWMF);
+    EXPECT_EQ(Rgb(c.expectW - 2, c.expectH - 2), 0u);
+    EXPECT_EQ(Rgb(c.expectW / 2, c.expectH / 2), 0xFFFFFFu);
+  }
+}
+
+TEST_F(IOMetafile, AZeroSideInTheCallDoesNothing) {
+  const std::string path = Write("a.emf", MfRectPicture(48, 48, 0, 0, 10, 10, 0xFF));
+  io_->LoadMetafile(path, 48, 48, false);
+  io_->Parameters()->FileName = "kept";
+  for (auto [w, h] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{0, -1}}) {
+    io_->LoadMetafile(path, w, h, true);
+    EXPECT_FALSE(io_->Aborting);
+    EXPECT_EQ(Image().GetWidth(), 48);
+    EXPECT_EQ(io_->Parameters()->FileName, "kept");
+  }
+  EXPECT_EQ(events_.finished, 4);
+}
+
+TEST_F(IOMetafile, AnEmptyPictureAbortsWithoutDividingByZero) {
+  // A frame of zero height: its own size is 48 x 0; asking for a width
+  // scales the height by width / 0.
+  TEmfBuilder flat(48, 0);
+  const std::string path = Write("flat.emf", flat.Bytes());
+  for (auto [w, h] : {std::pair{-1, -1}, std::pair{100, -1}, std::pair{-1, 100}}) {
+    events_ = TMfEvents();
+    io_->LoadMetafile(path, w, h, true);
+    EXPECT_TRUE(io_->Aborting);
+    EXPECT_EQ(events_.finished, 1);
+  }
+}
+
+TEST_F(IOMetafile, BackgroundFillsWhatThePictureLeavesAndAlphaMarksIt) {
+  const std::string path = Write("a.emf", MfRectPicture(48, 24, 10, 5, 20, 15, 0x00FF00));
+  io_->SetBackground(clRed);
+  io_->LoadMetafile(path, -1, -1, true);
+  ASSERT_FALSE(io_->Aborting);
+  ASSERT_TRUE(Image().HasAlphaChannel());
+  TVQBitmap* alpha = Image().GetAlphaChannel();
+  int drawn = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 48; ++x) {
+      const bool inside = x >= 10 && x < 20 && y >= 5 && y < 15;
+      ASSERT_EQ(Rgb(x, y), inside ? 0x00FF00u : 0xFF0000u) << x << "," << y;
+      ASSERT_EQ(alpha->GetScanline(y)[x], inside ? 255 : 0) << x << "," << y;
+      drawn += inside;
+    }
+  EXPECT_EQ(drawn, 100);
+  EXPECT_FALSE(alpha->Full);
+}
+
+TEST_F(IOMetafile, ThePictureDrawingTheKeyColourItselfBecomesTransparentThere) {
+  // COLORREF 0x010203: red 3, green 2, blue 1.
+  const std::string path = Write("a.emf", MfRectPicture(48, 24, 0, 0, 24, 24, 0x010203));
+  io_->SetBackground(clWhite);
+  io_->LoadMetafile(path, -1, -1, true);
+  TVQBitmap* alpha = Image().GetAlphaChannel();
+  EXPECT_EQ(Rgb(5, 5), 0x030201u);
+  EXPECT_EQ(alpha->GetScanline(5)[5], 0);
+  EXPECT_EQ(alpha->GetScanline(5)[30], 0);
+
+  // A picture covering everything in another colour is wholly opaque.
+  const std::string full = Write("b.emf", MfRectPicture(48, 24, 0, 0, 48, 24, 0x102030));
+  io_->LoadMetafile(full, -1, -1, true);
+  EXPECT_TRUE(Image().GetAlphaChannel()->Full);
+}
+
+TEST_F(IOMetafile, ADamagedFileRaisesAfterTheWorkIsFinished) {
+  MfBytes broken = MfRectPicture(48, 24, 0, 0, 10, 10, 0xFF);
+  broken.resize(broken.size() - 30);  // the last records run past the end
+  const std::string path = Write("broken.emf", broken);
+  EXPECT_THROW(io_->LoadMetafile(path, -1, -1, true), EInvalidGraphic);
+  EXPECT_EQ(events_.finished, 1);
+  // The finishing event already sees the failure.
+  EXPECT_TRUE(events_.abortingAtFinish);
+  EXPECT_THROW(io_->LoadMetafile(dir_ + "/missing.wmf", -1, -1, true), Exception);
+  EXPECT_EQ(events_.finished, 2);
+}
+
+TEST_F(IOMetafile, LoadsByNameAndByTypeRenderWithAlpha) {
+  const std::string emf = Write("a.EMF", MfRectPicture(48, 24, 0, 0, 10, 10, 0xFF));
+  const std::string wmf = Write("b.wmf", TWmfBuilder(30, 20).Bytes());
+  io_->LoadFromFile(emf);
+  EXPECT_EQ(io_->Parameters()->FileType, ioEMF);
+  EXPECT_EQ(Image().GetWidth(), 48);
+  EXPECT_TRUE(Image().HasAlphaChannel());
+  io_->LoadFromFile(wmf);
+  EXPECT_EQ(io_->Parameters()->FileType, ioWMF);
+  EXPECT_EQ(Image().GetWidth(), 30);
+  // By type, whatever the name says.
+  const std::string named = Write("c.bin", MfRectPicture(24, 24, 0, 0, 10, 10, 0xFF));
+  for (int type : {ioWMF, ioEMF}) {
+    io_->LoadFromFileFormat(named, type);
+    EXPECT_FALSE(io_->Aborting);
+    EXPECT_EQ(io_->Parameters()->FileType, ioEMF);
+    EXPECT_EQ(Image().GetWidth(), 24);
+    EXPECT_TRUE(Image().HasAlphaChannel());
+  }
+}
+
+TEST_F(IOMetafile, AThreadedLoadRendersIntoTheAttachedBitmap) {
+  const std::string path = Write("a.emf", MfRectPicture(48, 24, 10, 5, 20, 15, 0x00FF00));
+  TVQBitmap target;
+  io_->SetAttachedBitmap(&target);
+  io_->Asynchronous = true;
+  io_->LoadMetafile(path, 96, 48, true);
+  io_->WaitThreads(false);
+  EXPECT_EQ(io_->IOThreadCount(), 0);
+  EXPECT_EQ(events_.finished, 1);
+  EXPECT_FALSE(io_->Aborting);
+  EXPECT_EQ(target.GetWidth(), 96);
+  EXPECT_EQ(target.GetHeight(), 48);
+  EXPECT_TRUE(target.HasAlphaChannel());
+}
+
+// ---- the fixtures -------------------------------------------------------------------
+
+// The rule for "close": the exporter's PNG is anti-aliasing-free but draws
+// line joins, curve flattening and pixel centres its own way. A pixel
+// matches when every channel is within kMfTolerance of the reference pixel
+// or of one of its eight neighbours (edges may move by one pixel); at most
+// 1 in 1000 pixels may match neither, and at most 1 in 20 may differ from
+// the reference pixel at the same place.
+constexpr int kMfTolerance = 40;
+
+bool MfNear(const Byte* a, const Byte* b) {
+  return std::abs(a[0] - b[0]) <= kMfTolerance && std::abs(a[1] - b[1]) <= kMfTolerance &&
+         std::abs(a[2] - b[2]) <= kMfTolerance;
+}
+
+TEST_F(IOMetafile, FixturesLookLikeTheirExportersRender) {
+  const std::string dir = LUMIQA_TEST_DATA "/metafile/";
+  for (const char* name : {"shapes", "text", "dib"}) {
+    TVQBitmap reference;
+    TIOParamsVals params(nullptr);
+    TFileStream png(dir + name + ".png", fmOpenRead);
+    std::unique_ptr<TVQMask> mask;
+    bool aborting = false;
+    TVQProgressRec progress;
+    progress.Aborting = &aborting;
+    LoadPngImage(png, &reference, &params, true, mask, false, progress);
+    ASSERT_FALSE(aborting) << name;
+    ASSERT_EQ(reference.GetPixelFormat(), vqRGB24);
+    const int w = reference.GetWidth(), h = reference.GetHeight();
+    for (const char* ext : {".emf", ".wmf"}) {
+      SCOPED_TRACE(std::string(name) + ext);
+      io_->SetBackground(clWhite);
+      // At its own size, where one unit of the frame is one pixel. The
+      // exporter's frames run a little past the drawing (up to 3 %), so the
+      // render is compared on what both cover.
+      io_->LoadMetafile(dir + name + ext, -1, -1, false);
+      ASSERT_FALSE(io_->Aborting);
+      ASSERT_GE(Image().GetWidth(), w);
+      ASSERT_GE(Image().GetHeight(), h);
+      ASSERT_LE(Image().GetWidth(), w * 103 / 100);
+      ASSERT_LE(Image().GetHeight(), h * 105 / 100);
+      int unmatched = 0, moved = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const Byte* mine = Image().GetScanline(y) + 3 * x;
+          if (MfNear(mine, reference.GetScanline(y) + 3 * x)) continue;
+          ++moved;
+          bool near = false;
+          for (int dy = -1; dy <= 1 && !near; ++dy)
+            for (int dx = -1; dx <= 1 && !near; ++dx) {
+              const int nx = x + dx, ny = y + dy;
+              if (nx >= 0 && ny >= 0 && nx < w && ny < h) near = MfNear(mine, reference.GetScanline(ny) + 3 * nx);
+            }
+          unmatched += !near;
+        }
+      EXPECT_LE(unmatched, w * h / 1000) << "pixels matching nothing near them";
+      EXPECT_LE(moved, w * h / 20) << "pixels differing in place";
+    }
+  }
+}
+
+}  // namespace
