@@ -157,6 +157,10 @@ void TPictoraMView::SetBackground(TColor value) {
 void TPictoraMView::CallChangeCallbacks() {
   TVQView::CallChangeCallbacks();
   lastChangeKind_ = vqmcNone;
+  // A processing component made while nothing was selected keeps an image
+  // of its own, which a change does not replace: attached again, it takes
+  // the selected entry's.
+  if (proc_ && proc_->OwnsImage() && selected_ >= 0 && GetImage()) proc_->SetAttachedPictora(this);
 }
 
 void TPictoraMView::SetOnProgress(TVQProgressEvent value) {

@@ -854,8 +854,8 @@ namespace {
 
 TEST_F(MultiImageView, TheProcessingComponentWorksOnTheSelectedEntry) {
   Add(3, 30, 20, TColor(0x00204080));
+  TPictoraProc* proc = view->GetProc();  // made with nothing selected
   view->SetSelectedImage(2);
-  TPictoraProc* proc = view->GetProc();
   EXPECT_EQ(view->GetProc(), proc);  // made once
   // It follows the selection.
   view->SetSelectedImage(1);
