@@ -1,5 +1,6 @@
-// The save dialog's links to an I/O component and to an image view: the
-// advanced button reaches the I/O component's save-parameters dialog.
+// The save dialog's links to an I/O component, an image view, a multi-image
+// I/O component or a multi-image view: the advanced button reaches the
+// component's save-parameters dialog.
 #include <memory>
 
 #include "imaging/io/component/pictoraio.h"
@@ -7,6 +8,7 @@
 #include "imaging/io/component/vqmio.h"
 #include "imaging/view/iopreviews.h"
 #include "imaging/view/pictoraview.h"
+#include "imaging/view/vqmview.h"
 #include "imaging/view/vqopensavedlg_params.h"
 
 namespace {
@@ -71,12 +73,14 @@ class TSaveLinkView final : public TSaveLinkBase {
   TPictoraView& view_;
 };
 
-// The multi-image component: its first block stands for all, and its
-// dialog sets every image.
+// The multi-image component, attached or a multi-image view's own: its
+// first block stands for all, and its dialog sets every image. Only an
+// attached component gives the dialog its language.
 class TSaveLinkMIO final : public IVQSaveParamsLink {
  public:
-  explicit TSaveLinkMIO(TPictoraMIO& mio) : mio_(mio) {}
+  TSaveLinkMIO(TPictoraMIO& mio, bool givesLanguage) : mio_(mio), givesLanguage_(givesLanguage) {}
   bool SaveParamsLanguage(TMsgLanguage& language) const override {
+    if (!givesLanguage_) return false;
     language = mio_.MsgLanguage;
     return true;
   }
@@ -97,6 +101,7 @@ class TSaveLinkMIO final : public IVQSaveParamsLink {
 
  private:
   TPictoraMIO& mio_;
+  bool givesLanguage_;
 };
 
 }  // namespace
@@ -104,6 +109,8 @@ class TSaveLinkMIO final : public IVQSaveParamsLink {
 std::unique_ptr<IVQSaveParamsLink> MakeSaveParamsLink(TComponent* Component) {
   if (auto* io = dynamic_cast<TPictoraIO*>(Component)) return std::make_unique<TSaveLinkIO>(*io);
   if (auto* view = dynamic_cast<TPictoraView*>(Component)) return std::make_unique<TSaveLinkView>(*view);
-  if (auto* mio = dynamic_cast<TPictoraMIO*>(Component)) return std::make_unique<TSaveLinkMIO>(*mio);
+  if (auto* mio = dynamic_cast<TPictoraMIO*>(Component)) return std::make_unique<TSaveLinkMIO>(*mio, true);
+  if (auto* mview = dynamic_cast<TPictoraMView*>(Component))
+    if (TPictoraMIO* mio = mview->GetMIO()) return std::make_unique<TSaveLinkMIO>(*mio, false);
   return nullptr;
 }

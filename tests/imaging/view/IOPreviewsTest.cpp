@@ -23,6 +23,7 @@
 #include "imaging/io/component/vqmio.h"
 #include "imaging/view/iopreviews.h"
 #include "imaging/view/pictoraview.h"
+#include "imaging/view/vqmview.h"
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
@@ -654,6 +655,33 @@ TEST_F(IOPreviews, SaveDialogReachesTheDialogOfAnIOComponentOrAView) {
   ASSERT_NE(mioLink, nullptr);
   EXPECT_TRUE(mioLink->SaveParamsEmpty());
   EXPECT_EQ(mioLink->BackupSaveParams(), nullptr);
+}
+
+// A multi-image view is reached through its own multi-image component: empty
+// until it holds an image, then its first block is what is backed up and
+// restored; the view gives the dialog no language.
+TEST_F(IOPreviews, SaveDialogReachesAMultiImageViewsComponent) {
+  TPictoraMView mview(nullptr);
+  TSavePictoraDialog dialog(nullptr);
+  dialog.SetAttachedPictoraIO(&mview);
+  EXPECT_EQ(dialog.AttachedPictoraIO(), &mview);
+  std::unique_ptr<IVQSaveParamsLink> link = MakeSaveParamsLink(&mview);
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(link->SaveParamsEmpty());
+  TMsgLanguage language = msEnglish;
+  EXPECT_FALSE(link->SaveParamsLanguage(language));
+  mview.InsertImage(0);
+  mview.SetImageBitmap(0, io->Image());
+  TPictoraMIO* mio = mview.GetMIO();
+  ASSERT_NE(mio, nullptr);
+  ASSERT_EQ(mio->ParamsCount(), 1);
+  EXPECT_FALSE(link->SaveParamsEmpty());
+  mio->GetParams(0)->JpegQuality = 70;
+  auto backup = link->BackupSaveParams();
+  ASSERT_NE(backup, nullptr);
+  mio->GetParams(0)->JpegQuality = 10;
+  link->RestoreSaveParams(*backup);
+  EXPECT_EQ(mio->GetParams(0)->JpegQuality, 70);
 }
 
 TEST_F(IOPreviews, MultiImageRequestsShowTheSameDialog) {
