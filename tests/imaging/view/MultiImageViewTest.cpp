@@ -830,6 +830,37 @@ TEST_F(MultiImageView, ReachingTheLastFrameOfALongGifDecodesNothingAgain) {
   EXPECT_EQ(view->GetImageDelay(199), 20);
 }
 
+// Multi-frame files of every kind the multi-image component reads land in
+// the view as one entry per frame; the first entry holds what a single-image
+// load of the file gives.
+TEST_F(MultiImageView, MultiFrameFilesLoadAsOneEntryPerFrame) {
+  const struct {
+    const char* file;
+    int frames;
+  } cases[] = {{"tiff/multi.tif", 3}, {"pcx/magick_3pages.dcx", 3}, {"gif/pillow_anim.gif", 4}, {"avi/ff_raw24.avi", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = std::string(LUMIQA_TEST_DATA) + "/" + c.file;
+    view->ClearImages();
+    view->GetMIO()->LoadFromFile(path);
+    ASSERT_FALSE(view->GetMIO()->Aborting);
+    ASSERT_EQ(view->GetImageCount(), c.frames);
+    EXPECT_EQ(view->GetMIO()->ParamsCount(), c.frames);
+    TPictoraIO single(nullptr);
+    single.LoadFromFile(path);
+    ASSERT_FALSE(single.Aborting);
+    view->SetSelectedImage(0);
+    TVQBitmap* first = view->GetImage();
+    ASSERT_NE(first, nullptr);
+    TVQBitmap* expected = single.Image();
+    ASSERT_EQ(first->GetWidth(), expected->GetWidth());
+    ASSERT_EQ(first->GetHeight(), expected->GetHeight());
+    for (int y = 0; y < first->GetHeight(); ++y)
+      for (int x = 0; x < first->GetWidth(); ++x)
+        ASSERT_EQ(first->GetPixelRGB(x, y), expected->GetPixelRGB(x, y)) << x << "," << y;
+  }
+}
+
 TEST_F(MultiImageView, LoadsCopyTheirParametersIntoTheMultiImageComponent) {
   MakeDir();
   TPictoraMIO* mio = view->GetMIO();
