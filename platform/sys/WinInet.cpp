@@ -274,8 +274,14 @@ using TInetClock = std::chrono::steady_clock;
 // failed or the request's handle was closed (last error set for both).
 // The wait goes in short slices so a close is seen even before the
 // request has a socket another thread could shut down.
+std::atomic<int> gInetWaiting{0};
+
 int InetWait(TInetRequest& r, int fd, short events, DWORD timeoutMs) {
   const auto deadline = TInetClock::now() + std::chrono::milliseconds(timeoutMs);
+  gInetWaiting.fetch_add(1);
+  struct TInetWaitCount {
+    ~TInetWaitCount() { gInetWaiting.fetch_sub(1); }
+  } counted;
   while (true) {
     if (r.Cancelled()) {
       SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
@@ -766,6 +772,8 @@ BOOL InternetSetOptionA(HINTERNET internet, DWORD option, void* buffer, DWORD bu
   apply(object->timeouts);
   return 1;
 }
+
+int InternetWaitsInProgress() { return gInetWaiting.load(); }
 
 int InternetHandleCount() {
   std::lock_guard<std::mutex> hold(gInetHandlesLock);

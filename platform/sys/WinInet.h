@@ -92,3 +92,6 @@ BOOL InternetSetOptionA(HINTERNET internet, DWORD option, void* buffer, DWORD bu
 
 // The number of internet handles open in the process.
 int InternetHandleCount();
+// The number of calls waiting on a socket right now, so a test can act
+// once another thread is inside its wait.
+int InternetWaitsInProgress();

@@ -97,6 +97,14 @@ TLoopbackHttpServer::THandler InetRoutes(std::map<std::string, std::string> rout
   };
 }
 
+// Until another thread is inside a socket wait (bounded, so a fault fails
+// the test instead of hanging it).
+void InetTestUntilWaiting() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (InternetWaitsInProgress() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_GT(InternetWaitsInProgress(), 0);
+}
+
 TEST(WinInet, SendsTheRequestAProgramExpects) {
   TLoopbackHttpServer server(InetRoutes({}));
   const int base = InternetHandleCount();
@@ -377,7 +385,7 @@ TEST(WinInet, AConnectionNobodyAcceptsTimesOut) {
     sent = HttpSendRequestA(r, nullptr, 0, nullptr, 0);  // 30 s of connect time-out
     error = GetLastError();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  InetTestUntilWaiting();
   EXPECT_TRUE(InternetCloseHandle(r));
   sender.join();
   EXPECT_FALSE(sent);
@@ -481,7 +489,7 @@ TEST(WinInet, ClosingARequestEndsAReadWaitingInAnotherThread) {
     error = GetLastError();
     n = m;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  InetTestUntilWaiting();
   EXPECT_TRUE(InternetCloseHandle(r));
   reader.join();
   // Not an end of body: the close is no answer from the server.
