@@ -608,6 +608,60 @@ TEST_F(MultiImageView, ThumbnailStoresKeepTheReducedJpegAndItsFullSize) {
   EXPECT_FALSE(view->LoadImageFromFile(3, path));
 }
 
+TEST_F(MultiImageView, BackgroundLoadsDecodeJpegsReducedIntoThumbnailStores) {
+  MakeDir();
+  // Red left half, blue right half: the reduced decode must still be the
+  // picture, not the placeholder, and keep its sides.
+  struct Case {
+    int w, h;        // the file
+    int tw, th;      // stored in 100 x 100 cells
+    int scaleUsed;   // the largest reduction that still covers the cell
+  };
+  const Case cases[] = {{4000, 3000, 100, 75, 8}, {1000, 250, 100, 25, 2}, {90, 60, 100, 66, 1}};
+  view->StoreType = vqtThumb;
+  view->SetBounds(0, 0, 400, 150);  // all three cells in view
+  const int n = int(std::size(cases));
+  for (int i = 0; i < n; ++i) {
+    TPictoraIO io(nullptr);
+    TVQBitmap* b = io.Image();
+    b->Allocate(cases[i].w, cases[i].h, vqRGB24);
+    for (int y = 0; y < cases[i].h; ++y) {
+      Byte* p = b->GetScanline(y);
+      for (int x = 0; x < cases[i].w; ++x, p += 3) {
+        const bool left = x < cases[i].w / 2;
+        p[0] = left ? 30 : 200;
+        p[1] = 30;
+        p[2] = left ? 200 : 30;
+      }
+    }
+    const std::string path = dir + "/j" + std::to_string(i) + ".jpg";
+    io.SaveToFile(path);
+    files.push_back(path);
+    view->InsertImage(i);
+    view->SetImageFileName(i, path);
+  }
+  PaintOnly();
+  ASSERT_TRUE(PumpUntil([&] { return Stored(0) && Stored(1) && Stored(2); }));
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    const Case& c = cases[i];
+    TVQMImageEntry* e = view->Entry(i);
+    EXPECT_EQ(view->Store()->GetImageWidth(e->Image), c.tw);
+    EXPECT_EQ(view->Store()->GetImageHeight(e->Image), c.th);
+    EXPECT_EQ(e->Image->FullWidth, c.w);
+    EXPECT_EQ(e->Image->FullHeight, c.h);
+    EXPECT_EQ(view->GetMIO()->GetParams(i)->JpegScaleUsed, c.scaleUsed);
+    TVQBitmap* thumb = view->GetImageBitmap(i);
+    ASSERT_NE(thumb, nullptr);
+    const TRGBPixel l = thumb->GetPixelRGB(c.tw / 4, c.th / 2), r = thumb->GetPixelRGB(3 * c.tw / 4, c.th / 2);
+    EXPECT_GT(l.r, 170);
+    EXPECT_LT(l.b, 60);
+    EXPECT_GT(r.b, 170);
+    EXPECT_LT(r.r, 60);
+    view->ReleaseImageBitmap(thumb, false);
+  }
+}
+
 TEST_F(MultiImageView, FreeingTheViewWhileItLoadsCancelsCleanly) {
   MakeDir();
   for (int round = 0; round < 3; ++round) {
