@@ -9,10 +9,15 @@
 
 #include "bench/tools/SwapRedBlue.h"
 #include "bench/tools/VQColorPicture.h"
+#include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 
 inline std::unique_ptr<TVQBitmap> NewMemoryBitmap() {
+  // A default threshold spares the constructor reading the free memory.
+  const Int64 automatic = DefaultMemoryThreshold;
+  DefaultMemoryThreshold = INT64_MAX;
   auto b = std::make_unique<TVQBitmap>();
+  DefaultMemoryThreshold = automatic;
   b->MemoryThreshold = INT64_MAX;
   b->SetLocation(vqMemoryBuffer);
   return b;
@@ -54,6 +59,55 @@ inline bool WritePPM(TVQBitmap& b, const char* path) {
   }
   return std::fclose(f) == 0;
 }
+
+// Writes a picture to a PPM file while a reader fills it: each time the
+// reader's progress passes a percentage, the rows that percentage covers are
+// written while they are still in the cache (as a streaming decoder writes
+// its rows); Finish writes the rest. Only for readers that report progress
+// after the rows it counts are stored.
+class TPpmRowWriter {
+ public:
+  explicit TPpmRowWriter(TVQBitmap& b) : b_(b) {}
+  ~TPpmRowWriter() {
+    if (f_) std::fclose(f_);
+  }
+  TPpmRowWriter(const TPpmRowWriter&) = delete;
+  TPpmRowWriter& operator=(const TPpmRowWriter&) = delete;
+
+  bool Open(const char* path) {
+    f_ = std::fopen(path, "wb");
+    return f_ != nullptr;
+  }
+  // An event handler for TVQProgressRec::OnProgress.
+  void Progress(int percent) {
+    if (percent > 0 && percent <= 100) WriteRows(int(std::int64_t(percent) * b_.GetHeight() / 100));
+  }
+  bool Finish() {
+    WriteRows(b_.GetHeight());
+    const bool ok = f_ && std::fclose(f_) == 0 && b_.GetHeight() > 0;
+    f_ = nullptr;
+    return ok;
+  }
+
+ private:
+  void WriteRows(int upTo) {
+    const int w = b_.GetWidth();
+    if (!f_ || w <= 0 || upTo <= written_) return;
+    if (written_ == 0) {
+      std::fprintf(f_, "P6\n%d %d\n255\n", w, b_.GetHeight());
+      row_.resize(std::size_t(w) * 3);
+    }
+    for (; written_ < upTo; ++written_) {
+      SwapRedBlue(b_.GetScanline(written_), row_.data(), w);
+      std::fwrite(row_.data(), 1, row_.size(), f_);
+    }
+  }
+
+  TVQBitmap& b_;
+  FILE* f_ = nullptr;
+  int written_ = 0;
+  std::vector<std::uint8_t> row_;
+};
 
 // A photo-like picture of w x h as a PPM file.
 inline int WritePhotoPPM(const char* path, int w, int h) {
