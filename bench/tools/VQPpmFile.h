@@ -79,8 +79,10 @@ class TPpmRowWriter {
     return f_ != nullptr;
   }
   // An event handler for TVQProgressRec::OnProgress.
+  // Other layouts than 24-bit are left whole to Finish, as WritePPM leaves them.
   void Progress(int percent) {
-    if (percent > 0 && percent <= 100) WriteRows(int(std::int64_t(percent) * b_.GetHeight() / 100));
+    if (percent > 0 && percent <= 100 && b_.GetPixelFormat() == vqRGB24)
+      WriteRows(int(std::int64_t(percent) * b_.GetHeight() / 100));
   }
   bool Finish() {
     WriteRows(b_.GetHeight());
