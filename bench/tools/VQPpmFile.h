@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -60,11 +61,9 @@ inline bool WritePPM(TVQBitmap& b, const char* path) {
   return std::fclose(f) == 0;
 }
 
-// Writes a picture to a PPM file while a reader fills it: each time the
-// reader's progress passes a percentage, the rows that percentage covers are
-// written while they are still in the cache (as a streaming decoder writes
-// its rows); Finish writes the rest. Only for readers that report progress
-// after the rows it counts are stored.
+// Writes a picture to a PPM file while a reader fills it, rows soon after
+// the reader's progress reports them stored, while they are still in the
+// cache (as a streaming decoder writes its rows); Finish writes the rest.
 class TPpmRowWriter {
  public:
   explicit TPpmRowWriter(TVQBitmap& b) : b_(b) {}
@@ -83,6 +82,12 @@ class TPpmRowWriter {
   void Progress(int percent) {
     if (percent > 0 && percent <= 100 && b_.GetPixelFormat() == vqRGB24)
       WriteRows(int(std::int64_t(percent) * b_.GetHeight() / 100));
+  }
+  // For a reader that reports progress once for every row it stores, in
+  // order (the JPEG reader): each row goes out while it is in the cache.
+  void RowReported() {
+    if (b_.GetPixelFormat() == vqRGB24) WriteRows(std::min(reported_ + 1, b_.GetHeight()));
+    ++reported_;
   }
   bool Finish() {
     WriteRows(b_.GetHeight());
@@ -108,6 +113,7 @@ class TPpmRowWriter {
   TVQBitmap& b_;
   FILE* f_ = nullptr;
   int written_ = 0;
+  int reported_ = 0;
   std::vector<std::uint8_t> row_;
 };
 

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
       if (argc > 4) params.JpegScale = Byte(std::atoi(argv[4]));
       TPpmRowWriter ppm(*image);
       if (!ppm.Open(argv[3])) return 1;
-      progress.OnProgress = [&ppm](TObject*, int percent) { ppm.Progress(percent); };
+      progress.OnProgress = [&ppm](TObject*, int) { ppm.RowReported(); };
       LoadJpegImage(&in, nullptr, image.get(), false, false, progress, params);
       return aborted || !ppm.Finish() ? 1 : 0;
     }
