@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -60,62 +59,6 @@ inline bool WritePPM(TVQBitmap& b, const char* path) {
   }
   return std::fclose(f) == 0;
 }
-
-// Writes a picture to a PPM file while a reader fills it, rows soon after
-// the reader's progress reports them stored, while they are still in the
-// cache (as a streaming decoder writes its rows); Finish writes the rest.
-class TPpmRowWriter {
- public:
-  explicit TPpmRowWriter(TVQBitmap& b) : b_(b) {}
-  ~TPpmRowWriter() {
-    if (f_) std::fclose(f_);
-  }
-  TPpmRowWriter(const TPpmRowWriter&) = delete;
-  TPpmRowWriter& operator=(const TPpmRowWriter&) = delete;
-
-  bool Open(const char* path) {
-    f_ = std::fopen(path, "wb");
-    return f_ != nullptr;
-  }
-  // An event handler for TVQProgressRec::OnProgress.
-  // Other layouts than 24-bit are left whole to Finish, as WritePPM leaves them.
-  void Progress(int percent) {
-    if (percent > 0 && percent <= 100 && b_.GetPixelFormat() == vqRGB24)
-      WriteRows(int(std::int64_t(percent) * b_.GetHeight() / 100));
-  }
-  // For a reader that reports progress once for every row it stores, in
-  // order (the JPEG reader): each row goes out while it is in the cache.
-  void RowReported() {
-    if (b_.GetPixelFormat() == vqRGB24) WriteRows(std::min(reported_ + 1, b_.GetHeight()));
-    ++reported_;
-  }
-  bool Finish() {
-    WriteRows(b_.GetHeight());
-    const bool ok = f_ && std::fclose(f_) == 0 && b_.GetHeight() > 0;
-    f_ = nullptr;
-    return ok;
-  }
-
- private:
-  void WriteRows(int upTo) {
-    const int w = b_.GetWidth();
-    if (!f_ || w <= 0 || upTo <= written_) return;
-    if (written_ == 0) {
-      std::fprintf(f_, "P6\n%d %d\n255\n", w, b_.GetHeight());
-      row_.resize(std::size_t(w) * 3);
-    }
-    for (; written_ < upTo; ++written_) {
-      SwapRedBlue(b_.GetScanline(written_), row_.data(), w);
-      std::fwrite(row_.data(), 1, row_.size(), f_);
-    }
-  }
-
-  TVQBitmap& b_;
-  FILE* f_ = nullptr;
-  int written_ = 0;
-  int reported_ = 0;
-  std::vector<std::uint8_t> row_;
-};
 
 // A photo-like picture of w x h as a PPM file.
 inline int WritePhotoPPM(const char* path, int w, int h) {

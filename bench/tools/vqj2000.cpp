@@ -26,15 +26,9 @@ int main(int argc, char** argv) {
   if (op == "read") {
     TFileStream in(argv[2], fmOpenRead);
     std::unique_ptr<TVQBitmap> image = NewMemoryBitmap();
-    // Rows go to the file as each band of them is reported done.
-    TPpmRowWriter ppm(*image);
-    if (argc > 3) {
-      if (!ppm.Open(argv[3])) return 1;
-      progress.OnProgress = [&ppm](TObject*, int percent) { ppm.Progress(percent); };
-    }
     LoadJ2kImage(in, image.get(), params, false, progress);
     if (aborted) return 1;
-    return argc > 3 && !ppm.Finish() ? 1 : 0;
+    return argc > 3 && !WritePPM(*image, argv[3]) ? 1 : 0;
   }
   if (op == "write" && argc > 3) {
     std::unique_ptr<TVQBitmap> image = ReadPPM(argv[2]);

@@ -1,6 +1,5 @@
 // One JPEG decode or encode per process, for whole-process comparisons with
-// libjpeg-turbo's tools (PPM files read and written included, as theirs are;
-// a read writes its rows as the decoder reports them done, as theirs do):
+// libjpeg-turbo's tools (PPM files read and written included, as theirs are):
 //   vqjpeg read IN.jpg OUT.ppm [SCALE]       vs  djpeg [-scale 1/N] -ppm -outfile OUT.ppm IN.jpg
 //   vqjpeg write IN.ppm OUT.jpg [QUALITY]    vs  cjpeg -quality Q -outfile OUT.jpg IN.ppm
 // SCALE is JpegScale: 1 full size, 2 half, 3 quarter, 4 eighth.
@@ -31,11 +30,9 @@ int main(int argc, char** argv) {
       TFileStream in(argv[2], fmOpenRead);
       std::unique_ptr<TVQBitmap> image = NewMemoryBitmap();
       if (argc > 4) params.JpegScale = Byte(std::atoi(argv[4]));
-      TPpmRowWriter ppm(*image);
-      if (!ppm.Open(argv[3])) return 1;
-      progress.OnProgress = [&ppm](TObject*, int) { ppm.RowReported(); };
       LoadJpegImage(&in, nullptr, image.get(), false, false, progress, params);
-      return aborted || !ppm.Finish() ? 1 : 0;
+      if (aborted || !WritePPM(*image, argv[3])) return 1;
+      return 0;
     }
     if (op == "write") {
       std::unique_ptr<TVQBitmap> image = ReadPPM(argv[2]);
