@@ -10,12 +10,16 @@
 #endif
 
 #if defined(__x86_64__)
+// The position is counted in a local: byte stores may alias the caller's
+// int, which would have to be stored and read back at every step.
 __attribute__((target("ssse3"))) inline void SwapRedBlueSsse3(const std::uint8_t* from, std::uint8_t* to, int& x,
                                                                int w) {
   const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-  for (; x + 6 <= w; x += 5)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * x),
-                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * x)), order));
+  int i = x;
+  for (; i + 6 <= w; i += 5)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * i),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * i)), order));
+  x = i;
 }
 #endif
 

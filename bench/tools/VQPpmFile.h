@@ -9,10 +9,15 @@
 
 #include "bench/tools/SwapRedBlue.h"
 #include "bench/tools/VQColorPicture.h"
+#include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 
 inline std::unique_ptr<TVQBitmap> NewMemoryBitmap() {
+  // A default threshold spares the constructor reading the free memory.
+  const Int64 automatic = DefaultMemoryThreshold;
+  DefaultMemoryThreshold = INT64_MAX;
   auto b = std::make_unique<TVQBitmap>();
+  DefaultMemoryThreshold = automatic;
   b->MemoryThreshold = INT64_MAX;
   b->SetLocation(vqMemoryBuffer);
   return b;

@@ -17,6 +17,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/Region.h"
+#include "platform/rtl/PictureMemory.h"
 
 // A block of pixels in one of the DIB formats. Row y (0 = top) starts at
 // top + y * pitch; pitch is negative for bottom-up storage.
@@ -89,7 +90,7 @@ struct GdiFont : GdiObject {
 };
 
 struct PixelStorageFree {
-  void operator()(Byte* p) const { std::free(p); }
+  void operator()(Byte* p) const { FreePictureMemory(p); }
 };
 struct GdiBitmap : GdiObject {
   GdiBitmap() : GdiObject(OBJ_BITMAP) {}

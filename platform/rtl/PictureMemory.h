@@ -11,9 +11,12 @@
 // written.
 void AdviseHugePages(void* block, std::size_t bytes);
 
-// Zeroed storage of `bytes`, freed with std::free (PictureMemoryFree);
+// Zeroed storage of `bytes`, freed with FreePictureMemory (PictureMemoryFree);
 // nullptr for sizes below 1 or above `limit`, or when memory runs out.
+// Blocks of 8 MiB or more are mappings of whole huge pages.
 std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit);
+// Frees a block from AllocatePictureMemory; nullptr is ignored.
+void FreePictureMemory(std::uint8_t* block);
 
 // What AllocatePictureMemory has handed out since the process started, so
 // tests can tell that work reused its pictures instead of making new ones.
@@ -24,5 +27,5 @@ struct PictureMemoryCount {
 PictureMemoryCount PictureMemoryHandedOut();
 
 struct PictureMemoryFree {
-  void operator()(std::uint8_t* p) const { std::free(p); }
+  void operator()(std::uint8_t* p) const { FreePictureMemory(p); }
 };

@@ -240,7 +240,7 @@ void TVQBitmap::FreeImage(bool withAlpha) {
   palette_.reset();
   paletteCount_ = 0;
   fileBuffer_->Free();
-  if (memory_ && !externalMemory_) std::free(memory_);
+  if (memory_ && !externalMemory_) FreePictureMemory(memory_);
   memory_ = nullptr;
   if (bitmap_ && !externalBitmap_) delete bitmap_;
   bitmap_ = nullptr;

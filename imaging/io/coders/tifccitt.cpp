@@ -181,12 +181,12 @@ struct TCcittTrees {
   }
 };
 
+// Built on first use: a program that never meets a fax image pays nothing
+// at start-up (the function's static is thread-safe).
 const TCcittTrees& CcittTrees() {
   static const TCcittTrees trees;
   return trees;
 }
-
-[[maybe_unused]] const bool kCcittTreesBuilt = (CcittTrees(), true);
 
 inline std::uint64_t CcittReverseBytes(std::uint64_t v) {
   v = ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
