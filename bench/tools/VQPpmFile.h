@@ -47,7 +47,10 @@ inline std::unique_ptr<TVQBitmap> ReadPPM(const char* path) {
   return b;
 }
 
+// Any pixel format goes out as 24-bit colour: rows of other formats are
+// narrower than the three bytes a pixel the swap reads.
 inline bool WritePPM(TVQBitmap& b, const char* path) {
+  if (b.GetPixelFormat() != vqRGB24) b.SetPixelFormat(vqRGB24);
   FILE* f = std::fopen(path, "wb");
   if (!f) return false;
   const int w = b.GetWidth();
