@@ -199,9 +199,51 @@ __attribute__((target("avx2"))) void SmoothSixteen(const Byte* pb, const Byte* p
   }
 }
 
+// The bytes the masks pick from three loads (0x80 picks none).
+LUMIQA_AVX2 __m128i PickBytes(__m128i a, __m128i b, __m128i c, __m128i m0, __m128i m1, __m128i m2) {
+  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m0), _mm_shuffle_epi8(b, m1)), _mm_shuffle_epi8(c, m2));
+}
+
+// One row of interleaved pixels into its blue, green and red planes, sixteen
+// pixels (three 16-byte loads) at a time through byte shuffles.
+__attribute__((target("avx2"))) void SmoothSplitRowAvx2(const Byte* in, int width, Byte* pb, Byte* pg, Byte* pr) {
+  // mask[c][v]: for each byte of plane c, its place in load v, or 0x80 when it lies in another load.
+  alignas(16) static const auto masks = [] {
+    std::array<std::array<std::array<Byte, 16>, 3>, 3> m{};
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < 3; ++v)
+        for (int i = 0; i < 16; ++i) {
+          const int at = 3 * i + c;
+          m[std::size_t(c)][std::size_t(v)][std::size_t(i)] = Byte(at / 16 == v ? at % 16 : 0x80);
+        }
+    return m;
+  }();
+  auto mask = [&](int c, int v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[std::size_t(c)][std::size_t(v)].data())); };
+  const __m128i b0 = mask(0, 0), b1 = mask(0, 1), b2 = mask(0, 2);
+  const __m128i g0 = mask(1, 0), g1 = mask(1, 1), g2 = mask(1, 2);
+  const __m128i r0 = mask(2, 0), r1 = mask(2, 1), r2 = mask(2, 2);
+  int x = 0;
+  for (; x + 16 <= width; x += 16, in += 48) {
+    const __m128i a = Load16(in), b = Load16(in + 16), c = Load16(in + 32);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pb + x), PickBytes(a, b, c, b0, b1, b2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pg + x), PickBytes(a, b, c, g0, g1, g2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pr + x), PickBytes(a, b, c, r0, r1, r2));
+  }
+  for (; x < width; ++x, in += 3)
+    pb[x] = in[0], pg[x] = in[1], pr[x] = in[2];
+}
+
 #undef LUMIQA_AVX2
 
 #endif
+
+void SmoothSplitRow(const Byte* in, int width, Byte* pb, Byte* pg, Byte* pr) {
+#if defined(LUMIQA_SMOOTH_AVX2)
+  if (CpuHasAvx2()) return SmoothSplitRowAvx2(in, width, pb, pg, pr);
+#endif
+  for (int x = 0; x < width; ++x, in += 3)
+    pb[x] = in[0], pg[x] = in[1], pr[x] = in[2];
+}
 
 }  // namespace
 
@@ -288,13 +330,8 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
       const int bottom = std::min(H, end + r);
       ParallelRows(bottom - top, [&](int a, int b) {
         for (int y = top + a; y < top + b; ++y) {
-          const Byte* in = source.Row(y);
           const std::size_t at = std::size_t(y - top) * std::size_t(W);
-          Byte* pb = planes[0] + at;
-          Byte* pg = planes[1] + at;
-          Byte* pr = planes[2] + at;
-          for (int x = 0; x < W; ++x, in += 3)
-            pb[x] = in[0], pg[x] = in[1], pr[x] = in[2];
+          SmoothSplitRow(source.Row(y), W, planes[0] + at, planes[1] + at, planes[2] + at);
         }
       });
     }
