@@ -274,122 +274,6 @@ std::vector<int> SmoothOffsets(int n) {
 
 namespace {
 
-// A pass goes in pieces of a 64th of the rows, as PictureRows does.
-constexpr int kSmoothPieces = 64;
-
-// The smoothing into a result of the source's size: a new buffer or a new
-// bitmap's own rows. Rows are smoothed in bands, each from the source alone.
-void SmoothInto(const RowImage& source, int radius, const RowProgress& progress, const RowImage& result) {
-  const int W = source.Width, H = source.Height;
-  // Beyond the picture's larger side a radius changes nothing (every pixel's
-  // reach stops at the edges), and clamping keeps 2r within int.
-  const int r = std::min(radius == 0 ? 5 : std::max(radius, 0), std::max(W, H));
-  const int* weight = WeightTable().data();
-  const std::ptrdiff_t stride = source.Stride;
-  // Byte steps of one offset along the rows, the columns, the diagonal and the anti-diagonal.
-  const std::ptrdiff_t steps[4] = {3, stride, stride + 3, -stride + 3};
-
-  const int maxN = std::min(r, std::max(W, H));
-  std::vector<std::vector<int>> offsetsByN(std::size_t(maxN) + 1);
-  for (int n = 0; n <= maxN; ++n)
-    offsetsByN[std::size_t(n)] = SmoothOffsets(n);
-  // Interior pixels, at least r from every edge, go eight at a time through
-  // separate planes of blue, green and red; the rest one by one.
-  const int run = W - 2 * r;
-#if defined(__SSE2__)
-  const bool interior = r <= maxN && run >= 8 && H > 2 * r;
-#else
-  const bool interior = false;
-#endif
-  // The planes hold one piece of rows and the r rows above and below it at
-  // a time, refilled for each piece: a few megabytes rather than a copy of
-  // the picture, so a pass needs no picture-sized scratch.
-  const int piece = (H + kSmoothPieces - 1) / kSmoothPieces;
-  const int windowRows = interior ? std::min(H, piece + 2 * r) : 0;
-  const std::size_t planeBytes = std::size_t(windowRows) * std::size_t(W);
-  std::unique_ptr<Byte[]> window(interior ? new Byte[3 * planeBytes] : nullptr);
-  Byte* const planes[3] = {window.get(), window.get() + planeBytes, window.get() + 2 * planeBytes};
-  std::vector<std::ptrdiff_t> planeOffsets;
-  if (interior) {
-    const std::ptrdiff_t planeSteps[4] = {1, W, std::ptrdiff_t(W) + 1, -std::ptrdiff_t(W) + 1};
-    for (std::ptrdiff_t step : planeSteps)
-      for (int k : offsetsByN[std::size_t(r)])
-        planeOffsets.push_back(k * step);
-  }
-
-#if defined(LUMIQA_SMOOTH_AVX2)
-  const bool avx2 = CpuHasAvx2();
-#endif
-  // Pieces go one after another, as PictureRows hands them out, each split
-  // among the threads; the progress hears on the calling thread after each.
-  for (int begin = 0; begin < H; begin += piece) {
-    const int end = std::min(H, begin + piece);
-    // First row held in the planes.
-    const int top = interior ? std::max(0, begin - r) : 0;
-    if (interior) {
-      const int bottom = std::min(H, end + r);
-      ParallelRows(bottom - top, [&](int a, int b) {
-        for (int y = top + a; y < top + b; ++y) {
-          const std::size_t at = std::size_t(y - top) * std::size_t(W);
-          SmoothSplitRow(source.Row(y), W, planes[0] + at, planes[1] + at, planes[2] + at);
-        }
-      });
-    }
-    ParallelRows(end - begin, [&](int a, int b) {
-      std::vector<std::ptrdiff_t> edge;
-      edge.reserve(40);
-      for (int y = begin + a; y < begin + b; ++y) {
-        const Byte* in = source.Row(y);
-        Byte* out = result.Row(y);
-        const int nv = std::min({r, y, H - 1 - y});
-        const bool inner = interior && nv == r;
-        const std::size_t rowAt = std::size_t(y - top) * std::size_t(W);
-        for (int x = 0; x < W; ++x) {
-#if defined(LUMIQA_SMOOTH_AVX2)
-          if (inner && avx2 && x >= r && x + 16 <= W - r) {
-            const std::size_t at = rowAt + std::size_t(x);
-            SmoothSixteen(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
-                          out + x * 3);
-            x += 15;
-            continue;
-          }
-#endif
-#if defined(__SSE2__)
-          if (inner && x >= r && x + 8 <= W - r) {
-            const std::size_t at = rowAt + std::size_t(x);
-            SmoothEight(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
-                        out + x * 3);
-            x += 7;
-            continue;
-          }
-#endif
-          const int nh = std::min({r, x, W - 1 - x});
-          const int nd = std::min(nh, nv);
-          const int ns[4] = {nh, nv, nd, nd};
-          edge.clear();
-          for (int d = 0; d < 4; ++d)
-            for (int k : offsetsByN[std::size_t(ns[d])])
-              edge.push_back(k * steps[d]);
-          SmoothPixel(in + x * 3, edge.data(), edge.size(), weight, out + x * 3);
-        }
-      }
-    });
-    if (progress) progress(end, H);
-  }
-}
-
-}  // namespace
-
-RowImageBuffer SmoothPicture(const RowImage& source, int radius, const RowProgress& progress) {
-  RequirePicture(source);
-  // Every pixel is written.
-  RowImageBuffer result(source.Width, source.Height, RowImageBuffer::Unset{});
-  SmoothInto(source, radius, progress, result);
-  return result;
-}
-
-namespace {
-
 void RequireSameSize(const RowImage& source, const RowImage& smoothed) {
   RequirePicture(source);
   if (smoothed.Width != source.Width || smoothed.Height != source.Height)
@@ -478,20 +362,24 @@ struct BlendSixteen {
 };
 #endif
 
-// The blend into a result of the source's size: a new buffer, or a new
-// bitmap's own rows, which saves the bitmap entry point a copy.
-void BlendInto(const RowImage& source, const RowImage& smoothed, int fine, const RowProgress& progress, int rough,
-               int mid, const RowImage& result) {
-  const int W = source.Width, H = source.Height;
-  // Amounts are percentages; kept to 0..100 the arithmetic fits 16 bits and vectorises.
-  fine = std::clamp(fine, 0, 100), mid = std::clamp(mid, 0, 100), rough = std::clamp(rough, 0, 100);
+// The blend of rows [begin, end), with the amounts kept to 0..100 (the
+// arithmetic then fits 16 bits and vectorises).
+class BlendRowsOf {
+ public:
+  BlendRowsOf(int fine, int mid, int rough)
+      : fine_(std::clamp(fine, 0, 100)), mid_(std::clamp(mid, 0, 100)), rough_(std::clamp(rough, 0, 100))
 #if defined(__SSE2__)
-  const BlendSixteen sixteen(fine, mid, rough);
+        , sixteen_(fine_, mid_, rough_)
 #endif
-  PictureRows(H, [&, fine, mid, rough, W](int begin, int end) {
+  {
+  }
+
+  void operator()(const RowImage& source, const RowImage& smoothed, const RowImage& result, int begin,
+                  int end) const {
+    const int W = source.Width, fine = fine_, mid = mid_, rough = rough_;
 #if defined(__SSE2__)
     // A copy of its own, so stores through the rows cannot alias its constants.
-    const BlendSixteen blend = sixteen;
+    const BlendSixteen blend = sixteen_;
 #endif
     for (int y = begin; y < end; ++y) {
       const Byte* s = source.Row(y);
@@ -505,10 +393,165 @@ void BlendInto(const RowImage& source, const RowImage& smoothed, int fine, const
       for (; x < W; ++x)
         BlendPixel(s + x * 3, t + x * 3, out + x * 3, fine, mid, rough);
     }
-  }, progress);
+  }
+
+ private:
+  int fine_, mid_, rough_;
+#if defined(__SSE2__)
+  BlendSixteen sixteen_;
+#endif
+};
+
+// The blend into a result of the source's size: a new buffer, or a new
+// bitmap's own rows, which saves the bitmap entry point a copy.
+void BlendInto(const RowImage& source, const RowImage& smoothed, int fine, const RowProgress& progress, int rough,
+               int mid, const RowImage& result) {
+  const BlendRowsOf blend(fine, mid, rough);
+  PictureRows(source.Height, [&](int begin, int end) { blend(source, smoothed, result, begin, end); }, progress);
+}
+
+// Where a smoothing pass blends each band's rows as soon as they are smoothed.
+struct SmoothBlendTarget {
+  const BlendRowsOf& blend;
+  const RowImage& result;
+};
+
+// A pass goes in pieces of a 64th of the rows, as PictureRows does.
+constexpr int kSmoothPieces = 64;
+
+// The smoothing into a result of the source's size: a new buffer or a new
+// bitmap's own rows. Rows are smoothed in bands, each from the source alone.
+void SmoothInto(const RowImage& source, int radius, const RowProgress& progress, const RowImage& result,
+                const SmoothBlendTarget* blendTo = nullptr) {
+  const int W = source.Width, H = source.Height;
+  // Beyond the picture's larger side a radius changes nothing (every pixel's
+  // reach stops at the edges), and clamping keeps 2r within int.
+  const int r = std::min(radius == 0 ? 5 : std::max(radius, 0), std::max(W, H));
+  const int* weight = WeightTable().data();
+  const std::ptrdiff_t stride = source.Stride;
+  // Byte steps of one offset along the rows, the columns, the diagonal and the anti-diagonal.
+  const std::ptrdiff_t steps[4] = {3, stride, stride + 3, -stride + 3};
+
+  const int maxN = std::min(r, std::max(W, H));
+  std::vector<std::vector<int>> offsetsByN(std::size_t(maxN) + 1);
+  for (int n = 0; n <= maxN; ++n)
+    offsetsByN[std::size_t(n)] = SmoothOffsets(n);
+  // Interior pixels, at least r from every edge, go eight at a time through
+  // separate planes of blue, green and red; the rest one by one.
+  const int run = W - 2 * r;
+#if defined(__SSE2__)
+  const bool interior = r <= maxN && run >= 8 && H > 2 * r;
+#else
+  const bool interior = false;
+#endif
+  // The planes hold one piece of rows and the r rows above and below it at
+  // a time, refilled for each piece: a few megabytes rather than a copy of
+  // the picture, so a pass needs no picture-sized scratch.
+  const int piece = (H + kSmoothPieces - 1) / kSmoothPieces;
+  const int windowRows = interior ? std::min(H, piece + 2 * r) : 0;
+  const std::size_t planeBytes = std::size_t(windowRows) * std::size_t(W);
+  // Two windows: while a piece is smoothed from one, its bands fill the
+  // other with the next piece's rows, so a piece needs one call, not two.
+  std::unique_ptr<Byte[]> windows(interior ? new Byte[6 * planeBytes] : nullptr);
+  auto planesOf = [&](int k) {
+    Byte* const base = windows.get() + std::size_t(k & 1) * 3 * planeBytes;
+    return std::array<Byte*, 3>{base, base + planeBytes, base + 2 * planeBytes};
+  };
+  // The rows [top, bottom) a piece's window holds, and rows [a, b) of them split into their planes.
+  auto windowOf = [&](int begin) {
+    const int end = std::min(H, begin + piece);
+    return std::pair<int, int>{std::max(0, begin - r), std::min(H, end + r)};
+  };
+  auto fill = [&](int k, int top, int a, int b) {
+    const std::array<Byte*, 3> planes = planesOf(k);
+    for (int y = top + a; y < top + b; ++y) {
+      const std::size_t at = std::size_t(y - top) * std::size_t(W);
+      SmoothSplitRow(source.Row(y), W, planes[0] + at, planes[1] + at, planes[2] + at);
+    }
+  };
+  std::vector<std::ptrdiff_t> planeOffsets;
+  if (interior) {
+    const std::ptrdiff_t planeSteps[4] = {1, W, std::ptrdiff_t(W) + 1, -std::ptrdiff_t(W) + 1};
+    for (std::ptrdiff_t step : planeSteps)
+      for (int k : offsetsByN[std::size_t(r)])
+        planeOffsets.push_back(k * step);
+  }
+
+#if defined(LUMIQA_SMOOTH_AVX2)
+  const bool avx2 = CpuHasAvx2();
+#endif
+  // Pieces go one after another, as PictureRows hands them out, each split
+  // among the threads; the progress hears on the calling thread after each.
+  if (interior) {
+    const std::pair<int, int> first = windowOf(0);
+    ParallelRows(first.second - first.first, [&](int a, int b) { fill(0, first.first, a, b); });
+  }
+  for (int begin = 0, k = 0; begin < H; begin += piece, ++k) {
+    const int end = std::min(H, begin + piece);
+    // First row held in the planes.
+    const int top = interior ? windowOf(begin).first : 0;
+    const std::array<Byte*, 3> planes = interior ? planesOf(k) : std::array<Byte*, 3>{};
+    const bool fillNext = interior && end < H;
+    const std::pair<int, int> nextWindow = fillNext ? windowOf(end) : std::pair<int, int>{0, 0};
+    const int nextTop = nextWindow.first, nextBottom = nextWindow.second;
+    ParallelRows(end - begin, [&](int a, int b) {
+      if (fillNext) {
+        // This band's share of the next window, in proportion to its share of the piece.
+        const std::int64_t rows = end - begin, next = nextBottom - nextTop;
+        fill(k + 1, nextTop, int(next * a / rows), int(next * b / rows));
+      }
+      std::vector<std::ptrdiff_t> edge;
+      edge.reserve(40);
+      for (int y = begin + a; y < begin + b; ++y) {
+        const Byte* in = source.Row(y);
+        Byte* out = result.Row(y);
+        const int nv = std::min({r, y, H - 1 - y});
+        const bool inner = interior && nv == r;
+        const std::size_t rowAt = std::size_t(y - top) * std::size_t(W);
+        for (int x = 0; x < W; ++x) {
+#if defined(LUMIQA_SMOOTH_AVX2)
+          if (inner && avx2 && x >= r && x + 16 <= W - r) {
+            const std::size_t at = rowAt + std::size_t(x);
+            SmoothSixteen(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
+                          out + x * 3);
+            x += 15;
+            continue;
+          }
+#endif
+#if defined(__SSE2__)
+          if (inner && x >= r && x + 8 <= W - r) {
+            const std::size_t at = rowAt + std::size_t(x);
+            SmoothEight(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
+                        out + x * 3);
+            x += 7;
+            continue;
+          }
+#endif
+          const int nh = std::min({r, x, W - 1 - x});
+          const int nd = std::min(nh, nv);
+          const int ns[4] = {nh, nv, nd, nd};
+          edge.clear();
+          for (int d = 0; d < 4; ++d)
+            for (int k : offsetsByN[std::size_t(ns[d])])
+              edge.push_back(k * steps[d]);
+          SmoothPixel(in + x * 3, edge.data(), edge.size(), weight, out + x * 3);
+        }
+      }
+      if (blendTo) blendTo->blend(source, result, blendTo->result, begin + a, begin + b);
+    });
+    if (progress) progress(end, H);
+  }
 }
 
 }  // namespace
+
+RowImageBuffer SmoothPicture(const RowImage& source, int radius, const RowProgress& progress) {
+  RequirePicture(source);
+  // Every pixel is written.
+  RowImageBuffer result(source.Width, source.Height, RowImageBuffer::Unset{});
+  SmoothInto(source, radius, progress, result);
+  return result;
+}
 
 RowImageBuffer BlendByDifference(const RowImage& source, const RowImage& smoothed, int fine,
                                  const RowProgress& progress, int rough, int mid) {
@@ -550,4 +593,20 @@ void BlendByDifferenceInto(TBitmap* source, TBitmap* smoothed, int fine, const R
   if (!into || into->PixelFormat() != pf24bit || into->Width() != s.Width || into->Height() != s.Height)
     throw EInvalidGraphicOperation("The blend's picture is not of the source's size");
   BlendInto(s, t, fine, progress, rough, mid, BitmapRows(into));
+}
+
+void SmoothAndBlendInto(TBitmap* source, int radius, int fine, int rough, int mid, const RowProgress& progress,
+                        TBitmap* smoothed, TBitmap* blended) {
+  const RowImage rows = BitmapRowsToRead(source);
+  RequirePicture(rows);
+  auto fits = [&](TBitmap* into) {
+    return into && into != source && into->PixelFormat() == pf24bit && into->Width() == rows.Width &&
+           into->Height() == rows.Height;
+  };
+  if (!fits(smoothed) || !fits(blended) || smoothed == blended)
+    throw EInvalidGraphicOperation("The smoothing's pictures are not of the source's size");
+  const BlendRowsOf blend(fine, mid, rough);
+  const RowImage blendedRows = BitmapRows(blended);
+  const SmoothBlendTarget target{blend, blendedRows};
+  SmoothInto(rows, radius, progress, BitmapRows(smoothed), &target);
 }
