@@ -199,6 +199,89 @@ __attribute__((target("avx2"))) void SmoothSixteen(const Byte* pb, const Byte* p
   }
 }
 
+#define LUMIQA_AVX512 __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+
+// 32 bytes as 16-bit lanes, in order.
+LUMIQA_AVX512 __m512i Widen32(const Byte* p) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// Pixel i's bytes of a and b side by side at bytes 2i, 2i + 1, as Pairs lays them.
+LUMIQA_AVX512 __m512i Pairs32(const Byte* a, const Byte* b) {
+  return _mm512_or_si512(Widen32(a), _mm512_slli_epi16(Widen32(b), 8));
+}
+
+LUMIQA_AVX512 __m512i AbsDiff512(__m512i a, __m512i b) {
+  return _mm512_or_si512(_mm512_subs_epu8(a, b), _mm512_subs_epu8(b, a));
+}
+
+// Conversions in their zero-masked forms with every lane kept: the same
+// values, and GCC 12's plain forms read an undefined vector it warns about.
+LUMIQA_AVX512 __m512 Floats512(__m512i v) { return _mm512_maskz_cvtepi32_ps(__mmask16(0xFFFF), v); }
+LUMIQA_AVX512 __m512i Truncated512(__m512 v) { return _mm512_maskz_cvttps_epi32(__mmask16(0xFFFF), v); }
+
+LUMIQA_AVX512 __m512i Quotient32(__m512i s0, __m512i s1, __m512 total0, __m512 total1) {
+  const __m512i q0 = Truncated512(_mm512_div_ps(Floats512(s0), total0));
+  const __m512i q1 = Truncated512(_mm512_div_ps(Floats512(s1), total1));
+  return _mm512_packs_epi32(q0, q1);
+}
+
+// SmoothSixteen's operations on 32 pixels in 512-bit vectors: the same
+// integer sums per pixel and the same single division, so the same bytes.
+// Each 128-bit lane k holds the pairs of pixels 8k..8k+7; the byte unpacks
+// split it into pixels 8k..8k+3 (sums 0) and 8k+4..8k+7 (sums 1), the 16-bit
+// unpacks of the centre do the same, and the final pack restores the order.
+__attribute__((target("avx512f,avx512bw"))) void SmoothThirtyTwo(const Byte* pb, const Byte* pg, const Byte* pr,
+                                                                  const std::ptrdiff_t* offsets, std::size_t count,
+                                                                  Byte* out) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i c20 = _mm512_set1_epi8(20), c40 = _mm512_set1_epi8(40), c51 = _mm512_set1_epi16(51);
+  const __m512i wb = Widen32(pb), wg = Widen32(pg), wr = Widen32(pr);
+  const __m512i cb2 = _mm512_or_si512(wb, _mm512_slli_epi16(wb, 8));
+  const __m512i cg2 = _mm512_or_si512(wg, _mm512_slli_epi16(wg, 8));
+  const __m512i cr2 = _mm512_or_si512(wr, _mm512_slli_epi16(wr, 8));
+  const __m512i own16 = _mm512_set1_epi16(kCentreWeight);
+  const __m512i vb = _mm512_mullo_epi16(wb, own16), vg = _mm512_mullo_epi16(wg, own16),
+                vr = _mm512_mullo_epi16(wr, own16);
+  __m512i sb0 = _mm512_unpacklo_epi16(vb, zero), sb1 = _mm512_unpackhi_epi16(vb, zero);
+  __m512i sg0 = _mm512_unpacklo_epi16(vg, zero), sg1 = _mm512_unpackhi_epi16(vg, zero);
+  __m512i sr0 = _mm512_unpacklo_epi16(vr, zero), sr1 = _mm512_unpackhi_epi16(vr, zero);
+  __m512i t0 = zero, t1 = zero;
+  for (std::size_t i = 0; i + 1 < count; i += 2) {
+    const std::ptrdiff_t oa = offsets[i], ob = offsets[i + 1];
+    const __m512i qb = Pairs32(pb + oa, pb + ob);
+    const __m512i qg = Pairs32(pg + oa, pg + ob);
+    const __m512i qr = Pairs32(pr + oa, pr + ob);
+    const __m512i d =
+        _mm512_max_epu8(AbsDiff512(qb, cb2), _mm512_max_epu8(AbsDiff512(qg, cg2), AbsDiff512(qr, cr2)));
+    const __m512i t = _mm512_subs_epu8(c40, _mm512_subs_epu8(d, c20));
+    const __m512i w0 = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(t, zero), c51), 3);
+    const __m512i w1 = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(t, zero), c51), 3);
+    t0 = _mm512_add_epi16(t0, w0);
+    t1 = _mm512_add_epi16(t1, w1);
+    sb0 = _mm512_add_epi32(sb0, _mm512_madd_epi16(w0, _mm512_unpacklo_epi8(qb, zero)));
+    sb1 = _mm512_add_epi32(sb1, _mm512_madd_epi16(w1, _mm512_unpackhi_epi8(qb, zero)));
+    sg0 = _mm512_add_epi32(sg0, _mm512_madd_epi16(w0, _mm512_unpacklo_epi8(qg, zero)));
+    sg1 = _mm512_add_epi32(sg1, _mm512_madd_epi16(w1, _mm512_unpackhi_epi8(qg, zero)));
+    sr0 = _mm512_add_epi32(sr0, _mm512_madd_epi16(w0, _mm512_unpacklo_epi8(qr, zero)));
+    sr1 = _mm512_add_epi32(sr1, _mm512_madd_epi16(w1, _mm512_unpackhi_epi8(qr, zero)));
+  }
+  const __m512i ones = _mm512_set1_epi16(1), own = _mm512_set1_epi32(kCentreWeight);
+  const __m512 total0 = Floats512(_mm512_add_epi32(_mm512_madd_epi16(t0, ones), own));
+  const __m512 total1 = Floats512(_mm512_add_epi32(_mm512_madd_epi16(t1, ones), own));
+  alignas(64) std::uint16_t b[32], g[32], r[32];
+  _mm512_store_si512(reinterpret_cast<__m512i*>(b), Quotient32(sb0, sb1, total0, total1));
+  _mm512_store_si512(reinterpret_cast<__m512i*>(g), Quotient32(sg0, sg1, total0, total1));
+  _mm512_store_si512(reinterpret_cast<__m512i*>(r), Quotient32(sr0, sr1, total0, total1));
+  for (int i = 0; i < 32; ++i, out += 3) {
+    out[0] = Byte(b[i]);
+    out[1] = Byte(g[i]);
+    out[2] = Byte(r[i]);
+  }
+}
+
+#undef LUMIQA_AVX512
+
 // The bytes the masks pick from three loads (0x80 picks none).
 LUMIQA_AVX2 __m128i PickBytes(__m128i a, __m128i b, __m128i c, __m128i m0, __m128i m1, __m128i m2) {
   return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m0), _mm_shuffle_epi8(b, m1)), _mm_shuffle_epi8(c, m2));
@@ -478,7 +561,7 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
   }
 
 #if defined(LUMIQA_SMOOTH_AVX2)
-  const bool avx2 = CpuHasAvx2();
+  const bool avx2 = CpuHasAvx2(), avx512 = CpuHasAvx512Bw();
 #endif
   // Pieces go one after another, as PictureRows hands them out, each split
   // among the threads; the progress hears on the calling thread after each.
@@ -510,6 +593,13 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
         const std::size_t rowAt = std::size_t(y - top) * std::size_t(W);
         for (int x = 0; x < W; ++x) {
 #if defined(LUMIQA_SMOOTH_AVX2)
+          if (inner && avx512 && x >= r && x + 32 <= W - r) {
+            const std::size_t at = rowAt + std::size_t(x);
+            SmoothThirtyTwo(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(),
+                            planeOffsets.size(), out + x * 3);
+            x += 31;
+            continue;
+          }
           if (inner && avx2 && x >= r && x + 16 <= W - r) {
             const std::size_t at = rowAt + std::size_t(x);
             SmoothSixteen(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),

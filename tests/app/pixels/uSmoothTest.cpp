@@ -201,6 +201,32 @@ TEST(SmoothPicture, MatchesTheDirectDefinitionAtTheWeightLimits) {
   }
 }
 
+// Interior runs long enough for the widest path (32 pixels at once) and
+// every narrower one after it, on the band limits and on grain.
+TEST(SmoothPicture, MatchesTheDirectDefinitionOnWideInteriorRuns) {
+  const int levels[] = {0, 255, 100, 120, 121, 159, 160, 161, 80, 19, 20, 21, 59, 60, 61};
+  unsigned seed = 3939;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+  for (int radius : {7, 11})
+    for (int run : {33, 48, 55, 63, 64, 65, 71, 96, 97, 127}) {
+      const int w = run + 2 * radius, h = 2 * radius + 4;
+      for (bool grain : {false, true}) {
+        RowImageBuffer src(w, h);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            Byte* p = src.Row(y) + x * 3;
+            for (int c = 0; c < 3; ++c)
+              p[c] = grain ? Byte(std::clamp(110 + (x / 9 % 2) * 30 + next() % 61 - 30, 0, 255))
+                           : Byte(levels[(x * (2 * c + 3) + y * (c + 5)) % 15]);
+          }
+        RowImageBuffer got = SmoothPicture(src, radius), want = ReferenceSmooth(src, radius);
+        for (int y = 0; y < h; ++y)
+          ASSERT_EQ(std::memcmp(got.Row(y), want.Row(y), std::size_t(w) * 3), 0)
+              << "run " << run << " r" << radius << (grain ? " grain" : " limits") << " row " << y;
+      }
+    }
+}
+
 TEST(SmoothPicture, ReadsBottomUpRows) {
   RowImageBuffer src = Make(30, 20, Portrait);
   std::ptrdiff_t stride = RowImageStride(30);
