@@ -616,6 +616,16 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
             x += 7;
             continue;
           }
+          if (inner && x >= r && x < W - r && run >= 8) {
+            // The last few inner pixels: the eight that end the run, the
+            // first of them smoothed again to the same bytes.
+            const int last = W - r - 8;
+            const std::size_t at = rowAt + std::size_t(last);
+            SmoothEight(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
+                        out + last * 3);
+            x = W - r - 1;
+            continue;
+          }
 #endif
           const int nh = std::min({r, x, W - 1 - x});
           const int nd = std::min(nh, nv);
