@@ -291,23 +291,32 @@ void RunSmoothing(TFrm_Smooth* page) {
   if (!page || !page->SmoothSource) return;
   TScreenCursorGuard hourglass(crHourGlass);
   TBitmap* source = page->SmoothSource.get();
+  const int width = source->Width(), height = source->Height();
   TBitmap* last = page->SmoothResult.get();
-  if (last && last->PixelFormat() == pf24bit && last->Width() == source->Width() &&
-      last->Height() == source->Height() && !last->SharesPixels()) {
-    // The last smoothing's memory takes the new one; a pass cut short leaves
-    // no half-written picture behind to blend with.
-    try {
-      SmoothPictureInto(source, page->Slider_Radius->Value(), BarProgress(page->ProgressBar, source->Height()), last);
-    } catch (...) {
-      page->SmoothResult.reset();
-      throw;
-    }
-  } else {
+  // The last smoothing's memory takes the new one, and the last result's the
+  // new blend; otherwise fresh bitmaps, whose pages the pass writes first.
+  if (!last || last->PixelFormat() != pf24bit || last->Width() != width || last->Height() != height ||
+      last->SharesPixels()) {
     page->SmoothResult.reset();
-    page->SmoothResult =
-        SmoothPicture(source, page->Slider_Radius->Value(), BarProgress(page->ProgressBar, source->Height()));
+    page->SmoothResult = std::make_unique<TBitmap>(width, height, pf24bit);
   }
-  SmoothBlendIntoWorkImage(page);
+  std::unique_ptr<TBitmap> fresh;
+  TBitmap* blended = SmoothReusableResult(source);
+  if (!blended) {
+    fresh = std::make_unique<TBitmap>(width, height, pf24bit);
+    blended = fresh.get();
+  }
+  // One pass smooths and blends each band of rows while they are in cache.
+  try {
+    SmoothAndBlendInto(source, page->Slider_Radius->Value(), page->Slider_Fine->Value(), page->Slider_Rough->Value(),
+                       page->Slider_Mid->Value(), BarProgress(page->ProgressBar, height), page->SmoothResult.get(),
+                       blended);
+  } catch (...) {
+    // A pass cut short leaves no half-written smoothing behind to blend with.
+    page->SmoothResult.reset();
+    throw;
+  }
+  if (fresh) WorkImage = std::move(fresh);
 }
 
 void RunBlend(TFrm_Smooth* page) {

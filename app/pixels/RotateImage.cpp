@@ -9,8 +9,14 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/rtl/Cpu.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define LUMIQA_TURN_AVX2 1
 #endif
 
 namespace {
@@ -384,6 +390,66 @@ TurnPlan PlanTurn(const RowImage& source, double angle) {
   return t;
 }
 
+#if defined(__SSE2__)
+// A turned pixel whose sixteen taps need no clamping: its top-left tap, the
+// bicubic weights of its rows and columns, and where it goes.
+struct TurnPending {
+  const Byte* TopLeft;
+  __m128 Wy, Wx;
+  Byte* Out;
+};
+#endif
+
+#if defined(LUMIQA_TURN_AVX2)
+#define LUMIQA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// BytesToFloats in each 128-bit half.
+LUMIQA_AVX2 __m256 TurnBytesToFloats(__m256i v) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(_mm256_unpacklo_epi8(v, zero), zero));
+}
+
+// Two pixels' tap rows i side by side, one per 128-bit half, each half going
+// through the very products and sums of the four-wide form, in its order.
+LUMIQA_AVX2 __m256 TurnTapRowPair(__m256 sum, const TurnPending& a, const TurnPending& b, std::ptrdiff_t offset,
+                                   __m256 wyi, __m256 wx) {
+  const __m256i v = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.TopLeft + offset)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.TopLeft + offset)));
+  const __m256 q = _mm256_mul_ps(wyi, wx);
+  sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_shuffle_ps(q, q, 0x00), TurnBytesToFloats(v)));
+  sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_shuffle_ps(q, q, 0x55), TurnBytesToFloats(_mm256_srli_si256(v, 3))));
+  sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_shuffle_ps(q, q, 0xAA), TurnBytesToFloats(_mm256_srli_si256(v, 6))));
+  return _mm256_add_ps(sum,
+                       _mm256_mul_ps(_mm256_shuffle_ps(q, q, 0xFF), TurnBytesToFloats(_mm256_srli_si256(v, 9))));
+}
+
+// Eight waiting pixels as four independent pairs, so that their sums overlap.
+__attribute__((target("avx2"))) void TurnFlushEight(const TurnPending* p, std::ptrdiff_t stride) {
+  __m256 wy[4], wx[4], sum[4];
+  for (int k = 0; k < 4; ++k) {
+    wy[k] = _mm256_set_m128(p[2 * k + 1].Wy, p[2 * k].Wy);
+    wx[k] = _mm256_set_m128(p[2 * k + 1].Wx, p[2 * k].Wx);
+    sum[k] = _mm256_setzero_ps();
+  }
+  for (int k = 0; k < 4; ++k)
+    sum[k] = TurnTapRowPair(sum[k], p[2 * k], p[2 * k + 1], 0, _mm256_shuffle_ps(wy[k], wy[k], 0x00), wx[k]);
+  for (int k = 0; k < 4; ++k)
+    sum[k] = TurnTapRowPair(sum[k], p[2 * k], p[2 * k + 1], stride, _mm256_shuffle_ps(wy[k], wy[k], 0x55), wx[k]);
+  for (int k = 0; k < 4; ++k)
+    sum[k] =
+        TurnTapRowPair(sum[k], p[2 * k], p[2 * k + 1], 2 * stride, _mm256_shuffle_ps(wy[k], wy[k], 0xAA), wx[k]);
+  for (int k = 0; k < 4; ++k)
+    sum[k] =
+        TurnTapRowPair(sum[k], p[2 * k], p[2 * k + 1], 3 * stride, _mm256_shuffle_ps(wy[k], wy[k], 0xFF), wx[k]);
+  for (int k = 0; k < 4; ++k) {
+    StorePixel(_mm256_castps256_ps128(sum[k]), p[2 * k].Out);
+    StorePixel(_mm256_extractf128_ps(sum[k], 1), p[2 * k + 1].Out);
+  }
+}
+
+#undef LUMIQA_AVX2
+#endif
+
 void TurnInto(const RowImage& source, const TurnPlan& plan, const RowImage& result) {
   const int W = plan.W, H = plan.H, PW = plan.PW, PH = plan.PH;
   const int left = plan.Left, top = plan.Top, cx = plan.Cx, cy = plan.Cy;
@@ -411,15 +477,16 @@ void TurnInto(const RowImage& source, const TurnPlan& plan, const RowImage& resu
   const float maxPX = float(W + 5), maxPY = float(H + 5);
   ParallelRows(RH, [&](int begin, int end) {
 #if defined(__SSE2__)
-  // Pixels whose sixteen taps need no clamping wait here and go four at a
-  // time, so that their independent sums overlap.
-  struct Pending {
-    const Byte* TopLeft;
-    __m128 Wy, Wx;
-    Byte* Out;
-  };
-  Pending pending[4];
+  // Pixels whose sixteen taps need no clamping wait here and go four (eight
+  // with AVX2) at a time, so that their independent sums overlap.
+  using Pending = TurnPending;
+  Pending pending[8];
   int waiting = 0;
+#if defined(LUMIQA_TURN_AVX2)
+  const int batch = CpuHasAvx2() ? 8 : 4;
+#else
+  const int batch = 4;
+#endif
   // One tap row of one pixel: the four products of row i added in order.
   auto tapRow = [&](__m128 sum, const Pending& p, int i, __m128 wyi) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.TopLeft + i * sstride));
@@ -484,8 +551,13 @@ void TurnInto(const RowImage& source, const TurnPlan& plan, const RowImage& resu
         pending[waiting++] = Pending{source.Row(iy - 4) + std::ptrdiff_t(ix - 4) * 3,
                                      _mm_loadu_ps(table[std::size_t(rowY)].data()),
                                      _mm_loadu_ps(table[std::size_t(rowX)].data()), out};
-        if (waiting == 4) {
-          flushFour();
+        if (waiting == batch) {
+#if defined(LUMIQA_TURN_AVX2)
+          if (batch == 8)
+            TurnFlushEight(pending, sstride);
+          else
+#endif
+            flushFour();
           waiting = 0;
         }
         continue;

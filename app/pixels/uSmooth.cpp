@@ -199,9 +199,134 @@ __attribute__((target("avx2"))) void SmoothSixteen(const Byte* pb, const Byte* p
   }
 }
 
+#define LUMIQA_AVX512 __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+
+// 32 bytes as 16-bit lanes, in order.
+LUMIQA_AVX512 __m512i Widen32(const Byte* p) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// Pixel i's bytes of a and b side by side at bytes 2i, 2i + 1, as Pairs lays them.
+LUMIQA_AVX512 __m512i Pairs32(const Byte* a, const Byte* b) {
+  return _mm512_or_si512(Widen32(a), _mm512_slli_epi16(Widen32(b), 8));
+}
+
+LUMIQA_AVX512 __m512i AbsDiff512(__m512i a, __m512i b) {
+  return _mm512_or_si512(_mm512_subs_epu8(a, b), _mm512_subs_epu8(b, a));
+}
+
+// Conversions in their zero-masked forms with every lane kept: the same
+// values, and GCC 12's plain forms read an undefined vector it warns about.
+LUMIQA_AVX512 __m512 Floats512(__m512i v) { return _mm512_maskz_cvtepi32_ps(__mmask16(0xFFFF), v); }
+LUMIQA_AVX512 __m512i Truncated512(__m512 v) { return _mm512_maskz_cvttps_epi32(__mmask16(0xFFFF), v); }
+
+LUMIQA_AVX512 __m512i Quotient32(__m512i s0, __m512i s1, __m512 total0, __m512 total1) {
+  const __m512i q0 = Truncated512(_mm512_div_ps(Floats512(s0), total0));
+  const __m512i q1 = Truncated512(_mm512_div_ps(Floats512(s1), total1));
+  return _mm512_packs_epi32(q0, q1);
+}
+
+// SmoothSixteen's operations on 32 pixels in 512-bit vectors: the same
+// integer sums per pixel and the same single division, so the same bytes.
+// Each 128-bit lane k holds the pairs of pixels 8k..8k+7; the byte unpacks
+// split it into pixels 8k..8k+3 (sums 0) and 8k+4..8k+7 (sums 1), the 16-bit
+// unpacks of the centre do the same, and the final pack restores the order.
+__attribute__((target("avx512f,avx512bw"))) void SmoothThirtyTwo(const Byte* pb, const Byte* pg, const Byte* pr,
+                                                                  const std::ptrdiff_t* offsets, std::size_t count,
+                                                                  Byte* out) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i c20 = _mm512_set1_epi8(20), c40 = _mm512_set1_epi8(40), c51 = _mm512_set1_epi16(51);
+  const __m512i wb = Widen32(pb), wg = Widen32(pg), wr = Widen32(pr);
+  const __m512i cb2 = _mm512_or_si512(wb, _mm512_slli_epi16(wb, 8));
+  const __m512i cg2 = _mm512_or_si512(wg, _mm512_slli_epi16(wg, 8));
+  const __m512i cr2 = _mm512_or_si512(wr, _mm512_slli_epi16(wr, 8));
+  const __m512i own16 = _mm512_set1_epi16(kCentreWeight);
+  const __m512i vb = _mm512_mullo_epi16(wb, own16), vg = _mm512_mullo_epi16(wg, own16),
+                vr = _mm512_mullo_epi16(wr, own16);
+  __m512i sb0 = _mm512_unpacklo_epi16(vb, zero), sb1 = _mm512_unpackhi_epi16(vb, zero);
+  __m512i sg0 = _mm512_unpacklo_epi16(vg, zero), sg1 = _mm512_unpackhi_epi16(vg, zero);
+  __m512i sr0 = _mm512_unpacklo_epi16(vr, zero), sr1 = _mm512_unpackhi_epi16(vr, zero);
+  __m512i t0 = zero, t1 = zero;
+  for (std::size_t i = 0; i + 1 < count; i += 2) {
+    const std::ptrdiff_t oa = offsets[i], ob = offsets[i + 1];
+    const __m512i qb = Pairs32(pb + oa, pb + ob);
+    const __m512i qg = Pairs32(pg + oa, pg + ob);
+    const __m512i qr = Pairs32(pr + oa, pr + ob);
+    const __m512i d =
+        _mm512_max_epu8(AbsDiff512(qb, cb2), _mm512_max_epu8(AbsDiff512(qg, cg2), AbsDiff512(qr, cr2)));
+    const __m512i t = _mm512_subs_epu8(c40, _mm512_subs_epu8(d, c20));
+    const __m512i w0 = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(t, zero), c51), 3);
+    const __m512i w1 = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(t, zero), c51), 3);
+    t0 = _mm512_add_epi16(t0, w0);
+    t1 = _mm512_add_epi16(t1, w1);
+    sb0 = _mm512_add_epi32(sb0, _mm512_madd_epi16(w0, _mm512_unpacklo_epi8(qb, zero)));
+    sb1 = _mm512_add_epi32(sb1, _mm512_madd_epi16(w1, _mm512_unpackhi_epi8(qb, zero)));
+    sg0 = _mm512_add_epi32(sg0, _mm512_madd_epi16(w0, _mm512_unpacklo_epi8(qg, zero)));
+    sg1 = _mm512_add_epi32(sg1, _mm512_madd_epi16(w1, _mm512_unpackhi_epi8(qg, zero)));
+    sr0 = _mm512_add_epi32(sr0, _mm512_madd_epi16(w0, _mm512_unpacklo_epi8(qr, zero)));
+    sr1 = _mm512_add_epi32(sr1, _mm512_madd_epi16(w1, _mm512_unpackhi_epi8(qr, zero)));
+  }
+  const __m512i ones = _mm512_set1_epi16(1), own = _mm512_set1_epi32(kCentreWeight);
+  const __m512 total0 = Floats512(_mm512_add_epi32(_mm512_madd_epi16(t0, ones), own));
+  const __m512 total1 = Floats512(_mm512_add_epi32(_mm512_madd_epi16(t1, ones), own));
+  alignas(64) std::uint16_t b[32], g[32], r[32];
+  _mm512_store_si512(reinterpret_cast<__m512i*>(b), Quotient32(sb0, sb1, total0, total1));
+  _mm512_store_si512(reinterpret_cast<__m512i*>(g), Quotient32(sg0, sg1, total0, total1));
+  _mm512_store_si512(reinterpret_cast<__m512i*>(r), Quotient32(sr0, sr1, total0, total1));
+  for (int i = 0; i < 32; ++i, out += 3) {
+    out[0] = Byte(b[i]);
+    out[1] = Byte(g[i]);
+    out[2] = Byte(r[i]);
+  }
+}
+
+#undef LUMIQA_AVX512
+
+// The bytes the masks pick from three loads (0x80 picks none).
+LUMIQA_AVX2 __m128i PickBytes(__m128i a, __m128i b, __m128i c, __m128i m0, __m128i m1, __m128i m2) {
+  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m0), _mm_shuffle_epi8(b, m1)), _mm_shuffle_epi8(c, m2));
+}
+
+// One row of interleaved pixels into its blue, green and red planes, sixteen
+// pixels (three 16-byte loads) at a time through byte shuffles.
+__attribute__((target("avx2"))) void SmoothSplitRowAvx2(const Byte* in, int width, Byte* pb, Byte* pg, Byte* pr) {
+  // mask[c][v]: for each byte of plane c, its place in load v, or 0x80 when it lies in another load.
+  alignas(16) static const auto masks = [] {
+    std::array<std::array<std::array<Byte, 16>, 3>, 3> m{};
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < 3; ++v)
+        for (int i = 0; i < 16; ++i) {
+          const int at = 3 * i + c;
+          m[std::size_t(c)][std::size_t(v)][std::size_t(i)] = Byte(at / 16 == v ? at % 16 : 0x80);
+        }
+    return m;
+  }();
+  auto mask = [&](int c, int v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[std::size_t(c)][std::size_t(v)].data())); };
+  const __m128i b0 = mask(0, 0), b1 = mask(0, 1), b2 = mask(0, 2);
+  const __m128i g0 = mask(1, 0), g1 = mask(1, 1), g2 = mask(1, 2);
+  const __m128i r0 = mask(2, 0), r1 = mask(2, 1), r2 = mask(2, 2);
+  int x = 0;
+  for (; x + 16 <= width; x += 16, in += 48) {
+    const __m128i a = Load16(in), b = Load16(in + 16), c = Load16(in + 32);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pb + x), PickBytes(a, b, c, b0, b1, b2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pg + x), PickBytes(a, b, c, g0, g1, g2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pr + x), PickBytes(a, b, c, r0, r1, r2));
+  }
+  for (; x < width; ++x, in += 3)
+    pb[x] = in[0], pg[x] = in[1], pr[x] = in[2];
+}
+
 #undef LUMIQA_AVX2
 
 #endif
+
+void SmoothSplitRow(const Byte* in, int width, Byte* pb, Byte* pg, Byte* pr) {
+#if defined(LUMIQA_SMOOTH_AVX2)
+  if (CpuHasAvx2()) return SmoothSplitRowAvx2(in, width, pb, pg, pr);
+#endif
+  for (int x = 0; x < width; ++x, in += 3)
+    pb[x] = in[0], pg[x] = in[1], pr[x] = in[2];
+}
 
 }  // namespace
 
@@ -228,127 +353,6 @@ std::vector<int> SmoothOffsets(int n) {
     }
   }
   return offsets;
-}
-
-namespace {
-
-// A pass goes in pieces of a 64th of the rows, as PictureRows does.
-constexpr int kSmoothPieces = 64;
-
-// The smoothing into a result of the source's size: a new buffer or a new
-// bitmap's own rows. Rows are smoothed in bands, each from the source alone.
-void SmoothInto(const RowImage& source, int radius, const RowProgress& progress, const RowImage& result) {
-  const int W = source.Width, H = source.Height;
-  // Beyond the picture's larger side a radius changes nothing (every pixel's
-  // reach stops at the edges), and clamping keeps 2r within int.
-  const int r = std::min(radius == 0 ? 5 : std::max(radius, 0), std::max(W, H));
-  const int* weight = WeightTable().data();
-  const std::ptrdiff_t stride = source.Stride;
-  // Byte steps of one offset along the rows, the columns, the diagonal and the anti-diagonal.
-  const std::ptrdiff_t steps[4] = {3, stride, stride + 3, -stride + 3};
-
-  const int maxN = std::min(r, std::max(W, H));
-  std::vector<std::vector<int>> offsetsByN(std::size_t(maxN) + 1);
-  for (int n = 0; n <= maxN; ++n)
-    offsetsByN[std::size_t(n)] = SmoothOffsets(n);
-  // Interior pixels, at least r from every edge, go eight at a time through
-  // separate planes of blue, green and red; the rest one by one.
-  const int run = W - 2 * r;
-#if defined(__SSE2__)
-  const bool interior = r <= maxN && run >= 8 && H > 2 * r;
-#else
-  const bool interior = false;
-#endif
-  // The planes hold one piece of rows and the r rows above and below it at
-  // a time, refilled for each piece: a few megabytes rather than a copy of
-  // the picture, so a pass needs no picture-sized scratch.
-  const int piece = (H + kSmoothPieces - 1) / kSmoothPieces;
-  const int windowRows = interior ? std::min(H, piece + 2 * r) : 0;
-  const std::size_t planeBytes = std::size_t(windowRows) * std::size_t(W);
-  std::unique_ptr<Byte[]> window(interior ? new Byte[3 * planeBytes] : nullptr);
-  Byte* const planes[3] = {window.get(), window.get() + planeBytes, window.get() + 2 * planeBytes};
-  std::vector<std::ptrdiff_t> planeOffsets;
-  if (interior) {
-    const std::ptrdiff_t planeSteps[4] = {1, W, std::ptrdiff_t(W) + 1, -std::ptrdiff_t(W) + 1};
-    for (std::ptrdiff_t step : planeSteps)
-      for (int k : offsetsByN[std::size_t(r)])
-        planeOffsets.push_back(k * step);
-  }
-
-#if defined(LUMIQA_SMOOTH_AVX2)
-  const bool avx2 = CpuHasAvx2();
-#endif
-  // Pieces go one after another, as PictureRows hands them out, each split
-  // among the threads; the progress hears on the calling thread after each.
-  for (int begin = 0; begin < H; begin += piece) {
-    const int end = std::min(H, begin + piece);
-    // First row held in the planes.
-    const int top = interior ? std::max(0, begin - r) : 0;
-    if (interior) {
-      const int bottom = std::min(H, end + r);
-      ParallelRows(bottom - top, [&](int a, int b) {
-        for (int y = top + a; y < top + b; ++y) {
-          const Byte* in = source.Row(y);
-          const std::size_t at = std::size_t(y - top) * std::size_t(W);
-          Byte* pb = planes[0] + at;
-          Byte* pg = planes[1] + at;
-          Byte* pr = planes[2] + at;
-          for (int x = 0; x < W; ++x, in += 3)
-            pb[x] = in[0], pg[x] = in[1], pr[x] = in[2];
-        }
-      });
-    }
-    ParallelRows(end - begin, [&](int a, int b) {
-      std::vector<std::ptrdiff_t> edge;
-      edge.reserve(40);
-      for (int y = begin + a; y < begin + b; ++y) {
-        const Byte* in = source.Row(y);
-        Byte* out = result.Row(y);
-        const int nv = std::min({r, y, H - 1 - y});
-        const bool inner = interior && nv == r;
-        const std::size_t rowAt = std::size_t(y - top) * std::size_t(W);
-        for (int x = 0; x < W; ++x) {
-#if defined(LUMIQA_SMOOTH_AVX2)
-          if (inner && avx2 && x >= r && x + 16 <= W - r) {
-            const std::size_t at = rowAt + std::size_t(x);
-            SmoothSixteen(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
-                          out + x * 3);
-            x += 15;
-            continue;
-          }
-#endif
-#if defined(__SSE2__)
-          if (inner && x >= r && x + 8 <= W - r) {
-            const std::size_t at = rowAt + std::size_t(x);
-            SmoothEight(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
-                        out + x * 3);
-            x += 7;
-            continue;
-          }
-#endif
-          const int nh = std::min({r, x, W - 1 - x});
-          const int nd = std::min(nh, nv);
-          const int ns[4] = {nh, nv, nd, nd};
-          edge.clear();
-          for (int d = 0; d < 4; ++d)
-            for (int k : offsetsByN[std::size_t(ns[d])])
-              edge.push_back(k * steps[d]);
-          SmoothPixel(in + x * 3, edge.data(), edge.size(), weight, out + x * 3);
-        }
-      }
-    });
-    if (progress) progress(end, H);
-  }
-}
-
-}  // namespace
-
-RowImageBuffer SmoothPicture(const RowImage& source, int radius, const RowProgress& progress) {
-  RequirePicture(source);
-  // Every pixel is written.
-  RowImageBuffer result(source.Width, source.Height, RowImageBuffer::Unset{});
-  SmoothInto(source, radius, progress, result);
-  return result;
 }
 
 namespace {
@@ -441,20 +445,24 @@ struct BlendSixteen {
 };
 #endif
 
-// The blend into a result of the source's size: a new buffer, or a new
-// bitmap's own rows, which saves the bitmap entry point a copy.
-void BlendInto(const RowImage& source, const RowImage& smoothed, int fine, const RowProgress& progress, int rough,
-               int mid, const RowImage& result) {
-  const int W = source.Width, H = source.Height;
-  // Amounts are percentages; kept to 0..100 the arithmetic fits 16 bits and vectorises.
-  fine = std::clamp(fine, 0, 100), mid = std::clamp(mid, 0, 100), rough = std::clamp(rough, 0, 100);
+// The blend of rows [begin, end), with the amounts kept to 0..100 (the
+// arithmetic then fits 16 bits and vectorises).
+class BlendRowsOf {
+ public:
+  BlendRowsOf(int fine, int mid, int rough)
+      : fine_(std::clamp(fine, 0, 100)), mid_(std::clamp(mid, 0, 100)), rough_(std::clamp(rough, 0, 100))
 #if defined(__SSE2__)
-  const BlendSixteen sixteen(fine, mid, rough);
+        , sixteen_(fine_, mid_, rough_)
 #endif
-  PictureRows(H, [&, fine, mid, rough, W](int begin, int end) {
+  {
+  }
+
+  void operator()(const RowImage& source, const RowImage& smoothed, const RowImage& result, int begin,
+                  int end) const {
+    const int W = source.Width, fine = fine_, mid = mid_, rough = rough_;
 #if defined(__SSE2__)
     // A copy of its own, so stores through the rows cannot alias its constants.
-    const BlendSixteen blend = sixteen;
+    const BlendSixteen blend = sixteen_;
 #endif
     for (int y = begin; y < end; ++y) {
       const Byte* s = source.Row(y);
@@ -468,10 +476,182 @@ void BlendInto(const RowImage& source, const RowImage& smoothed, int fine, const
       for (; x < W; ++x)
         BlendPixel(s + x * 3, t + x * 3, out + x * 3, fine, mid, rough);
     }
-  }, progress);
+  }
+
+ private:
+  int fine_, mid_, rough_;
+#if defined(__SSE2__)
+  BlendSixteen sixteen_;
+#endif
+};
+
+// The blend into a result of the source's size: a new buffer, or a new
+// bitmap's own rows, which saves the bitmap entry point a copy.
+void BlendInto(const RowImage& source, const RowImage& smoothed, int fine, const RowProgress& progress, int rough,
+               int mid, const RowImage& result) {
+  const BlendRowsOf blend(fine, mid, rough);
+  PictureRows(source.Height, [&](int begin, int end) { blend(source, smoothed, result, begin, end); }, progress);
+}
+
+// Where a smoothing pass blends each band's rows as soon as they are smoothed.
+struct SmoothBlendTarget {
+  const BlendRowsOf& blend;
+  const RowImage& result;
+};
+
+// A pass goes in pieces of a 64th of the rows, as PictureRows does.
+constexpr int kSmoothPieces = 64;
+
+// The smoothing into a result of the source's size: a new buffer or a new
+// bitmap's own rows. Rows are smoothed in bands, each from the source alone.
+void SmoothInto(const RowImage& source, int radius, const RowProgress& progress, const RowImage& result,
+                const SmoothBlendTarget* blendTo = nullptr) {
+  const int W = source.Width, H = source.Height;
+  // Beyond the picture's larger side a radius changes nothing (every pixel's
+  // reach stops at the edges), and clamping keeps 2r within int.
+  const int r = std::min(radius == 0 ? 5 : std::max(radius, 0), std::max(W, H));
+  const int* weight = WeightTable().data();
+  const std::ptrdiff_t stride = source.Stride;
+  // Byte steps of one offset along the rows, the columns, the diagonal and the anti-diagonal.
+  const std::ptrdiff_t steps[4] = {3, stride, stride + 3, -stride + 3};
+
+  const int maxN = std::min(r, std::max(W, H));
+  std::vector<std::vector<int>> offsetsByN(std::size_t(maxN) + 1);
+  for (int n = 0; n <= maxN; ++n)
+    offsetsByN[std::size_t(n)] = SmoothOffsets(n);
+  // Interior pixels, at least r from every edge, go eight at a time through
+  // separate planes of blue, green and red; the rest one by one.
+  const int run = W - 2 * r;
+#if defined(__SSE2__)
+  const bool interior = r <= maxN && run >= 8 && H > 2 * r;
+#else
+  const bool interior = false;
+#endif
+  // The planes hold one piece of rows and the r rows above and below it at
+  // a time, refilled for each piece: a few megabytes rather than a copy of
+  // the picture, so a pass needs no picture-sized scratch.
+  const int piece = (H + kSmoothPieces - 1) / kSmoothPieces;
+  const int windowRows = interior ? std::min(H, piece + 2 * r) : 0;
+  const std::size_t planeBytes = std::size_t(windowRows) * std::size_t(W);
+  // Two windows: while a piece is smoothed from one, its bands fill the
+  // other with the next piece's rows, so a piece needs one call, not two.
+  std::unique_ptr<Byte[]> windows(interior ? new Byte[6 * planeBytes] : nullptr);
+  auto planesOf = [&](int k) {
+    Byte* const base = windows.get() + std::size_t(k & 1) * 3 * planeBytes;
+    return std::array<Byte*, 3>{base, base + planeBytes, base + 2 * planeBytes};
+  };
+  // The rows [top, bottom) a piece's window holds, and rows [a, b) of them split into their planes.
+  auto windowOf = [&](int begin) {
+    const int end = std::min(H, begin + piece);
+    return std::pair<int, int>{std::max(0, begin - r), std::min(H, end + r)};
+  };
+  auto fill = [&](int k, int top, int a, int b) {
+    const std::array<Byte*, 3> planes = planesOf(k);
+    for (int y = top + a; y < top + b; ++y) {
+      const std::size_t at = std::size_t(y - top) * std::size_t(W);
+      SmoothSplitRow(source.Row(y), W, planes[0] + at, planes[1] + at, planes[2] + at);
+    }
+  };
+  std::vector<std::ptrdiff_t> planeOffsets;
+  if (interior) {
+    const std::ptrdiff_t planeSteps[4] = {1, W, std::ptrdiff_t(W) + 1, -std::ptrdiff_t(W) + 1};
+    for (std::ptrdiff_t step : planeSteps)
+      for (int k : offsetsByN[std::size_t(r)])
+        planeOffsets.push_back(k * step);
+  }
+
+#if defined(LUMIQA_SMOOTH_AVX2)
+  const bool avx2 = CpuHasAvx2(), avx512 = CpuHasAvx512Bw();
+#endif
+  // Pieces go one after another, as PictureRows hands them out, each split
+  // among the threads; the progress hears on the calling thread after each.
+  if (interior) {
+    const std::pair<int, int> first = windowOf(0);
+    ParallelRows(first.second - first.first, [&](int a, int b) { fill(0, first.first, a, b); });
+  }
+  for (int begin = 0, k = 0; begin < H; begin += piece, ++k) {
+    const int end = std::min(H, begin + piece);
+    // First row held in the planes.
+    const int top = interior ? windowOf(begin).first : 0;
+    const std::array<Byte*, 3> planes = interior ? planesOf(k) : std::array<Byte*, 3>{};
+    const bool fillNext = interior && end < H;
+    const std::pair<int, int> nextWindow = fillNext ? windowOf(end) : std::pair<int, int>{0, 0};
+    const int nextTop = nextWindow.first, nextBottom = nextWindow.second;
+    ParallelRows(end - begin, [&](int a, int b) {
+      if (fillNext) {
+        // This band's share of the next window, in proportion to its share of the piece.
+        const std::int64_t rows = end - begin, next = nextBottom - nextTop;
+        fill(k + 1, nextTop, int(next * a / rows), int(next * b / rows));
+      }
+      std::vector<std::ptrdiff_t> edge;
+      edge.reserve(40);
+      for (int y = begin + a; y < begin + b; ++y) {
+        const Byte* in = source.Row(y);
+        Byte* out = result.Row(y);
+        const int nv = std::min({r, y, H - 1 - y});
+        const bool inner = interior && nv == r;
+        const std::size_t rowAt = std::size_t(y - top) * std::size_t(W);
+        for (int x = 0; x < W; ++x) {
+#if defined(LUMIQA_SMOOTH_AVX2)
+          if (inner && avx512 && x >= r && x + 32 <= W - r) {
+            const std::size_t at = rowAt + std::size_t(x);
+            SmoothThirtyTwo(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(),
+                            planeOffsets.size(), out + x * 3);
+            x += 31;
+            continue;
+          }
+          if (inner && avx2 && x >= r && x + 16 <= W - r) {
+            const std::size_t at = rowAt + std::size_t(x);
+            SmoothSixteen(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
+                          out + x * 3);
+            x += 15;
+            continue;
+          }
+#endif
+#if defined(__SSE2__)
+          if (inner && x >= r && x + 8 <= W - r) {
+            const std::size_t at = rowAt + std::size_t(x);
+            SmoothEight(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
+                        out + x * 3);
+            x += 7;
+            continue;
+          }
+          if (inner && x >= r && x < W - r && run >= 8) {
+            // The last few inner pixels: the eight that end the run, the
+            // first of them smoothed again to the same bytes.
+            const int last = W - r - 8;
+            const std::size_t at = rowAt + std::size_t(last);
+            SmoothEight(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
+                        out + last * 3);
+            x = W - r - 1;
+            continue;
+          }
+#endif
+          const int nh = std::min({r, x, W - 1 - x});
+          const int nd = std::min(nh, nv);
+          const int ns[4] = {nh, nv, nd, nd};
+          edge.clear();
+          for (int d = 0; d < 4; ++d)
+            for (int k : offsetsByN[std::size_t(ns[d])])
+              edge.push_back(k * steps[d]);
+          SmoothPixel(in + x * 3, edge.data(), edge.size(), weight, out + x * 3);
+        }
+      }
+      if (blendTo) blendTo->blend(source, result, blendTo->result, begin + a, begin + b);
+    });
+    if (progress) progress(end, H);
+  }
 }
 
 }  // namespace
+
+RowImageBuffer SmoothPicture(const RowImage& source, int radius, const RowProgress& progress) {
+  RequirePicture(source);
+  // Every pixel is written.
+  RowImageBuffer result(source.Width, source.Height, RowImageBuffer::Unset{});
+  SmoothInto(source, radius, progress, result);
+  return result;
+}
 
 RowImageBuffer BlendByDifference(const RowImage& source, const RowImage& smoothed, int fine,
                                  const RowProgress& progress, int rough, int mid) {
@@ -513,4 +693,20 @@ void BlendByDifferenceInto(TBitmap* source, TBitmap* smoothed, int fine, const R
   if (!into || into->PixelFormat() != pf24bit || into->Width() != s.Width || into->Height() != s.Height)
     throw EInvalidGraphicOperation("The blend's picture is not of the source's size");
   BlendInto(s, t, fine, progress, rough, mid, BitmapRows(into));
+}
+
+void SmoothAndBlendInto(TBitmap* source, int radius, int fine, int rough, int mid, const RowProgress& progress,
+                        TBitmap* smoothed, TBitmap* blended) {
+  const RowImage rows = BitmapRowsToRead(source);
+  RequirePicture(rows);
+  auto fits = [&](TBitmap* into) {
+    return into && into != source && into->PixelFormat() == pf24bit && into->Width() == rows.Width &&
+           into->Height() == rows.Height;
+  };
+  if (!fits(smoothed) || !fits(blended) || smoothed == blended)
+    throw EInvalidGraphicOperation("The smoothing's pictures are not of the source's size");
+  const BlendRowsOf blend(fine, mid, rough);
+  const RowImage blendedRows = BitmapRows(blended);
+  const SmoothBlendTarget target{blend, blendedRows};
+  SmoothInto(rows, radius, progress, BitmapRows(smoothed), &target);
 }

@@ -39,3 +39,10 @@ std::unique_ptr<TBitmap> BlendByDifference(TBitmap* source, TBitmap* smoothed, i
 // the sizes are checked before anything is written.
 void BlendByDifferenceInto(TBitmap* source, TBitmap* smoothed, int fine, const RowProgress& progress, int rough,
                            int mid, TBitmap* into);
+// Both in one pass: the smoothing written over every pixel of `smoothed` and,
+// as each band of its rows is done, their blend with the source over every
+// pixel of `blended`. The same bytes as SmoothPictureInto then
+// BlendByDifferenceInto; both are 24-bit bitmaps of the source's size, other
+// than the source and each other, checked before anything is written.
+void SmoothAndBlendInto(TBitmap* source, int radius, int fine, int rough, int mid, const RowProgress& progress,
+                        TBitmap* smoothed, TBitmap* blended);

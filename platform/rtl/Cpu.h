@@ -21,3 +21,13 @@ inline bool CpuHasAvx2Fma() {
   return false;
 #endif
 }
+
+// AVX-512 with its byte and word instructions (F and BW).
+inline bool CpuHasAvx512Bw() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool bw = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return bw;
+#else
+  return false;
+#endif
+}

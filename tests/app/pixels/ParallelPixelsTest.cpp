@@ -101,6 +101,13 @@ std::vector<NamedRoutine> ThreadedRoutines() {
          SmoothPictureInto(source.get(), 11, quiet, into.get());
          return Bytes(into.get());
        }},
+      {"smooth and blend in one pass", [quiet](const RowImage& s) {
+         std::unique_ptr<TBitmap> source = AsBitmap(s), smoothed = AsBitmap(s), blended = AsBitmap(s);
+         SmoothAndBlendInto(source.get(), 9, 10, 70, 40, quiet, smoothed.get(), blended.get());
+         std::vector<Byte> a = Bytes(smoothed), b = Bytes(blended);
+         a.insert(a.end(), b.begin(), b.end());
+         return a;
+       }},
       {"blend", [quiet](const RowImage& s) {
          RowImageBuffer smoothed = SmoothPicture(s, 9);
          std::vector<Byte> a = Bytes(BlendByDifference(s, smoothed, 10, quiet, 70, 40));

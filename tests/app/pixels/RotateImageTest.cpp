@@ -355,6 +355,16 @@ TEST(RotateAnyAngle, MatchesTheDirectDefinitionAtMoreSizesAndAngles) {
     ExpectSame(RotateAnyAngle(edges, angle), ReferenceRotate(edges, angle));
 }
 
+// Rows long enough that the inner pixels go in batches of eight, with a
+// batch cut short at each row's end, at small and steep angles.
+TEST(RotateAnyAngle, MatchesTheDirectDefinitionOnLongRows) {
+  for (auto [w, h] : {std::pair{97, 23}, {64, 9}}) {
+    RowImageBuffer src = Make(w, h, Noise);
+    for (double angle : {3.5, -2.25, -117.25})
+      ExpectSame(RotateAnyAngle(src, angle), ReferenceRotate(src, angle));
+  }
+}
+
 TEST(QuarterTurns, MatchTheIndexMappingAtMoreSizes) {
   for (auto [w, h] : {std::pair{1, 5}, {5, 1}, {2, 3}, {4, 4}, {15, 16}, {16, 15}, {17, 33}, {33, 17}, {64, 65},
                       {67, 130}}) {

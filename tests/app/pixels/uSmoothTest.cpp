@@ -201,6 +201,32 @@ TEST(SmoothPicture, MatchesTheDirectDefinitionAtTheWeightLimits) {
   }
 }
 
+// Interior runs long enough for the widest path (32 pixels at once) and
+// every narrower one after it, on the band limits and on grain.
+TEST(SmoothPicture, MatchesTheDirectDefinitionOnWideInteriorRuns) {
+  const int levels[] = {0, 255, 100, 120, 121, 159, 160, 161, 80, 19, 20, 21, 59, 60, 61};
+  unsigned seed = 3939;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+  for (int radius : {7, 11})
+    for (int run : {33, 48, 55, 63, 64, 65, 71, 96, 97, 127}) {
+      const int w = run + 2 * radius, h = 2 * radius + 4;
+      for (bool grain : {false, true}) {
+        RowImageBuffer src(w, h);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            Byte* p = src.Row(y) + x * 3;
+            for (int c = 0; c < 3; ++c)
+              p[c] = grain ? Byte(std::clamp(110 + (x / 9 % 2) * 30 + next() % 61 - 30, 0, 255))
+                           : Byte(levels[(x * (2 * c + 3) + y * (c + 5)) % 15]);
+          }
+        RowImageBuffer got = SmoothPicture(src, radius), want = ReferenceSmooth(src, radius);
+        for (int y = 0; y < h; ++y)
+          ASSERT_EQ(std::memcmp(got.Row(y), want.Row(y), std::size_t(w) * 3), 0)
+              << "run " << run << " r" << radius << (grain ? " grain" : " limits") << " row " << y;
+      }
+    }
+}
+
 TEST(SmoothPicture, ReadsBottomUpRows) {
   RowImageBuffer src = Make(30, 20, Portrait);
   std::ptrdiff_t stride = RowImageStride(30);
@@ -363,6 +389,59 @@ TEST(BlendByDifference, BitmapEntryPointMatchesTheBufferOne) {
   const RowImage got = BitmapRows(out.get());
   for (int y = 0; y < 6; ++y)
     EXPECT_EQ(std::memcmp(got.Row(y), want.Row(y), 35 * 3), 0) << "row " << y;
+}
+
+// One pass that smooths and blends band by band writes both pictures as the
+// direct definitions do, over whatever the bitmaps held, with the progress
+// heard in order up to the last row.
+TEST(SmoothAndBlendInto, WritesTheDirectSmoothingAndBlend) {
+  unsigned seed = 4242;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+  for (auto [w, h, radius] : {std::tuple{71, 203, 10}, {33, 129, 0}, {5, 67, 3}, {130, 9, 7}, {1, 40, 4}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h << " radius " << radius);
+    RowImageBuffer src(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * 3; ++x)
+        src.Row(y)[x] = Byte(std::clamp(100 + (x / 11 + y / 7) % 2 * 50 + next() % 61 - 30, 0, 255));
+    std::unique_ptr<TBitmap> source = BitmapFromRows(src);
+    std::unique_ptr<TBitmap> smoothed = BitmapFromRows(Make(w, h, Portrait));
+    std::unique_ptr<TBitmap> blended = BitmapFromRows(Make(w, h, Portrait));
+    std::vector<int> heard, totals;
+    SmoothAndBlendInto(source.get(), radius, 10, 70, 40, [&](int done, int total) {
+      totals.push_back(total);
+      heard.push_back(done);
+    }, smoothed.get(), blended.get());
+    const RowImageBuffer wantSmooth = ReferenceSmooth(src, radius);
+    const RowImageBuffer wantBlend = ReferenceBlend(src, wantSmooth, 10, 70, 40);
+    const RowImage gotSmooth = BitmapRows(smoothed.get()), gotBlend = BitmapRows(blended.get());
+    for (int y = 0; y < h; ++y) {
+      ASSERT_EQ(std::memcmp(gotSmooth.Row(y), wantSmooth.Row(y), std::size_t(w) * 3), 0) << "smoothed row " << y;
+      ASSERT_EQ(std::memcmp(gotBlend.Row(y), wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
+    }
+    ASSERT_FALSE(heard.empty());
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_EQ(heard.back(), h);
+    EXPECT_EQ(std::count(totals.begin(), totals.end(), h), std::ptrdiff_t(totals.size()));
+  }
+}
+
+TEST(SmoothAndBlendInto, RefusesPicturesThatCannotHoldTheResults) {
+  std::unique_ptr<TBitmap> source = BitmapFromRows(Make(20, 10, Portrait));
+  std::unique_ptr<TBitmap> fit = BitmapFromRows(Make(20, 10, Portrait));
+  std::unique_ptr<TBitmap> other = BitmapFromRows(Make(20, 11, Portrait));
+  std::unique_ptr<TBitmap> fit2 = BitmapFromRows(Make(20, 10, Portrait));
+  EXPECT_THROW(SmoothAndBlendInto(source.get(), 5, 0, 50, 40, {}, fit.get(), other.get()), EInvalidGraphicOperation);
+  EXPECT_THROW(SmoothAndBlendInto(source.get(), 5, 0, 50, 40, {}, other.get(), fit.get()), EInvalidGraphicOperation);
+  EXPECT_THROW(SmoothAndBlendInto(source.get(), 5, 0, 50, 40, {}, fit.get(), fit.get()), EInvalidGraphicOperation);
+  EXPECT_THROW(SmoothAndBlendInto(source.get(), 5, 0, 50, 40, {}, source.get(), fit.get()), EInvalidGraphicOperation);
+  EXPECT_THROW(SmoothAndBlendInto(source.get(), 5, 0, 50, 40, {}, fit.get(), nullptr), EInvalidGraphicOperation);
+  // Nothing written before the refusal.
+  const RowImageBuffer unchanged = Make(20, 10, Portrait);
+  for (TBitmap* b : {fit.get(), fit2.get()}) {
+    const RowImage rows = BitmapRows(b);
+    for (int y = 0; y < 10; ++y)
+      EXPECT_EQ(std::memcmp(rows.Row(y), unchanged.Row(y), 60), 0) << "row " << y;
+  }
 }
 
 }  // namespace
