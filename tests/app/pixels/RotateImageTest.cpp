@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/app/pixels/RowImageTestSupport.h"
+#include "tests/support/CpuPaths.h"
 
 namespace {
 
@@ -358,11 +359,13 @@ TEST(RotateAnyAngle, MatchesTheDirectDefinitionAtMoreSizesAndAngles) {
 // Rows long enough that the inner pixels go in batches of eight, with a
 // batch cut short at each row's end, at small and steep angles.
 TEST(RotateAnyAngle, MatchesTheDirectDefinitionOnLongRows) {
-  for (auto [w, h] : {std::pair{97, 23}, {64, 9}}) {
-    RowImageBuffer src = Make(w, h, Noise);
-    for (double angle : {3.5, -2.25, -117.25})
-      ExpectSame(RotateAnyAngle(src, angle), ReferenceRotate(src, angle));
-  }
+  ForEachCpuPath([&] {
+    for (auto [w, h] : {std::pair{97, 23}, {64, 9}}) {
+      RowImageBuffer src = Make(w, h, Noise);
+      for (double angle : {3.5, -2.25, -117.25})
+        ExpectSame(RotateAnyAngle(src, angle), ReferenceRotate(src, angle));
+    }
+  });
 }
 
 TEST(QuarterTurns, MatchTheIndexMappingAtMoreSizes) {

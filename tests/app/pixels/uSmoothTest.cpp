@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "tests/app/pixels/RowImageTestSupport.h"
+#include "tests/support/CpuPaths.h"
 
 namespace {
 
@@ -204,27 +205,29 @@ TEST(SmoothPicture, MatchesTheDirectDefinitionAtTheWeightLimits) {
 // Interior runs long enough for the widest path (32 pixels at once) and
 // every narrower one after it, on the band limits and on grain.
 TEST(SmoothPicture, MatchesTheDirectDefinitionOnWideInteriorRuns) {
-  const int levels[] = {0, 255, 100, 120, 121, 159, 160, 161, 80, 19, 20, 21, 59, 60, 61};
-  unsigned seed = 3939;
-  auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
-  for (int radius : {7, 11})
-    for (int run : {33, 48, 55, 63, 64, 65, 71, 96, 97, 127}) {
-      const int w = run + 2 * radius, h = 2 * radius + 4;
-      for (bool grain : {false, true}) {
-        RowImageBuffer src(w, h);
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) {
-            Byte* p = src.Row(y) + x * 3;
-            for (int c = 0; c < 3; ++c)
-              p[c] = grain ? Byte(std::clamp(110 + (x / 9 % 2) * 30 + next() % 61 - 30, 0, 255))
-                           : Byte(levels[(x * (2 * c + 3) + y * (c + 5)) % 15]);
-          }
-        RowImageBuffer got = SmoothPicture(src, radius), want = ReferenceSmooth(src, radius);
-        for (int y = 0; y < h; ++y)
-          ASSERT_EQ(std::memcmp(got.Row(y), want.Row(y), std::size_t(w) * 3), 0)
-              << "run " << run << " r" << radius << (grain ? " grain" : " limits") << " row " << y;
+  ForEachCpuPath([&] {
+    const int levels[] = {0, 255, 100, 120, 121, 159, 160, 161, 80, 19, 20, 21, 59, 60, 61};
+    unsigned seed = 3939;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+    for (int radius : {7, 11})
+      for (int run : {33, 48, 55, 63, 64, 65, 71, 96, 97, 127}) {
+        const int w = run + 2 * radius, h = 2 * radius + 4;
+        for (bool grain : {false, true}) {
+          RowImageBuffer src(w, h);
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+              Byte* p = src.Row(y) + x * 3;
+              for (int c = 0; c < 3; ++c)
+                p[c] = grain ? Byte(std::clamp(110 + (x / 9 % 2) * 30 + next() % 61 - 30, 0, 255))
+                             : Byte(levels[(x * (2 * c + 3) + y * (c + 5)) % 15]);
+            }
+          RowImageBuffer got = SmoothPicture(src, radius), want = ReferenceSmooth(src, radius);
+          for (int y = 0; y < h; ++y)
+            ASSERT_EQ(std::memcmp(got.Row(y), want.Row(y), std::size_t(w) * 3), 0)
+                << "run " << run << " r" << radius << (grain ? " grain" : " limits") << " row " << y;
+        }
       }
-    }
+  });
 }
 
 TEST(SmoothPicture, ReadsBottomUpRows) {
@@ -395,34 +398,36 @@ TEST(BlendByDifference, BitmapEntryPointMatchesTheBufferOne) {
 // direct definitions do, over whatever the bitmaps held, with the progress
 // heard in order up to the last row.
 TEST(SmoothAndBlendInto, WritesTheDirectSmoothingAndBlend) {
-  unsigned seed = 4242;
-  auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
-  for (auto [w, h, radius] : {std::tuple{71, 203, 10}, {33, 129, 0}, {5, 67, 3}, {130, 9, 7}, {1, 40, 4}}) {
-    SCOPED_TRACE(testing::Message() << w << "x" << h << " radius " << radius);
-    RowImageBuffer src(w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w * 3; ++x)
-        src.Row(y)[x] = Byte(std::clamp(100 + (x / 11 + y / 7) % 2 * 50 + next() % 61 - 30, 0, 255));
-    std::unique_ptr<TBitmap> source = BitmapFromRows(src);
-    std::unique_ptr<TBitmap> smoothed = BitmapFromRows(Make(w, h, Portrait));
-    std::unique_ptr<TBitmap> blended = BitmapFromRows(Make(w, h, Portrait));
-    std::vector<int> heard, totals;
-    SmoothAndBlendInto(source.get(), radius, 10, 70, 40, [&](int done, int total) {
-      totals.push_back(total);
-      heard.push_back(done);
-    }, smoothed.get(), blended.get());
-    const RowImageBuffer wantSmooth = ReferenceSmooth(src, radius);
-    const RowImageBuffer wantBlend = ReferenceBlend(src, wantSmooth, 10, 70, 40);
-    const RowImage gotSmooth = BitmapRows(smoothed.get()), gotBlend = BitmapRows(blended.get());
-    for (int y = 0; y < h; ++y) {
-      ASSERT_EQ(std::memcmp(gotSmooth.Row(y), wantSmooth.Row(y), std::size_t(w) * 3), 0) << "smoothed row " << y;
-      ASSERT_EQ(std::memcmp(gotBlend.Row(y), wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
+  ForEachCpuPath([&] {
+    unsigned seed = 4242;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+    for (auto [w, h, radius] : {std::tuple{71, 203, 10}, {33, 129, 0}, {5, 67, 3}, {130, 9, 7}, {1, 40, 4}}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " radius " << radius);
+      RowImageBuffer src(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x)
+          src.Row(y)[x] = Byte(std::clamp(100 + (x / 11 + y / 7) % 2 * 50 + next() % 61 - 30, 0, 255));
+      std::unique_ptr<TBitmap> source = BitmapFromRows(src);
+      std::unique_ptr<TBitmap> smoothed = BitmapFromRows(Make(w, h, Portrait));
+      std::unique_ptr<TBitmap> blended = BitmapFromRows(Make(w, h, Portrait));
+      std::vector<int> heard, totals;
+      SmoothAndBlendInto(source.get(), radius, 10, 70, 40, [&](int done, int total) {
+        totals.push_back(total);
+        heard.push_back(done);
+      }, smoothed.get(), blended.get());
+      const RowImageBuffer wantSmooth = ReferenceSmooth(src, radius);
+      const RowImageBuffer wantBlend = ReferenceBlend(src, wantSmooth, 10, 70, 40);
+      const RowImage gotSmooth = BitmapRows(smoothed.get()), gotBlend = BitmapRows(blended.get());
+      for (int y = 0; y < h; ++y) {
+        ASSERT_EQ(std::memcmp(gotSmooth.Row(y), wantSmooth.Row(y), std::size_t(w) * 3), 0) << "smoothed row " << y;
+        ASSERT_EQ(std::memcmp(gotBlend.Row(y), wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
+      }
+      ASSERT_FALSE(heard.empty());
+      EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+      EXPECT_EQ(heard.back(), h);
+      EXPECT_EQ(std::count(totals.begin(), totals.end(), h), std::ptrdiff_t(totals.size()));
     }
-    ASSERT_FALSE(heard.empty());
-    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
-    EXPECT_EQ(heard.back(), h);
-    EXPECT_EQ(std::count(totals.begin(), totals.end(), h), std::ptrdiff_t(totals.size()));
-  }
+  });
 }
 
 TEST(SmoothAndBlendInto, RefusesPicturesThatCannotHoldTheResults) {

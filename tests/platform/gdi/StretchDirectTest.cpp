@@ -8,6 +8,7 @@
 #include "platform/gdi/Stretch.h"
 #include "tests/platform/gdi/StretchRows.h"
 #include "tests/platform/gdi/GdiTestSupport.h"
+#include "tests/support/CpuPaths.h"
 
 namespace {
 
@@ -27,22 +28,25 @@ TEST(HalftoneBlockDirect, MatchesTheRowReaderBitForBit) {
       {5, 1200, 2, 333, true, true, 4},
   };
   std::mt19937 rng(77);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << "->" << c.dw << "x" << c.dh << " bpp " << c.bpp);
-    // The source sits 3 columns and 2 rows into larger rows.
-    StretchRows rows(c.sw + 5, c.sh + 4, c.bpp, rng);
-    const int x0 = 3, y0 = 2;
-    // A window of the destination, as a clipped blit asks for.
-    const int col0 = c.dw / 5, col1 = c.dw - c.dw / 7, row0 = c.dh / 6, row1 = c.dh;
-    const AxisTaps xt = HalftoneTaps(c.sw, c.dw, c.mirrorX, col0, col1);
-    const AxisTaps yt = HalftoneTaps(c.sh, c.dh, c.mirrorY, row0, row1);
-    const int w = col1 - col0, h = row1 - row0;
-    std::vector<std::uint32_t> expected(std::size_t(w) * std::size_t(h)), got(expected.size(), 0xDEADBEEF);
-    HalftoneBlock([&](int y, int x, int n, std::uint32_t* out) { rows.Read(y0 + y, x0 + x, n, out); }, xt, yt, 0, w,
-                  0, h, expected.data());
-    HalftoneBlockDirect(DirectRows{rows.bytes.data(), rows.pitch, c.bpp, x0, y0}, xt, yt, 0, w, 0, h, got.data());
-    ASSERT_EQ(got, expected);
-  }
+  // The direct reader has a vector path where the processor offers one.
+  ForEachCpuPath([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << "->" << c.dw << "x" << c.dh << " bpp " << c.bpp);
+      // The source sits 3 columns and 2 rows into larger rows.
+      StretchRows rows(c.sw + 5, c.sh + 4, c.bpp, rng);
+      const int x0 = 3, y0 = 2;
+      // A window of the destination, as a clipped blit asks for.
+      const int col0 = c.dw / 5, col1 = c.dw - c.dw / 7, row0 = c.dh / 6, row1 = c.dh;
+      const AxisTaps xt = HalftoneTaps(c.sw, c.dw, c.mirrorX, col0, col1);
+      const AxisTaps yt = HalftoneTaps(c.sh, c.dh, c.mirrorY, row0, row1);
+      const int w = col1 - col0, h = row1 - row0;
+      std::vector<std::uint32_t> expected(std::size_t(w) * std::size_t(h)), got(expected.size(), 0xDEADBEEF);
+      HalftoneBlock([&](int y, int x, int n, std::uint32_t* out) { rows.Read(y0 + y, x0 + x, n, out); }, xt, yt, 0, w,
+                    0, h, expected.data());
+      HalftoneBlockDirect(DirectRows{rows.bytes.data(), rows.pitch, c.bpp, x0, y0}, xt, yt, 0, w, 0, h, got.data());
+      ASSERT_EQ(got, expected);
+    }
+  });
 }
 
 // Through StretchBlt: a 24-bit source (read in place) and the same picture
