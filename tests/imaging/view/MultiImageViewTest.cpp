@@ -21,6 +21,7 @@
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/vqmio.h"
 #include "imaging/view/vqmview.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
