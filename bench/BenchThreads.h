@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 // The thread count for one benchmark run, put back afterwards.
 struct TBenchThreads {

@@ -9,7 +9,7 @@
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/component/pictoraio.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "bench/BenchThreads.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/dialogs/FileDialog.h"
 #include "platform/ui/forms/Application.h"

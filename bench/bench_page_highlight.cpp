@@ -21,7 +21,7 @@
 #include "bench/BenchPhoto.h"
 #include "bench/BenchThreads.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "skin/controls/SkinCtrls_Slider.h"

@@ -14,7 +14,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Icon.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 #include "skin/engine/SPUtils.h"
 #include "skin/engine/SkinData.h"
 #include "skin/engine/speffbmp.h"

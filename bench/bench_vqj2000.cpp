@@ -16,7 +16,7 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/vqj2000.h"
 #include "imaging/io/formats/vqj2000_stream.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

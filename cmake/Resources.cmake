@@ -46,7 +46,7 @@ endif()
 file(CONFIGURE OUTPUT ${res_asm} CONTENT "${asm_text}")
 file(CONFIGURE OUTPUT ${res_cpp} CONTENT
 "// Generated from resources/ at configure time.
-#include \"platform/rtl/Resources.h\"
+#include \"platform/rtl/files/Resources.h\"
 ${cpp_decl}
 namespace {
 const TResourceEntry entries[] = {

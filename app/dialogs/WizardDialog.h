@@ -3,8 +3,8 @@
 #pragma once
 #include <utility>
 
-#include "platform/rtl/Events.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/core/Types.h"
 
 class TForm;
 class TWinControl;

@@ -6,7 +6,7 @@
 #include "app/dialogs/WizardDialog.h"
 #include "app/main/uMain.h"
 #include "platform/gdi/GdiTypes.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/StdCtrls.h"
 #include "skin/controls/SkinBoxCtrls_Spin.h"
 #include "skin/controls/SkinCtrls.h"

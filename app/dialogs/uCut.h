@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 #include "platform/ui/forms/Forms.h"
 
 class TkzuRadioButton;

@@ -1,7 +1,7 @@
 #include "app/dialogs/uSplash.h"
 
 #include "app/main/WizardPictures.h"
-#include "platform/rtl/Clock.h"
+#include "platform/rtl/threads/Clock.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/user/windows/Window.h"
 

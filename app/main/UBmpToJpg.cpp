@@ -4,8 +4,8 @@
 #include <cerrno>
 
 #include "platform/graphics/JPEGImage.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/SafeSave.h"
 
 std::string SaveFailureReason(int errorCode) {
   switch (errorCode) {

@@ -1,7 +1,7 @@
 #include "app/main/WizardPictures.h"
 
-#include "platform/rtl/Resources.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Resources.h"
+#include "platform/rtl/files/Streams.h"
 
 std::unique_ptr<TBitmap> LoadWizardBitmap(const std::string& name) {
   try {

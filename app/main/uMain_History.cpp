@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "app/pixels/RotateImage.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/SafeSave.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class TImage;
 class TScrollBox;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/main/uMain_Page.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class TAntLine;
 class TkzuCheckBox;

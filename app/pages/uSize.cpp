@@ -14,7 +14,7 @@
 #include "app/dialogs/uZoom.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/DibImage.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/forms/Screen.h"
 #include "skin/controls/SkinBoxCtrls_Spin.h"
 #include "skin/controls/SkinCtrls.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/main/uMain_Page.h"
-#include "platform/rtl/Events.h"
+#include "platform/rtl/core/Events.h"
 
 class THandCutFrame;
 class TspSkinButton;

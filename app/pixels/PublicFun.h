@@ -1,7 +1,7 @@
 // Colour helpers shared by the retouching steps: the skin-colour model and an
 // integer HSV pair (H 0..359, S and V 0..100).
 #pragma once
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 // Likelihood that a colour is skin, 0 < P <= 1: a Gaussian in the Cb, Cr plane.
 double SkinLikelihood(int R, int G, int B);

@@ -1,6 +1,6 @@
 // sRGB bytes to CIE XYZ and L*a*b* (D50 white) and back, in double precision.
 #pragma once
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 struct TXyz {
   double X = 0, Y = 0, Z = 0;

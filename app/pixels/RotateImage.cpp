@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/rtl/Cpu.h"
+#include "platform/rtl/compute/Cpu.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

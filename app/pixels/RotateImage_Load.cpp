@@ -12,9 +12,9 @@
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/PictureTooLarge.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/ParallelRows.h"
-#include "platform/rtl/PictureMemory.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/compute/PictureMemory.h"
+#include "platform/rtl/core/Types.h"
 
 struct RowImage {
   int Width = 0;

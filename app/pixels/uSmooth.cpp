@@ -1,5 +1,5 @@
 #include "app/pixels/uSmooth.h"
-#include "platform/rtl/Cpu.h"
+#include "platform/rtl/compute/Cpu.h"
 
 #include <algorithm>
 #include <array>

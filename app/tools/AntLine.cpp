@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/tools/HandCutFrame.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/forms/Timer.h"
 

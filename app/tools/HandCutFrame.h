@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "app/pixels/RowImage.h"
-#include "platform/rtl/Events.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/core/Types.h"
 
 class TImage;
 class TTimer;

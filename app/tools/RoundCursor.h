@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/pixels/RowImage.h"
-#include "platform/rtl/Events.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/core/Types.h"
 
 class TMyImage;
 class TObject;

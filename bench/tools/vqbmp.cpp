@@ -14,7 +14,7 @@
 #include "imaging/io/formats/bmpfilt.h"
 #include "imaging/io/formats/bmpfilt_pnm.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 int main(int argc, char** argv) {
   const bool pnm = argc >= 2 && std::strncmp(argv[1], "pnm", 3) == 0;

@@ -12,7 +12,7 @@
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/io/formats/giffilter.h"
 #include "imaging/io/component/pictoraio.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

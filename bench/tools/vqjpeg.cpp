@@ -13,7 +13,7 @@
 #include "bench/tools/VQPpmFile.h"
 #include "imaging/io/formats/jpegfilt.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

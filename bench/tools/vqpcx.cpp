@@ -16,7 +16,7 @@
 #include "imaging/io/formats/bmpfilt_pnm.h"
 #include "imaging/io/formats/pcxfilter.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 int main(int argc, char** argv) {
   const bool read = argc == 3 && std::strcmp(argv[1], "read") == 0;

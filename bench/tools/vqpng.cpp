@@ -11,7 +11,7 @@
 #include "bench/tools/VQPpmFile.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/pngfilt.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

@@ -12,7 +12,7 @@
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/tiff/tiffilt.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

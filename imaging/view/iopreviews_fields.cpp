@@ -8,7 +8,7 @@
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/view/iopreviews.h"
 #include "imaging/view/pictoraview.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/ComCtrls.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/controls/StdCtrls.h"

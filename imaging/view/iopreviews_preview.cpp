@@ -14,7 +14,7 @@
 #include "imaging/io/component/vqmio.h"
 #include "imaging/view/iopreviews.h"
 #include "imaging/view/pictoraview.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 #include "platform/ui/controls/ComCtrls.h"
 #include "platform/ui/controls/StdCtrls.h"
 #include "platform/ui/controls/Tabs.h"

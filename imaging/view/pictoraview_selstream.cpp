@@ -7,7 +7,7 @@
 
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/view/pictoraview.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "imaging/core/raster/vqzutils_virtualdib.h"
 #include "imaging/view/pictoraview.h"
 #include "imaging/view/vqview.h"
-#include "platform/rtl/Threads.h"
+#include "platform/rtl/threads/Threads.h"
 
 class TBitmap;
 class TCanvas;

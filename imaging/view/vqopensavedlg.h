@@ -13,9 +13,9 @@
 #include "imaging/core/base/vqwords.h"
 #include "imaging/view/vqopensavedlg_pane.h"
 #include "imaging/view/vqopensavedlg_params.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Events.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/containers/StringList.h"
 #include "platform/ui/dialogs/FileDialog.h"
 #include "platform/ui/dialogs/FileDialogComponents.h"
 

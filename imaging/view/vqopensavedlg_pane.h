@@ -10,8 +10,8 @@
 
 #include "imaging/core/processing/pictoraproc_resample.h"
 #include "imaging/core/base/vqwords.h"
-#include "platform/rtl/Events.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/core/Types.h"
 #include "platform/user/UserTypes.h"
 
 class TOpenPictoraDialog;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzutils_viewlink.h"
-#include "platform/rtl/Events.h"
+#include "platform/rtl/core/Events.h"
 #include "platform/ui/controls/Controls.h"
 #include "platform/ui/controls/StdCtrls.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiInternal.h"
-#include "platform/rtl/PictureMemory.h"
+#include "platform/rtl/compute/PictureMemory.h"
 
 namespace {
 

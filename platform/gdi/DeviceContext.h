@@ -17,7 +17,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/Region.h"
-#include "platform/rtl/PictureMemory.h"
+#include "platform/rtl/compute/PictureMemory.h"
 
 // A block of pixels in one of the DIB formats. Row y (0 = top) starts at
 // top + y * pitch; pitch is negative for bottom-up storage.

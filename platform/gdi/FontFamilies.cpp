@@ -10,7 +10,7 @@
 
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiInternal.h"
-#include "platform/rtl/HandleTable.h"
-#include "platform/rtl/LastError.h"
+#include "platform/rtl/core/HandleTable.h"
+#include "platform/rtl/core/LastError.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 // BOOL results; rtl's Types.h does not name them.
 #ifndef LUMIQA_BOOL_CONSTANTS

@@ -5,7 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/Stretch.h"
-#include "platform/rtl/HandleTable.h"
+#include "platform/rtl/core/HandleTable.h"
 
 namespace {
 

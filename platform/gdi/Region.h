@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class Region {
  public:

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/rtl/ParallelRows.h"
-#include "platform/rtl/Cpu.h"
+#include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/compute/Cpu.h"
 
 NearestMap::NearestMap(int srcLen, std::int64_t dstLen, bool mirror, int from, int to) : base(from) {
   v.resize(static_cast<size_t>(std::max(0, to - from)));

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/GdiTypes.h"
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/text/CodePage.h"
 
 namespace {
 

@@ -41,7 +41,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 // Reads the character at byte `pos` for display: a byte that does not start
 // a valid UTF-8 sequence reads as U+FFFD and is skipped alone. `next`

@@ -8,9 +8,9 @@
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/RowConvert.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Resources.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Resources.h"
+#include "platform/rtl/files/Streams.h"
 
 // The canvas of a bitmap: makes its DC from the bitmap on first use and
 // reports drawing as a change of the bitmap.

@@ -6,8 +6,8 @@
 
 #include "platform/graphics/ByteReader.h"
 #include "platform/graphics/PictureTooLarge.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

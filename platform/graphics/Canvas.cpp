@@ -5,7 +5,7 @@
 #include "platform/gdi/Text.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphic.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 COLORREF Rgb(TColor c) { return COLORREF(ColorToRGB(c)) & 0xFFFFFF; }

@@ -12,9 +12,9 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Events.h"
-#include "platform/rtl/Object.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/core/Types.h"
 
 class TGraphic;
 class TBitmap;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 const TColorName ColorNames[] = {
     {clBlack, "clBlack"},

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/graphics/RowConvert.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 void TDibImage::Allocate(int width, int height, int bitCount) {
   if (width < 0 || height < 0) throw EInvalidGraphic("Invalid bitmap size");

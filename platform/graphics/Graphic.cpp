@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SafeSave.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/SafeSave.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

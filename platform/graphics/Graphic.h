@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/gdi/GdiTypes.h"
-#include "platform/rtl/Events.h"
-#include "platform/rtl/Object.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/core/Types.h"
 
 class TCanvas;
 class TStream;

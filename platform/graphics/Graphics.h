@@ -7,8 +7,8 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Events.h"
-#include "platform/rtl/Object.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/core/Object.h"
 
 class TBitmap;
 

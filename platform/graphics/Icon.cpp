@@ -8,8 +8,8 @@
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/ByteReader.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Icon.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 constexpr int LightLuminance = 224;

@@ -10,8 +10,8 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Events.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Events.h"
 
 class TCanvas;
 class TIcon;

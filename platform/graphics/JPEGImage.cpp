@@ -2,8 +2,8 @@
 
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/JpegFileData.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 int Denominator(TJPEGScale s) { return 1 << int(s); }

@@ -12,8 +12,8 @@
 #include <jerror.h>
 
 #include "platform/graphics/PictureTooLarge.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/PictureMemory.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/compute/PictureMemory.h"
 
 namespace {
 

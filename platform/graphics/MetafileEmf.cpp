@@ -8,7 +8,7 @@
 
 #include "platform/graphics/MetafileFormat.h"
 #include "platform/graphics/MetafilePlayer.h"
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/text/CodePage.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/text/CodePage.h"
 
 namespace {
 

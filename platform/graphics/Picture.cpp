@@ -7,8 +7,8 @@
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/JPEGImage.h"
 #include "platform/graphics/Metafile.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

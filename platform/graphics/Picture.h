@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/graphics/Graphic.h"
-#include "platform/rtl/Events.h"
-#include "platform/rtl/Object.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/core/Object.h"
 
 class TBitmap;
 class TIcon;

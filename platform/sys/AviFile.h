@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 using HRESULT = std::int32_t;
 using LONG = std::int32_t;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 // How a stream's chunks become pictures.
 enum class TAviCodec { Raw, Rle8, Rle4, Mjpeg };

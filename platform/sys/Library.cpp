@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/rtl/LastError.h"
+#include "platform/rtl/core/LastError.h"
 #include "platform/sys/WinInet.h"
 
 namespace {

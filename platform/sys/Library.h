@@ -3,7 +3,7 @@
 // loading one gives its exports by name, as a program that loads a library
 // on first use expects. Any other name is not found.
 #pragma once
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 struct HMODULE__;
 using HMODULE = HMODULE__*;

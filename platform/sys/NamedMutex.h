@@ -6,7 +6,7 @@
 #pragma once
 #include <string>
 
-#include "platform/rtl/LastError.h"
+#include "platform/rtl/core/LastError.h"
 
 // attributes is ignored (no security descriptors here). initialOwner has no
 // further meaning: the lock is held by whichever handle got it first. A null

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/rtl/LastError.h"
+#include "platform/rtl/core/LastError.h"
 
 extern char** environ;
 

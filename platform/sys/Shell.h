@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/rtl/ShowCommands.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/ShowCommands.h"
+#include "platform/rtl/core/Types.h"
 
 // ShellExecute's result: above 32 on success, one of these on failure.
 constexpr std::intptr_t SE_ERR_FNF = 2;

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/rtl/LastError.h"
+#include "platform/rtl/core/LastError.h"
 #include "platform/sys/HttpResponse.h"
 
 namespace {

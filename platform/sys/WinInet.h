@@ -21,7 +21,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 struct HINTERNET__;
 using HINTERNET = HINTERNET__*;

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "platform/gdi/GdiTypes.h"
-#include "platform/rtl/LastError.h"
-#include "platform/rtl/ShowCommands.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/LastError.h"
+#include "platform/rtl/core/ShowCommands.h"
+#include "platform/rtl/core/Types.h"
 
 struct WND;  // the window object, private to the window layer
 // A window handle names a slot of the window table and its generation, so a

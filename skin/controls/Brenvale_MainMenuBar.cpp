@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/ui/forms/Application.h"
-#include "platform/rtl/Clock.h"
+#include "platform/rtl/threads/Clock.h"
 #include "platform/user/User.h"
 #include "skin/engine/SPUtils.h"
 #include "skin/engine/SkinData.h"

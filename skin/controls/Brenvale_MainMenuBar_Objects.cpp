@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/Clock.h"
+#include "platform/rtl/threads/Clock.h"
 #include "platform/user/User.h"
 #include "skin/controls/Brenvale_MainMenuBar.h"
 #include "skin/engine/SPUtils.h"

@@ -2,7 +2,7 @@
 // typed, when a text is a number, its conversion and its canonical form.
 #include <cmath>
 
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "skin/controls/SkinBoxCtrls.h"
 
 namespace spnumber {

@@ -5,7 +5,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/user/input/Input.h"
 #include "platform/user/paint/Paint.h"
 #include "platform/user/windows/WindowPos.h"

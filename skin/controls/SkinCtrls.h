@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/StringList.h"
 #include "platform/ui/controls/Controls.h"
 #include "platform/ui/forms/Forms.h"
 #include "platform/ui/controls/StdCtrls.h"

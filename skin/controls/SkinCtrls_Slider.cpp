@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/user/paint/Paint.h"
 #include "platform/user/User.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Component.h"
+#include "platform/rtl/core/Component.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/forms/Forms.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/gdi/GdiTypes.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Types.h"
 #include "platform/ui/controls/ButtonLayout.h"
 #include "platform/ui/controls/Controls.h"
 #include "skin/engine/SkinDataIni.h"

@@ -1,7 +1,7 @@
 // Piece copying and tiling shared by the composition and mask routines.
 #pragma once
 #include "platform/gdi/GdiTypes.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class TBitmap;
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/StringList.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/containers/StringList.h"
+#include "platform/rtl/core/Types.h"
 #include "skin/engine/SkinDataControls.h"
 #include "skin/engine/SkinDataObjects.h"
 #include "skin/engine/SkinStrings.h"

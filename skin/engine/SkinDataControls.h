@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/rtl/Object.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/containers/StringList.h"
 #include "skin/engine/SkinDataIni.h"
 
 class TCustomIniFile;

@@ -4,10 +4,10 @@
 #include <climits>
 #include <vector>
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/IniFiles.h"
-#include "platform/rtl/StringList.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/IniFiles.h"
+#include "platform/rtl/containers/StringList.h"
+#include "platform/rtl/text/SysUtils.h"
 
 namespace {
 

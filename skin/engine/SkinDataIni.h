@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 #include "platform/ui/controls/StdCtrls.h"  // TAlignment
 
 class TCustomIniFile;

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/files/IniFiles.h"
 
 namespace {
 

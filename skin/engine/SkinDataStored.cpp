@@ -4,12 +4,12 @@
 #include <iterator>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/CodePage.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/IniFiles.h"
-#include "platform/rtl/SafeSave.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/text/CodePage.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/IniFiles.h"
+#include "platform/rtl/files/SafeSave.h"
+#include "platform/rtl/containers/StringList.h"
 #include "skin/engine/SkinData.h"
 #include "skin/engine/SkinDataIni.h"
 #include "skin/engine/spzlibcompress.h"

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/rtl/Collection.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/containers/Collection.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/files/Streams.h"
 
 // Ini sections that both the folder loader and the stored skin read.
 constexpr const char* kSection_VERSION = "VERSION";

@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/IniFiles.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/IniFiles.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "skin/engine/SkinData.h"
 
 const char* const SkinDefaultResStrings[] = {

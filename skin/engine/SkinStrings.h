@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/containers/StringList.h"
 
 class TspSkinData;
 

@@ -1,6 +1,6 @@
 // Rounding shared by the effect routines.
 #pragma once
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 namespace speffbmp {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 #include "skin/engine/spzlibcompress.h"
 
 void* TspPngPointerList::Item(int index) const {

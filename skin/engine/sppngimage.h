@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/Object.h"
+#include "platform/rtl/core/Object.h"
 
 class TStream;
 

@@ -12,8 +12,8 @@
 
 #include <zlib.h>
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 
 LUMIQA_EXCEPTION(EZlibError, Exception)
 LUMIQA_EXCEPTION(ECompressionError, EZlibError)

@@ -4,8 +4,8 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Icon.h"
-#include "platform/rtl/Clock.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/threads/Clock.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/menus/Menus.h"
 #include "platform/ui/forms/Screen.h"

@@ -28,9 +28,9 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Events.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/core/Types.h"
 #include "platform/ui/forms/Forms.h"
 #include "skin/windows/Brenvale_Object.h"
 #include "skin/windows/SkinMenus.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 #include "skin/windows/Brenvale.h"
 
 class TBitmap;

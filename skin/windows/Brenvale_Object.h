@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/rtl/Events.h"
-#include "platform/rtl/Object.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/core/Types.h"
 #include "skin/engine/SkinDataIni.h"
 
 class TBitmap;

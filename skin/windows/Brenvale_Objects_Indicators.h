@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/StringList.h"
 #include "skin/windows/Brenvale.h"
 #include "skin/windows/Brenvale_Object.h"
 

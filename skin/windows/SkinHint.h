@@ -15,7 +15,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Component.h"
+#include "platform/rtl/core/Component.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/forms/HintWindow.h"
 #include "platform/ui/forms/Timer.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/Component.h"
+#include "platform/rtl/core/Component.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/controls/Controls.h"
 #include "platform/ui/forms/Forms.h"

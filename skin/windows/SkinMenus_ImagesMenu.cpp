@@ -6,7 +6,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/ImageList.h"
-#include "platform/rtl/Clock.h"
+#include "platform/rtl/threads/Clock.h"
 #include "platform/ui/forms/Forms.h"
 #include "platform/ui/forms/Screen.h"
 #include "platform/user/User.h"

@@ -9,9 +9,9 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Collection.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/containers/Collection.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Types.h"
 #include "platform/ui/controls/Controls.h"
 #include "platform/ui/forms/Application.h"
 

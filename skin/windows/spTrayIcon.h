@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/graphics/Icon.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Events.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Events.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/forms/Timer.h"
 

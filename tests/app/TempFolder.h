@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "platform/sys/Shell.h"
 
 class TTempFolder {

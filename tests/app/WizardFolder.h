@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/main/uMain.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/Controls.h"
 
 namespace wizard {

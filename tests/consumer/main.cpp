@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/rtl/Resources.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/files/Resources.h"
+#include "platform/rtl/text/SysUtils.h"
 
 int main() {
   if (IntToStr(42) != "42") {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "imaging/core/colour/pictoraproc_frames.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/sys/AviFile.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "imaging/io/formats/bmpfilt.h"
 #include "imaging/io/formats/bmpfilt_rle.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/io/coders/giflzw.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;

@@ -12,7 +12,7 @@
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/io/formats/bmpfilt_ico.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TMemoryStream in;

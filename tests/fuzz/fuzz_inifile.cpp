@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/IniFiles.h"
-#include "platform/rtl/Streams.h"
-#include "platform/rtl/StringList.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/IniFiles.h"
+#include "platform/rtl/files/Streams.h"
+#include "platform/rtl/containers/StringList.h"
+#include "platform/rtl/text/SysUtils.h"
 
 namespace {
 // One file for the whole run, removed with the process; in memory where

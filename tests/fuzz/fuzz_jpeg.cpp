@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/graphics/JpegCodec.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "app/pixels/RotateImage.h"
 #include "platform/graphics/JpegCodec.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "imaging/core/colour/pictoraproc_frames.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 1 << 20) return 0;

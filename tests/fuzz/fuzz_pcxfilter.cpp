@@ -10,7 +10,7 @@
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/formats/pcxfilter.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

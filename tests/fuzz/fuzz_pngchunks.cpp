@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 #include "skin/engine/sppngimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

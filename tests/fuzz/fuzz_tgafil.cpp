@@ -11,7 +11,7 @@
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/vqtgafil.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Keep the fuzzer's images small; the reader's own cap is far larger.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/io/coders/tifccitt.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

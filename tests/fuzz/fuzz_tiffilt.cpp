@@ -12,7 +12,7 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/tiff/tiffilt.h"
 #include "imaging/io/coders/tiflzw.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TVQMemStream in(data, std::int64_t(size));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imaging/io/coders/tiflzw.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/view/pictoraview.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

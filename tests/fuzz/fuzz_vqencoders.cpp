@@ -10,7 +10,7 @@
 
 #include "imaging/core/colour/pictoraproc_bitrows.h"
 #include "imaging/core/base/vqzutils_encoders.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

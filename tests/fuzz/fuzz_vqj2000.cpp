@@ -9,8 +9,8 @@
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/vqj2000.h"
-#include "platform/rtl/ParallelRows.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/files/Streams.h"
 
 // One thread: the codec would otherwise start a pool for every input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

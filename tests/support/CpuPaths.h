@@ -4,7 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "platform/rtl/Cpu.h"
+#include "platform/rtl/compute/Cpu.h"
 
 template <class F>
 void ForEachCpuPath(F check) {

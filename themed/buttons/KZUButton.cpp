@@ -6,8 +6,8 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/ImageList.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/forms/Timer.h"
 #include "themed/core/KZUPublic.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "themed/buttons/KZUButton.h"
 
 namespace {

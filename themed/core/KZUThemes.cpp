@@ -5,8 +5,8 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/DibImage.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/Controls.h"
 
 namespace {

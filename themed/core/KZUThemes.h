@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class TBitmap;
 class TComponent;

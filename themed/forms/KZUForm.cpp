@@ -5,7 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/ToolBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Application.h"

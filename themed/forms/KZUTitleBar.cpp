@@ -7,7 +7,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Icon.h"
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/text/CodePage.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/forms/Forms.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/graphics/Picture.h"
-#include "platform/rtl/Collection.h"
+#include "platform/rtl/containers/Collection.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "themed/core/KZUThemes.h"
 

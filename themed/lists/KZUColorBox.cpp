@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/graphics/Canvas.h"
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 #include "platform/ui/dialogs/ColorDialog.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/system/Printers.h"
 #include "platform/ui/system/UiMessages.h"
 

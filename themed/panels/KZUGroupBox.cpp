@@ -5,7 +5,7 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/StringList.h"
 #include "platform/ui/system/UiMessages.h"
 #include "themed/buttons/KZUButton.h"
 

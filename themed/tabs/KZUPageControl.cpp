@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics/Canvas.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/StringList.h"
 #include "platform/ui/system/UiMessages.h"
 
 // ---- Tab sheet ---------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 enum TMsgLanguage : Byte {
   msSystem,

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/rtl/Threads.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/threads/Threads.h"
+#include "platform/rtl/core/Types.h"
 
 // An RGB triple as it lies in 24-bit rows and palettes.
 struct TRGBPixel {

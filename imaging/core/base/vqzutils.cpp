@@ -9,9 +9,9 @@
 
 #include "imaging/core/base/vqwords.h"
 #include "imaging/core/base/vqzutils_window.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 
 // ---- bits, bytes and sizes ---------------------------------------------------
 

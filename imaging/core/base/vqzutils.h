@@ -15,7 +15,7 @@
 #include "imaging/core/raster/vqzutils_dib.h"
 #include "imaging/core/base/vqzutils_encoders.h"
 #include "imaging/core/raster/vqzutils_mask.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 // ---- bits, bytes and sizes ---------------------------------------------------
 

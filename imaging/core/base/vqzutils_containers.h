@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/Object.h"
-#include "platform/rtl/Streams.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/files/Streams.h"
+#include "platform/rtl/core/Types.h"
 
 class TFileStream;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class TStream;
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Object.h"
+#include "platform/rtl/core/Object.h"
 #include "platform/user/UserTypes.h"
 
 class TBitmap;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 // Entry i holds eight 24-bit pixels for bits 7..0 of i: white for a set bit,
 // black for a clear one. Filled by BuildBitExpansionTable at module start.

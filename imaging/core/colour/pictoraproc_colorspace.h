@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 // rgb packs red in bits 16..23, green in 8..15, blue in 0..7. Hue,
 // saturation and lightness come out as fractions 0..1; grey has hue and

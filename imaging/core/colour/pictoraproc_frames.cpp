@@ -12,7 +12,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/ByteReader.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_dib.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 #include "platform/user/system/GlobalMemory.h"
 
 constexpr std::uint32_t VQFourCC(char a, char b, char c, char d) {

@@ -6,7 +6,7 @@
 
 #include "imaging/core/colour/pictoraproc_frames.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

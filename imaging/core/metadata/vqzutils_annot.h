@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
-#include "platform/rtl/Object.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/core/Types.h"
 
 // One mark.
 class TVQImagingObject : public TObject {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/Object.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/core/Types.h"
 
 class TVQMarkerList : public TObject {
  public:

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/rtl/List.h"
-#include "platform/rtl/Object.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/List.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/containers/StringList.h"
 
 class TStream;
 

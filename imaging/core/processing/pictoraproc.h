@@ -23,8 +23,8 @@
 #include "imaging/core/processing/pictoraproc_resample.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Types.h"
 
 class TBitmap;
 class TFont;

@@ -10,7 +10,7 @@
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/core/raster/vqzutils_pixelrows.h"
 #include "imaging/core/raster/vqzutils_rowwalk.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 TWandPlane::TWandPlane(int w, int h) : width(w), height(h), rowBytes(w / 8 + 1) {
   bits.assign(static_cast<size_t>(rowBytes) * h, 0);

@@ -6,7 +6,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class TVQBitmap;
 class TVQMask;

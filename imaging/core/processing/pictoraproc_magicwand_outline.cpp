@@ -4,7 +4,7 @@
 
 #include "imaging/core/processing/pictoraproc_magicwand.h"
 #include "imaging/core/processing/pictoraproc_magicwand_plane.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

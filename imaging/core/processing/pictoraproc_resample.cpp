@@ -12,7 +12,7 @@
 #include "imaging/core/processing/pictoraproc_resample_rows.h"
 #include "imaging/core/processing/pictoraproc_utils.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
-#include "platform/rtl/Cpu.h"
+#include "platform/rtl/compute/Cpu.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -8,7 +8,7 @@
 #pragma once
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/base/vqzdefs.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class TVQBitmap;
 

@@ -17,7 +17,7 @@
 #include "imaging/core/processing/pictoraproc_resample_rows.h"
 #include "imaging/core/processing/pictoraproc_utils.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
-#include "platform/rtl/Cpu.h"
+#include "platform/rtl/compute/Cpu.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_rowwalk.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 class TResampleRowTable {
  public:

@@ -8,7 +8,7 @@
 #include "imaging/core/processing/pictoraproc_rotate_rows.h"
 #include "imaging/core/processing/pictoraproc_rotate_shear.h"
 #include "imaging/core/raster/vqzutils_rowwalk.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 TVQBitmap& RotMemoryRows(TVQBitmap& b, std::unique_ptr<TVQBitmap>& holder) {
   if (!VQRowTable(b).empty()) return b;

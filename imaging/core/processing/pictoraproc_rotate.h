@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "imaging/core/base/vqzutils_progress.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class TVQBitmap;
 

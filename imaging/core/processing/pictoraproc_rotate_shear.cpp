@@ -10,7 +10,7 @@
 
 #include "imaging/core/processing/pictoraproc_rotate_rows.h"
 #include "imaging/core/raster/vqzutils_rowwalk.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "imaging/core/processing/pictoraproc_resample_rows.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
-#include "platform/rtl/Cpu.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/Cpu.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 TGaussianKernel GaussianKernel(double radius) {
   TGaussianKernel k;

@@ -9,9 +9,9 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Clock.h"
-#include "platform/rtl/ParallelRows.h"
-#include "platform/rtl/Random.h"
+#include "platform/rtl/threads/Clock.h"
+#include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/text/Random.h"
 #include "platform/ui/forms/Timer.h"
 
 namespace {

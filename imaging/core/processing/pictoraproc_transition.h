@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzutils_viewlink.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class TBitmap;
 class TTimer;

@@ -8,7 +8,7 @@
 
 #include "imaging/core/base/vqzdefs.h"
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class TBitmap;
 

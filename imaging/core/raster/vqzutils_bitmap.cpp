@@ -11,7 +11,7 @@
 #include "imaging/core/colour/pictoraproc_bitrows.h"
 #include "imaging/core/base/vqzutils.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/PictureMemory.h"
+#include "platform/rtl/compute/PictureMemory.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Object.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/core/Types.h"
 
 class TBitmap;
 class TCanvas;

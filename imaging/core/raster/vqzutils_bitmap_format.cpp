@@ -16,7 +16,7 @@
 #include "imaging/core/raster/vqzutils_pixelrows.h"
 #include "imaging/core/raster/vqzutils_rowwalk.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/Cpu.h"
+#include "platform/rtl/compute/Cpu.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -10,8 +10,8 @@
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "platform/gdi/GdiTypes.h"
-#include "platform/rtl/Object.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/core/Types.h"
 
 class TVQDibbitmap : public TVQBaseBitmap {
  public:

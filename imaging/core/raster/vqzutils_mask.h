@@ -16,8 +16,8 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Object.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/core/Types.h"
 
 class TBitmap;
 class TCanvas;

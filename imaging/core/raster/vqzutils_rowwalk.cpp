@@ -1,6 +1,6 @@
 #include "imaging/core/raster/vqzutils_rowwalk.h"
 
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 std::vector<Byte*> VQRowTable(TVQBitmap& bitmap) {
   std::vector<Byte*> rows;

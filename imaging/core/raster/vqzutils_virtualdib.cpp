@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

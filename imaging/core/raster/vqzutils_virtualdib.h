@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "imaging/core/base/vqzutils_containers.h"
-#include "platform/rtl/Object.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/core/Types.h"
 
 class TVQBitmap;
 

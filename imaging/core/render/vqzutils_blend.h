@@ -1,7 +1,7 @@
 // Layer blend operations: how a source pixel combines with the destination
 // pixel under it when a 24-bit layer is drawn.
 #pragma once
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 enum TVQBlendOperation : Byte {
   boCopy,

@@ -10,7 +10,7 @@
 #include "imaging/core/processing/pictoraproc_resample_rows.h"
 #include "imaging/core/raster/vqzutils_pixelrows.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 namespace {
 

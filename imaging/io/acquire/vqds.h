@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/rtl/List.h"
-#include "platform/rtl/Object.h"
-#include "platform/rtl/StringList.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/containers/List.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/containers/StringList.h"
+#include "platform/rtl/core/Types.h"
 #include "platform/user/UserTypes.h"
 
 // The messages the holder posts to its notify window.

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "imaging/core/base/vqzutils_containers.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/List.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/containers/List.h"
 #include "platform/user/UserTypes.h"
 
 // What a TWAIN session leaves open between acquisitions.

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Types.h"
-#include "platform/rtl/List.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Types.h"
+#include "platform/rtl/containers/List.h"
 
 // The acquisition's progress hook: the percentage done; False stops it.
 using TVQWiaProgress = std::function<bool(TObject* Sender, int Percent)>;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 // Reads the code-size byte and the data sub-blocks up to and including the
 // terminator, and writes Width x Height palette indices into Data (rows of

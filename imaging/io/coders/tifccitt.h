@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/rtl/Streams.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/files/Streams.h"
+#include "platform/rtl/core/Types.h"
 
 // The codes' decoding trees are built once when the module starts; the
 // trees and the lookup tables taken from them are only read afterwards, so

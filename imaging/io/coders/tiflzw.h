@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 // One strip, a row a call. The first call (State nullptr) makes the decoder
 // over the DataSize bytes at Data, which the caller keeps alive until the

@@ -9,7 +9,7 @@
 #include "imaging/core/colour/pictoraproc_frames.h"
 #include "imaging/core/raster/vqzutils_dib.h"
 #include "imaging/io/component/pictoraio.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

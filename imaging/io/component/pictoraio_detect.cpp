@@ -11,8 +11,8 @@
 #include "imaging/io/tiff/tiffilt.h"
 #include "imaging/io/formats/vqj2000.h"
 #include "imaging/io/formats/vqtgafil.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 
 namespace {
 

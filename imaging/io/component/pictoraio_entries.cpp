@@ -14,9 +14,9 @@
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/tiff/tiffilt.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SafeSave.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/SafeSave.h"
+#include "platform/rtl/text/SysUtils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "imaging/io/component/pictoraio_url.h"
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/coders/tiflzw.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
+#include "platform/rtl/core/Types.h"
 
 class TVQBitmap;
 class TIOParamsVals;

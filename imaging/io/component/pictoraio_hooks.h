@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 // Decodes one image's data (the stream on its code-size byte) into Width x
 // Height palette indices, rows top first; on error the stream goes back to

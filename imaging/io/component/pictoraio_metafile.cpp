@@ -13,7 +13,7 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Metafile.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 
 double IOToday() {
   std::time_t now = std::time(nullptr);

@@ -10,8 +10,8 @@
 
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/io/component/pictoraio_hooks.h"
-#include "platform/rtl/Object.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/core/Object.h"
+#include "platform/rtl/containers/StringList.h"
 
 class TPictoraIO;
 class TVQBitmap;

@@ -9,9 +9,9 @@
 #include "imaging/core/base/vqzutils_encoders.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SafeSave.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/SafeSave.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

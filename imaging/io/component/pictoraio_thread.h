@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/rtl/Threads.h"
+#include "platform/rtl/threads/Threads.h"
 
 class TPictoraIO;
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "imaging/io/component/pictoraio.h"
-#include "platform/rtl/Streams.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/files/Streams.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/sys/Library.h"
 #include "platform/sys/WinInet.h"
 

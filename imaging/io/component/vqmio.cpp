@@ -8,8 +8,8 @@
 #include "imaging/io/acquire/vqwia.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/forms/Screen.h"
 
 std::function<bool(TVQMIOPreviewsForm& form)> MIOSaveParamsDialog;

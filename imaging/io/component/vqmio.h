@@ -18,8 +18,8 @@
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Events.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Events.h"
 
 class TFont;
 class TStream;

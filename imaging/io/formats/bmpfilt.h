@@ -2,7 +2,7 @@
 // the content tests that content detection uses and the BMP reader and
 // writer (icons and cursors in bmpfilt_ico.h, any-maps in bmpfilt_pnm.h).
 #pragma once
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 // An icon (type 1) or cursor (type 2) directory at the stream's position:
 // more than 22 bytes, a zero reserved word, the type, a count above 0, and

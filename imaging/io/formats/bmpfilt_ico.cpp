@@ -20,7 +20,7 @@
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/formats/pngfilt.h"
 #include "platform/graphics/ByteReader.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 namespace {
 

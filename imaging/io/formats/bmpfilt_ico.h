@@ -6,7 +6,7 @@
 #include <span>
 
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 class TVQBitmap;
 class TVQMask;

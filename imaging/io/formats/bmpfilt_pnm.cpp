@@ -12,8 +12,8 @@
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/ParallelRows.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/text/SysUtils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Portable any-map (P1 to P6) and wireless bitmap readers and writers.
 #pragma once
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 class TVQBitmap;
 class TIOParamsVals;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/rtl/List.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/containers/List.h"
+#include "platform/rtl/files/Streams.h"
 
 class TVQBitmap;
 class TIOParamsVals;

@@ -13,7 +13,7 @@
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/files/SafeSave.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 class TVQBitmap;
 class TVQMask;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "imaging/core/base/vqzutils_progress.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 
 class TVQBitmap;
 class TIOParamsVals;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 constexpr std::uint32_t kDcxMagic = 987654321;  // 0x3ADE68B1
 constexpr int kDcxMaxPages = 1024;

@@ -5,7 +5,7 @@
 
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/raster/vqzutils_mask.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 class TVQBitmap;
 class TIOParamsVals;

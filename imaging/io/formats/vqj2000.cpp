@@ -10,8 +10,8 @@
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "imaging/core/base/vqzutils_progress.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 class TVQBitmap;
 class TIOParamsVals;

@@ -11,7 +11,7 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/vqj2000.h"
 #include "imaging/io/formats/vqj2000_stream.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 // What the stream and message callbacks share. Positions the codec asks for
 // count from Base; a read stream ends at End, a write stream keeps there the

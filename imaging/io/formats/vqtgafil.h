@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 // True when the 18-byte header at the stream's position has colour map type
 // 0 or 1, image type 1, 2, 3, 9, 10 or 11 and pixel depth 1, 4, 8, 16, 24 or

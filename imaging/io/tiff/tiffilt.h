@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "imaging/core/base/vqzutils_progress.h"
-#include "platform/rtl/Streams.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/files/Streams.h"
+#include "platform/rtl/core/Types.h"
 
 class TVQBitmap;
 class TVQMask;

@@ -8,7 +8,7 @@
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/tiff/tiffilt.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 constexpr int kExifSignatureSize = 6;

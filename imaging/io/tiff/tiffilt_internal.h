@@ -8,8 +8,8 @@
 
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/io/component/pictoraio_hooks.h"
-#include "platform/rtl/Streams.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/files/Streams.h"
+#include "platform/rtl/core/Types.h"
 
 class TVQBitmap;
 class TVQMask;

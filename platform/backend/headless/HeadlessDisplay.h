@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/Clock.h"
-#include "platform/rtl/Events.h"
+#include "platform/rtl/threads/Clock.h"
+#include "platform/rtl/core/Events.h"
 #include "platform/user/system/Display.h"
 #include "platform/user/input/Input.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/backend/x11/X11Keys.h"
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/text/CodePage.h"
 #include "platform/user/input/Ime.h"
 #include "platform/user/input/Input.h"
 #include "platform/user/windows/Window.h"

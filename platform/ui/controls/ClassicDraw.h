@@ -9,7 +9,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 class TFont;
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/rtl/Collection.h"
+#include "platform/rtl/containers/Collection.h"
 #include "platform/ui/controls/StdCtrls.h"
 
 class TStatusBar;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/Controls_Internal.h"
 
 namespace controls_internal {

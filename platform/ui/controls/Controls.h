@@ -20,9 +20,9 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Events.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/core/Types.h"
 #include "platform/ui/system/UiMessages.h"
 
 class TControl;

@@ -5,8 +5,8 @@
 // not want (no DLGC_WANTCHARS) is offered as an accelerator (CM_DIALOGCHAR).
 #include <algorithm>
 
-#include "platform/rtl/CodePage.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/text/CodePage.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/Controls.h"
 #include "platform/ui/controls/Controls_Internal.h"
 

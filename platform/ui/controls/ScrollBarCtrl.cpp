@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 121, GetSystemMetrics(SM_CYHSCROLL));

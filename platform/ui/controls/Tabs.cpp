@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/user/User.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/graphics/ImageList.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/StringList.h"
 #include "platform/ui/controls/Controls.h"
 
 enum TTabPosition { tpTop, tpBottom };

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/ui/forms/Forms.h"
 #include "platform/ui/menus/MenuWindow.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 
 namespace {

@@ -7,14 +7,14 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/ui/edits/Edit.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/forms/Forms.h"
 #include "platform/ui/controls/StdCtrls.h"
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 
 namespace {
 

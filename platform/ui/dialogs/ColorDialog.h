@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/containers/StringList.h"
 #include "platform/user/UserTypes.h"
 
 class TForm;

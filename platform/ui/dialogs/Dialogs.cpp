@@ -9,7 +9,7 @@
 #include "platform/ui/forms/Screen.h"
 #include "platform/ui/controls/StdCtrls.h"
 #include "platform/user/User.h"
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 
 namespace {
 

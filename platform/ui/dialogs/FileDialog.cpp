@@ -6,13 +6,13 @@
 #include <map>
 #include <memory>
 
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/dialogs/FileDialog_Internal.h"
 #include "platform/user/User.h"
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 
 namespace filedlg {
 

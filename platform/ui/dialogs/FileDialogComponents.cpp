@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/user/User.h"
 

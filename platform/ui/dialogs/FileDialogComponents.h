@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Events.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Events.h"
+#include "platform/rtl/containers/StringList.h"
 #include "platform/ui/dialogs/FileDialog.h"
 
 enum TOpenOption {

@@ -1,6 +1,6 @@
 // The headless driver: acts on a running file dialog through the same paths
 // as the mouse and keyboard, sending the same notices.
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/dialogs/FileDialog_Internal.h"
 
 std::vector<std::string> TFileDialogDriver::List() const {

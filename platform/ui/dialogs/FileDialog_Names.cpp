@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/dialogs/FileDialog_Internal.h"
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 
 using namespace filedlg;
 

@@ -1,10 +1,10 @@
 // The places bar's entries, from the home folder and the XDG user-dirs file.
 #include <fstream>
 
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/dialogs/FileDialog.h"
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/FontFamilies.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/StringList.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/containers/StringList.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/ui/lists/ComboBox.h"
@@ -20,7 +20,7 @@
 #include "platform/ui/system/Printers.h"
 #include "platform/ui/forms/Screen.h"
 #include "platform/ui/controls/StdCtrls.h"
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Component.h"
+#include "platform/rtl/core/Component.h"
 #include "platform/user/UserTypes.h"
 
 class TForm;

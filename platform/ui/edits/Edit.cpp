@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/text/CodePage.h"
 #include "platform/user/input/Ime.h"
 
 std::function<bool(TCustomEdit* Edit, TPoint Screen)> EditContextMenuHook;

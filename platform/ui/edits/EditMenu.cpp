@@ -6,7 +6,7 @@
 #include "platform/ui/menus/MenuWindow.h"
 #include "platform/ui/menus/Menus.h"
 #include "platform/user/system/Clipboard.h"
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 
 namespace {
 

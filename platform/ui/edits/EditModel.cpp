@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "platform/gdi/TextLayout.h"
-#include "platform/rtl/CodePage.h"
-#include "platform/rtl/Types.h"
+#include "platform/rtl/text/CodePage.h"
+#include "platform/rtl/core/Types.h"
 
 // ---- UTF-8 helpers ----------------------------------------------------------------
 std::size_t Utf8Next(std::string_view s, std::size_t p) {

@@ -4,7 +4,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/text/CodePage.h"
 #include "platform/ui/edits/Edit.h"
 #include "platform/user/input/Ime.h"
 

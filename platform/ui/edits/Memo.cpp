@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

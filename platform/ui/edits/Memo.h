@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/StringList.h"
 #include "platform/ui/edits/Edit.h"
 
 // Runs at the end of each paint, the canvas still on the paint DC.

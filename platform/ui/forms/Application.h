@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/graphics/Icon.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/Controls.h"
 
 class TCustomForm;

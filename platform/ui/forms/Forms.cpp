@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/rtl/CodePage.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/text/CodePage.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/Menus.h"

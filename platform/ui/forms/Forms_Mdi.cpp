@@ -14,7 +14,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/forms/Forms.h"
 #include "platform/ui/menus/MenuBar.h"

@@ -3,7 +3,7 @@
 // click brings the chosen one up.
 #include <memory>
 
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 #include "platform/ui/controls/StdCtrls.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/forms/Forms.h"

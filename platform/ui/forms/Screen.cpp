@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "platform/gdi/FontFamilies.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/forms/Forms.h"
 #include "platform/user/User.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/containers/StringList.h"
 #include "platform/ui/controls/Controls.h"
 #include "platform/user/UserTypes.h"
 

@@ -2,8 +2,8 @@
 // window timer on a hidden utility window. Interval 0 never fires. A
 // handler may stop, restart or free its own timer.
 #pragma once
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Events.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/core/Events.h"
 #include "platform/user/UserTypes.h"
 
 class TTimer : public TComponent {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/CodePage.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/CodePage.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/ui/edits/Edit.h"
 

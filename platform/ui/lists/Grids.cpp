@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/text/CodePage.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/user/User.h"
 

@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/Controls.h"
 #include "platform/ui/edits/Edit.h"
 

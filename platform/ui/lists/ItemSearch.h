@@ -7,8 +7,8 @@
 #pragma once
 #include <string_view>
 
-#include "platform/rtl/CodePage.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/CodePage.h"
+#include "platform/rtl/text/SysUtils.h"
 
 // True when Text starts with Prefix, ignoring case. An empty Prefix matches.
 inline bool StartsWithIgnoringCase(std::string_view Text, std::string_view Prefix) {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/StringList.h"
 #include "platform/ui/controls/Controls.h"
 #include "platform/ui/controls/StdCtrls.h"
 

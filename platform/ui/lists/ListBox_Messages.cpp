@@ -6,9 +6,9 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
-#include "platform/rtl/CodePage.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/CodePage.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/ui/lists/ListBox_Internal.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/user/User.h"
 

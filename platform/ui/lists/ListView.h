@@ -38,8 +38,8 @@
 
 #include "platform/graphics/ImageList.h"
 #include "platform/ui/controls/DragImageList.h"
-#include "platform/rtl/Collection.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/Collection.h"
+#include "platform/rtl/containers/StringList.h"
 #include "platform/ui/edits/LabelEditor.h"
 #include "platform/ui/controls/StdCtrls.h"
 #include "platform/ui/system/UiMessages.h"

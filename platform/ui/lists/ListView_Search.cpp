@@ -2,8 +2,8 @@
 // item whose caption starts with them (the rule is ItemSearch.h's).
 #include <algorithm>
 
-#include "platform/rtl/Clock.h"
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/threads/Clock.h"
+#include "platform/rtl/text/CodePage.h"
 #include "platform/ui/lists/ItemSearch.h"
 #include "platform/ui/lists/ListView.h"
 #include "platform/user/User.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 #include "platform/ui/system/UiMessages.h"
 #include "platform/user/UserTypes.h"
 

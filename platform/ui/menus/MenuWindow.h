@@ -39,7 +39,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 #include "platform/ui/menus/Menus.h"
 
 // A popup of Root's items at a screen point, placed by Alignment and kept on

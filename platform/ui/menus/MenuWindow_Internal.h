@@ -8,7 +8,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/text/CodePage.h"
 #include "platform/ui/menus/MenuWindow.h"
 #include "platform/ui/menus/Menus.h"
 #include "platform/ui/forms/Screen.h"

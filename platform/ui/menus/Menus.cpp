@@ -4,7 +4,7 @@
 #include <cctype>
 #include <unordered_map>
 
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/MenuWindow.h"
 #include "platform/ui/system/UtilityWindow.h"

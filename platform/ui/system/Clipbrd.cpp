@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 #include "platform/user/system/GlobalMemory.h"
 
 namespace {

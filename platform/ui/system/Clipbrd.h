@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/rtl/Object.h"
+#include "platform/rtl/core/Object.h"
 #include "platform/user/system/Clipboard.h"
 
 class TBitmap;

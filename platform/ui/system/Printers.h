@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/FontFamilies.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/StringList.h"
 
 class TPrinter : public TObject {
  public:

@@ -9,7 +9,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Icon.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/user/input/Input.h"
 #include "platform/user/system/SysMetrics.h"
 #include "platform/user/windows/WindowInternal.h"

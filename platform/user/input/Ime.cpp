@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/text/CodePage.h"
 #include "platform/user/system/Display.h"
 #include "platform/user/input/Focus.h"
 #include "platform/user/input/Input.h"

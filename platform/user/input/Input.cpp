@@ -5,7 +5,7 @@
 #include <deque>
 #include <optional>
 
-#include "platform/rtl/Clock.h"
+#include "platform/rtl/threads/Clock.h"
 #include "platform/user/input/Focus.h"
 #include "platform/user/input/MessageQueue.h"
 #include "platform/user/system/SysMetrics.h"

@@ -13,7 +13,7 @@
 #include <vector>
 #include <functional>
 
-#include "platform/rtl/Events.h"
+#include "platform/rtl/core/Events.h"
 #include "platform/user/UserTypes.h"
 
 constexpr int VK_LBUTTON = 0x01;

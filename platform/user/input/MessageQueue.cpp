@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/rtl/Clock.h"
-#include "platform/rtl/Threads.h"
+#include "platform/rtl/threads/Clock.h"
+#include "platform/rtl/threads/Threads.h"
 #include "platform/user/windows/DefWindowProc.h"
 #include "platform/user/input/Input.h"
 #include "platform/user/input/Timers.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/rtl/Clock.h"
+#include "platform/rtl/threads/Clock.h"
 #include "platform/user/windows/WindowInternal.h"
 
 namespace {

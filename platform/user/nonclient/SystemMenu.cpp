@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/HandleTable.h"
+#include "platform/rtl/core/HandleTable.h"
 #include "platform/user/input/Input.h"
 #include "platform/user/input/MessageQueue.h"
 #include "platform/user/windows/Window.h"
 #include "platform/user/windows/WindowInternal.h"
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 
 struct TMenuItemData {
   UINT id = 0;

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/HandleTable.h"
+#include "platform/rtl/core/HandleTable.h"
 #include "platform/user/input/Focus.h"
 #include "platform/user/input/Input.h"
 #include "platform/user/input/MessageQueue.h"

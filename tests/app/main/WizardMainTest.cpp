@@ -9,10 +9,10 @@
 #include "app/main/uMain_History.h"
 #include "app/main/uMain_View.h"
 #include "platform/graphics/JPEGImage.h"
-#include "platform/rtl/Streams.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/files/Streams.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "skin/windows/Brenvale.h"
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "tests/app/WizardTestSupport.h"
 
 using namespace wizard;

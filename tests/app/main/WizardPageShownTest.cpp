@@ -1,7 +1,7 @@
 // Moving on to a step: the new page reaches the screen only with its
 // picture in place, so the previous page stays on screen while the display
 // copy is made and the step's first work runs, never an empty grey page.
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "platform/ui/forms/Screen.h"
 #include "tests/app/WizardTestSupport.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/main/uMain.h"
 #include "app/main/uMain_Program.h"
-#include "platform/rtl/Clock.h"
+#include "platform/rtl/threads/Clock.h"
 #include "platform/sys/NamedMutex.h"
 #include "tests/app/WizardTestSupport.h"
 

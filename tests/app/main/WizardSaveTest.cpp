@@ -11,9 +11,9 @@
 #include "app/pixels/RotateImage.h"
 #include "app/dialogs/uLinkQuendrix.h"
 #include "skin/controls/SkinExCtrls.h"
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "platform/ui/forms/Screen.h"
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "tests/app/WizardTestSupport.h"
 
 using namespace wizard;

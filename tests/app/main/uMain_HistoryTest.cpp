@@ -17,7 +17,7 @@
 
 #include "app/pixels/RotateImage.h"
 #include "tests/app/TempFolder.h"
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/files/SafeSave.h"
 
 namespace {
 

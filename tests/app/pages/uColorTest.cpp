@@ -13,7 +13,7 @@
 #include "app/pages/uColor.h"
 #include "app/main/uMain_History.h"
 #include "app/main/uMain_View.h"
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "tests/app/tools/SelectionSupport.h"
 #include "tests/app/WizardTestSupport.h"
 #include "themed/buttons/KZUButton.h"

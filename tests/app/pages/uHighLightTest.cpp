@@ -11,7 +11,7 @@
 #include "app/pixels/RotateImage.h"
 #include "app/pages/uHighLight.h"
 #include "app/main/uMain_History.h"
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "skin/controls/SkinCtrls_Slider.h"
 #include "tests/app/tools/SelectionSupport.h"
 #include "tests/app/WizardTestSupport.h"

@@ -19,7 +19,7 @@
 #include "app/pixels/RotateImage.h"
 #include "app/pixels/uSmooth.h"
 #include "app/pixels/uStain.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/pixels/PublicFun.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "tests/app/pixels/RowImageTestSupport.h"
 
 namespace {

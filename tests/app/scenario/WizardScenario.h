@@ -32,7 +32,7 @@
 #include "app/pixels/uSmooth.h"
 #include "app/pixels/uStain.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/lists/ComboBox.h"
 #include "platform/ui/forms/Forms.h"
 #include "platform/ui/forms/Screen.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/core/Types.h"
 
 namespace masktest {
 

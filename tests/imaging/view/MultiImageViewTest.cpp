@@ -25,7 +25,7 @@
 #include "imaging/view/vqmview.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/system/UiMessages.h"
 #include "tests/platform/ui/FormTestFixture.h"
 
@@ -813,7 +813,7 @@ TEST_F(MultiImageView, DrawProgressCountsTheEntriesDrawn) {
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_hooks.h"
 #include "imaging/io/component/vqmio.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "imaging/view/pictoraview.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/DebugImage.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 #include "platform/ui/forms/Screen.h"
 #include "platform/user/User.h"
 #include "tests/imaging/view/PictoraViewFixture.h"

@@ -14,7 +14,7 @@
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/view/pictoraview.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/forms/Screen.h"
 #include "platform/ui/system/UiMessages.h"
 #include "tests/platform/ui/FormTestFixture.h"

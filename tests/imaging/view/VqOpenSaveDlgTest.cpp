@@ -12,7 +12,7 @@
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/component/pictoraio_hooks.h"
 #include "imaging/view/vqopensavedlg.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "tests/imaging/view/WizardSaveFilter.h"
 #include "tests/platform/ui/FormTestFixture.h"

@@ -17,7 +17,7 @@
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/JPEGImage.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include <zlib.h>
 #include "platform/ui/controls/SpeedButton.h"
 #include "platform/ui/controls/StdCtrls.h"

@@ -10,8 +10,8 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Icons.h"
 #include "platform/gdi/Text.h"
-#include "platform/rtl/HandleTable.h"
-#include "platform/rtl/LastError.h"
+#include "platform/rtl/core/HandleTable.h"
+#include "platform/rtl/core/LastError.h"
 #include "tests/platform/gdi/GdiTestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/Stretch.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "tests/platform/gdi/StretchRows.h"
 
 namespace {

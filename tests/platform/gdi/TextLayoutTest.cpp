@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/GdiTypes.h"
-#include "platform/rtl/CodePage.h"
+#include "platform/rtl/text/CodePage.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Resources.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Resources.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/BmpBuilder.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/BmpBuilder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

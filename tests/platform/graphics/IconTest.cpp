@@ -4,8 +4,8 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/BmpBuilder.h"
 
 namespace {

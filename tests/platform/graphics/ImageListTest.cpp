@@ -4,7 +4,7 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Icon.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

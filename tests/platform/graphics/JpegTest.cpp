@@ -9,8 +9,8 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/JPEGImage.h"
 #include "platform/graphics/JpegCodec.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/JpegTestSupport.h"
 
 // After the project headers: jpeglib defines TRUE and FALSE as macros.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/graphics/JPEGImage.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 // The bytes SaveToStream writes.
 inline std::vector<std::uint8_t> Saved(TJPEGImage& j) {

@@ -19,9 +19,9 @@
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/JPEGImage.h"
 #include "platform/graphics/JpegCodec.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/SafeSave.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/SafeSave.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/BmpBuilder.h"
 
 namespace {

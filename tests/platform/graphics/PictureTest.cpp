@@ -11,8 +11,8 @@
 #include "platform/graphics/JPEGImage.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/Metafile.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/StringList.h"
 
 // A string list's lines as a vector, for one-line comparisons.
 inline std::vector<std::string> Items(const TStrings& s) {

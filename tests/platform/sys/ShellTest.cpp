@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/rtl/LastError.h"
+#include "platform/rtl/core/LastError.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/rtl/LastError.h"
+#include "platform/rtl/core/LastError.h"
 #include "platform/sys/Library.h"
 #include "platform/sys/WinInet.h"
 #include "tests/support/LoopbackHttpServer.h"

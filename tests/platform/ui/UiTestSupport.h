@@ -10,7 +10,7 @@
 
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/ui/controls/Controls.h"
 

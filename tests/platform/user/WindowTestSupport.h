@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/DeviceContext.h"
-#include "platform/rtl/Clock.h"
+#include "platform/rtl/threads/Clock.h"
 #include "platform/user/User.h"
 
 struct TLogEntry {

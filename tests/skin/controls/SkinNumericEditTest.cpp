@@ -3,7 +3,7 @@
 // leaving; the number rules it shares with the spin edit.
 #include <gtest/gtest.h>
 
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "skin/controls/SkinBoxCtrls.h"
 #include "tests/skin/controls/SkinEditTestSupport.h"
 

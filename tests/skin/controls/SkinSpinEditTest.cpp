@@ -3,7 +3,7 @@
 // order of OnChange, and both looks.
 #include <gtest/gtest.h>
 
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "skin/controls/SkinBoxCtrls_Spin.h"
 #include "tests/skin/controls/SkinEditTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "skin/engine/SkinDataControls.h"
 #include "skin/engine/SkinDataObjects.h"
 #include "tests/skin/engine/SkinTestUtil.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/containers/StringList.h"
 #include "tests/skin/engine/SkinTestUtil.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/SafeSave.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "skin/engine/SkinData.h"
 #include "skin/engine/spzlibcompress.h"
 #include "tests/skin/engine/SkinTestUtil.h"

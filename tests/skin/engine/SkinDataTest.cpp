@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/user/input/Cursors.h"
 #include "tests/skin/engine/SkinTestUtil.h"
 

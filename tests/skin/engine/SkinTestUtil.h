@@ -10,8 +10,8 @@
 #include "platform/graphics/ByteReader.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/JpegCodec.h"
-#include "platform/rtl/IniFiles.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/IniFiles.h"
+#include "platform/rtl/files/Streams.h"
 
 class TSkinFolder {
  public:

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

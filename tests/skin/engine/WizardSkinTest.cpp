@@ -11,8 +11,8 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/DebugImage.h"
-#include "platform/rtl/IniFiles.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/files/IniFiles.h"
+#include "platform/rtl/containers/StringList.h"
 #include "skin/engine/SPUtils.h"
 #include "skin/engine/SkinData.h"
 #include "skin/engine/SkinDataStored.h"

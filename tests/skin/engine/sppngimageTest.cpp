@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 #include "skin/engine/spzlibcompress.h"
 #include "tests/skin/engine/StreamBytes.h"
 

@@ -1,6 +1,6 @@
 #include "skin/windows/Brenvale.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "tests/skin/windows/BrenvaleTestSupport.h"
 
 using namespace brvtest;

@@ -8,7 +8,7 @@
 #include "tests/themed/support/ThemedTestFixture.h"
 #include "platform/graphics/Picture.h"
 #include "platform/ui/controls/ExtCtrls.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "tests/themed/support/ThemedTestFixture.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/ExtCtrls.h"
 
 namespace {

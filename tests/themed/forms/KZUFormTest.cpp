@@ -3,7 +3,7 @@
 // loops, the caption buttons, and the menu bar with its short cuts.
 #include <gtest/gtest.h>
 
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/controls/ToolBar.h"
 #include "platform/ui/menus/MenuWindow.h"

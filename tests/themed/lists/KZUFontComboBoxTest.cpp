@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/gdi/FontFamilies.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/text/SysUtils.h"
 #include "tests/platform/gdi/BdfFixture.h"
 #include "tests/themed/support/ThemedTestFixture.h"
 #include "themed/lists/KZUFontComboBox.h"

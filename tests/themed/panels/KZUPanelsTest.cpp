@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/graphics/Picture.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/StringList.h"
 #include "tests/themed/support/ThemedTestFixture.h"
 #include "themed/bars/KZUProgressBar.h"
 #include "themed/panels/KZUGroupBox.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/containers/StringList.h"
 #include "tests/themed/support/ThemedTestFixture.h"
 #include "themed/tabs/KZUPageControl.h"
 #include "themed/tabs/KZUTabControl.h"

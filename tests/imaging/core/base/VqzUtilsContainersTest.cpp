@@ -9,8 +9,8 @@
 
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/base/vqzutils.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzutils_paldlg.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/StdCtrls.h"
 #include "tests/platform/ui/FormTestFixture.h"
 

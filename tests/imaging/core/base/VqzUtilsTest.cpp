@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "imaging/core/base/vqzutils.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "imaging/core/colour/pictoraproc_bitdepth.h"
 #include "imaging/core/colour/pictoraproc_bitrows.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
 #include "tests/imaging/core/ColourTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "imaging/core/colour/pictoraproc_colorspace.h"
 #include "imaging/core/colour/pictoraproc_frames.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
 
 namespace framestest {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imaging/core/colour/stdquant.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
 #include "tests/imaging/core/ColourTestSupport.h"
 

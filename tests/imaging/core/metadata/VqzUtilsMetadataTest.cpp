@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 

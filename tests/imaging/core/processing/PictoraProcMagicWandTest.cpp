@@ -11,7 +11,7 @@
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_mask.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
 
 namespace {

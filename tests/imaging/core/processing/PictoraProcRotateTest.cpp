@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Picture.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "tests/imaging/core/processing/ProcTestView.h"
 

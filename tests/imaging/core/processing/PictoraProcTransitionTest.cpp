@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/Clock.h"
-#include "platform/rtl/Random.h"
+#include "platform/rtl/threads/Clock.h"
+#include "platform/rtl/text/Random.h"
 #include "platform/ui/forms/Timer.h"
 #include "tests/imaging/core/processing/ProcTestView.h"
 

@@ -10,8 +10,8 @@
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/Component.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Component.h"
+#include "platform/rtl/files/Streams.h"
 
 class TProcTestView : public TComponent, public IVQViewLink {
  public:

@@ -14,7 +14,7 @@
 #include "imaging/core/colour/pictoraproc_bitrows.h"
 #include "imaging/core/raster/vqzutils_bitmap_format.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
 #include "tests/imaging/core/ColourTestSupport.h"
 

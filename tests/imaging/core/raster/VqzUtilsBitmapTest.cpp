@@ -17,8 +17,8 @@
 #include "imaging/core/base/vqzutils.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/Streams.h"
 
 using namespace bitmaptest;
 

@@ -10,7 +10,7 @@
 
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
 
 namespace {

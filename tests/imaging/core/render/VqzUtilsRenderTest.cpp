@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/ParallelRows.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/imaging/io/coders/LzwReference.h"
 
 namespace {

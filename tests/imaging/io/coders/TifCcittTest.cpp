@@ -10,7 +10,7 @@
 
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/io/coders/tifccitt.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

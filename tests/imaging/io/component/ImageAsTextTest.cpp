@@ -13,7 +13,7 @@
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/MissingPackage.h"
 

@@ -13,7 +13,7 @@
 
 #include "imaging/core/base/vqzutils_mviewlink.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
-#include "platform/rtl/Component.h"
+#include "platform/rtl/core/Component.h"
 
 class TMioTestView : public TComponent, public IVQViewLink, public IVQMViewLink {
  public:

@@ -13,7 +13,7 @@
 #include "imaging/io/formats/jpegfilt.h"
 #include "imaging/io/formats/pcxfilter.h"
 #include "imaging/io/component/pictoraio_formats.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 
 namespace {
 

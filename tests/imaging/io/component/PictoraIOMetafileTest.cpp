@@ -18,8 +18,8 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/pngfilt.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/MetafileBuilder.h"
 
 namespace {

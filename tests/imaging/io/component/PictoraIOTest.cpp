@@ -20,9 +20,9 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Picture.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/ExtCtrls.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

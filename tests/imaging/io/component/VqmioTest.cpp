@@ -27,9 +27,9 @@
 #include "imaging/io/formats/pcxfilter.h"
 #include "imaging/io/tiff/tiffilt.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/imaging/io/component/MioTestView.h"
 #include "tests/support/AviBuilder.h"
 

@@ -16,7 +16,7 @@
 #include "imaging/io/formats/bmpfilt.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/imaging/io/formats/FixtureFiles.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/ParallelRows.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

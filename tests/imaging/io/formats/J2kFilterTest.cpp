@@ -27,10 +27,10 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/vqj2000.h"
 #include "imaging/io/formats/vqj2000_stream.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/ParallelRows.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
 
 namespace {

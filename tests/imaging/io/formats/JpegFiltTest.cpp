@@ -27,7 +27,7 @@
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 // After the project headers: libjpeg defines TRUE and FALSE as macros,
 // which would rewrite the platform's own constants.

@@ -23,8 +23,8 @@
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/ParallelRows.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

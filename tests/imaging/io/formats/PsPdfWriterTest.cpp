@@ -21,7 +21,7 @@
 #include "imaging/io/formats/bmpfilt_ps.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/MissingPackage.h"
 

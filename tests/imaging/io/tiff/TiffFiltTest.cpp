@@ -18,7 +18,7 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/tiff/tiffilt.h"
 #include "imaging/io/coders/tiflzw.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

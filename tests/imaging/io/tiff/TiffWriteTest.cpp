@@ -23,7 +23,7 @@
 #include "imaging/io/tiff/tiffilt.h"
 #include "imaging/io/coders/tiflzw.h"
 #include "imaging/io/formats/jpegfilt.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "platform/backend/x11/X11Display.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/Clock.h"
+#include "platform/rtl/threads/Clock.h"
 #include "platform/user/User.h"
 #include "tests/platform/backend/x11/X11Fixture.h"
 #include "tests/support/MissingPackage.h"

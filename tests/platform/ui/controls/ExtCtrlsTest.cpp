@@ -8,7 +8,7 @@
 #include "tests/platform/ui/UiTestSupport.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Icon.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/user/nonclient/ScrollBars.h"
 

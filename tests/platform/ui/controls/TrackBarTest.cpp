@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/platform/ui/FormTestFixture.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "tests/platform/ui/FormTestFixture.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 
 namespace {
 

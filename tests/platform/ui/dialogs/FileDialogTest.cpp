@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "tests/platform/ui/dialogs/FileDialogTestFixture.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/ui/edits/Edit.h"
 #include "platform/user/User.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/platform/ui/FormTestFixture.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/dialogs/FileDialog.h"
 #include "platform/user/User.h"
 

@@ -13,7 +13,7 @@
 #include "tests/platform/ui/FormTestFixture.h"
 #include "platform/gdi/FontFamilies.h"
 #include "platform/ui/system/Printers.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/ui/lists/ComboBox.h"
 #include "platform/ui/controls/StdCtrls.h"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/text/StockTexts.h"
 #include "platform/ui/controls/StdCtrls.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "tests/platform/ui/dialogs/FileDialogTestFixture.h"

@@ -9,7 +9,7 @@
 #include "tests/platform/ui/FormTestFixture.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/ui/controls/ComCtrls.h"
 #include "platform/ui/controls/ExtCtrls.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tests/platform/ui/FormTestFixture.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/StockTexts.h"
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/text/StockTexts.h"
 #include "platform/ui/edits/Edit.h"
 #include "platform/ui/forms/Screen.h"
 #include "platform/ui/lists/ListBox.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/platform/ui/UiTestSupport.h"
-#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "tests/platform/user/WindowTestSupport.h"
-#include "platform/rtl/Threads.h"
+#include "platform/rtl/threads/Threads.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/rtl/LastError.h"
+#include "platform/rtl/core/LastError.h"
 #include "tests/platform/user/WindowTestSupport.h"
 
 namespace {
