@@ -16,27 +16,19 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
-#include "tests/platform/ui/FormTestFixture.h"
+#include "tests/imaging/view/PictoraViewFixture.h"
 
 namespace {
 
-class PictoraViewProc : public FormsTest {
+// A small centred view: the transition frames cover the whole window.
+class PictoraViewProc : public PictoraViewFormTest {
  protected:
-  TForm* form = nullptr;
-  TPictoraView* view = nullptr;
-
   void SetUp() override {
-    StartImagingLibrary();
-    form = NewForm(50, 50, 500, 400);
-    view = new TPictoraView(form);
-    view->SetParent(form);
-    view->SetBorderStyle(bsNone);
-    view->SetScrollBars(ssNone);
+    PictoraViewFormTest::SetUp();
+    view->SetCenter(true);
     view->SetBounds(0, 0, 64, 48);
-    form->Show();
     ProcessPendingMessages();
   }
-  void TearDown() override { EndImagingLibrary(); }
 };
 
 std::unique_ptr<TBitmap> PvpSolid(int w, int h, Byte b, Byte g, Byte r) {
