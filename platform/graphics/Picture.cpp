@@ -5,8 +5,8 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Icon.h"
-#include "platform/graphics/JPEGImage.h"
-#include "platform/graphics/Metafile.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
+#include "platform/graphics/metafile/Metafile.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 

@@ -16,7 +16,7 @@
 #include "app/main/uMain_Page.h"
 #include "imaging/core/base/vqzdefs.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/dialogs/FileDialog.h"

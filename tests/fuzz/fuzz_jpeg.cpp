@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/core/Exceptions.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/JPEGImage.h"
-#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/pixels/RotateImage.h"
-#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/core/Exceptions.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/app/HeadlessForms.h"
-#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
 
 namespace {
 

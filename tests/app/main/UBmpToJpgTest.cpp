@@ -7,7 +7,7 @@
 
 #include "tests/app/TempFolder.h"
 #include "app/pixels/RotateImage.h"
-#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/files/SafeSave.h"
 
 namespace {

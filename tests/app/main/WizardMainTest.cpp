@@ -8,7 +8,7 @@
 #include "app/pixels/RotateImage.h"
 #include "app/main/uMain_History.h"
 #include "app/main/uMain_View.h"
-#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
 #include "platform/rtl/files/Streams.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "skin/windows/Brenvale.h"

@@ -7,8 +7,8 @@
 #include "tests/app/TempFolder.h"
 #include "app/pixels/RotateImage.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/JpegCodec.h"
-#include "tests/platform/graphics/MetafileBuilder.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
+#include "tests/platform/graphics/metafile/MetafileBuilder.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "imaging/view/pictoraview.h"
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
 #include "platform/rtl/files/FileUtils.h"
 #include <zlib.h>
 #include "platform/ui/controls/SpeedButton.h"

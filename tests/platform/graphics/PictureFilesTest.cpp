@@ -17,8 +17,8 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Icon.h"
-#include "platform/graphics/JPEGImage.h"
-#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/SafeSave.h"
 #include "platform/rtl/files/Streams.h"

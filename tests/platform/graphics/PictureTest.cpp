@@ -8,9 +8,9 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Icon.h"
-#include "platform/graphics/JPEGImage.h"
-#include "platform/graphics/JpegCodec.h"
-#include "platform/graphics/Metafile.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
+#include "platform/graphics/metafile/Metafile.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 

@@ -9,7 +9,7 @@
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/ByteReader.h"
 #include "platform/graphics/Icon.h"
-#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/files/IniFiles.h"
 #include "platform/rtl/files/Streams.h"
 

@@ -20,7 +20,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
-#include "tests/platform/graphics/MetafileBuilder.h"
+#include "tests/platform/graphics/metafile/MetafileBuilder.h"
 
 namespace {
 

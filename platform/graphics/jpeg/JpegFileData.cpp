@@ -1,4 +1,4 @@
-#include "platform/graphics/JpegFileData.h"
+#include "platform/graphics/jpeg/JpegFileData.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

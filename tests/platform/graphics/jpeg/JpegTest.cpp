@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/JPEGImage.h"
-#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
-#include "tests/platform/graphics/JpegTestSupport.h"
+#include "tests/platform/graphics/jpeg/JpegTestSupport.h"
 
 // After the project headers: jpeglib defines TRUE and FALSE as macros.
 #include <jpeglib.h>

@@ -1,12 +1,12 @@
-#include "platform/graphics/Metafile.h"
+#include "platform/graphics/metafile/Metafile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/MetafileFormat.h"
-#include "platform/graphics/MetafilePlayer.h"
+#include "platform/graphics/metafile/MetafileFormat.h"
+#include "platform/graphics/metafile/MetafilePlayer.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 

@@ -1,4 +1,4 @@
-#include "platform/graphics/Metafile.h"
+#include "platform/graphics/metafile/Metafile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
-#include "tests/platform/graphics/MetafileBuilder.h"
+#include "tests/platform/graphics/metafile/MetafileBuilder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -12,51 +12,11 @@
 #include <jerror.h>
 
 #include "platform/graphics/PictureTooLarge.h"
+#include "platform/graphics/jpeg/JpegErrors.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/compute/PictureMemory.h"
 
 namespace {
-
-// The error manager: error_exit stores the message and jumps back.
-struct TJpegError {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-  bool eof = false;
-  // The compressed data ran out while a scan still needed it.
-  bool dataEnded = false;
-};
-
-extern "C" void JpegErrorExit(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->message);
-  std::longjmp(err->jump, 1);
-}
-// Warnings (a truncated scan, for one) are not errors: decode what is there,
-// silently, as the framework's JPEG class does.
-extern "C" void JpegSilent(j_common_ptr) {}
-
-// Warnings are only counted, but the end of the data is noted when a scan
-// still needed bits after it: what follows is made up, which the caller may
-// want to tell the user. The end alone is no loss: the decoder reads ahead,
-// and a file may just lack its end marker.
-extern "C" void JpegNote(j_common_ptr cinfo, int level) {
-  if (level >= 0) return;
-  ++cinfo->err->num_warnings;
-  auto* e = reinterpret_cast<TJpegError*>(cinfo->err);
-  if (cinfo->err->msg_code == JWRN_JPEG_EOF) e->eof = true;
-  else if (cinfo->err->msg_code == JWRN_HIT_MARKER && e->eof) e->dataEnded = true;
-}
-
-void InitError(TJpegError& e) {
-  jpeg_std_error(&e.pub);
-  e.pub.error_exit = JpegErrorExit;
-  e.pub.output_message = JpegSilent;
-  e.pub.emit_message = JpegNote;
-  e.message[0] = 0;
-  e.eof = false;
-  e.dataEnded = false;
-}
 
 // A source that asks a TJpegReader for one buffer of bytes at a time.
 struct TReaderSource {
@@ -302,14 +262,11 @@ struct TDecoderGuard {
   }
 };
 
-[[noreturn]] void Fail(const TJpegError& e) {
-  throw EInvalidGraphic(std::string("JPEG error: ") + (e.message[0] ? e.message : "bad data"));
-}
 
 // A reader's own failure wins over the error libjpeg made of it.
 [[noreturn]] void Fail(const TDecoder& d) {
   if (d.source && d.source->failure) std::rethrow_exception(d.source->failure);
-  Fail(d.err);
+  FailJpeg(d.err);
 }
 
 // Four-channel JPEGs store inverted ink (255 = none), with or without the
@@ -338,7 +295,7 @@ bool IsGreyRamp(const TDibImage& image) {
 namespace {
 
 TJpegInfo ReadInfo(TDecoder& d) {
-  InitError(d.err);
+  InitJpegError(d.err);
   d.cinfo.err = &d.err.pub;
   TDecoderGuard guard{d};
   if (!PhaseHeader(d)) Fail(d);
@@ -351,7 +308,7 @@ TJpegInfo ReadInfo(TDecoder& d) {
 }
 
 TJpegDecodeResult Decode(TDecoder& d, const TJpegDecodeOptions& options, const TJpegAllocate& allocate) {
-  InitError(d.err);
+  InitJpegError(d.err);
   d.cinfo.err = &d.err.pub;
   TDecoderGuard guard{d};
   if (!PhaseHeader(d)) Fail(d);
@@ -572,7 +529,7 @@ std::vector<std::uint8_t> EncodeJpegRows(const std::uint8_t* top, std::ptrdiff_t
   if (width > 65500 || height > 65500) throw EInvalidGraphicOperation("Image too large for JPEG");
   std::vector<std::uint8_t> out;
   TEncoder e;
-  InitError(e.err);
+  InitJpegError(e.err);
   e.cinfo.err = &e.err.pub;
   e.dest.out = &out;
   // A quarter of the raw size holds most photos even at quality 100; only
@@ -580,7 +537,7 @@ std::vector<std::uint8_t> EncodeJpegRows(const std::uint8_t* top, std::ptrdiff_t
   e.dest.guess = std::clamp<std::size_t>(std::size_t(width) * std::size_t(height) * (grey ? 1 : 3) / 4, 65536,
                                          std::size_t(256) << 20);
   TEncoderGuard guard{e};
-  if (!EncodeAll(e, options, width, height, grey, top, pitch)) Fail(e.err);
+  if (!EncodeAll(e, options, width, height, grey, top, pitch)) FailJpeg(e.err);
   return out;
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
 
 class TJpegFileData {
  public:

@@ -1,4 +1,4 @@
-#include "platform/graphics/MetafilePlayer.h"
+#include "platform/graphics/metafile/MetafilePlayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/MetafileFormat.h"
-#include "platform/graphics/MetafilePlayer.h"
+#include "platform/graphics/metafile/MetafileFormat.h"
+#include "platform/graphics/metafile/MetafilePlayer.h"
 #include "platform/rtl/text/CodePage.h"
 
 namespace {

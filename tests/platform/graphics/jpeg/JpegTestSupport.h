@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
 #include "platform/rtl/files/Streams.h"
 
 // The bytes SaveToStream writes.

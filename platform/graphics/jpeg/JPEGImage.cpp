@@ -1,7 +1,7 @@
-#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
 
-#include "platform/graphics/JpegCodec.h"
-#include "platform/graphics/JpegFileData.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
+#include "platform/graphics/jpeg/JpegFileData.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 
