@@ -12,6 +12,7 @@
 #include <jerror.h>
 
 #include "platform/graphics/PictureTooLarge.h"
+#include "platform/graphics/jpeg/JpegEncodeBands.h"
 #include "platform/graphics/jpeg/JpegErrors.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/compute/PictureMemory.h"
@@ -492,14 +493,7 @@ bool EncodeAll(TEncoder& e, const TJpegEncodeOptions& o, int width, int height, 
   e.dest.pub.empty_output_buffer = VectorFlush;
   e.dest.pub.term_destination = VectorTerm;
   e.cinfo.dest = &e.dest.pub;
-  e.cinfo.image_width = JDIMENSION(width);
-  e.cinfo.image_height = JDIMENSION(height);
-  e.cinfo.input_components = grey ? 1 : 3;
-  e.cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
-  jpeg_set_defaults(&e.cinfo);
-  if (o.Grayscale && !grey) jpeg_set_colorspace(&e.cinfo, JCS_GRAYSCALE);
-  jpeg_set_quality(&e.cinfo, o.Quality < 1 ? 1 : o.Quality > 100 ? 100 : o.Quality, TRUE);
-  if (o.Progressive) jpeg_simple_progression(&e.cinfo);
+  SetJpegEncodeSettings(e.cinfo, o, width, height, grey);
   jpeg_start_compress(&e.cinfo, TRUE);
   constexpr JDIMENSION kBatch = 16;
   JSAMPROW rows[kBatch];
@@ -527,6 +521,9 @@ std::vector<std::uint8_t> EncodeJpegRows(const std::uint8_t* top, std::ptrdiff_t
                                          bool grey, const TJpegEncodeOptions& options) {
   if (width <= 0 || height <= 0) throw EInvalidGraphicOperation("Cannot save an empty JPEG image");
   if (width > 65500 || height > 65500) throw EInvalidGraphicOperation("Image too large for JPEG");
+  // Baseline files are compressed in bands on all cores; progressive ones
+  // by one compressor, since every scan covers the whole picture.
+  if (!options.Progressive) return EncodeJpegBands(top, pitch, width, height, grey, options);
   std::vector<std::uint8_t> out;
   TEncoder e;
   InitJpegError(e.err);
