@@ -11,6 +11,7 @@
 // written plainly (no flush to disk), as those tools write theirs.
 // Prints the picture's size and one checksum row, so the work cannot be
 // left out.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -46,11 +47,17 @@ bool ReadPpm(const char* name, TBitmap& b) {
   }
   auto* block = b.NewImage(w, h, pf24bit);
   const std::ptrdiff_t pitch = b.RowBytes();
-  std::vector<std::uint8_t> rgb(std::size_t(w) * 3);
+  // A quarter of a megabyte of whole rows a read: a read a row would cost a
+  // system call for every 12 KB of a photo.
+  const std::size_t rowBytes = std::size_t(w) * 3;
+  const int batch = int(std::max<std::size_t>(1, (std::size_t(256) << 10) / rowBytes));
+  std::vector<std::uint8_t> rgb(rowBytes * std::size_t(batch));
   bool complete = true;
-  for (int y = 0; y < h && complete; ++y) {
-    complete = std::fread(rgb.data(), 3, std::size_t(w), f) == std::size_t(w);
-    SwapRedBlue(rgb.data(), block + std::ptrdiff_t(h - 1 - y) * pitch, w);
+  for (int y = 0; y < h && complete;) {
+    const int n = std::min(batch, h - y);
+    complete = std::fread(rgb.data(), rowBytes, std::size_t(n), f) == std::size_t(n);
+    for (int i = 0; i < n; ++i, ++y)
+      SwapRedBlue(rgb.data() + rowBytes * std::size_t(i), block + std::ptrdiff_t(h - 1 - y) * pitch, w);
   }
   std::fclose(f);
   return complete;

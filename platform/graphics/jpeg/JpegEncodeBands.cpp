@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -53,20 +54,106 @@ struct TBandBytes {
   std::size_t size = 0, capacity = 0;
 };
 
+// Where a band's parts lie: its frame header (SOF), the first byte of its
+// entropy-coded data (after SOS) and the end of that data (its EOI).
+struct TBandLayout {
+  std::size_t sof = 0, entropy = 0, end = 0;
+};
+
+// Reads the markers libjpeg wrote before the data, every length checked:
+// false unless all of them, up to the start of scan, lie in the n bytes.
+bool ParseBandHeaders(const std::uint8_t* p, std::size_t n, TBandLayout& layout) {
+  if (n < 2 || p[0] != 0xFF || p[1] != 0xD8 /* SOI */) return false;
+  bool sof = false;
+  std::size_t at = 2;
+  for (;;) {
+    if (n - at < 4 || p[at] != 0xFF) return false;
+    const int marker = p[at + 1];
+    const std::size_t length = std::size_t(p[at + 2]) << 8 | p[at + 3];
+    if (length < 2 || length > n - at - 2) return false;
+    if (marker == 0xC0 || marker == 0xC1) {  // baseline or extended sequential frame
+      if (length < 8) return false;          // precision, height, width, components
+      layout.sof = at;
+      sof = true;
+    } else if (marker == 0xDA) {  // start of scan: the data follows
+      if (!sof) return false;
+      layout.entropy = at + 2 + length;
+      return true;
+    }
+    at += 2 + length;
+  }
+}
+
+// A whole band: the headers, then the data up to the end marker.
+bool ParseBand(const std::uint8_t* p, std::size_t n, TBandLayout& layout) {
+  if (!ParseBandHeaders(p, n, layout) || n - layout.entropy < 2) return false;
+  if (p[n - 2] != 0xFF || p[n - 1] != JPEG_EOI) return false;
+  layout.end = n - 2;
+  return true;
+}
+
+// The first band's bytes go to the sink as libjpeg writes them, through
+// one block: nothing comes before them in the file, and a one-band encode
+// (one thread, a small picture) keeps no copy of the file of its own.
+constexpr std::size_t kBandDirectBlock = 256 * 1024;
+
 struct TBandDest {
   jpeg_destination_mgr pub;
   TBandBytes* bytes;
   std::size_t guess;
   bool fail;  // injected by a test
+  // The first band's passage:
+  bool direct;
+  bool last;    // the band ends the picture: its end marker is the file's
+  bool headed;  // the headers have gone, with the picture's height
+  int height;
+  const TJpegSink* sink;
+  std::exception_ptr* failure;  // what the sink raised, raised again in C++
 };
+
+// No exception may cross libjpeg's frames: the sink's is kept for later.
+bool CallBandSink(TBandDest& d, const std::uint8_t* p, std::size_t n) noexcept {
+  try {
+    (*d.sink)(p, n);
+    return true;
+  } catch (...) {
+    *d.failure = std::current_exception();
+    return false;
+  }
+}
+
+// Passes the n bytes the block holds but the last two, which may begin the
+// band's end marker; on the band's last pass, all of them up to that
+// marker, or with it when the band ends the picture.
+void PassBandBlock(j_compress_ptr cinfo, std::size_t n, bool final) {
+  auto* d = reinterpret_cast<TBandDest*>(cinfo->dest);
+  std::uint8_t* p = d->bytes->data;
+  if (!d->headed) {
+    TBandLayout layout;
+    if (!ParseBandHeaders(p, n, layout)) ERREXIT(cinfo, JERR_BAD_LENGTH);
+    p[layout.sof + 5] = std::uint8_t(d->height >> 8);
+    p[layout.sof + 6] = std::uint8_t(d->height);
+    d->headed = true;
+  }
+  if (n < 2) ERREXIT(cinfo, JERR_BAD_LENGTH);
+  if (final && (p[n - 2] != 0xFF || p[n - 1] != JPEG_EOI)) ERREXIT(cinfo, JERR_BAD_LENGTH);
+  const std::size_t pass = final && d->last ? n : n - 2;
+  if (!CallBandSink(*d, p, pass)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  if (final) return;
+  p[0] = p[n - 2];
+  p[1] = p[n - 1];
+  d->pub.next_output_byte = p + 2;
+  d->pub.free_in_buffer = d->bytes->capacity - 2;
+}
 
 extern "C" void JpegBandInit(j_compress_ptr cinfo) {
   auto* d = reinterpret_cast<TBandDest*>(cinfo->dest);
   TBandBytes& b = *d->bytes;
   if (d->fail) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-  b.data = static_cast<std::uint8_t*>(std::malloc(d->guess));
+  const std::size_t capacity = d->direct ? kBandDirectBlock : d->guess;
+  b.data = static_cast<std::uint8_t*>(std::malloc(capacity));
   if (!b.data) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-  b.capacity = d->guess;
+  b.capacity = capacity;
   b.size = 0;
   d->pub.next_output_byte = b.data;
   d->pub.free_in_buffer = b.capacity;
@@ -76,6 +163,10 @@ extern "C" void JpegBandInit(j_compress_ptr cinfo) {
 extern "C" boolean JpegBandGrow(j_compress_ptr cinfo) {
   auto* d = reinterpret_cast<TBandDest*>(cinfo->dest);
   TBandBytes& b = *d->bytes;
+  if (d->direct) {
+    PassBandBlock(cinfo, b.capacity, false);
+    return TRUE;
+  }
   const std::size_t capacity = b.capacity * 2;
   auto* grown = static_cast<std::uint8_t*>(std::realloc(b.data, capacity));
   if (!grown) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
@@ -89,7 +180,11 @@ extern "C" boolean JpegBandGrow(j_compress_ptr cinfo) {
 
 extern "C" void JpegBandTerm(j_compress_ptr cinfo) {
   auto* d = reinterpret_cast<TBandDest*>(cinfo->dest);
-  d->bytes->size = d->bytes->capacity - d->pub.free_in_buffer;
+  const std::size_t n = d->bytes->capacity - d->pub.free_in_buffer;
+  if (d->direct)
+    PassBandBlock(cinfo, n, true);
+  else
+    d->bytes->size = n;
 }
 
 struct TBandEncoder {
@@ -137,37 +232,6 @@ struct TBandEncoderGuard {
   }
 };
 
-// Where a band's parts lie: its frame header (SOF), the first byte of its
-// entropy-coded data (after SOS) and the end of that data (its EOI).
-struct TBandLayout {
-  std::size_t sof = 0, entropy = 0, end = 0;
-};
-
-// Reads the markers libjpeg wrote before the data, every length checked.
-bool ParseBand(const std::uint8_t* p, std::size_t n, TBandLayout& layout) {
-  if (n < 4 || p[0] != 0xFF || p[1] != 0xD8 /* SOI */) return false;
-  if (p[n - 2] != 0xFF || p[n - 1] != JPEG_EOI) return false;
-  bool sof = false;
-  std::size_t at = 2;
-  for (;;) {
-    if (at + 4 > n || p[at] != 0xFF) return false;
-    const int marker = p[at + 1];
-    const std::size_t length = std::size_t(p[at + 2]) << 8 | p[at + 3];
-    if (length < 2 || at + 2 + length > n - 2) return false;
-    if (marker == 0xC0 || marker == 0xC1) {  // baseline or extended sequential frame
-      if (length < 8) return false;          // precision, height, width, components
-      layout.sof = at;
-      sof = true;
-    } else if (marker == 0xDA) {  // start of scan: the data follows
-      if (!sof) return false;
-      layout.entropy = at + 2 + length;
-      layout.end = n - 2;
-      return true;
-    }
-    at += 2 + length;
-  }
-}
-
 struct TBandSlot {
   TBandBytes bytes;
   int end = 0;  // the unit after the band
@@ -183,8 +247,7 @@ struct TBandSlot {
 // and the finished ones after it to the sink, one thread at a time.
 class TBandJoin {
  public:
-  TBandJoin(int units, int height, const TJpegSink& sink)
-      : slots_(new TBandSlot[std::size_t(units)]), units_(units), height_(height), sink_(sink) {}
+  TBandJoin(int units, const TJpegSink& sink) : slots_(new TBandSlot[std::size_t(units)]), units_(units), sink_(sink) {}
 
   TBandBytes& Bytes(int begin) { return slots_[begin].bytes; }
 
@@ -224,20 +287,14 @@ class TBandJoin {
  private:
   void Pass(int at) {
     TBandSlot& slot = slots_[at];
+    if (at == 0) return;  // the first band passed its bytes itself
     TBandLayout layout;
     if (!ParseBand(slot.bytes.data, slot.bytes.size, layout)) throw EInvalidGraphic("JPEG error: bad band data");
-    std::uint8_t* p = slot.bytes.data;
-    if (at == 0) {
-      // The first band's headers are the file's, but for the height.
-      p[layout.sof + 5] = std::uint8_t(height_ >> 8);
-      p[layout.sof + 6] = std::uint8_t(height_);
-      sink_(p, layout.end);
-    } else {
-      // The restart the band's first MCU row would have had in one stream.
-      static const std::uint8_t kRestart[2] = {0xFF, JPEG_RST0 + kBandMcuRows - 1};
-      sink_(kRestart, sizeof kRestart);
-      sink_(p + layout.entropy, layout.end - layout.entropy);
-    }
+    // The restart marker the band's first MCU row has in one stream; the
+    // band's own headers are dropped.
+    static const std::uint8_t kRestart[2] = {0xFF, JPEG_RST0 + kBandMcuRows - 1};
+    sink_(kRestart, sizeof kRestart);
+    sink_(slot.bytes.data + layout.entropy, layout.end - layout.entropy);
     if (slot.end == units_) {
       static const std::uint8_t kEnd[2] = {0xFF, JPEG_EOI};
       sink_(kEnd, sizeof kEnd);
@@ -248,7 +305,7 @@ class TBandJoin {
   }
 
   std::unique_ptr<TBandSlot[]> slots_;
-  const int units_, height_;
+  const int units_;
   const TJpegSink& sink_;
   std::mutex lock_;
   int next_ = 0;  // first unit not passed on
@@ -272,7 +329,7 @@ void EncodeJpegBands(const std::uint8_t* top, std::ptrdiff_t pitch, int width, i
   const int unitRows = kBandMcuRows * mcuHeight;
   const int units = (height + unitRows - 1) / unitRows;
   const int failRow = JpegBandFaults().FailRow;
-  TBandJoin join(units, height, sink);
+  TBandJoin join(units, sink);
   // Each band is compressed by a compressor of its own: the split follows
   // the thread count, the bytes do not.
   ParallelRows(units, [&](int begin, int end) {
@@ -283,10 +340,19 @@ void EncodeJpegBands(const std::uint8_t* top, std::ptrdiff_t pitch, int width, i
     e.dest.bytes = &join.Bytes(begin);
     e.dest.guess = std::max<std::size_t>(OutputGuess(std::size_t(width), std::size_t(y1 - y0), grey, o.Quality), 4096);
     e.dest.fail = failRow >= y0 && failRow < y1;
+    e.dest.direct = begin == 0;
+    e.dest.last = end == units;
+    e.dest.headed = false;
+    e.dest.height = height;
+    e.dest.sink = &sink;
+    std::exception_ptr failure;
+    e.dest.failure = &failure;
     {
       TBandEncoderGuard guard{e};
-      if (!PhaseEncodeBand(e, o, width, y1 - y0, grey, mcuHeight, top + std::ptrdiff_t(y0) * pitch, pitch))
+      if (!PhaseEncodeBand(e, o, width, y1 - y0, grey, mcuHeight, top + std::ptrdiff_t(y0) * pitch, pitch)) {
+        if (failure) std::rethrow_exception(failure);
         FailJpeg(e.err);
+      }
     }
     join.Done(begin, end);
   });
