@@ -16,6 +16,8 @@
 // After the project headers: jpeglib defines TRUE and FALSE as macros.
 #include <jpeglib.h>
 
+#include "tests/platform/graphics/jpeg/JpegRefEncode.h"
+
 namespace {
 
 // A 37 x 23 picture with gradients and hard edges, so every option changes
@@ -498,45 +500,6 @@ TEST(JpegCodec, AReadersOwnFailureReachesTheCaller) {
 
 // ---- Straight into and out of bitmaps ---------------------------------------
 
-// libjpeg's own encode of top-down RGB rows with the given settings: what
-// cjpeg gives for the same rows.
-bool RefEncodeInto(const std::vector<std::uint8_t>& rgb, int w, int h, int comps, int quality, bool progressive,
-                   unsigned char** buf, unsigned long* size, jpeg_compress_struct* ci, RefError* err) {
-  if (setjmp(err->jump)) return false;
-  jpeg_create_compress(ci);
-  jpeg_mem_dest(ci, buf, size);
-  ci->image_width = JDIMENSION(w);
-  ci->image_height = JDIMENSION(h);
-  ci->input_components = comps;
-  ci->in_color_space = comps == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(ci);
-  jpeg_set_quality(ci, quality, TRUE);
-  if (progressive) jpeg_simple_progression(ci);
-  jpeg_start_compress(ci, TRUE);
-  while (ci->next_scanline < ci->image_height) {
-    JSAMPROW row = const_cast<std::uint8_t*>(rgb.data()) + std::size_t(ci->next_scanline) * w * comps;
-    jpeg_write_scanlines(ci, &row, 1);
-  }
-  jpeg_finish_compress(ci);
-  return true;
-}
-
-std::vector<std::uint8_t> RefEncode(const std::vector<std::uint8_t>& rgb, int w, int h, int comps, int quality,
-                                    bool progressive) {
-  jpeg_compress_struct ci;
-  RefError err;
-  ci.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = RefErrorExit;
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-  bool ok = RefEncodeInto(rgb, w, h, comps, quality, progressive, &buf, &size, &ci, &err);
-  jpeg_destroy_compress(&ci);
-  EXPECT_TRUE(ok);
-  std::vector<std::uint8_t> out(buf, buf + size);
-  std::free(buf);
-  return out;
-}
-
 // A bitmap of odd width (rows padded) with texture in every channel.
 void Paint(TBitmap& b, int seed) {
   const int comps = TBitmap::BitsOf(b.PixelFormat()) / 8;
@@ -583,7 +546,7 @@ TEST(JpegRows, SavedFilesAreLibjpegsForTheSameRowsAndSettings) {
     j.ProgressiveEncoding = c.progressive;
     j.Assign(&b);
     const int comps = c.format == pf8bit ? 1 : 3;
-    EXPECT_EQ(Saved(j), RefEncode(TopDownRows(b), c.w, c.h, comps, c.quality, c.progressive));
+    EXPECT_EQ(Saved(j), JpegRefEncode(TopDownRows(b), c.w, c.h, comps, {c.quality, c.progressive}));
   }
 }
 
