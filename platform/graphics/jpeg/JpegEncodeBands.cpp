@@ -287,17 +287,19 @@ class TBandJoin {
  private:
   void Pass(int at) {
     TBandSlot& slot = slots_[at];
-    if (at == 0) return;  // the first band passed its bytes itself
-    TBandLayout layout;
-    if (!ParseBand(slot.bytes.data, slot.bytes.size, layout)) throw EInvalidGraphic("JPEG error: bad band data");
-    // The restart marker the band's first MCU row has in one stream; the
-    // band's own headers are dropped.
-    static const std::uint8_t kRestart[2] = {0xFF, JPEG_RST0 + kBandMcuRows - 1};
-    sink_(kRestart, sizeof kRestart);
-    sink_(slot.bytes.data + layout.entropy, layout.end - layout.entropy);
-    if (slot.end == units_) {
-      static const std::uint8_t kEnd[2] = {0xFF, JPEG_EOI};
-      sink_(kEnd, sizeof kEnd);
+    // The first band has passed its bytes itself.
+    if (at != 0) {
+      TBandLayout layout;
+      if (!ParseBand(slot.bytes.data, slot.bytes.size, layout)) throw EInvalidGraphic("JPEG error: bad band data");
+      // The restart marker the band's first MCU row has in one stream; the
+      // band's own headers are dropped.
+      static const std::uint8_t kRestart[2] = {0xFF, JPEG_RST0 + kBandMcuRows - 1};
+      sink_(kRestart, sizeof kRestart);
+      sink_(slot.bytes.data + layout.entropy, layout.end - layout.entropy);
+      if (slot.end == units_) {
+        static const std::uint8_t kEnd[2] = {0xFF, JPEG_EOI};
+        sink_(kEnd, sizeof kEnd);
+      }
     }
     // Passed on: its memory can go now.
     std::free(slot.bytes.data);
@@ -323,6 +325,8 @@ std::size_t OutputGuess(std::size_t width, std::size_t rows, bool grey, int qual
 
 void EncodeJpegBands(const std::uint8_t* top, std::ptrdiff_t pitch, int width, int height, bool grey,
                      const TJpegEncodeOptions& options, const TJpegSink& sink) {
+  if (width <= 0 || height <= 0) throw EInvalidGraphicOperation("Cannot save an empty JPEG image");
+  if (width > 65500 || height > 65500) throw EInvalidGraphicOperation("Image too large for JPEG");
   TJpegEncodeOptions o = options;
   o.Progressive = false;
   const int mcuHeight = BandMcuHeight(grey, o);
@@ -338,7 +342,8 @@ void EncodeJpegBands(const std::uint8_t* top, std::ptrdiff_t pitch, int width, i
     InitJpegError(e.err);
     e.cinfo.err = &e.err.pub;
     e.dest.bytes = &join.Bytes(begin);
-    e.dest.guess = std::max<std::size_t>(OutputGuess(std::size_t(width), std::size_t(y1 - y0), grey, o.Quality), 4096);
+    e.dest.guess = std::clamp<std::size_t>(OutputGuess(std::size_t(width), std::size_t(y1 - y0), grey, o.Quality),
+                                           4096, std::size_t(64) << 20);
     e.dest.fail = failRow >= y0 && failRow < y1;
     e.dest.direct = begin == 0;
     e.dest.last = end == units;

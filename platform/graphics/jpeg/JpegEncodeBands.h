@@ -5,6 +5,14 @@
 // joined at the markers. The file is the same bytes for any number of
 // threads: those of one compressor over the whole picture with a restart
 // marker every MCU row.
+//
+// Bands start at multiples of eight MCU rows, where the restart numbers
+// (RST0..RST7) start again, so each band numbers its own markers as the
+// file does; RST7 goes between two bands. The first band's bytes go out as
+// libjpeg writes them, its frame header given the picture's height; every
+// other band is compressed into a block of its own and passed on without
+// its headers as soon as it and the bands before it are done, while the
+// rest are still being compressed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +36,10 @@ void SetJpegEncodeSettings(jpeg_compress_struct& cinfo, const TJpegEncodeOptions
 using TJpegSink = std::function<void(const std::uint8_t* data, std::size_t size)>;
 
 // The baseline encode of rows where they lie (row y at top + y * pitch; 24-bit
-// B,G,R, or 8-bit grey levels when grey), options.Progressive ignored. The
-// sizes are checked by the caller. Raises EInvalidGraphic for a libjpeg
-// error in any band; the sink has then had only a start of the file.
+// B,G,R, or 8-bit grey levels when grey), options.Progressive ignored.
+// Raises EInvalidGraphicOperation for an empty picture or a side above
+// 65500, EInvalidGraphic for a libjpeg error in any band; the sink has then
+// had at most a start of the file.
 void EncodeJpegBands(const std::uint8_t* top, std::ptrdiff_t pitch, int width, int height, bool grey,
                      const TJpegEncodeOptions& options, const TJpegSink& sink);
 // The same, the whole file in one vector.
