@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/compute/PictureMemory.h"
@@ -48,7 +49,11 @@ constexpr int kBandMcuRows = 8;
 int BandMcuHeight(bool grey, const TJpegEncodeOptions& o) { return grey || o.Grayscale ? DCTSIZE : 2 * DCTSIZE; }
 
 // One band's compressed bytes, in a block of its own grown by realloc (for
-// a large block the system moves the pages, not the bytes).
+// a large block the system moves the pages, not the bytes). Blocks of bands
+// passed on are lent to the bands still to come: their pages are backed
+// already, and blocks freed by one thread while others allocate would stay
+// with the process without being used again, a third of a photo's
+// compressed size on top of its peak.
 struct TBandBytes {
   std::uint8_t* data = nullptr;
   std::size_t size = 0, capacity = 0;
@@ -150,11 +155,13 @@ extern "C" void JpegBandInit(j_compress_ptr cinfo) {
   auto* d = reinterpret_cast<TBandDest*>(cinfo->dest);
   TBandBytes& b = *d->bytes;
   if (d->fail) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-  const std::size_t capacity = d->direct ? kBandDirectBlock : d->guess;
-  b.data = static_cast<std::uint8_t*>(std::malloc(capacity));
-  if (!b.data) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-  b.capacity = capacity;
   b.size = 0;
+  if (!b.data) {  // else a block lent by a band passed on
+    const std::size_t capacity = d->direct ? kBandDirectBlock : d->guess;
+    b.data = static_cast<std::uint8_t*>(std::malloc(capacity));
+    if (!b.data) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    b.capacity = capacity;
+  }
   d->pub.next_output_byte = b.data;
   d->pub.free_in_buffer = b.capacity;
 }
@@ -247,9 +254,22 @@ struct TBandSlot {
 // and the finished ones after it to the sink, one thread at a time.
 class TBandJoin {
  public:
-  TBandJoin(int units, const TJpegSink& sink) : slots_(new TBandSlot[std::size_t(units)]), units_(units), sink_(sink) {}
+  TBandJoin(int units, const TJpegSink& sink) : slots_(new TBandSlot[std::size_t(units)]), units_(units), sink_(sink) {
+    spare_.reserve(std::size_t(units));  // taking a block back never allocates
+  }
+  ~TBandJoin() {
+    for (TBandBytes& b : spare_) std::free(b.data);
+  }
 
-  TBandBytes& Bytes(int begin) { return slots_[begin].bytes; }
+  // The band's block, lent one when a band passed on left one.
+  TBandBytes& Bytes(int begin, bool lend) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (lend && !spare_.empty()) {
+      slots_[begin].bytes = spare_.back();
+      spare_.pop_back();
+    }
+    return slots_[begin].bytes;
+  }
 
   void Done(int begin, int end) {
     {
@@ -301,8 +321,9 @@ class TBandJoin {
         sink_(kEnd, sizeof kEnd);
       }
     }
-    // Passed on: its memory can go now.
-    std::free(slot.bytes.data);
+    // Passed on: its block can serve a band to come.
+    std::lock_guard<std::mutex> hold(lock_);
+    spare_.push_back(slot.bytes);
     slot.bytes = TBandBytes{};
   }
 
@@ -310,6 +331,7 @@ class TBandJoin {
   const int units_;
   const TJpegSink& sink_;
   std::mutex lock_;
+  std::vector<TBandBytes> spare_;
   int next_ = 0;  // first unit not passed on
   bool passing_ = false, failed_ = false;
 };
@@ -341,7 +363,7 @@ void EncodeJpegBands(const std::uint8_t* top, std::ptrdiff_t pitch, int width, i
     TBandEncoder e;
     InitJpegError(e.err);
     e.cinfo.err = &e.err.pub;
-    e.dest.bytes = &join.Bytes(begin);
+    e.dest.bytes = &join.Bytes(begin, begin != 0);
     e.dest.guess = std::clamp<std::size_t>(OutputGuess(std::size_t(width), std::size_t(y1 - y0), grey, o.Quality),
                                            4096, std::size_t(64) << 20);
     e.dest.fail = failRow >= y0 && failRow < y1;
