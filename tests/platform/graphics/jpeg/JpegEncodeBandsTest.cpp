@@ -278,7 +278,9 @@ TEST(JpegEncodeBands, ASinksOwnFailureReachesTheCaller) {
         EXPECT_STREQ(e.what(), "disk full");
       }
       EXPECT_EQ(raised, failAt < 1000000);
-      if (!raised) EXPECT_GT(calls, 3);
+      if (!raised) {
+        EXPECT_GT(calls, 3);
+      }
     }
 }
 
