@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
 #include "platform/rtl/files/Streams.h"
 
 namespace {

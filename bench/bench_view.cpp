@@ -23,7 +23,7 @@
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/dialogs/FileDialog.h"
 #include "platform/ui/forms/Application.h"

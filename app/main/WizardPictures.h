@@ -8,7 +8,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Icon.h"
-#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
 
 // The named picture as a new bitmap (a JPEG is decoded); names ignore case.
 // nullptr when there is no such picture or it cannot be read.

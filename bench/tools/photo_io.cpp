@@ -20,8 +20,8 @@
 
 #include "bench/tools/SwapRedBlue.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/JpegCodec.h"
-#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/jpeg/JpegCodec.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
 
 namespace {
 

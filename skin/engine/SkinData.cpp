@@ -11,7 +11,7 @@
 
 #include "platform/graphics/ByteReader.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/jpeg/JPEGImage.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/files/IniFiles.h"

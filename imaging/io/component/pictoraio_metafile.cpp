@@ -12,7 +12,7 @@
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/Metafile.h"
+#include "platform/graphics/metafile/Metafile.h"
 #include "platform/rtl/compute/ParallelRows.h"
 
 namespace {
