@@ -17,6 +17,7 @@
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/text/SysUtils.h"
@@ -573,6 +574,9 @@ void TFrm_Main::ShowStep(int step) {
   if (step < stepOpen || step > stepSave) return;
   delete StepForm;
   StepForm = nullptr;
+  // What the step before freed goes back to the system before the next
+  // one allocates its own.
+  ReturnFreeHeapMemory();
   StepForm = kSteps[step].make(this);
   Pnl_Task->SetCaption(kSteps[step].task);
   if (step == stepOpen) {

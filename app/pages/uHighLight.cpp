@@ -118,6 +118,7 @@ void TFrm_HighLight::FormDestroy(TObject*) {
   if (frame_) frame_->frame.OnSelection = nullptr;
   frame_.reset();
   Patch.reset();
+  ReleaseHighlightMask();
 }
 
 void TFrm_HighLight::FormResize(TObject* Sender) {

@@ -478,6 +478,8 @@ const HighlightMask& PrepareHighlightMask(TBitmap* patch) {
 
 const HighlightMask& CurrentHighlightMask() { return KeptMask(); }
 
+void ReleaseHighlightMask() { KeptMask() = HighlightMask{}; }
+
 std::unique_ptr<TBitmap> ApplyHighlightRemoval(TBitmap* patch, int amount) {
   const HighlightMask& mask = KeptMask();
   const RowImage source = BitmapRows(patch);

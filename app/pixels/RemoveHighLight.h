@@ -36,6 +36,10 @@ std::optional<BGR> SampleSurroundings(const HighlightMask& mask, int row, int co
 const HighlightMask& PrepareHighlightMask(TBitmap* patch);
 // The mask the last PrepareHighlightMask(TBitmap*) built; empty before the first.
 const HighlightMask& CurrentHighlightMask();
+// Gives the kept mask's memory back (about seven bytes per patch pixel, a
+// face's patch a third of a photo): the highlight step calls it when it
+// ends. CurrentHighlightMask is empty afterwards.
+void ReleaseHighlightMask();
 // A new 24-bit copy of the patch, owned by the caller, with the kept mask's
 // highlight pixels re-coloured. The patch must have the mask's size.
 std::unique_ptr<TBitmap> ApplyHighlightRemoval(TBitmap* patch, int amount);

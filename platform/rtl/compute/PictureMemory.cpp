@@ -1,6 +1,9 @@
 #include "platform/rtl/compute/PictureMemory.h"
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <atomic>
 #include <mutex>
@@ -54,6 +57,12 @@ std::uint8_t* MapPictureBlock(std::size_t bytes) {
 
 PictureMemoryCount PictureMemoryHandedOut() {
   return {pictureMemoryBlocks.load(std::memory_order_relaxed), pictureMemoryBytes.load(std::memory_order_relaxed)};
+}
+
+void ReturnFreeHeapMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
 }
 
 void AdviseHugePages(void* block, std::size_t bytes) {

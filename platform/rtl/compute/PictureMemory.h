@@ -18,6 +18,13 @@ std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit);
 // Frees a block from AllocatePictureMemory; nullptr is ignored.
 void FreePictureMemory(std::uint8_t* block);
 
+// Gives the free pages the C++ heap keeps back to the system. Blocks of a
+// few megabytes (a mask's planes, a patch) come from the heap once the
+// allocator has raised its threshold for mapping blocks of their own, and
+// when freed they stay resident for the rest of the run; the wizard calls
+// this when a step ends, after the step's memory is freed.
+void ReturnFreeHeapMemory();
+
 // What AllocatePictureMemory has handed out since the process started, so
 // tests can tell that work reused its pictures instead of making new ones.
 struct PictureMemoryCount {
