@@ -1,6 +1,7 @@
 #include "platform/rtl/compute/PictureMemory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -59,9 +60,27 @@ PictureMemoryCount PictureMemoryHandedOut() {
   return {pictureMemoryBlocks.load(std::memory_order_relaxed), pictureMemoryBytes.load(std::memory_order_relaxed)};
 }
 
+bool PopulatePictureMemory(void* block, std::size_t bytes) {
+#if !defined(MADV_POPULATE_WRITE)
+  constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14 on, whatever the headers say
+#endif
+  if (!block || bytes == 0) return true;
+  // Whole pages around the range: any page holding a byte of it is mapped
+  // and writable, and populating changes no byte.
+  const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + bytes + page - 1) & ~(page - 1);
+  return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+}
+
 void ReturnFreeHeapMemory() {
 #if defined(__GLIBC__)
-  ::malloc_trim(0);
+  // A little free space is what the next display copies reuse warm;
+  // trimming it would have them fault their pages in again, which costs
+  // more than the copies. Only a large freed block (a mask, a patch) is
+  // worth giving back.
+  constexpr std::size_t kKeptFree = std::size_t(16) << 20;
+  if (::mallinfo2().fordblks > kKeptFree) ::malloc_trim(0);
 #endif
 }
 
