@@ -574,6 +574,16 @@ void TFrm_Main::ShowStep(int step) {
   if (step < stepOpen || step > stepSave) return;
   delete StepForm;
   StepForm = nullptr;
+  // The photo as opened is wanted again only on the last step: until then
+  // it waits in the history's folder instead of memory, which the steps
+  // between need for their own pictures.
+  if (History) {
+    if (step == stepSave) {
+      if (!OriginalImage && History->HasAside()) OriginalImage = History->Aside();
+    } else if (OriginalImage && History->KeepAside(OriginalImage.get())) {
+      OriginalImage.reset();
+    }
+  }
   // What the step before freed goes back to the system before the next
   // one allocates its own.
   ReturnFreeHeapMemory();
