@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,10 +237,6 @@ class TStepHistory::TWriter {
 
  private:
   void Run() {
-    // The writes go behind the user's back: they yield the processors to
-    // the work the user waits for (a smoothing pass on every core) rather
-    // than take one of them from it.
-    ::setpriority(PRIO_PROCESS, ::gettid(), 19);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
