@@ -11,6 +11,7 @@
 #include "app/main/uMain_View.h"
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/forms/Screen.h"
@@ -119,6 +120,8 @@ void TFrm_Main::SaveAction() {
     if (index == 1) saved = SaveAsJpeg(WorkImage.get(), target, 100, &reason);
     else saved = SavePictureAsBmp(WorkImage.get(), target, &reason);
   }
+  // The encoder's buffers, a good part of the picture, are free now.
+  ReturnFreeHeapMemory();
   if (!saved) {
     Ask("保存图片失败：\r" + target + (reason.empty() ? "" : "\r" + reason), mtError, false);
     return;

@@ -23,6 +23,11 @@ HighlightMask PrepareHighlightMask(const RowImage& patch);
 // A copy of the patch with every highlight pixel given the hue of its
 // surroundings, a blend of saturations by `amount` (0..100) and one step less value.
 RowImageBuffer ApplyHighlightRemoval(const HighlightMask& mask, int amount);
+// The same pixels written over `into`, rows of the mask's size (a view of
+// the patch's place in the picture): the step writes its result in place,
+// without a patch-sized buffer and a copy. The rows must not overlap the
+// mask's own memory; the size is checked before anything is written.
+void ApplyHighlightRemovalInto(const HighlightMask& mask, int amount, const RowImage& into);
 
 // Weighted mean colour of the nearest non-highlight pixels along 16 rays;
 // none when every ray leaves the patch first.
