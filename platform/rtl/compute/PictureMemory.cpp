@@ -75,12 +75,14 @@ bool PopulatePictureMemory(void* block, std::size_t bytes) {
 
 void ReturnFreeHeapMemory() {
 #if defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 33)
   // A little free space is what the next display copies reuse warm;
   // trimming it would have them fault their pages in again, which costs
   // more than the copies. Only a large freed block (a mask, a patch) is
   // worth giving back.
   constexpr std::size_t kKeptFree = std::size_t(16) << 20;
   if (::mallinfo2().fordblks > kKeptFree) ::malloc_trim(0);
+#endif
 #endif
 }
 
