@@ -120,8 +120,6 @@ void TFrm_Main::SaveAction() {
     if (index == 1) saved = SaveAsJpeg(WorkImage.get(), target, 100, &reason);
     else saved = SavePictureAsBmp(WorkImage.get(), target, &reason);
   }
-  // The encoder's buffers, a good part of the picture, are free now.
-  ReturnFreeHeapMemory();
   if (!saved) {
     Ask("保存图片失败：\r" + target + (reason.empty() ? "" : "\r" + reason), mtError, false);
     return;
@@ -130,4 +128,7 @@ void TFrm_Main::SaveAction() {
   TWizardModal modal;
   std::unique_ptr<TFrm_LinkQuendrix> done(TCustomForm::New<TFrm_LinkQuendrix>(this));
   done->ShowModal();
+  // The encoder's buffers, a good part of the picture, went back to the
+  // heap; they go back to the system once nobody waits for the answer.
+  ReturnFreeHeapMemory();
 }

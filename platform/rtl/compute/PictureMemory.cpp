@@ -13,6 +13,22 @@
 namespace {
 std::atomic<std::int64_t> pictureMemoryBlocks{0}, pictureMemoryBytes{0};
 
+#if defined(__GLIBC__)
+// The C++ heap keeps blocks below 32 MiB (a mask's planes, a labelling's
+// arrays, a display copy) for the next call to reuse, and lets up to
+// 128 MiB lie free at its top: faulting pages in costs more than the work
+// of many routines, and the C library's own thresholds, which start low and
+// climb only as mapped blocks are freed, made the same routine four times
+// slower or not depending on what had run before it. Pictures themselves
+// are mapped here (AllocatePictureMemory), and the wizard gives the heap's
+// free pages back when a step ends (ReturnFreeHeapMemory).
+const bool pictureHeapThresholds = [] {
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  return true;
+}();
+#endif
+
 constexpr std::uintptr_t kPictureHugePage = std::uintptr_t(2) << 20;
 // Blocks from this size on are mapped whole huge pages at a time.
 constexpr std::size_t kPictureMappedFrom = 4 * kPictureHugePage;

@@ -26,6 +26,10 @@ void FreePictureMemory(std::uint8_t* block);
 // come at first touch as before.
 bool PopulatePictureMemory(void* block, std::size_t bytes);
 
+// The C++ heap of a program that links this keeps blocks below 32 MiB for
+// reuse and lets up to 128 MiB lie free at its top, whatever ran before:
+// a routine's buffers are then warm at its next call instead of faulted in.
+//
 // Gives the free pages the C++ heap keeps back to the system when they are
 // many (more than 16 MiB). Blocks of a few megabytes (a mask's planes, a
 // patch) come from the heap once the allocator has raised its threshold for
