@@ -67,7 +67,9 @@ constexpr std::uint64_t WizardMaxPixels = 100'000'000;
 extern TFrm_Main* Frm_Main;
 // The full-resolution 24-bit picture every step reads and writes.
 extern std::unique_ptr<TBitmap> WorkImage;
-// The picture as it stood when the open page was last left.
+// The picture as it stood when the open page was last left. Held on the
+// save step, which shows it again; on the steps between it is kept aside
+// in the history's folder (TStepHistory::KeepAside) and this is empty.
 extern std::unique_ptr<TBitmap> OriginalImage;
 extern float ZoomFactor;
 // The current step's history; exists while the main window does.

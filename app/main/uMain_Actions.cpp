@@ -11,6 +11,7 @@
 #include "app/main/uMain_View.h"
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/forms/Screen.h"
@@ -127,4 +128,7 @@ void TFrm_Main::SaveAction() {
   TWizardModal modal;
   std::unique_ptr<TFrm_LinkQuendrix> done(TCustomForm::New<TFrm_LinkQuendrix>(this));
   done->ShowModal();
+  // The encoder's buffers, a good part of the picture, went back to the
+  // heap; they go back to the system once nobody waits for the answer.
+  ReturnFreeHeapMemory();
 }

@@ -28,6 +28,8 @@ constexpr const char* kFolderName = "HisBmpDir";
 constexpr const char* kTempPrefix = "lumiqa-HisBmpDir-";
 // Held (flock) by the living process that owns the folder.
 constexpr const char* kLockName = ".lock";
+// The picture kept aside from the entries.
+constexpr const char* kAsideStem = "aside";
 
 // A real folder owned by us, nothing else (a link, another user's folder).
 bool OwnFolder(const std::string& folder) {
@@ -80,16 +82,22 @@ long FolderPid(const std::string& name, const std::string& prefix) {
   return std::stol(name.substr(prefix.size(), dash - prefix.size()));
 }
 
-// Names the history writes into its folder: "N.bmp", the lock, and the
-// safe save's temporary ".N.bmp.xxxxxxxx.tmp" (with "-old" when moved aside).
+// A file's stem the history writes: an entry's number, or the picture kept aside.
+bool HistoryStem(const std::string& name, std::size_t from, std::size_t to) {
+  return AllDigits(name, from, to) || name.compare(from, to - from, kAsideStem) == 0;
+}
+
+// Names the history writes into its folder: "N.bmp", "aside.bmp", the lock,
+// and the safe save's temporary ".N.bmp.xxxxxxxx.tmp" (with "-old" when
+// moved aside).
 bool HistoryFileName(const std::string& name) {
   if (name == kLockName) return true;
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0) return AllDigits(name, 0, name.size() - 4);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0) return HistoryStem(name, 0, name.size() - 4);
   std::string n = name;
   if (n.size() > 4 && n.compare(n.size() - 4, 4, "-old") == 0) n.resize(n.size() - 4);
   if (n.size() < 1 + 1 + 5 + 8 + 4 || n[0] != '.' || n.compare(n.size() - 4, 4, ".tmp") != 0) return false;
   const std::size_t bmp = n.find(".bmp.");
-  return bmp != std::string::npos && AllDigits(n, 1, bmp) && bmp + 5 + 8 + 4 == n.size();
+  return bmp != std::string::npos && bmp > 1 && HistoryStem(n, 1, bmp) && bmp + 5 + 8 + 4 == n.size();
 }
 
 // Takes the folder's lock file without waiting: the descriptor, or -1 when
@@ -293,6 +301,7 @@ TStepHistory::TStepHistory(const std::string& programFolder) : writer_(std::make
 TStepHistory::~TStepHistory() {
   Clear();
   writer_.reset();
+  if (!aside_.file.empty()) DeleteFile(aside_.file);
   if (folder_.empty()) return;
   ::unlink((folder_ + "/" + kLockName).c_str());
   ::close(lock_);
@@ -317,6 +326,15 @@ void TStepHistory::DropFrom(int position) {
 
 void TStepHistory::Collect() {
   for (TWriter::TDone& done : writer_->TakeDone()) {
+    if (done.ticket == aside_.ticket && aside_.ticket != 0) {
+      // Written, the picture kept aside leaves memory; a failed write keeps
+      // it there, which is no loss to the history.
+      if (done.written) {
+        aside_.ticket = 0;
+        aside_.held.reset();
+      }
+      continue;
+    }
     // A write for an entry replaced or dropped since says nothing.
     const auto entry = std::find_if(entries_.begin(), entries_.end(),
                                     [&done](const TEntry& e) { return e.ticket == done.ticket; });
@@ -490,6 +508,31 @@ void TStepHistory::Clear() {
   DropFrom(0);
   index_ = -1;
   Collect();
+}
+
+bool TStepHistory::KeepAside(TBitmap* picture) {
+  Collect();
+  if (!picture || picture->Empty() || folder_.empty()) return false;
+  auto held = std::make_shared<TBitmap>();
+  if (picture->PixelFormat() == pf24bit) {
+    held->ShareFrom(*picture);
+  } else {
+    held->Assign(picture);
+    held->SetPixelFormat(pf24bit);
+  }
+  // A write still queued for the picture before ends first on the same
+  // thread; its result no longer matches the ticket, so it says nothing.
+  aside_ = TEntry{folder_ + "/" + kAsideStem + ".bmp", held, ++tickets_, false};
+  // Position -1: no dropping of entries ever cancels it.
+  writer_->Queue(TWriter::TJob{aside_.ticket, -1, aside_.file, held});
+  return true;
+}
+
+std::unique_ptr<TBitmap> TStepHistory::Aside() {
+  Collect();
+  if (aside_.file.empty()) return nullptr;
+  if (aside_.held) return SharedCopy(*aside_.held);
+  return LoadPicture(aside_.file);
 }
 
 void TStepHistory::SetIndex(int index) {

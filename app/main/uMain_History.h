@@ -75,6 +75,21 @@ class TStepHistory {
   // Deletes every entry's file; the history is empty afterwards.
   void Clear();
 
+  // A picture kept aside from the entries (the photo as opened, which the
+  // last step shows again): written to a file of its own by the history's
+  // thread and dropped from memory once written, so it costs no memory
+  // while the steps between run. Clear leaves it; a new one replaces it.
+  // False, keeping nothing, when there is no picture or no folder. A write
+  // that fails keeps the picture in memory.
+  bool KeepAside(TBitmap* picture);
+  // The picture kept aside: from memory while it is there, else read from
+  // its file; nullptr when there is none or the file cannot be read. It
+  // stays kept aside.
+  std::unique_ptr<TBitmap> Aside();
+  bool HasAside() const { return !aside_.file.empty(); }
+  // Whether the picture kept aside is held in memory (until its file is written).
+  bool AsideInMemory() const { return aside_.held != nullptr; }
+
   bool CanUndo() const { return index_ > 0; }
   bool CanRedo() const { return index_ >= 0 && index_ < Count() - 1; }
   // The entry the working picture corresponds to; -1 when empty.
@@ -108,6 +123,7 @@ class TStepHistory {
   int lock_ = -1;     // flock held on folder_/.lock for the process's life
   int failure_ = 0;
   std::vector<TEntry> entries_;
+  TEntry aside_;
   int index_ = -1;
   std::uint64_t tickets_ = 0;
   bool wroteSinceAsked_ = false, failedSinceAsked_ = false;

@@ -1,7 +1,5 @@
 #include "app/pages/uHighLight.h"
 
-#include <cstring>
-
 #include "app/pixels/BitmapRows.h"
 #include "app/tools/RectFrame.h"
 #include "app/pixels/RemoveHighLight.h"
@@ -118,6 +116,7 @@ void TFrm_HighLight::FormDestroy(TObject*) {
   if (frame_) frame_->frame.OnSelection = nullptr;
   frame_.reset();
   Patch.reset();
+  ReleaseHighlightMask();
 }
 
 void TFrm_HighLight::FormResize(TObject* Sender) {
@@ -166,11 +165,12 @@ void TFrm_HighLight::ApplyRange() {
   // never drawn on, so the removal's rows go straight into the picture.
   const HighlightMask& mask = CurrentHighlightMask();
   if (mask.Width != Patch->Width() || mask.Height != Patch->Height()) PrepareHighlightMask(Patch.get());
-  const RowImageBuffer fixed = ApplyHighlightRemoval(CurrentHighlightMask(), Slider_Range->Value());
+  // The removal reads the mask alone, so it writes straight into the
+  // patch's place in the picture.
   const RowImage to = BitmapRows(WorkImage.get());
-  for (int y = 0; y < fixed.Height(); ++y)
-    std::memcpy(to.Row(PatchRect.Top + y) + std::ptrdiff_t(PatchRect.Left) * 3, fixed.Row(y),
-                std::size_t(fixed.Width()) * 3);
+  const RowImage patch{PatchRect.Width(), PatchRect.Height(),
+                       to.Row(PatchRect.Top) + std::ptrdiff_t(PatchRect.Left) * 3, to.Stride};
+  ApplyHighlightRemovalInto(CurrentHighlightMask(), Slider_Range->Value(), patch);
   if (Frm_Main) Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
   Repaint();
   if (frame_) frame_->frame.Attach();

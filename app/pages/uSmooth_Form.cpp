@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 #include <utility>
 
 #include "app/main/uMain.h"
@@ -9,6 +10,7 @@
 #include "app/pixels/uSmooth.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/ComCtrls.h"
 #include "platform/ui/forms/Screen.h"
@@ -175,6 +177,45 @@ TFrm_Smooth::~TFrm_Smooth() {
   // time the base destructor would call it.
   OnDestroy = nullptr;
   if (created_) FormDestroy(this);
+  EndPreparing();
+}
+
+namespace {
+// Pictures from this size on are fresh mappings whose pages the first pass
+// would fault in one huge page at a time as it writes them.
+constexpr std::int64_t kSmoothPrepareFrom = std::int64_t(8) << 20;
+}  // namespace
+
+void TFrm_Smooth::PrepareFirstPass() {
+  EndPreparing();
+  firstSmoothing_.reset();
+  firstBlend_.reset();
+  if (!SmoothSource) return;
+  const int width = SmoothSource->Width(), height = SmoothSource->Height();
+  if (std::int64_t(width) * height * 3 < kSmoothPrepareFrom) return;
+  firstSmoothing_ = std::make_unique<TBitmap>(width, height, pf24bit);
+  firstBlend_ = std::make_unique<TBitmap>(width, height, pf24bit);
+  // The blocks start at the bottom row; the pass may write them while the
+  // helper still runs, since populating changes no byte.
+  struct TBlock {
+    void* start;
+    std::size_t bytes;
+  };
+  auto blockOf = [height](TBitmap& b) {
+    return TBlock{b.ScanLine(height - 1), std::size_t(b.RowBytes()) * std::size_t(height)};
+  };
+  const TBlock blocks[2] = {blockOf(*firstSmoothing_), blockOf(*firstBlend_)};
+  try {
+    preparing_ = std::thread([blocks] {
+      for (const TBlock& b : blocks) PopulatePictureMemory(b.start, b.bytes);
+    });
+  } catch (const std::system_error&) {
+    // No thread: the pass faults the pages in itself.
+  }
+}
+
+void TFrm_Smooth::EndPreparing() {
+  if (preparing_.joinable()) preparing_.join();
 }
 
 void TFrm_Smooth::FormCreate(TObject*) {
@@ -193,6 +234,7 @@ void TFrm_Smooth::FormCreate(TObject*) {
     SmoothSource = std::move(copy);
   }
   SmoothResult.reset();
+  PrepareFirstPass();
   // Entry 0: the picture before smoothing, kept in memory as well while it
   // shares SmoothSource's pixels, so an undo to it reads no file; its file
   // is written behind the user's back.
@@ -201,6 +243,9 @@ void TFrm_Smooth::FormCreate(TObject*) {
 
 void TFrm_Smooth::FormDestroy(TObject*) {
   created_ = false;
+  EndPreparing();
+  firstSmoothing_.reset();
+  firstBlend_.reset();
   SmoothSource.reset();
   SmoothResult.reset();
   HistoryClear();
@@ -225,7 +270,14 @@ void TFrm_Smooth::Slider_RadiusChange(TObject*) { Lbl_RadiusValue->SetCaption(In
 
 bool TFrm_Smooth::RunFirstPass() {
   if (!SmoothSource) return false;
-  RunSmoothing(this);
+  if (firstSmoothing_ && !SmoothResult) SmoothResult = std::move(firstSmoothing_);
+  // Whatever the pass leaves unused goes after the helper has ended.
+  std::unique_ptr<TBitmap> unusedSmoothing = std::move(firstSmoothing_), blend = std::move(firstBlend_);
+  struct TJoin {
+    TFrm_Smooth* page;
+    ~TJoin() { page->EndPreparing(); }
+  } join{this};
+  RunSmoothing(this, &blend);
   return true;
 }
 
@@ -287,7 +339,7 @@ void SmoothBlendIntoWorkImage(TFrm_Smooth* page) {
 
 }  // namespace
 
-void RunSmoothing(TFrm_Smooth* page) {
+void RunSmoothing(TFrm_Smooth* page, std::unique_ptr<TBitmap>* blendInto) {
   if (!page || !page->SmoothSource) return;
   TScreenCursorGuard hourglass(crHourGlass);
   TBitmap* source = page->SmoothSource.get();
@@ -303,7 +355,12 @@ void RunSmoothing(TFrm_Smooth* page) {
   std::unique_ptr<TBitmap> fresh;
   TBitmap* blended = SmoothReusableResult(source);
   if (!blended) {
-    fresh = std::make_unique<TBitmap>(width, height, pf24bit);
+    TBitmap* given = blendInto ? blendInto->get() : nullptr;
+    if (given && given->PixelFormat() == pf24bit && given->Width() == width && given->Height() == height &&
+        !given->SharesPixels())
+      fresh = std::move(*blendInto);
+    else
+      fresh = std::make_unique<TBitmap>(width, height, pf24bit);
     blended = fresh.get();
   }
   // One pass smooths and blends each band of rows while they are in cache.
@@ -313,6 +370,7 @@ void RunSmoothing(TFrm_Smooth* page) {
                        blended);
   } catch (...) {
     // A pass cut short leaves no half-written smoothing behind to blend with.
+    page->EndPreparing();
     page->SmoothResult.reset();
     throw;
   }

@@ -4,6 +4,7 @@
 // WorkImage and occupies the one history entry after the picture before.
 #pragma once
 #include <memory>
+#include <thread>
 
 #include "app/main/uMain_Page.h"
 
@@ -43,6 +44,9 @@ class TFrm_Smooth : public TStepPage {
 
   // The first smoothing with the sliders' settings, when the step is entered.
   bool RunFirstPass() override;
+  // Waits for the helper thread that backs the first pass's pictures with
+  // memory (see PrepareFirstPass): before any of them is freed.
+  void EndPreparing();
 
   void FormCreate(TObject* Sender);
   void FormDestroy(TObject* Sender);
@@ -62,12 +66,20 @@ class TFrm_Smooth : public TStepPage {
   // Runs what the sliders' changes since the last run need: smoothing
   // again when the radius changed, else blending again.
   void ApplySliders();
+  // The first pass's two pictures, made when the step is entered: a helper
+  // thread has the system back them with memory while the page and the
+  // picture before are shown, instead of the pass faulting them in.
+  void PrepareFirstPass();
+  std::unique_ptr<TBitmap> firstSmoothing_, firstBlend_;
+  std::thread preparing_;
   bool created_ = false;
   bool radiusChanged_ = false;
 };
 
 // Smooths SmoothSource at the radius slider's value and blends it by the
-// amount sliders into a new WorkImage, under the hourglass.
-void RunSmoothing(TFrm_Smooth* page);
+// amount sliders into a new WorkImage, under the hourglass. A 24-bit bitmap
+// of the source's size in `blendInto` takes the blend when the last result
+// cannot, and is moved from to become WorkImage; otherwise a new bitmap does.
+void RunSmoothing(TFrm_Smooth* page, std::unique_ptr<TBitmap>* blendInto = nullptr);
 // The blend alone, with the current SmoothResult.
 void RunBlend(TFrm_Smooth* page);

@@ -449,6 +449,12 @@ RowImageBuffer ApplyHighlightRemoval(const HighlightMask& mask, int amount) {
   return result;
 }
 
+void ApplyHighlightRemovalInto(const HighlightMask& mask, int amount, const RowImage& into) {
+  if (into.Width != mask.Width || into.Height != mask.Height)
+    throw EInvalidGraphicOperation("The rows are not the mask's size");
+  RemovalInto(mask, amount, into);
+}
+
 TRect HighlightRectToImage(int left, int top, int right, int bottom, double zoom, int imageWidth,
                            int imageHeight) {
   if (!(zoom > 0) || imageWidth < 1 || imageHeight < 1)
@@ -477,6 +483,8 @@ const HighlightMask& PrepareHighlightMask(TBitmap* patch) {
 }
 
 const HighlightMask& CurrentHighlightMask() { return KeptMask(); }
+
+void ReleaseHighlightMask() { KeptMask() = HighlightMask{}; }
 
 std::unique_ptr<TBitmap> ApplyHighlightRemoval(TBitmap* patch, int amount) {
   const HighlightMask& mask = KeptMask();

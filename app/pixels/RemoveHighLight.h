@@ -23,6 +23,11 @@ HighlightMask PrepareHighlightMask(const RowImage& patch);
 // A copy of the patch with every highlight pixel given the hue of its
 // surroundings, a blend of saturations by `amount` (0..100) and one step less value.
 RowImageBuffer ApplyHighlightRemoval(const HighlightMask& mask, int amount);
+// The same pixels written over `into`, rows of the mask's size (a view of
+// the patch's place in the picture): the step writes its result in place,
+// without a patch-sized buffer and a copy. The rows must not overlap the
+// mask's own memory; the size is checked before anything is written.
+void ApplyHighlightRemovalInto(const HighlightMask& mask, int amount, const RowImage& into);
 
 // Weighted mean colour of the nearest non-highlight pixels along 16 rays;
 // none when every ray leaves the patch first.
@@ -36,6 +41,10 @@ std::optional<BGR> SampleSurroundings(const HighlightMask& mask, int row, int co
 const HighlightMask& PrepareHighlightMask(TBitmap* patch);
 // The mask the last PrepareHighlightMask(TBitmap*) built; empty before the first.
 const HighlightMask& CurrentHighlightMask();
+// Gives the kept mask's memory back (about seven bytes per patch pixel, a
+// face's patch a third of a photo): the highlight step calls it when it
+// ends. CurrentHighlightMask is empty afterwards.
+void ReleaseHighlightMask();
 // A new 24-bit copy of the patch, owned by the caller, with the kept mask's
 // highlight pixels re-coloured. The patch must have the mask's size.
 std::unique_ptr<TBitmap> ApplyHighlightRemoval(TBitmap* patch, int amount);

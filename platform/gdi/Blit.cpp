@@ -179,12 +179,26 @@ bool RunBlit(StretchJob& j) {
   } else if (halftone) {
     AxisTaps xt = HalftoneTaps(j.sw, dw, j.mirrorX, c0, c1, valid.x0, valid.x1),
              yt = HalftoneTaps(j.sh, dh, j.mirrorY, r0, r1, valid.y0, valid.y1);
-    block.resize(size_t(cw) * size_t(r1 - r0));
     // Plain 24- and 32-bit sources whose rectangle lies inside them are read
     // in place; everything else goes through the row reader.
     const Surface& ss = *j.srcSurf;
     const bool direct = !sm.monoToColor && !sm.colorToMono && (ss.bpp == 24 || ss.IsBGRX()) && j.sx >= 0 &&
                         j.sy >= 0 && j.sx + j.sw <= ss.width && j.sy + j.sh <= ss.height;
+    // A plain copy into a 24- or 32-bit surface through a rectangular clip
+    // (a display copy of a photo) writes the rows as they are made: the
+    // same bytes as the general path below, without a destination-sized
+    // block to fill and pass over.
+    const bool straight = direct && !sameSurface && j.rop3 == 0xCC && !j.mask && !useP &&
+                          dc.EffectiveClip().IsRect() && (dc.surface.bpp == 24 || dc.surface.IsBGRX());
+    if (straight) {
+      HalftoneRowsTo(DirectRows{ss.top, ss.pitch, ss.bpp / 8, j.sx, j.sy}, xt, yt, 0, cw, 0, r1 - r0,
+                     [&](int r, int n, const std::uint32_t* rows) {
+                       for (int i = 0; i < n; ++i)
+                         WritePixelRow(dc.surface, Y0 + r + i, X0, cw, rows + size_t(i) * size_t(cw));
+                     });
+      return true;
+    }
+    block.resize(size_t(cw) * size_t(r1 - r0));
     if (direct)
       HalftoneBlockDirect(DirectRows{ss.top, ss.pitch, ss.bpp / 8, j.sx, j.sy}, xt, yt, 0, cw, 0, r1 - r0,
                           block.data());

@@ -297,28 +297,66 @@ void HalftoneRowsDirect(const DirectRows& src, const AxisTaps& xt, const AxisTap
 
 }  // namespace
 
+namespace {
+
+// The source columns a block's taps reach, and the fewest rows a band of
+// it takes: each band at least a quarter of a million taps, so the hand
+// over costs nothing next to it.
+struct HalftoneSpan {
+  int sx0 = 0, sx1 = 0, minBand = 1;
+};
+
+HalftoneSpan HalftoneSpanOf(const AxisTaps& xt, const AxisTaps& yt, int c0, int c1, int r0, int r1) {
+  HalftoneSpan span;
+  span.sx0 = span.sx1 = xt.first[size_t(c0)];
+  for (int c = c0; c < c1; ++c) {
+    span.sx0 = std::min(span.sx0, xt.first[size_t(c)]);
+    span.sx1 = std::max(span.sx1, xt.first[size_t(c)] + xt.count[size_t(c)]);
+  }
+  // Work per output row is its source rows times the span.
+  std::uint64_t work = 0;
+  for (int r = r0; r < r1; ++r) work += std::uint64_t(yt.count[size_t(r)]);
+  work *= std::uint64_t(span.sx1 - span.sx0);
+  constexpr std::uint64_t kBandWork = 1u << 18;
+  const int rows = r1 - r0;
+  span.minBand =
+      int(std::min<std::uint64_t>(rows, kBandWork * std::uint64_t(rows) / std::max<std::uint64_t>(work, 1) + 1));
+  return span;
+}
+
+}  // namespace
+
 void HalftoneBlockDirect(const DirectRows& src, const AxisTaps& xt, const AxisTaps& yt, int c0, int c1, int r0,
                          int r1, std::uint32_t* out) {
   if (c1 <= c0 || r1 <= r0) return;
-  int sx0 = xt.first[size_t(c0)], sx1 = sx0;
-  for (int c = c0; c < c1; ++c) {
-    sx0 = std::min(sx0, xt.first[size_t(c)]);
-    sx1 = std::max(sx1, xt.first[size_t(c)] + xt.count[size_t(c)]);
-  }
-  // Work per output row is its source rows times the span. Big blocks go in
-  // bands of rows, each band at least a quarter of a million taps so the hand
-  // over costs nothing next to it; each band writes only its own rows of out.
-  std::uint64_t work = 0;
-  for (int r = r0; r < r1; ++r) work += std::uint64_t(yt.count[size_t(r)]);
-  work *= std::uint64_t(sx1 - sx0);
-  constexpr std::uint64_t kBandWork = 1u << 18;
-  const int rows = r1 - r0;
-  const int minBand = int(std::min<std::uint64_t>(rows, kBandWork * std::uint64_t(rows) / std::max<std::uint64_t>(work, 1) + 1));
+  const HalftoneSpan span = HalftoneSpanOf(xt, yt, c0, c1, r0, r1);
+  // Big blocks go in bands of rows; each band writes only its own rows of out.
   const size_t w = size_t(c1 - c0);
   ParallelRows(
-      rows,
+      r1 - r0,
       [&](int a, int b) {
-        HalftoneRowsDirect(src, xt, yt, c0, c1, r0 + a, r0 + b, sx0, sx1, out + size_t(a) * w);
+        HalftoneRowsDirect(src, xt, yt, c0, c1, r0 + a, r0 + b, span.sx0, span.sx1, out + size_t(a) * w);
       },
-      minBand);
+      span.minBand);
+}
+
+void HalftoneRowsTo(const DirectRows& src, const AxisTaps& xt, const AxisTaps& yt, int c0, int c1, int r0, int r1,
+                    const HalftoneRowSink& put) {
+  if (c1 <= c0 || r1 <= r0) return;
+  const HalftoneSpan span = HalftoneSpanOf(xt, yt, c0, c1, r0, r1);
+  // Rows a few at a time, so the buffer stays in the cache between the
+  // halftone and the caller's write.
+  constexpr int kRowsAtOnce = 8;
+  const size_t w = size_t(c1 - c0);
+  ParallelRows(
+      r1 - r0,
+      [&](int a, int b) {
+        std::vector<std::uint32_t> rows(size_t(std::min(kRowsAtOnce, b - a)) * w);
+        for (int r = a; r < b; r += kRowsAtOnce) {
+          const int n = std::min(kRowsAtOnce, b - r);
+          HalftoneRowsDirect(src, xt, yt, c0, c1, r0 + r, r0 + r + n, span.sx0, span.sx1, rows.data());
+          put(r0 + r, n, rows.data());
+        }
+      },
+      span.minBand);
 }

@@ -72,6 +72,16 @@ struct DirectRows {
 void HalftoneBlockDirect(const DirectRows& src, const AxisTaps& xt, const AxisTaps& yt, int c0, int c1, int r0,
                          int r1, std::uint32_t* out);
 
+// Receives n finished rows of the block from row r on ((c1 - c0) pixels
+// each, row after row), on the thread that made them; each row comes once.
+using HalftoneRowSink = std::function<void(int r, int n, const std::uint32_t* rows)>;
+// The same rows as HalftoneBlockDirect, bit for bit, handed to `put` a few at
+// a time from a small buffer per thread instead of one block the size of
+// the destination: a caller that writes them out straight away needs no
+// such block, nor a pass over it.
+void HalftoneRowsTo(const DirectRows& src, const AxisTaps& xt, const AxisTaps& yt, int c0, int c1, int r0, int r1,
+                    const HalftoneRowSink& put);
+
 // The BLACKONWHITE (useAnd) or WHITEONBLACK image of destination block
 // [c0, c1) x [r0, r1), row-major into out. Axes that do not shrink take the
 // nearest pixel.

@@ -78,6 +78,21 @@ void THeadlessDisplay::Present(TNativeWindow w, const Surface& s, const std::vec
   if (n->width != s.width || n->height != s.height) {
     n->width = s.width;
     n->height = s.height;
+    // A new size presented whole (as a new surface is) is copied as it is,
+    // not cleared first and then written over.
+    const bool whole = std::any_of(dirty.begin(), dirty.end(), [&s](const RECT& r) {
+      return r.Left <= 0 && r.Top <= 0 && r.Right >= s.width && r.Bottom >= s.height;
+    });
+    if (whole) {
+      n->pixels.clear();
+      n->pixels.reserve(std::size_t(s.width) * std::size_t(s.height));
+      for (int y = 0; y < s.height; ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(s.Row(y));
+        n->pixels.insert(n->pixels.end(), src, src + s.width);
+      }
+      n->presents++;
+      return;
+    }
     n->pixels.assign(std::size_t(s.width) * std::size_t(s.height), 0);
   }
   for (RECT r : dirty) {

@@ -1,6 +1,10 @@
 #include "platform/rtl/compute/PictureMemory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <atomic>
 #include <mutex>
@@ -8,6 +12,22 @@
 
 namespace {
 std::atomic<std::int64_t> pictureMemoryBlocks{0}, pictureMemoryBytes{0};
+
+#if defined(__GLIBC__)
+// The C++ heap keeps blocks below 32 MiB (a mask's planes, a labelling's
+// arrays, a display copy) for the next call to reuse, and lets up to
+// 128 MiB lie free at its top: faulting pages in costs more than the work
+// of many routines, and the C library's own thresholds, which start low and
+// climb only as mapped blocks are freed, made the same routine four times
+// slower or not depending on what had run before it. Pictures themselves
+// are mapped here (AllocatePictureMemory), and the wizard gives the heap's
+// free pages back when a step ends (ReturnFreeHeapMemory).
+const bool pictureHeapThresholds = [] {
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  return true;
+}();
+#endif
 
 constexpr std::uintptr_t kPictureHugePage = std::uintptr_t(2) << 20;
 // Blocks from this size on are mapped whole huge pages at a time.
@@ -54,6 +74,32 @@ std::uint8_t* MapPictureBlock(std::size_t bytes) {
 
 PictureMemoryCount PictureMemoryHandedOut() {
   return {pictureMemoryBlocks.load(std::memory_order_relaxed), pictureMemoryBytes.load(std::memory_order_relaxed)};
+}
+
+bool PopulatePictureMemory(void* block, std::size_t bytes) {
+#if !defined(MADV_POPULATE_WRITE)
+  constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14 on, whatever the headers say
+#endif
+  if (!block || bytes == 0) return true;
+  // Whole pages around the range: any page holding a byte of it is mapped
+  // and writable, and populating changes no byte.
+  const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + bytes + page - 1) & ~(page - 1);
+  return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+}
+
+void ReturnFreeHeapMemory() {
+#if defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 33)
+  // A little free space is what the next display copies reuse warm;
+  // trimming it would have them fault their pages in again, which costs
+  // more than the copies. Only a large freed block (a mask, a patch) is
+  // worth giving back.
+  constexpr std::size_t kKeptFree = std::size_t(16) << 20;
+  if (::mallinfo2().fordblks > kKeptFree) ::malloc_trim(0);
+#endif
+#endif
 }
 
 void AdviseHugePages(void* block, std::size_t bytes) {

@@ -286,10 +286,18 @@ bool WindowRegionContains(const WND* w, POINT p) {
 void EnsureSurface(WND* top) {
   int wdt = std::max(1, top->rect.Width()), hgt = std::max(1, top->rect.Height());
   if (top->surface.width == wdt && top->surface.height == hgt && !top->pixels.empty()) return;
-  std::vector<std::uint32_t> pixels(std::size_t(wdt) * std::size_t(hgt), 0);
-  int cw = std::min(wdt, top->surface.width), ch = std::min(hgt, top->surface.height);
-  for (int y = 0; y < ch && !top->pixels.empty(); ++y)
-    std::copy_n(top->pixels.begin() + std::ptrdiff_t(y) * top->surface.width, cw, pixels.begin() + std::ptrdiff_t(y) * wdt);
+  // The part both sizes share keeps its pixels and the rest starts black,
+  // each pixel written once (not cleared first and then copied over).
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(std::size_t(wdt) * std::size_t(hgt));
+  const int cw = top->pixels.empty() ? 0 : std::min(wdt, top->surface.width);
+  const int ch = top->pixels.empty() ? 0 : std::min(hgt, top->surface.height);
+  for (int y = 0; y < ch; ++y) {
+    const auto row = top->pixels.begin() + std::ptrdiff_t(y) * top->surface.width;
+    pixels.insert(pixels.end(), row, row + cw);
+    pixels.resize(pixels.size() + std::size_t(wdt - cw), 0);
+  }
+  pixels.resize(std::size_t(wdt) * std::size_t(hgt), 0);
   top->pixels.swap(pixels);
   top->surface = Surface{};
   top->surface.top = reinterpret_cast<Byte*>(top->pixels.data());

@@ -97,6 +97,31 @@ class WizardSave : public WizardTest {
   }
 };
 
+// The picture as loaded is not held in memory on the steps between: it
+// waits in the history's folder and comes back for the save step.
+TEST_F(WizardSave, ThePictureAsLoadedWaitsOnDiskUntilTheSaveStep) {
+  WriteJpeg("face.jpg", 160, 120);
+  Open("face.jpg");
+  TBitmap loaded;
+  loaded.Assign(WorkImage.get());
+  main->StepEnabled = {true, false, false, false, false};
+  Click(main->Btn_Next);
+  ASSERT_EQ(main->CurrentStep, 2);
+  EXPECT_EQ(OriginalImage, nullptr);
+  ASSERT_TRUE(History->HasAside());
+  History->Flush();
+  EXPECT_FALSE(History->AsideInMemory());
+  for (int y = 0; y < WorkImage->Height(); ++y) {
+    auto* row = static_cast<Byte*>(WorkImage->ScanLine(y));
+    for (int x = 0; x < WorkImage->Width() * 3; ++x) row[x] = Byte(255 - row[x]);
+  }
+  Click(main->Btn_Next);
+  ASSERT_EQ(main->CurrentStep, 7);
+  ASSERT_NE(OriginalImage, nullptr);
+  EXPECT_EQ(MaxDifference(*OriginalImage, loaded), 0);
+  EXPECT_NE(MaxDifference(*OriginalImage, *WorkImage), 0);
+}
+
 TEST_F(WizardSave, HoldingTheMouseShowsThePictureAsLoaded) {
   ReachSave();
   TImage* image = Page()->Image1;

@@ -561,4 +561,73 @@ TEST(StepHistory, AnEntryKeptWhileSharedAnswersWithoutItsFile) {
   EXPECT_FALSE(h.InMemory(1));
 }
 
+// A picture kept aside waits in a file of its own, out of memory once
+// written, outlives the entries' clearing, and is read back as it was; a
+// newer one replaces it, and the history's end removes its file.
+TEST(StepHistory, APictureKeptAsideWaitsInItsFileUntilAskedFor) {
+  TTempFolder program;
+  std::string folder;
+  {
+    TStepHistory h(program.Path());
+    folder = h.Folder();
+    EXPECT_FALSE(h.HasAside());
+    EXPECT_EQ(h.Aside(), nullptr);
+    ASSERT_TRUE(h.Push(Picture(1).get()));
+    std::unique_ptr<TBitmap> photo = Picture(7, 30, 20);
+    ASSERT_TRUE(h.KeepAside(photo.get()));
+    photo.reset();  // the caller lets it go at once
+    EXPECT_TRUE(h.HasAside());
+    h.Flush();
+    EXPECT_FALSE(h.AsideInMemory());
+    // Not an entry: no undo to it, no write reported for the history.
+    EXPECT_EQ(h.Count(), 1);
+    EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::None);
+    h.Clear();
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"aside.bmp"}));
+    EXPECT_EQ(TagOf(h.Aside()), 7);
+    EXPECT_EQ(TagOf(h.Aside()), 7);  // it stays kept aside
+    ASSERT_TRUE(h.KeepAside(Picture(8).get()));
+    EXPECT_EQ(TagOf(h.Aside()), 8);  // from memory, before its file is written
+    h.Flush();
+    EXPECT_EQ(TagOf(h.Aside()), 8);
+    EXPECT_FALSE(h.KeepAside(nullptr));
+    EXPECT_EQ(TagOf(h.Aside()), 8);
+  }
+  EXPECT_FALSE(DirectoryExists(folder));
+}
+
+// A write of the picture aside that fails keeps it in memory, and says
+// nothing about the history's own entries.
+TEST(StepHistory, APictureAsideWhoseWriteFailsStaysInMemory) {
+  TTempFolder program;
+  TStepHistory h(program.Path());
+  {
+    FaultGuard guard;
+    SafeSaveFaults().DiskSpace = 10;
+    ASSERT_TRUE(h.KeepAside(Picture(5).get()));
+    h.Flush();
+  }
+  EXPECT_TRUE(h.AsideInMemory());
+  EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::None);
+  EXPECT_EQ(TagOf(h.Aside()), 5);
+}
+
+// A run that died leaves its picture aside, or half of it, behind: the
+// next start removes them with the rest of its folder.
+TEST(StepHistory, ADeadRunsPictureAsideIsRemovedAtTheNextStart) {
+  TTempFolder program;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  int status;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string stale = program / ("HisBmpDir/" + std::to_string(child) + "-abcdef");
+  ASSERT_TRUE(ForceDirectories(stale));
+  WriteAll(stale + "/aside.bmp", "a photo as opened");
+  WriteAll(stale + "/.aside.bmp.abcdefgh.tmp", "half of one");
+  WriteAll(stale + "/.aside.bmp.abcdefgh.tmp-old", "an older half");
+  TStepHistory h(program.Path());
+  EXPECT_FALSE(DirectoryExists(stale));
+}
+
 }  // namespace

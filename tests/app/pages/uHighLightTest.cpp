@@ -173,6 +173,23 @@ TEST_F(HighLightPage, EachSliderChangeStartsFromThePatchAsTakenAndReplacesOneEnt
   EXPECT_FALSE(Same(Removed(before, block, 100), Removed(before, block, 0)));
 }
 
+TEST_F(HighLightPage, LeavingTheStepGivesTheMaskBack) {
+  auto picture = FacePicture(200, 150);
+  Enter(picture.get());
+  Drag({40, 20}, {170, 130});
+  Slide(60);
+  ASSERT_EQ(CurrentHighlightMask().Width, 131);
+  ASSERT_FALSE(CurrentHighlightMask().Pixels.empty());
+  Click(main->Btn_Next);
+  ASSERT_EQ(main->CurrentStep, stepColor);
+  // Seven bytes per patch pixel would stay for the rest of the walk.
+  const HighlightMask& mask = CurrentHighlightMask();
+  EXPECT_EQ(mask.Width, 0);
+  EXPECT_EQ(mask.Height, 0);
+  for (const auto* plane : {&mask.Pixels, &mask.Luma, &mask.Skin, &mask.SkinRegion, &mask.Highlight})
+    EXPECT_EQ(plane->capacity(), 0u);
+}
+
 TEST_F(HighLightPage, ANewRectangleAddsItsOwnEntryOnItsFirstChange) {
   auto picture = FacePicture(200, 150);
   Enter(picture.get());

@@ -182,6 +182,25 @@ TEST_F(SmoothPage, EnteringTheStepKeepsThePictureBeforeAndShowsTheFirstResult) {
   EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
+// A photo-sized picture's first pass writes the two pictures made (and
+// backed by a helper thread) when the page was created: the same bytes as
+// the routines, and the radius slider then smooths into them again.
+TEST_F(SmoothPage, APhotoSizedFirstPassGivesTheRoutinesBytes) {
+  constexpr int kW = 1700, kH = 1690;  // over 8 MiB a picture
+  Enter(GrainPicture(kW, kH));
+  TFrm_Smooth* p = Smooth();
+  std::unique_ptr<TBitmap> expected = Expected(10, {0, 40, 50});
+  ExpectResultOverSource(*expected);
+  EXPECT_EQ(MaxDifference(*p->SmoothResult, *SmoothPicture(source.get(), 10)), 0);
+  History->Flush();
+  const TBitmap* smoothed = p->SmoothResult.get();
+  const PictureMemoryCount before = PictureMemoryHandedOut();
+  Release(p->Slider_Radius, 6);
+  EXPECT_LT(PictureMemoryHandedOut().bytes - before.bytes, std::int64_t(kW) * 3 * kH);
+  EXPECT_EQ(p->SmoothResult.get(), smoothed);
+  ExpectResultOverSource(*Expected(6, {0, 40, 50}));
+}
+
 TEST_F(SmoothPage, AmountSlidersBlendTheSameSmoothedPictureAgain) {
   Enter(GrainPicture(64, 48));
   TFrm_Smooth* p = Smooth();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -335,6 +336,32 @@ TEST(HighlightEntryPoints, RemovalStartsFromTheCurrentPatch) {
   }
   std::unique_ptr<TBitmap> result = ApplyHighlightRemoval(patch.Bitmap.get(), 40);
   EXPECT_TRUE(SamePixels(*result, want));
+}
+
+// Written in place into the patch's rows of a larger picture: the rows of
+// the removal's own result, and not a byte around them.
+TEST(HighlightEntryPoints, RemovalIntoRowsOfALargerPictureTouchesOnlyThem) {
+  Source patch = MakeSource(17, 11, pf24bit, true);
+  const HighlightMask mask = PrepareHighlightMask(patch.Colours);
+  const RowImageBuffer want = ApplyHighlightRemoval(mask, 60);
+  int recoloured = 0;
+  for (int y = 0; y < 11; ++y) recoloured += std::memcmp(want.Row(y), patch.Colours.Row(y), 17 * 3) != 0;
+  ASSERT_GT(recoloured, 0) << "the fixture must reach the re-colouring";
+  RowImageBuffer picture(30, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 90; ++x) picture.Row(y)[x] = Byte(Hash(x, y, 9));
+  const RowImageBuffer before = RowImageBuffer::CopyOf(picture);
+  const int left = 6, top = 4;
+  const RowImage into{17, 11, picture.Row(top) + left * 3, picture.View().Stride};
+  ApplyHighlightRemovalInto(mask, 60, into);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const bool inside = x >= left && x < left + 17 && y >= top && y < top + 11;
+      const Byte* expected = inside ? want.Row(y - top) + (x - left) * 3 : before.Row(y) + x * 3;
+      ASSERT_EQ(std::memcmp(picture.Row(y) + x * 3, expected, 3), 0) << x << "," << y;
+    }
+  const RowImage smaller{16, 11, picture.Row(0), picture.View().Stride};
+  EXPECT_THROW(ApplyHighlightRemovalInto(mask, 60, smaller), EInvalidGraphicOperation);
 }
 
 TEST(ErasePatchOnBitmap, TellsWhetherItFilledAsTheCoreDoes) {

@@ -2,10 +2,12 @@
 // the general row reader gives, bit for bit.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "platform/gdi/Stretch.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "tests/platform/gdi/StretchRows.h"
 #include "tests/platform/gdi/GdiTestSupport.h"
 #include "tests/support/CpuPaths.h"
@@ -104,6 +106,82 @@ TEST(HalftoneBlockDirect, StretchBltFromTwentyFourBitsMatchesThePalettedPath) {
   DeleteDC(dc8);
   DeleteObject(dib24);
   DeleteObject(dib8);
+}
+
+// The rows handed out a few at a time are the block's rows, each once,
+// whatever the number of threads.
+TEST(HalftoneRowsTo, HandsOutTheBlocksRowsOnceEach) {
+  std::mt19937 rng(91);
+  StretchRows rows(1203, 905, 3, rng);
+  const int dw = 301, dh = 227, col0 = 9, col1 = 290, row0 = 4, row1 = 227;
+  const AxisTaps xt = HalftoneTaps(1200, dw, false, col0, col1), yt = HalftoneTaps(900, dh, false, row0, row1);
+  const DirectRows src{rows.bytes.data(), rows.pitch, 3, 2, 3};
+  const int w = col1 - col0, h = row1 - row0;
+  std::vector<std::uint32_t> expected(std::size_t(w) * std::size_t(h));
+  HalftoneBlockDirect(src, xt, yt, 0, w, 0, h, expected.data());
+  for (int threads : {1, 2, 3, 8}) {
+    SetParallelThreadCount(threads);
+    std::vector<std::uint32_t> got(expected.size(), 0xDEADBEEF);
+    std::vector<int> times(std::size_t(h), 0);
+    HalftoneRowsTo(src, xt, yt, 0, w, 0, h, [&](int r, int n, const std::uint32_t* out) {
+      std::memcpy(&got[std::size_t(r) * std::size_t(w)], out, std::size_t(n) * std::size_t(w) * 4);
+      for (int i = 0; i < n; ++i) ++times[std::size_t(r + i)];  // rows of one band, one thread
+    });
+    EXPECT_EQ(got, expected) << threads;
+    EXPECT_EQ(std::count(times.begin(), times.end(), 1), h) << threads;
+  }
+  SetParallelThreadCount(0);
+}
+
+// A plain HALFTONE copy into a 24- or 32-bit surface through a rectangular
+// clip writes its rows straight in; the general path (a clip with one pixel
+// cut out) must give every other pixel the same bytes.
+TEST(HalftoneRowsTo, StraightCopyMatchesTheGeneralPath) {
+  const int sw = 700, sh = 520;
+  BITMAPINFO bi;
+  bi.bmiHeader.biWidth = sw;
+  bi.bmiHeader.biHeight = sh;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP source = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(source, nullptr);
+  std::mt19937 rng(13);
+  const std::ptrdiff_t pitch = (sw * 3 + 3) & ~3;
+  for (std::ptrdiff_t i = 0; i < pitch * sh; ++i) static_cast<std::uint8_t*>(bits)[i] = std::uint8_t(rng());
+  HDC from = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(from, source);
+  struct Case {
+    int depth, dx, dy, dw, dh;
+  } cases[] = {{24, 0, 0, 233, 173}, {32, 5, 3, 160, 190}, {24, 11, 7, 331, 101}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.depth << " bits " << c.dw << "x" << c.dh);
+    TestCanvas straight(c.dw + 20, c.dh + 12, RGB(1, 2, 3), c.depth), general(c.dw + 20, c.dh + 12, RGB(1, 2, 3), c.depth);
+    // The clips: the whole canvas, and the same with the pixel at (dx + 4, dy + 2) cut out.
+    HRGN whole = CreateRectRgn(0, 0, c.dw + 20, c.dh + 12), hole = CreateRectRgn(c.dx + 4, c.dy + 2, c.dx + 5, c.dy + 3);
+    HRGN holed = CreateRectRgn(0, 0, 1, 1);
+    CombineRgn(holed, whole, hole, RGN_DIFF);
+    SelectClipRgn(straight.dc, whole);
+    SelectClipRgn(general.dc, holed);
+    for (TestCanvas* t : {&straight, &general}) {
+      SetStretchBltMode(t->dc, HALFTONE);
+      ASSERT_TRUE(StretchBlt(t->dc, c.dx, c.dy, c.dw, c.dh, from, 3, 2, sw - 9, sh - 5, SRCCOPY));
+    }
+    const std::ptrdiff_t rowBytes = ((c.dw + 20) * c.depth / 8 + 3) & ~3;
+    std::int64_t differing = 0;
+    for (int y = 0; y < c.dh + 12; ++y)
+      for (std::ptrdiff_t b = 0; b < rowBytes; ++b) {
+        const bool cut = y == c.dy + 2 && b / (c.depth / 8) == c.dx + 4;
+        const std::size_t at = std::size_t(y * rowBytes + b);
+        if (!cut) differing += straight.bits[at] != general.bits[at];
+      }
+    EXPECT_EQ(differing, 0);
+    DeleteObject(whole);
+    DeleteObject(hole);
+    DeleteObject(holed);
+  }
+  SelectObject(from, old);
+  DeleteDC(from);
+  DeleteObject(source);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,6 +57,39 @@ TEST(PictureMemory, PhotoSizedBlocksStartOnHugePagesAndAreUnmappedWhenFreed) {
   small[999] = 3;
   FreePictureMemory(small);
   FreePictureMemory(nullptr);
+}
+
+// Populating faults every page of a fresh block in at once and changes no
+// byte, also while another thread writes the block.
+TEST(PictureMemory, PopulatingBacksEveryPageAndKeepsTheBytes) {
+  constexpr std::int64_t kBytes = (std::int64_t(12) << 20) + 5;
+  Block block(AllocatePictureMemory(kBytes, std::int64_t(1) << 31));
+  ASSERT_NE(block, nullptr);
+  const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+  const std::size_t pages = (std::size_t(kBytes) + page - 1) / page;
+  auto residentPages = [&] {
+    std::vector<unsigned char> resident(pages);
+    EXPECT_EQ(::mincore(block.get(), std::size_t(kBytes), resident.data()), 0);
+    std::size_t n = 0;
+    for (unsigned char r : resident) n += r & 1;
+    return n;
+  };
+  ASSERT_LT(residentPages(), pages / 2) << "a fresh block is not backed yet";
+  // A writer on the first half while the whole block is populated.
+  std::thread writer([&] {
+    for (std::int64_t i = 0; i < kBytes / 2; i += 997) block[std::size_t(i)] = std::uint8_t(i % 251 + 1);
+  });
+  const bool populated = PopulatePictureMemory(block.get(), std::size_t(kBytes));
+  writer.join();
+  if (!populated) GTEST_SKIP() << "the system cannot populate pages";
+  EXPECT_EQ(residentPages(), pages);
+  std::int64_t wrong = 0;
+  for (std::int64_t i = 0; i < kBytes; ++i) {
+    const std::uint8_t want = i < kBytes / 2 && i % 997 == 0 ? std::uint8_t(i % 251 + 1) : 0;
+    wrong += block[std::size_t(i)] != want;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(PopulatePictureMemory(nullptr, 0));
 }
 
 }  // namespace

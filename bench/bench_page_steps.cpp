@@ -1,0 +1,264 @@
+// The process's memory on each wizard step, walked as a user would on a
+// 12-megapixel photo (24 with LUMIQA_BENCH_MEGAPIXELS=24): the JPEG opened
+// through the open dialog, then size (a turn of 90 degrees), highlight (a
+// rectangle and one slider change), colour (automatic levels), smoothing (a
+// radius change), blemish (a click of radius 50) and the save step (a JPEG
+// saved through the file dialog), the history's writes ended after each.
+// Run it once per thread count, in a process of its own (LUMIQA_THREADS=1
+// for one thread).
+//
+// For every step: the resident size settled on it (after its change, the
+// writes ended) and the peak while entering it and while making the change,
+// as multiples of the picture's own size (width x height x 3), for the whole
+// process and for what the process holds beyond its base (the resident size
+// with the wizard shown and no photo: libraries, fonts, skin). The targets
+// are 3 on a step and 4 at a peak.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/dialogs/uLinkQuendrix.h"
+#include "app/dialogs/uRotate.h"
+#include "app/main/UBmpToJpg.h"
+#include "app/main/uMain.h"
+#include "app/main/uMain_History.h"
+#include "app/pages/uColor.h"
+#include "app/pages/uHighLight.h"
+#include "app/pages/uSize.h"
+#include "app/pages/uSmooth_Form.h"
+#include "app/pages/uStain_Form.h"
+#include "app/tools/RoundCursor.h"
+#include "bench/BenchPhoto.h"
+#include "bench/BenchThreads.h"
+#include "platform/backend/headless/HeadlessDisplay.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/ui/controls/ExtCtrls.h"
+#include "platform/ui/dialogs/FileDialog.h"
+#include "platform/ui/forms/Application.h"
+#include "platform/ui/forms/Screen.h"
+#include "platform/ui/forms/Timer.h"
+#include "skin/controls/SkinCtrls_Slider.h"
+#include "themed/buttons/KZUButton.h"
+
+namespace {
+
+const int kW = BenchPhotoWidth(), kH = BenchPhotoHeight();
+
+// The process's resident size and its peak since the last reset, in bytes,
+// from /proc/self/status.
+std::int64_t StepsStatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(status, line))
+    if (line.compare(0, prefix.size(), prefix) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
+  return 0;
+}
+std::int64_t StepsResident() { return StepsStatusBytes("VmRSS"); }
+std::int64_t StepsPeak() { return StepsStatusBytes("VmHWM"); }
+// Starts a new peak at the present resident size.
+void StepsResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct TStepMemory {
+  std::string name;
+  std::int64_t entering = 0;  // the peak from the click on the next step to the first result painted
+  std::int64_t changing = 0;  // the peak while the step's one change is made
+  std::int64_t settled = 0;   // resident afterwards, the history's writes ended
+};
+
+// The wizard on the headless display in a 1920 x 1080 window, its history
+// in a folder of its own.
+class TStepsWalk {
+ public:
+  TStepsWalk() {
+    saved_ = Application;
+    Application = &app_;
+    folder_ = GetTempPath() + "lumiqa-bench-steps-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder_);
+    SetWizardFolder(folder_);
+    jpeg_ = folder_ + "/photo.jpg";
+    saved_jpeg_ = folder_ + "/result.jpg";
+    {
+      std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
+      SaveAsJpeg(photo.get(), jpeg_, 92, nullptr);
+    }
+    app_.CreateForm(main_);
+    main_->Show();
+    main_->SetBounds(0, 0, 1920, 1080);
+    Idle();
+  }
+  ~TStepsWalk() {
+    SetFileDialogTestHook(nullptr);
+    delete main_;
+    app_.DestroyComponents();
+    Application = saved_;
+    SetWizardFolder("");
+    std::filesystem::remove_all(folder_);
+  }
+  void Idle() { session_.display.RunUntilIdle(); }
+  void Settle() {
+    Idle();
+    if (History) History->Flush();
+  }
+  TFrm_Main* Main() const { return main_; }
+  TStepPage* Page() const { return main_->StepForm; }
+  THeadlessDisplay& Display() { return session_.display; }
+
+  // fn runs on the next modal form of class Form once it is up.
+  template <typename Form = TForm>
+  void WhenModal(std::function<void(TForm*)> fn) {
+    auto* t = new TTimer(&app_);
+    t->SetInterval(20);
+    t->SetOnTimer([this, t, fn](TObject*) {
+      TForm* f = Screen->ActiveForm();
+      if (!f || !f->Modal() || f == main_ || !dynamic_cast<Form*>(f)) return;
+      t->SetEnabled(false);
+      auto keep = fn;
+      delete t;
+      keep(f);
+    });
+  }
+
+  // One step: entered by the next button (or `enter`), then `change`.
+  TStepMemory Step(const std::string& name, const std::function<void()>& enter, const std::function<void()>& change) {
+    TStepMemory m{name};
+    Settle();
+    StepsResetPeak();
+    enter();
+    Idle();
+    m.entering = StepsPeak();
+    Settle();
+    StepsResetPeak();
+    change();
+    Settle();
+    m.changing = StepsPeak();
+    m.settled = StepsResident();
+    if (std::getenv("LUMIQA_BENCH_HEAP")) {
+      // What the allocator holds: in use, free but kept, and mapped on its own.
+      const struct mallinfo2 mi = mallinfo2();
+      std::printf("%-10s heap %.1f MiB in use, %.1f free, %.1f mapped\n", name.c_str(), double(mi.uordblks) / 1048576.0,
+                  double(mi.fordblks) / 1048576.0, double(mi.hblkhd) / 1048576.0);
+    }
+    return m;
+  }
+  void Next() { main_->Btn_NextClick(main_); }
+
+  void Open() {
+    SetFileDialogTestHook([this](TFileDialogDriver& d) {
+      d.Navigate(folder_);
+      d.TypeName("photo.jpg");
+      d.PressOk();
+    });
+    main_->Btn_FileClick(nullptr);
+    Idle();
+    SetFileDialogTestHook(nullptr);
+  }
+  void Rotate90() {
+    auto* page = dynamic_cast<TFrm_Size*>(Page());
+    WhenModal([](TForm* f) {
+      auto* d = dynamic_cast<TFrm_Rotate*>(f);
+      d->RB_P90D->SetChecked(true);
+      d->RB_180DClick(d->RB_P90D);
+      d->Btn_OkClick(d->Btn_Ok);
+    });
+    page->Btn_RotateClick(nullptr);
+  }
+  // A face-sized rectangle in the middle, then the amount slider at 40.
+  void Highlight() {
+    auto* page = dynamic_cast<TFrm_HighLight*>(Page());
+    TImage* image = page->Image1;
+    const int w = image->Width(), h = image->Height();
+    image->OnMouseDown(image, TMouseButton::mbLeft, 0, w * 3 / 10, h / 8);
+    image->OnMouseMove(image, ssLeft, w * 7 / 10, h * 7 / 8);
+    image->OnMouseUp(image, TMouseButton::mbLeft, 0, w * 7 / 10, h * 7 / 8);
+    Idle();
+    page->Slider_Range->SetValue(40);
+    page->Slider_RangeChanged(page->Slider_Range);
+  }
+  void Levels() { dynamic_cast<TFrm_Color*>(Page())->Btn_RotateClick(nullptr); }
+  void Radius() {
+    auto* page = dynamic_cast<TFrm_Smooth*>(Page());
+    page->Slider_Radius->SetValue(11);
+    page->Slider_RadiusChanged(page->Slider_Radius);
+  }
+  void Blemish() {
+    auto* page = dynamic_cast<TFrm_Stain*>(Page());
+    page->RoundCursor()->SetRadius(50);
+    TImage* image = page->Image1;
+    const TPoint centre = image->ClientToScreen(TPoint{image->Width() / 2, image->Height() / 2});
+    Display().MouseMove(centre.X, centre.Y);
+    Idle();
+    Display().Click(centre.X, centre.Y);
+  }
+  void Save() {
+    SetFileDialogTestHook([this](TFileDialogDriver& d) {
+      d.SetType(1);
+      d.TypeName(saved_jpeg_);
+      d.Answers = {mrYes};
+      d.PressOk();
+    });
+    WhenModal<TFrm_LinkQuendrix>([](TForm* f) { f->SetModalResult(mrOk); });
+    Next();
+    Idle();
+    SetFileDialogTestHook(nullptr);
+  }
+
+ private:
+  THeadlessSession session_;
+  TApplication app_{nullptr};
+  TApplication* saved_ = nullptr;
+  std::string folder_, jpeg_, saved_jpeg_;
+  TFrm_Main* main_ = nullptr;
+};
+
+void BM_MemoryPerStep(benchmark::State& state) {
+  TBenchThreads threads(state.range(0));
+  const double picture = double(kW) * kH * 3;
+  std::vector<TStepMemory> steps;
+  std::int64_t base = 0;
+  for (auto _ : state) {
+    TStepsWalk walk;
+    walk.Main()->StepEnabled = {true, true, true, true, true};
+    walk.Settle();
+    base = StepsResident();
+    steps.clear();
+    steps.push_back(walk.Step("open", [&] { walk.Open(); }, [] {}));
+    steps.push_back(walk.Step("size", [&] { walk.Next(); }, [&] { walk.Rotate90(); }));
+    steps.push_back(walk.Step("highlight", [&] { walk.Next(); }, [&] { walk.Highlight(); }));
+    steps.push_back(walk.Step("colour", [&] { walk.Next(); }, [&] { walk.Levels(); }));
+    steps.push_back(walk.Step("smoothing", [&] { walk.Next(); }, [&] { walk.Radius(); }));
+    steps.push_back(walk.Step("blemish", [&] { walk.Next(); }, [&] { walk.Blemish(); }));
+    steps.push_back(walk.Step("save", [&] { walk.Next(); }, [&] { walk.Save(); }));
+  }
+  std::printf("\n%d thread(s), picture %.1f MiB, base (wizard shown, no photo) %.1f MiB = %.2fx; targets 3x on a step, 4x at a peak\n",
+              int(state.range(0)), picture / 1048576.0, double(base) / 1048576.0, double(base) / picture);
+  std::printf("%-10s %22s %22s %22s\n", "step", "settled x (-base)", "entering peak x", "change peak x");
+  for (const TStepMemory& m : steps) {
+    const auto x = [&](std::int64_t v) { return double(v) / picture; };
+    const auto y = [&](std::int64_t v) { return double(v - base) / picture; };
+    std::printf("%-10s %10.2f (%5.2f) %14.2f (%5.2f) %14.2f (%5.2f)\n", m.name.c_str(), x(m.settled), y(m.settled),
+                x(m.entering), y(m.entering), x(m.changing), y(m.changing));
+    state.counters[m.name + "_x"] = x(m.settled);
+    state.counters[m.name + "_peak_x"] = x(std::max(m.entering, m.changing));
+  }
+  std::fflush(stdout);
+  state.counters["base_MiB"] = double(base) / 1048576.0;
+  state.SetLabel(std::to_string(kW) + "x" + std::to_string(kH));
+}
+// One walk per process, with the threads it is given (LUMIQA_THREADS=1 for
+// one): what a first walk leaves in the allocator would count in a second.
+BENCHMARK(BM_MemoryPerStep)->ArgName("threads")->Arg(AllBenchThreads())->Iterations(1)->Unit(
+    benchmark::kMillisecond);
+
+}  // namespace
