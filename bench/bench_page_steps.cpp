@@ -60,7 +60,8 @@ const int kW = BenchPhotoWidth(), kH = BenchPhotoHeight();
 std::int64_t StepsStatusBytes(const char* key) {
   std::ifstream status("/proc/self/status");
   std::string line;
-  const std::string prefix = std::string(key) + ":";
+  std::string prefix = key;
+  prefix += ':';
   while (std::getline(status, line))
     if (line.compare(0, prefix.size(), prefix) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
   return 0;
@@ -75,6 +76,7 @@ struct TStepMemory {
   std::int64_t entering = 0;  // the peak from the click on the next step to the first result painted
   std::int64_t changing = 0;  // the peak while the step's one change is made
   std::int64_t settled = 0;   // resident afterwards, the history's writes ended
+  double enterMs = 0;         // from the click on the next step to the page painted
 };
 
 // The wizard on the headless display in a 1920 x 1080 window, its history
@@ -135,8 +137,10 @@ class TStepsWalk {
     TStepMemory m{name};
     Settle();
     StepsResetPeak();
+    const auto start = std::chrono::steady_clock::now();
     enter();
     Idle();
+    m.enterMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     m.entering = StepsPeak();
     Settle();
     StepsResetPeak();
@@ -243,14 +247,17 @@ void BM_MemoryPerStep(benchmark::State& state) {
   }
   std::printf("\n%d thread(s), picture %.1f MiB, base (wizard shown, no photo) %.1f MiB = %.2fx; targets 3x on a step, 4x at a peak\n",
               int(state.range(0)), picture / 1048576.0, double(base) / 1048576.0, double(base) / picture);
-  std::printf("%-10s %22s %22s %22s\n", "step", "settled x (-base)", "entering peak x", "change peak x");
+  std::printf("%-10s %22s %22s %22s %10s\n", "step", "settled x (-base)", "entering peak x", "change peak x",
+              "enter ms");
   for (const TStepMemory& m : steps) {
     const auto x = [&](std::int64_t v) { return double(v) / picture; };
     const auto y = [&](std::int64_t v) { return double(v - base) / picture; };
-    std::printf("%-10s %10.2f (%5.2f) %14.2f (%5.2f) %14.2f (%5.2f)\n", m.name.c_str(), x(m.settled), y(m.settled),
-                x(m.entering), y(m.entering), x(m.changing), y(m.changing));
-    state.counters[m.name + "_x"] = x(m.settled);
-    state.counters[m.name + "_peak_x"] = x(std::max(m.entering, m.changing));
+    std::printf("%-10s %10.2f (%5.2f) %14.2f (%5.2f) %14.2f (%5.2f) %10.1f\n", m.name.c_str(), x(m.settled),
+                y(m.settled), x(m.entering), y(m.entering), x(m.changing), y(m.changing), m.enterMs);
+    std::string key = m.name;
+    state.counters[key.append("_x")] = x(m.settled);
+    key = m.name;
+    state.counters[key.append("_peak_x")] = x(std::max(m.entering, m.changing));
   }
   std::fflush(stdout);
   state.counters["base_MiB"] = double(base) / 1048576.0;
