@@ -55,12 +55,14 @@ std::size_t CallReader(TReaderSource& s, std::uint8_t* buffer, std::size_t capac
 // A record that would pass its limit, or cannot grow, is dropped whole.
 void Record(TReaderSource& s, std::size_t n) noexcept {
   try {
-    if (s.record->size() + n > s.recordLimit) throw std::bad_alloc();
-    s.record->insert(s.record->end(), s.buffer, s.buffer + n);
+    if (s.record->size() + n <= s.recordLimit) {
+      s.record->insert(s.record->end(), s.buffer, s.buffer + n);
+      return;
+    }
   } catch (...) {
-    s.record->clear();
-    s.record = nullptr;
   }
+  s.record->clear();
+  s.record = nullptr;
 }
 
 extern "C" void ReaderInit(j_decompress_ptr) {}

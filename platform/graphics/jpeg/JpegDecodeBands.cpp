@@ -53,10 +53,14 @@ bool BandScanIntervals(const std::uint8_t* p, std::size_t n, std::size_t interva
   }
 }
 
-// Offset of the frame height in the headers (SOI up to the end of the scan
-// header), walked marker by marker; 0 when they are not laid out plainly.
-std::size_t BandFindHeight(const std::uint8_t* p, std::size_t n) {
+// The headers (SOI up to the end of the scan header) walked marker by
+// marker and copied without the segments libjpeg only skips (APP1 to APP13,
+// APP15, comments: Exif, thumbnails, ICC profiles), which each band would
+// copy and skip again. Gives the offset of the frame height in the copy, 0
+// when the headers are not laid out plainly.
+std::size_t BandSlimHeaders(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& slim) {
   if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return 0;
+  slim.assign(p, p + 2);
   std::size_t i = 2, height = 0;
   for (;;) {
     if (i >= n || p[i] != 0xFF) return 0;
@@ -68,9 +72,14 @@ std::size_t BandFindHeight(const std::uint8_t* p, std::size_t n) {
     if (code == 0 || code == 0x01 || (code >= kRst0 && code <= 0xD9) || length < 2) return 0;
     const std::size_t start = i + 1;  // the length field
     if (start + length > n) return 0;
-    if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) {
-      if (height || length < 8) return 0;
-      height = start + 3;
+    const bool skipped = (code >= 0xE1 && code <= 0xED) || code == 0xEF || code == 0xFE;
+    if (!skipped) {
+      if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) {
+        if (height || length < 8) return 0;
+        height = slim.size() + 5;  // after FF, the code, the length and the precision
+      }
+      slim.push_back(0xFF);
+      slim.insert(slim.end(), p + i, p + start + length);
     }
     i = start + length;
     if (code == 0xDA) return i == n ? height : 0;
@@ -211,7 +220,8 @@ bool DecodeJpegBands(const jpeg_decompress_struct& ci, const TJpegBandSource& so
   if (!JpegBandsMayApply(ci) || !source.Header || !source.Data) return false;
   TBandPlan plan;
   if (!BandMakePlan(ci, ParallelThreadCount(), plan)) return false;
-  const std::size_t heightAt = BandFindHeight(source.Header, source.HeaderSize);
+  std::vector<std::uint8_t> header;
+  const std::size_t heightAt = BandSlimHeaders(source.Header, source.HeaderSize, header);
   if (!heightAt) return false;
   std::vector<std::size_t> ends;
   if (!BandScanIntervals(source.Data, source.DataSize, plan.intervals, ends)) return false;
@@ -232,12 +242,12 @@ bool DecodeJpegBands(const jpeg_decompress_struct& ci, const TJpegBandSource& so
         const std::size_t dataBegin = i0 ? ends[i0 - 1] + 1 : 0, dataEnd = ends[i1 - 1];
         // The band's stream: the headers with its height, its intervals with
         // their markers counted from RST0, and an end marker.
-        std::vector<std::uint8_t> stream(source.HeaderSize + (dataEnd - dataBegin) + 1);
-        std::memcpy(stream.data(), source.Header, source.HeaderSize);
+        std::vector<std::uint8_t> stream(header.size() + (dataEnd - dataBegin) + 1);
+        std::memcpy(stream.data(), header.data(), header.size());
         const int y0 = from * plan.rowHeight, y1 = std::min(to * plan.rowHeight, height);
         stream[heightAt] = std::uint8_t((y1 - y0) >> 8);
         stream[heightAt + 1] = std::uint8_t(y1 - y0);
-        std::uint8_t* data = stream.data() + source.HeaderSize;
+        std::uint8_t* data = stream.data() + header.size();
         std::memcpy(data, source.Data + dataBegin, dataEnd - dataBegin);
         for (std::size_t k = i0; k + 1 < i1; ++k) data[ends[k] - dataBegin] = std::uint8_t(kRst0 + ((k - i0) & 7));
         stream.back() = kEoi;

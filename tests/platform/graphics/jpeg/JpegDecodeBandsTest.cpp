@@ -181,6 +181,8 @@ const BandsFile kBandsFiles[] = {
     {"4:4:4, one block", 8, 8, 3, 1, 1, 1, 0, false},
     {"grey, a row", 1203, 1001, 1, 1, 1, 0, 1, true},
     {"grey, 3 rows", 17, 300, 1, 1, 1, 0, 3, true},
+    {"grey 2x2, 1 MCU", 301, 203, 1, 2, 2, 1, 0, true},
+    {"4:1:1, 2 MCUs", 301, 203, 3, 4, 1, 2, 0, true},
     {"YCCK, a row", 301, 203, 4, 1, 1, 0, 1, true},
     {"YCCK 2x2, 1 MCU", 301, 203, 4, 2, 2, 1, 0, true},
 };
