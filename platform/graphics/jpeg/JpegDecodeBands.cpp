@@ -7,6 +7,8 @@
 #include <numeric>
 #include <vector>
 
+#include <jerror.h>
+
 #include "platform/graphics/jpeg/JpegErrors.h"
 #include "platform/rtl/compute/ParallelRows.h"
 
@@ -133,10 +135,69 @@ bool BandMakePlan(const jpeg_decompress_struct& ci, int threads, TBandPlan& plan
   return true;
 }
 
+// A band's stream, handed to libjpeg in pieces where they lie: its headers,
+// its intervals straight from the file, and the end marker's code (the
+// intervals end on the FF of the marker after them). The restart markers
+// keep the file's numbers: the band's first interval is the file's
+// interval `first`, so the marker libjpeg expects as RSTn is the file's
+// RST(n + first).
+struct TBandSource {
+  jpeg_source_mgr pub;
+  const std::uint8_t* pieces[3] = {};
+  std::size_t sizes[3] = {};
+  int next = 0;
+  unsigned first = 0;
+};
+
+const std::uint8_t kBandEnd[2] = {0xFF, kEoi};
+
+extern "C" void BandSourceInit(j_decompress_ptr) {}
+extern "C" void BandSourceTerm(j_decompress_ptr) {}
+
+// Past the last piece libjpeg gets an end marker and a warning, as from
+// memory; a warning fails the band.
+extern "C" boolean BandSourceFill(j_decompress_ptr cinfo) {
+  auto* s = reinterpret_cast<TBandSource*>(cinfo->src);
+  while (s->next < 3 && !s->sizes[s->next]) ++s->next;
+  if (s->next < 3) {
+    s->pub.next_input_byte = s->pieces[s->next];
+    s->pub.bytes_in_buffer = s->sizes[s->next];
+    ++s->next;
+    return TRUE;
+  }
+  WARNMS(cinfo, JWRN_JPEG_EOF);
+  s->pub.next_input_byte = kBandEnd;
+  s->pub.bytes_in_buffer = sizeof kBandEnd;
+  return TRUE;
+}
+
+extern "C" void BandSourceSkip(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* src = cinfo->src;
+  std::size_t left = std::size_t(count);
+  while (left > src->bytes_in_buffer) {
+    left -= src->bytes_in_buffer;
+    src->bytes_in_buffer = 0;
+    BandSourceFill(cinfo);
+  }
+  src->next_input_byte += left;
+  src->bytes_in_buffer -= left;
+}
+
+// The file's marker in its turn is the one libjpeg wants; anything else is
+// libjpeg's own resynchronisation, with its warning.
+extern "C" boolean BandSourceResync(j_decompress_ptr cinfo, int desired) {
+  auto* s = reinterpret_cast<TBandSource*>(cinfo->src);
+  if (cinfo->unread_marker == int(kRst0 + ((unsigned(desired) + s->first) & 7))) {
+    cinfo->unread_marker = 0;
+    return TRUE;
+  }
+  return jpeg_resync_to_restart(cinfo, desired);
+}
+
 // What one band decodes: plain data for the phase below.
 struct TBandWork {
-  const std::uint8_t* stream = nullptr;
-  std::size_t size = 0;
+  TBandSource* source = nullptr;
   J_COLOR_SPACE jpegSpace = JCS_UNKNOWN, outSpace = JCS_UNKNOWN;
   J_DCT_METHOD dct = JDCT_ISLOW;
   boolean fancy = TRUE;
@@ -166,7 +227,14 @@ bool BandPhaseDecode(TBandDecoder& b, const TBandWork& w) {
   jpeg_decompress_struct& ci = b.cinfo;
   jpeg_create_decompress(&ci);
   b.created = true;
-  jpeg_mem_src(&ci, w.stream, static_cast<unsigned long>(w.size));
+  w.source->pub.init_source = BandSourceInit;
+  w.source->pub.fill_input_buffer = BandSourceFill;
+  w.source->pub.skip_input_data = BandSourceSkip;
+  w.source->pub.resync_to_restart = BandSourceResync;
+  w.source->pub.term_source = BandSourceTerm;
+  w.source->pub.next_input_byte = nullptr;
+  w.source->pub.bytes_in_buffer = 0;
+  ci.src = &w.source->pub;
   if (jpeg_read_header(&ci, TRUE) != JPEG_HEADER_OK) return false;
   if (ci.jpeg_color_space != w.jpegSpace || ci.image_width != w.width || ci.image_height != w.height ||
       ci.progressive_mode || ci.err->num_warnings)
@@ -240,23 +308,25 @@ bool DecodeJpegBands(const jpeg_decompress_struct& ci, const TJpegBandSource& so
         const std::uint64_t endMcu = std::min(std::uint64_t(to) * plan.rowMcus, plan.totalMcus);
         const std::size_t i1 = std::size_t((endMcu + plan.interval - 1) / plan.interval);
         const std::size_t dataBegin = i0 ? ends[i0 - 1] + 1 : 0, dataEnd = ends[i1 - 1];
-        // The band's stream: the headers with its height, its intervals with
-        // their markers counted from RST0, and an end marker.
-        std::vector<std::uint8_t> stream(header.size() + (dataEnd - dataBegin) + 1);
-        std::memcpy(stream.data(), header.data(), header.size());
+        // The band's stream: the headers with its height, its intervals, and
+        // the code of an end marker.
+        std::vector<std::uint8_t> bandHeader(header);
         const int y0 = from * plan.rowHeight, y1 = std::min(to * plan.rowHeight, height);
-        stream[heightAt] = std::uint8_t((y1 - y0) >> 8);
-        stream[heightAt + 1] = std::uint8_t(y1 - y0);
-        std::uint8_t* data = stream.data() + header.size();
-        std::memcpy(data, source.Data + dataBegin, dataEnd - dataBegin);
-        for (std::size_t k = i0; k + 1 < i1; ++k) data[ends[k] - dataBegin] = std::uint8_t(kRst0 + ((k - i0) & 7));
-        stream.back() = kEoi;
+        bandHeader[heightAt] = std::uint8_t((y1 - y0) >> 8);
+        bandHeader[heightAt + 1] = std::uint8_t(y1 - y0);
+        TBandSource bandSource;
+        bandSource.pieces[0] = bandHeader.data();
+        bandSource.sizes[0] = bandHeader.size();
+        bandSource.pieces[1] = source.Data + dataBegin;
+        bandSource.sizes[1] = dataEnd - dataBegin;
+        bandSource.pieces[2] = kBandEnd + 1;
+        bandSource.sizes[2] = 1;
+        bandSource.first = unsigned(i0 & 7);
 
         std::vector<std::uint8_t> scratch(std::size_t(ci.output_width) * std::size_t(ci.out_color_components));
         std::vector<std::uint8_t> bgr(cmyk && greyOut ? std::size_t(ci.output_width) * 3 : 0);
         TBandWork w;
-        w.stream = stream.data();
-        w.size = stream.size();
+        w.source = &bandSource;
         w.jpegSpace = ci.jpeg_color_space;
         w.outSpace = ci.out_color_space;
         w.dct = ci.dct_method;
