@@ -315,17 +315,26 @@ void EndRecord(TDecoder& d) {
 
 // The reader's data after the headers, read ahead into memory while it fits
 // the budget, and handed to libjpeg from there: a file the budget cannot hold
-// goes on from the reader. True when the whole file is in memory.
+// goes on from the reader. True when the whole file is in memory. Room for
+// a photo is reserved up front, advised for huge pages: no copy as it grows,
+// and a few page faults instead of thousands.
 bool ReadRest(TDecoder& d, std::uint64_t maxBytes) {
   TReaderSource& s = *d.source;
   std::vector<std::uint8_t>& rest = *d.rest;
   if (s.ended || !d.headerSize) return false;
+  constexpr std::size_t kBlock = std::size_t(1) << 20, kGuess = std::size_t(256) << 20;
   try {
+    rest.reserve(std::max(std::size_t(std::min<std::uint64_t>(maxBytes, kGuess)), s.pub.bytes_in_buffer));
+    AdviseHugePages(rest.data(), rest.capacity());
     rest.assign(s.pub.next_input_byte, s.pub.next_input_byte + s.pub.bytes_in_buffer);
+  } catch (const std::bad_alloc&) {
+    return false;  // the source still holds its block and streams on
+  }
+  try {
     while (!s.ended && rest.size() < maxBytes) {
       const std::size_t at = rest.size();
-      rest.resize(at + kSourceBuffer);
-      const std::size_t n = CallReader(s, rest.data() + at, kSourceBuffer);
+      rest.resize(at + kBlock);
+      const std::size_t n = CallReader(s, rest.data() + at, kBlock);
       rest.resize(at + n);
       if (n == 0) s.ended = true;
     }
