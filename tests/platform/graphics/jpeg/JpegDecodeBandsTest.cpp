@@ -207,7 +207,9 @@ TEST(JpegDecodeBands, EveryThreadCountGivesTheSequentialBytes) {
       for (int threads : {2, 3, 8}) {
         const std::uint64_t before = JpegBandDecodes();
         EXPECT_EQ(BandsDecode(data, threads, option.o), one) << threads << " threads";
-        if (threads == 8) EXPECT_EQ(JpegBandDecodes() > before, f.bands) << "decoded in bands";
+        if (threads == 8) {
+          EXPECT_EQ(JpegBandDecodes() > before, f.bands) << "decoded in bands";
+        }
       }
     }
   }
