@@ -20,16 +20,18 @@
 // After the project headers: jpeglib defines TRUE and FALSE as macros.
 #include <jpeglib.h>
 
+#include "tests/platform/graphics/jpeg/JpegRefEncode.h"
+
 namespace {
 
-struct BandsThreads {
-  explicit BandsThreads(int n) { SetParallelThreadCount(n); }
-  ~BandsThreads() { SetParallelThreadCount(0); }
+struct DecodeBandsThreads {
+  explicit DecodeBandsThreads(int n) { SetParallelThreadCount(n); }
+  ~DecodeBandsThreads() { SetParallelThreadCount(0); }
 };
 
 // ---- Files made with libjpeg ------------------------------------------------
 
-struct BandsFile {
+struct DecodeBandsFile {
   const char* name;
   int width, height;
   int components;       // 1 grey, 3 YCbCr, 4 YCCK (Adobe marker)
@@ -39,15 +41,10 @@ struct BandsFile {
   bool bands;  // a clean file of this shape is decoded in bands at 8 threads
 };
 
-struct BandsError {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-extern "C" void BandsErrorExit(j_common_ptr c) { std::longjmp(reinterpret_cast<BandsError*>(c->err)->jump, 1); }
-extern "C" void BandsQuiet(j_common_ptr) {}
+extern "C" void DecodeBandsQuiet(j_common_ptr) {}
 
 // Texture and edges, so that every interval holds a different amount of data.
-std::vector<std::uint8_t> BandsSamples(int w, int h, int components) {
+std::vector<std::uint8_t> DecodeBandsSamples(int w, int h, int components) {
   std::vector<std::uint8_t> px(std::size_t(w) * h * components);
   std::uint32_t seed = 12345;
   for (int y = 0; y < h; ++y)
@@ -61,8 +58,8 @@ std::vector<std::uint8_t> BandsSamples(int w, int h, int components) {
   return px;
 }
 
-bool BandsEncodeInto(const BandsFile& f, const std::uint8_t* px, unsigned char** buf, unsigned long* size,
-                     jpeg_compress_struct* ci, BandsError* err) {
+bool DecodeBandsEncodeInto(const DecodeBandsFile& f, const std::uint8_t* px, unsigned char** buf, unsigned long* size,
+                     jpeg_compress_struct* ci, TJpegRefError* err) {
   if (setjmp(err->jump)) return false;
   jpeg_create_compress(ci);
   jpeg_mem_dest(ci, buf, size);
@@ -87,15 +84,15 @@ bool BandsEncodeInto(const BandsFile& f, const std::uint8_t* px, unsigned char**
   return true;
 }
 
-std::vector<std::uint8_t> BandsEncode(const BandsFile& f) {
-  const std::vector<std::uint8_t> px = BandsSamples(f.width, f.height, f.components);
+std::vector<std::uint8_t> DecodeBandsEncode(const DecodeBandsFile& f) {
+  const std::vector<std::uint8_t> px = DecodeBandsSamples(f.width, f.height, f.components);
   jpeg_compress_struct ci;
-  BandsError err;
+  TJpegRefError err;
   ci.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = BandsErrorExit;
+  err.pub.error_exit = JpegRefErrorExit;
   unsigned char* buf = nullptr;
   unsigned long size = 0;
-  const bool ok = BandsEncodeInto(f, px.data(), &buf, &size, &ci, &err);
+  const bool ok = DecodeBandsEncodeInto(f, px.data(), &buf, &size, &ci, &err);
   jpeg_destroy_compress(&ci);
   EXPECT_TRUE(ok);
   std::vector<std::uint8_t> out(buf, buf + size);
@@ -105,7 +102,7 @@ std::vector<std::uint8_t> BandsEncode(const BandsFile& f) {
 
 // ---- Decodes compared whole -------------------------------------------------
 
-struct BandsResult {
+struct DecodeBandsResult {
   bool failed = false;
   std::string error;
   bool dataEnded = false;
@@ -113,22 +110,22 @@ struct BandsResult {
   std::vector<std::uint8_t> rows;  // with 3 bytes of padding a row, bottom-up as a DIB
 };
 
-bool operator==(const BandsResult& a, const BandsResult& b) {
+bool operator==(const DecodeBandsResult& a, const DecodeBandsResult& b) {
   return a.failed == b.failed && a.error == b.error && a.dataEnded == b.dataEnded && a.width == b.width &&
          a.height == b.height && a.bits == b.bits && a.rows == b.rows;
 }
 
-std::ostream& operator<<(std::ostream& os, const BandsResult& r) {
+std::ostream& operator<<(std::ostream& os, const DecodeBandsResult& r) {
   if (r.failed) return os << "failure \"" << r.error << "\"";
   return os << r.width << "x" << r.height << "x" << r.bits << (r.dataEnded ? ", data ended" : "");
 }
 
 // Decodes with the given thread count, from memory or through a reader in
 // pieces of `chunk` bytes (0: from memory). Padding bytes must survive.
-BandsResult BandsDecode(const std::vector<std::uint8_t>& data, int threads, const TJpegDecodeOptions& o,
+DecodeBandsResult DecodeBandsRun(const std::vector<std::uint8_t>& data, int threads, const TJpegDecodeOptions& o,
                         std::size_t chunk = 0) {
-  BandsThreads forced(threads);
-  BandsResult r;
+  DecodeBandsThreads forced(threads);
+  DecodeBandsResult r;
   std::ptrdiff_t pitch = 0;
   const TJpegAllocate allocate = [&](int w, int h, int bits) {
     r.width = w;
@@ -161,7 +158,7 @@ BandsResult BandsDecode(const std::vector<std::uint8_t>& data, int threads, cons
   return r;
 }
 
-TJpegDecodeOptions BandsOptions(bool fast, bool grey, bool colour) {
+TJpegDecodeOptions DecodeBandsOptions(bool fast, bool grey, bool colour) {
   TJpegDecodeOptions o;
   o.Fast = fast;
   o.Grayscale = grey;
@@ -169,7 +166,7 @@ TJpegDecodeOptions BandsOptions(bool fast, bool grey, bool colour) {
   return o;
 }
 
-const BandsFile kBandsFiles[] = {
+const DecodeBandsFile kDecodeBandsFiles[] = {
     {"4:2:0, 1 MCU", 1203, 1001, 3, 2, 2, 1, 0, true},
     {"4:2:0, a row", 1203, 1001, 3, 2, 2, 0, 1, true},
     {"4:2:0, 3 rows", 1203, 1001, 3, 2, 2, 0, 3, true},
@@ -190,23 +187,23 @@ const BandsFile kBandsFiles[] = {
 // ---- Tests ------------------------------------------------------------------
 
 TEST(JpegDecodeBands, EveryThreadCountGivesTheSequentialBytes) {
-  for (const BandsFile& f : kBandsFiles) {
-    const std::vector<std::uint8_t> data = BandsEncode(f);
+  for (const DecodeBandsFile& f : kDecodeBandsFiles) {
+    const std::vector<std::uint8_t> data = DecodeBandsEncode(f);
     struct Option {
       const char* name;
       TJpegDecodeOptions o;
     };
-    const Option options[] = {{"default", BandsOptions(false, false, false)},
-                              {"fast", BandsOptions(true, false, false)},
-                              {"grey", BandsOptions(false, true, false)},
-                              {"colour", BandsOptions(false, false, true)}};
+    const Option options[] = {{"default", DecodeBandsOptions(false, false, false)},
+                              {"fast", DecodeBandsOptions(true, false, false)},
+                              {"grey", DecodeBandsOptions(false, true, false)},
+                              {"colour", DecodeBandsOptions(false, false, true)}};
     for (const Option& option : options) {
       SCOPED_TRACE(::testing::Message() << f.name << ", " << f.width << "x" << f.height << ", " << option.name);
-      const BandsResult one = BandsDecode(data, 1, option.o);
+      const DecodeBandsResult one = DecodeBandsRun(data, 1, option.o);
       ASSERT_FALSE(one.failed) << one.error;
       for (int threads : {2, 3, 8}) {
         const std::uint64_t before = JpegBandDecodes();
-        EXPECT_EQ(BandsDecode(data, threads, option.o), one) << threads << " threads";
+        EXPECT_EQ(DecodeBandsRun(data, threads, option.o), one) << threads << " threads";
         if (threads == 8) {
           EXPECT_EQ(JpegBandDecodes() > before, f.bands) << "decoded in bands";
         }
@@ -216,8 +213,8 @@ TEST(JpegDecodeBands, EveryThreadCountGivesTheSequentialBytes) {
 }
 
 // libjpeg itself, on one thread, as a reference independent of the codec.
-bool BandsRefInto(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>* rgb, jpeg_decompress_struct* ci,
-                  BandsError* err) {
+bool DecodeBandsRefInto(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>* rgb, jpeg_decompress_struct* ci,
+                  TJpegRefError* err) {
   if (setjmp(err->jump)) return false;
   jpeg_create_decompress(ci);
   jpeg_mem_src(ci, data.data(), static_cast<unsigned long>(data.size()));
@@ -234,7 +231,7 @@ bool BandsRefInto(const std::vector<std::uint8_t>& data, std::vector<std::uint8_
 }
 
 // djpeg's PPM of the file when djpeg is installed, else libjpeg called here.
-std::vector<std::uint8_t> BandsReference(const std::vector<std::uint8_t>& data, int width, int height) {
+std::vector<std::uint8_t> DecodeBandsReference(const std::vector<std::uint8_t>& data, int width, int height) {
   const std::string base = ::testing::TempDir() + "jpeg-bands-" + std::to_string(::getpid());
   if (std::system("djpeg -version >/dev/null 2>&1") == 0) {
     if (FILE* f = std::fopen((base + ".jpg").c_str(), "wb")) {
@@ -257,23 +254,23 @@ std::vector<std::uint8_t> BandsReference(const std::vector<std::uint8_t>& data, 
     }
   }
   jpeg_decompress_struct ci;
-  BandsError err;
+  TJpegRefError err;
   ci.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = BandsErrorExit;
-  err.pub.output_message = BandsQuiet;
+  err.pub.error_exit = JpegRefErrorExit;
+  err.pub.output_message = DecodeBandsQuiet;
   std::vector<std::uint8_t> rgb;
-  EXPECT_TRUE(BandsRefInto(data, &rgb, &ci, &err));
+  EXPECT_TRUE(DecodeBandsRefInto(data, &rgb, &ci, &err));
   jpeg_destroy_decompress(&ci);
   return rgb;
 }
 
 TEST(JpegDecodeBands, BandsGiveThePixelsOfAnotherDecoder) {
-  const BandsFile f{"4:2:0, a row", 1203, 1001, 3, 2, 2, 0, 1, true};
-  const std::vector<std::uint8_t> data = BandsEncode(f);
+  const DecodeBandsFile f{"4:2:0, a row", 1203, 1001, 3, 2, 2, 0, 1, true};
+  const std::vector<std::uint8_t> data = DecodeBandsEncode(f);
   const std::uint64_t before = JpegBandDecodes();
-  const BandsResult bands = BandsDecode(data, 8, {});
+  const DecodeBandsResult bands = DecodeBandsRun(data, 8, {});
   ASSERT_GT(JpegBandDecodes(), before);
-  const std::vector<std::uint8_t> ref = BandsReference(data, f.width, f.height);
+  const std::vector<std::uint8_t> ref = DecodeBandsReference(data, f.width, f.height);
   ASSERT_EQ(ref.size(), std::size_t(f.width) * f.height * 3);
   const std::size_t pitch = std::size_t(f.width) * 3 + 3;
   int wrong = 0;
@@ -286,7 +283,7 @@ TEST(JpegDecodeBands, BandsGiveThePixelsOfAnotherDecoder) {
 }
 
 // Positions of the restart markers in a file (the code bytes).
-std::vector<std::size_t> BandsMarkers(const std::vector<std::uint8_t>& data) {
+std::vector<std::size_t> DecodeBandsMarkers(const std::vector<std::uint8_t>& data) {
   std::size_t sos = 0;
   while (sos + 1 < data.size() && !(data[sos] == 0xFF && data[sos + 1] == 0xDA)) ++sos;
   std::vector<std::size_t> at;
@@ -296,10 +293,10 @@ std::vector<std::size_t> BandsMarkers(const std::vector<std::uint8_t>& data) {
 }
 
 TEST(JpegDecodeBands, DamagedFilesDecodeAsTheyDoSequentially) {
-  for (const BandsFile& f : {BandsFile{"4:2:0, a row", 1203, 1001, 3, 2, 2, 0, 1, true},
-                             BandsFile{"grey, 1 MCU", 301, 400, 1, 1, 1, 1, 0, true}}) {
-    const std::vector<std::uint8_t> good = BandsEncode(f);
-    const std::vector<std::size_t> rst = BandsMarkers(good);
+  for (const DecodeBandsFile& f : {DecodeBandsFile{"4:2:0, a row", 1203, 1001, 3, 2, 2, 0, 1, true},
+                             DecodeBandsFile{"grey, 1 MCU", 301, 400, 1, 1, 1, 1, 0, true}}) {
+    const std::vector<std::uint8_t> good = DecodeBandsEncode(f);
+    const std::vector<std::size_t> rst = DecodeBandsMarkers(good);
     ASSERT_GT(rst.size(), 20u);
     const std::size_t mid = rst[rst.size() / 2], late = rst[rst.size() * 7 / 8];
     struct Damage {
@@ -339,11 +336,11 @@ TEST(JpegDecodeBands, DamagedFilesDecodeAsTheyDoSequentially) {
     int ended = 0;
     for (const Damage& damage : damages) {
       SCOPED_TRACE(::testing::Message() << f.name << ": " << damage.name);
-      for (const TJpegDecodeOptions& o : {BandsOptions(false, false, false), BandsOptions(true, false, true)}) {
-        const BandsResult one = BandsDecode(damage.data, 1, o);
+      for (const TJpegDecodeOptions& o : {DecodeBandsOptions(false, false, false), DecodeBandsOptions(true, false, true)}) {
+        const DecodeBandsResult one = DecodeBandsRun(damage.data, 1, o);
         ended += one.dataEnded;
-        for (int threads : {2, 3, 8}) EXPECT_EQ(BandsDecode(damage.data, threads, o), one) << threads << " threads";
-        EXPECT_EQ(BandsDecode(damage.data, 8, o, 5000), one) << "through a reader";
+        for (int threads : {2, 3, 8}) EXPECT_EQ(DecodeBandsRun(damage.data, threads, o), one) << threads << " threads";
+        EXPECT_EQ(DecodeBandsRun(damage.data, 8, o, 5000), one) << "through a reader";
       }
     }
     EXPECT_GT(ended, 0);  // the cuts
@@ -351,23 +348,23 @@ TEST(JpegDecodeBands, DamagedFilesDecodeAsTheyDoSequentially) {
 }
 
 TEST(JpegDecodeBands, GarbageAfterTheEndStillDecodesInBands) {
-  std::vector<std::uint8_t> data = BandsEncode({"4:2:0, a row", 640, 480, 3, 2, 2, 0, 1, true});
+  std::vector<std::uint8_t> data = DecodeBandsEncode({"4:2:0, a row", 640, 480, 3, 2, 2, 0, 1, true});
   data.insert(data.end(), {0x00, 0xFF, 0xD0, 0x55, 0xFF, 0xD9});
-  const BandsResult one = BandsDecode(data, 1, {});
+  const DecodeBandsResult one = DecodeBandsRun(data, 1, {});
   const std::uint64_t before = JpegBandDecodes();
-  EXPECT_EQ(BandsDecode(data, 8, {}), one);
+  EXPECT_EQ(DecodeBandsRun(data, 8, {}), one);
   EXPECT_GT(JpegBandDecodes(), before);
 }
 
 TEST(JpegDecodeBands, AReaderGivesTheSameBytesInBandsOrStreamed) {
-  const std::vector<std::uint8_t> data = BandsEncode({"4:2:0, 1 MCU", 1203, 1001, 3, 2, 2, 1, 0, true});
-  const BandsResult one = BandsDecode(data, 1, {});
+  const std::vector<std::uint8_t> data = DecodeBandsEncode({"4:2:0, 1 MCU", 1203, 1001, 3, 2, 2, 1, 0, true});
+  const DecodeBandsResult one = DecodeBandsRun(data, 1, {});
   for (std::size_t chunk : {std::size_t(1) << 20, std::size_t(4096), std::size_t(333)}) {
     SCOPED_TRACE(chunk);
     std::uint64_t before = JpegBandDecodes();
-    EXPECT_EQ(BandsDecode(data, 1, {}, chunk), one);
+    EXPECT_EQ(DecodeBandsRun(data, 1, {}, chunk), one);
     EXPECT_EQ(JpegBandDecodes(), before);
-    EXPECT_EQ(BandsDecode(data, 3, {}, chunk), one);
+    EXPECT_EQ(DecodeBandsRun(data, 3, {}, chunk), one);
     EXPECT_GT(JpegBandDecodes(), before);
   }
   // A file longer than the budget (garbage after its end) is streamed, as
@@ -377,10 +374,10 @@ TEST(JpegDecodeBands, AReaderGivesTheSameBytesInBandsOrStreamed) {
   TJpegDecodeOptions tight;
   tight.MaxBytes = std::uint64_t(1210) * 3 * 1001;
   ASSERT_GT(padded.size(), tight.MaxBytes);
-  const BandsResult streamed = BandsDecode(padded, 1, tight, 4096);
+  const DecodeBandsResult streamed = DecodeBandsRun(padded, 1, tight, 4096);
   EXPECT_EQ(streamed, one);
   const std::uint64_t before = JpegBandDecodes();
-  EXPECT_EQ(BandsDecode(padded, 8, tight, 4096), streamed);
+  EXPECT_EQ(DecodeBandsRun(padded, 8, tight, 4096), streamed);
   EXPECT_EQ(JpegBandDecodes(), before);
   // Headers longer than the budget are not kept either.
   std::vector<std::uint8_t> commented(data.begin(), data.begin() + 2);
@@ -390,19 +387,19 @@ TEST(JpegDecodeBands, AReaderGivesTheSameBytesInBandsOrStreamed) {
   }
   commented.insert(commented.end(), data.begin() + 2, data.end());
   ASSERT_GT(commented.size(), tight.MaxBytes);
-  EXPECT_EQ(BandsDecode(commented, 8, tight, 4096), one);
+  EXPECT_EQ(DecodeBandsRun(commented, 8, tight, 4096), one);
   EXPECT_EQ(JpegBandDecodes(), before);
-  EXPECT_EQ(BandsDecode(commented, 8, {}, 4096), one);
+  EXPECT_EQ(DecodeBandsRun(commented, 8, {}, 4096), one);
   EXPECT_GT(JpegBandDecodes(), before);
 }
 
 // The reader's own exception reaches the caller, bands or not.
 TEST(JpegDecodeBands, AReadersFailureAfterTheHeadersReachesTheCaller) {
-  const std::vector<std::uint8_t> data = BandsEncode({"4:4:4, a row", 300, 300, 3, 1, 1, 0, 1, true});
+  const std::vector<std::uint8_t> data = DecodeBandsEncode({"4:4:4, a row", 300, 300, 3, 1, 1, 0, 1, true});
   for (std::size_t failAt : {std::size_t(700), data.size() / 2, data.size() - 1}) {
     for (int threads : {1, 8}) {
       SCOPED_TRACE(::testing::Message() << "fail at " << failAt << ", " << threads << " threads");
-      BandsThreads forced(threads);
+      DecodeBandsThreads forced(threads);
       std::size_t at = 0;
       const TJpegReader read = [&](std::uint8_t* b, std::size_t n) -> std::size_t {
         if (at >= failAt) throw std::runtime_error("the disk is gone");
