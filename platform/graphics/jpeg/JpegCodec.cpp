@@ -2,19 +2,23 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include "platform/graphics/PictureTooLarge.h"
+#include "platform/graphics/jpeg/JpegDecodeBands.h"
 #include "platform/graphics/jpeg/JpegEncodeBands.h"
 #include "platform/graphics/jpeg/JpegErrors.h"
 #include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/compute/PictureMemory.h"
 
 namespace {
@@ -26,21 +30,39 @@ struct TReaderSource {
   std::uint8_t* buffer = nullptr;
   std::size_t capacity = 0;
   bool started = false;          // some bytes came before the end
+  bool ended = false;            // the reader gave 0 (or raised): it is not asked again
   std::exception_ptr failure;    // what the reader raised, raised again in C++
+  // While the headers are read, every block given to libjpeg is kept here
+  // too, up to recordLimit bytes: a decode in bands needs them.
+  std::vector<std::uint8_t>* record = nullptr;
+  std::size_t recordLimit = 0;
 };
 
 constexpr std::size_t kSourceBuffer = 64 * 1024;
 const std::uint8_t kFakeEoi[2] = {0xFF, JPEG_EOI};
 
 // No exception may cross libjpeg's frames: the reader's is kept for later.
-std::size_t CallReader(TReaderSource& s) noexcept {
+std::size_t CallReader(TReaderSource& s, std::uint8_t* buffer, std::size_t capacity) noexcept {
   try {
-    const std::size_t n = (*s.read)(s.buffer, s.capacity);
-    return n > s.capacity ? s.capacity : n;
+    const std::size_t n = (*s.read)(buffer, capacity);
+    return n > capacity ? capacity : n;
   } catch (...) {
     s.failure = std::current_exception();
     return 0;
   }
+}
+
+// A record that would pass its limit, or cannot grow, is dropped whole.
+void Record(TReaderSource& s, std::size_t n) noexcept {
+  try {
+    if (s.record->size() + n <= s.recordLimit) {
+      s.record->insert(s.record->end(), s.buffer, s.buffer + n);
+      return;
+    }
+  } catch (...) {
+  }
+  s.record->clear();
+  s.record = nullptr;
 }
 
 extern "C" void ReaderInit(j_decompress_ptr) {}
@@ -48,7 +70,8 @@ extern "C" void ReaderTerm(j_decompress_ptr) {}
 
 extern "C" boolean ReaderFill(j_decompress_ptr cinfo) {
   auto* s = reinterpret_cast<TReaderSource*>(cinfo->src);
-  const std::size_t n = CallReader(*s);
+  const std::size_t n = s->ended ? 0 : CallReader(*s, s->buffer, s->capacity);
+  if (n == 0) s->ended = true;
   if (s->failure) ERREXIT(cinfo, JERR_FILE_READ);
   if (n == 0) {
     if (!s->started) ERREXIT(cinfo, JERR_INPUT_EMPTY);
@@ -60,6 +83,7 @@ extern "C" boolean ReaderFill(j_decompress_ptr cinfo) {
     return TRUE;
   }
   s->started = true;
+  if (s->record) Record(*s, n);
   s->pub.next_input_byte = s->buffer;
   s->pub.bytes_in_buffer = n;
   return TRUE;
@@ -101,6 +125,11 @@ struct TDecoder {
   TReaderSource* source = nullptr;  // else the data below, in memory
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
+  // Reader only: the recorded headers (0: none) and the rest of the file,
+  // read ahead for a decode in bands.
+  std::size_t headerSize = 0;
+  std::vector<std::uint8_t>* header = nullptr;
+  std::vector<std::uint8_t>* rest = nullptr;
 };
 
 // libjpeg calls this while it reads; too many scans end the decode as an
@@ -232,8 +261,6 @@ bool PhaseRows(TDecoder& d, std::uint8_t* top, std::ptrdiff_t pitch) {
   return true;
 }
 
-void ConvertCmykRow(const std::uint8_t* cmyk, std::uint8_t* bgr, int width);
-
 // CMYK rows go through one row of scratch each, converted into place.
 bool PhaseCmykRows(TDecoder& d, std::uint8_t* scratch, std::uint8_t* bgr, std::uint8_t* top, std::ptrdiff_t pitch,
                    bool grey) {
@@ -243,13 +270,7 @@ bool PhaseCmykRows(TDecoder& d, std::uint8_t* scratch, std::uint8_t* bgr, std::u
     std::uint8_t* out = top + std::ptrdiff_t(d.cinfo.output_scanline) * pitch;
     JSAMPROW row = scratch;
     jpeg_read_scanlines(&d.cinfo, &row, 1);
-    if (!grey) {
-      ConvertCmykRow(scratch, out, w);
-      continue;
-    }
-    ConvertCmykRow(scratch, bgr, w);
-    for (int x = 0; x < w; ++x)  // libjpeg's own weights, 16-bit fixed point
-      out[x] = std::uint8_t((19595u * bgr[3 * x + 2] + 38470u * bgr[3 * x + 1] + 7471u * bgr[3 * x] + 32768u) >> 16);
+    ConvertJpegCmykRow(scratch, out, bgr, w, grey);
   }
   FinishRows(d);
   return true;
@@ -270,18 +291,6 @@ struct TDecoderGuard {
   FailJpeg(d.err);
 }
 
-// Four-channel JPEGs store inverted ink (255 = none), with or without the
-// Adobe marker: practically every writer does, and other decoders read them so.
-void ConvertCmykRow(const std::uint8_t* cmyk, std::uint8_t* bgr, int width) {
-  for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
-    unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
-    // R = (255 - C)(255 - K) / 255 with inverted values becomes c * k / 255.
-    bgr[0] = std::uint8_t((y * k + 127) / 255);
-    bgr[1] = std::uint8_t((m * k + 127) / 255);
-    bgr[2] = std::uint8_t((c * k + 127) / 255);
-  }
-}
-
 }  // namespace
 
 bool IsGreyRamp(const TDibImage& image) {
@@ -294,6 +303,68 @@ bool IsGreyRamp(const TDibImage& image) {
 }
 
 namespace {
+
+// Where the headers end in the reader's record; recording stops here, as
+// the data after the headers may be as long as the file.
+void EndRecord(TDecoder& d) {
+  TReaderSource& s = *d.source;
+  if (s.record && !s.ended && s.record->size() >= s.pub.bytes_in_buffer)
+    d.headerSize = s.record->size() - s.pub.bytes_in_buffer;
+  s.record = nullptr;
+}
+
+// The reader's data after the headers, read ahead into memory while it fits
+// the budget, and handed to libjpeg from there: a file the budget cannot hold
+// goes on from the reader. True when the whole file is in memory. Room for
+// a photo is reserved up front, advised for huge pages: no copy as it grows,
+// and a few page faults instead of thousands.
+bool ReadRest(TDecoder& d, std::uint64_t maxBytes) {
+  TReaderSource& s = *d.source;
+  std::vector<std::uint8_t>& rest = *d.rest;
+  if (s.ended || !d.headerSize) return false;
+  constexpr std::size_t kBlock = std::size_t(1) << 20, kGuess = std::size_t(256) << 20;
+  try {
+    rest.reserve(std::max(std::size_t(std::min<std::uint64_t>(maxBytes, kGuess)), s.pub.bytes_in_buffer));
+    AdviseHugePages(rest.data(), rest.capacity());
+    rest.assign(s.pub.next_input_byte, s.pub.next_input_byte + s.pub.bytes_in_buffer);
+  } catch (const std::bad_alloc&) {
+    return false;  // the source still holds its block and streams on
+  }
+  try {
+    while (!s.ended && rest.size() < maxBytes) {
+      const std::size_t at = rest.size();
+      rest.resize(at + kBlock);
+      const std::size_t n = CallReader(s, rest.data() + at, kBlock);
+      rest.resize(at + n);
+      if (n == 0) s.ended = true;
+    }
+  } catch (const std::bad_alloc&) {
+    // What is in memory is given first, the rest streamed.
+  }
+  s.pub.next_input_byte = rest.data();
+  s.pub.bytes_in_buffer = rest.size();
+  return s.ended && !s.failure;
+}
+
+// The bytes a decode in bands starts from; false when there are none.
+bool BandSource(TDecoder& d, std::uint64_t maxBytes, TJpegBandSource& band) {
+  if (d.source) {
+    if (!d.header || !d.rest || !ReadRest(d, maxBytes)) return false;
+    band.Header = d.header->data();
+    band.HeaderSize = d.headerSize;
+    band.Data = d.rest->data();
+    band.DataSize = d.rest->size();
+    return true;
+  }
+  const std::uint8_t* at = d.cinfo.src->next_input_byte;
+  if (at < d.data || at > d.data + d.size || std::size_t(d.data + d.size - at) != d.cinfo.src->bytes_in_buffer)
+    return false;
+  band.Header = d.data;
+  band.HeaderSize = std::size_t(at - d.data);
+  band.Data = at;
+  band.DataSize = d.cinfo.src->bytes_in_buffer;
+  return true;
+}
 
 TJpegInfo ReadInfo(TDecoder& d) {
   InitJpegError(d.err);
@@ -313,6 +384,7 @@ TJpegDecodeResult Decode(TDecoder& d, const TJpegDecodeOptions& options, const T
   d.cinfo.err = &d.err.pub;
   TDecoderGuard guard{d};
   if (!PhaseHeader(d)) Fail(d);
+  if (d.source) EndRecord(d);
   jpeg_decompress_struct& ci = d.cinfo;
   // libjpeg keeps whole-image buffers for progressive files: refuse sizes
   // whose work area alone would pass the limit, before it allocates; the
@@ -359,8 +431,15 @@ TJpegDecodeResult Decode(TDecoder& d, const TJpegDecodeOptions& options, const T
   if (!PhaseStart(d)) Fail(d);
   if (ci.buffered_image && !PhaseAbsorb(d, options.MaxScanPasses)) Fail(d);
 
+  // Files with restart markers decode in bands on several threads; the
+  // sequential decode below is the reference, and takes over whenever the
+  // bands cannot give exactly its result.
+  TJpegBandSource bandSource;
+  const bool bands = JpegBandsMayApply(ci) && BandSource(d, options.MaxBytes, bandSource);
+
   const int w = int(ci.output_width), h = int(ci.output_height);
   const TJpegRows out = allocate(w, h, greyOut ? 8 : 24);
+  if (bands && DecodeJpegBands(ci, bandSource, out, greyOut, options.MaxBytes)) return TJpegDecodeResult{};
   if (cmyk) {
     std::vector<std::uint8_t> scratch(std::size_t(w) * 4), bgr(greyOut ? std::size_t(w) * 3 : 0);
     if (!PhaseCmykRows(d, scratch.data(), bgr.data(), out.Top, out.Pitch, greyOut)) Fail(d);
@@ -401,11 +480,18 @@ TJpegDecodeResult DecodeJpegInto(const std::uint8_t* data, std::size_t size, con
 
 TJpegDecodeResult DecodeJpegInto(const TJpegReader& read, const TJpegDecodeOptions& options,
                                  const TJpegAllocate& allocate) {
-  std::vector<std::uint8_t> buffer(kSourceBuffer);
+  std::vector<std::uint8_t> buffer(kSourceBuffer), header, rest;
   TReaderSource source;
   InitReaderSource(source, read, buffer.data());
   TDecoder d;
   d.source = &source;
+  if (ParallelThreadCount() > 1) {
+    // The headers are kept as they pass, for bands to start from.
+    source.record = &header;
+    source.recordLimit = std::size_t(std::min<std::uint64_t>(options.MaxBytes, SIZE_MAX));
+    d.header = &header;
+    d.rest = &rest;
+  }
   return Decode(d, options, allocate);
 }
 

@@ -44,3 +44,8 @@ void InitJpegError(TJpegError& e) {
 void FailJpeg(const TJpegError& e) {
   throw EInvalidGraphic(std::string("JPEG error: ") + (e.message[0] ? e.message : "bad data"));
 }
+
+// libjpeg's boolean macros would turn the drawing layer's TRUE and FALSE
+// constants into numbers in any file batched after this one.
+#undef TRUE
+#undef FALSE
