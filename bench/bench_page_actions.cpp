@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,9 @@
 #include "skin/controls/SkinBoxCtrls_Spin.h"
 #include "skin/controls/SkinCtrls.h"
 #include "themed/buttons/KZUButton.h"
+
+// After the project headers: jpeglib defines TRUE and FALSE as macros.
+#include <jpeglib.h>
 
 namespace {
 
@@ -247,15 +251,45 @@ void BM_Crop(benchmark::State& state) {
 BENCHMARK(BM_Crop)->ArgName("threads")->Arg(1)->Arg(AllBenchThreads())->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
+// A baseline JPEG without restart markers, as many cameras write them:
+// libjpeg's defaults at the given quality, rows bottom-up from the bitmap.
+void SaveWithoutRestarts(TBitmap* picture, const std::string& file, int quality) {
+  jpeg_compress_struct ci;
+  jpeg_error_mgr err;
+  ci.err = jpeg_std_error(&err);
+  jpeg_create_compress(&ci);
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  jpeg_stdio_dest(&ci, f);
+  ci.image_width = JDIMENSION(picture->Width());
+  ci.image_height = JDIMENSION(picture->Height());
+  ci.input_components = 3;
+  ci.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&ci);
+  jpeg_set_quality(&ci, quality, TRUE);
+  jpeg_start_compress(&ci, TRUE);
+  while (ci.next_scanline < ci.image_height) {
+    JSAMPROW row = static_cast<JSAMPROW>(picture->ScanLine(int(ci.next_scanline)));
+    jpeg_write_scanlines(&ci, &row, 1);
+  }
+  jpeg_finish_compress(&ci);
+  jpeg_destroy_compress(&ci);
+  std::fclose(f);
+}
+
 // Opening a JPEG of the photo (quality 92) through the open dialog: the
-// time runs from its OK to the fitted picture painted.
-void BM_OpenJpeg(benchmark::State& state) {
+// time runs from its OK to the fitted picture painted. The wizard's own
+// files carry a restart marker every MCU row and decode on all cores; a
+// camera's without them decodes on one.
+void OpenJpeg(benchmark::State& state, bool restarts) {
   TBenchThreads threads(state.range(0));
   TActionWorld world(kSizeStep);
   const std::string name = "lumiqa-bench-open-" + std::to_string(getpid()) + ".jpg", file = GetTempPath() + name;
   {
     std::unique_ptr<TBitmap> photo = Photo();
-    SaveAsJpeg(photo.get(), file, 92, nullptr);
+    if (restarts)
+      SaveAsJpeg(photo.get(), file, 92, nullptr);
+    else
+      SaveWithoutRestarts(photo.get(), file, 92);
   }
   for (auto _ : state) {
     Clock::time_point start;
@@ -274,7 +308,11 @@ void BM_OpenJpeg(benchmark::State& state) {
   std::filesystem::remove(file);
   Report(state);
 }
+void BM_OpenJpeg(benchmark::State& state) { OpenJpeg(state, true); }
+void BM_OpenJpegWithoutRestarts(benchmark::State& state) { OpenJpeg(state, false); }
 BENCHMARK(BM_OpenJpeg)->ArgName("threads")->Arg(1)->Arg(AllBenchThreads())->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_OpenJpegWithoutRestarts)->ArgName("threads")->Arg(1)->Arg(AllBenchThreads())->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
 // The save step's JPEG save (quality 100) through the file dialog: the time
