@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "app/dialogs/uLinkQuendrix.h"
 #include "app/dialogs/uRotate.h"
@@ -27,6 +28,7 @@
 #include "app/tools/HandCutFrame.h"
 #include "app/tools/RoundCursor.h"
 #include "bench/BenchPhoto.h"
+#include "bench/BenchModal.h"
 #include "bench/BenchThreads.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/graphics/Bitmap.h"
@@ -98,18 +100,7 @@ class TActionWorld {
   // named); its time stamp is taken just before, so the caller times from
   // there.
   template <typename Form = TForm>
-  void WhenModal(std::function<void(TForm*)> fn) {
-    auto* t = new TTimer(&app_);
-    t->SetInterval(20);
-    t->SetOnTimer([this, t, fn](TObject*) {
-      TForm* f = Screen->ActiveForm();
-      if (!f || !f->Modal() || f == main_ || !dynamic_cast<Form*>(f)) return;
-      t->SetEnabled(false);
-      auto keep = fn;
-      delete t;
-      keep(f);
-    });
-  }
+  void WhenModal(std::function<void(TForm*)> fn) { BenchWhenModal<Form>(&app_, main_, std::move(fn)); }
 
  private:
   THeadlessSession session_;

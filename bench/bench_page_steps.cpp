@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dialogs/uLinkQuendrix.h"
@@ -39,6 +40,7 @@
 #include "app/pages/uStain_Form.h"
 #include "app/tools/RoundCursor.h"
 #include "bench/BenchPhoto.h"
+#include "bench/BenchModal.h"
 #include "bench/BenchThreads.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/graphics/Bitmap.h"
@@ -119,18 +121,7 @@ class TStepsWalk {
 
   // fn runs on the next modal form of class Form once it is up.
   template <typename Form = TForm>
-  void WhenModal(std::function<void(TForm*)> fn) {
-    auto* t = new TTimer(&app_);
-    t->SetInterval(20);
-    t->SetOnTimer([this, t, fn](TObject*) {
-      TForm* f = Screen->ActiveForm();
-      if (!f || !f->Modal() || f == main_ || !dynamic_cast<Form*>(f)) return;
-      t->SetEnabled(false);
-      auto keep = fn;
-      delete t;
-      keep(f);
-    });
-  }
+  void WhenModal(std::function<void(TForm*)> fn) { BenchWhenModal<Form>(&app_, main_, std::move(fn)); }
 
   // One step: entered by the next button (or `enter`), then `change`.
   TStepMemory Step(const std::string& name, const std::function<void()>& enter, const std::function<void()>& change) {

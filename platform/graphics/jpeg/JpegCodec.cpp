@@ -581,16 +581,7 @@ bool EncodeAll(TEncoder& e, const TJpegEncodeOptions& o, int width, int height, 
   e.cinfo.dest = &e.dest.pub;
   SetJpegEncodeSettings(e.cinfo, o, width, height, grey);
   jpeg_start_compress(&e.cinfo, TRUE);
-  constexpr JDIMENSION kBatch = 16;
-  JSAMPROW rows[kBatch];
-  while (e.cinfo.next_scanline < e.cinfo.image_height) {
-    const JDIMENSION y = e.cinfo.next_scanline;
-    const JDIMENSION n = e.cinfo.image_height - y < kBatch ? e.cinfo.image_height - y : kBatch;
-    // libjpeg only reads the rows, whatever its prototype says.
-    for (JDIMENSION i = 0; i < n; ++i) rows[i] = const_cast<std::uint8_t*>(top + std::ptrdiff_t(y + i) * pitch);
-    jpeg_write_scanlines(&e.cinfo, rows, n);
-  }
-  jpeg_finish_compress(&e.cinfo);
+  WriteJpegRowsAndFinish(e.cinfo, top, pitch);
   return true;
 }
 

@@ -34,6 +34,19 @@ void SetJpegEncodeSettings(jpeg_compress_struct& cinfo, const TJpegEncodeOptions
     cinfo.restart_in_rows = 1;
 }
 
+void WriteJpegRowsAndFinish(jpeg_compress_struct& cinfo, const std::uint8_t* top, std::ptrdiff_t pitch) {
+  constexpr JDIMENSION kBatch = 16;
+  JSAMPROW batch[kBatch];
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const JDIMENSION y = cinfo.next_scanline;
+    const JDIMENSION n = cinfo.image_height - y < kBatch ? cinfo.image_height - y : kBatch;
+    // libjpeg only reads the rows, whatever its prototype says.
+    for (JDIMENSION i = 0; i < n; ++i) batch[i] = const_cast<std::uint8_t*>(top + std::ptrdiff_t(y + i) * pitch);
+    jpeg_write_scanlines(&cinfo, batch, n);
+  }
+  jpeg_finish_compress(&cinfo);
+}
+
 TJpegBandFaults& JpegBandFaults() {
   static TJpegBandFaults faults;
   return faults;
@@ -219,16 +232,7 @@ bool PhaseEncodeBand(TBandEncoder& e, const TJpegEncodeOptions& o, int width, in
     std::snprintf(e.err.message, sizeof e.err.message, "unexpected MCU layout");
     return false;
   }
-  constexpr JDIMENSION kBatch = 16;
-  JSAMPROW batch[kBatch];
-  while (e.cinfo.next_scanline < e.cinfo.image_height) {
-    const JDIMENSION y = e.cinfo.next_scanline;
-    const JDIMENSION n = e.cinfo.image_height - y < kBatch ? e.cinfo.image_height - y : kBatch;
-    // libjpeg only reads the rows, whatever its prototype says.
-    for (JDIMENSION i = 0; i < n; ++i) batch[i] = const_cast<std::uint8_t*>(top + std::ptrdiff_t(y + i) * pitch);
-    jpeg_write_scanlines(&e.cinfo, batch, n);
-  }
-  jpeg_finish_compress(&e.cinfo);
+  WriteJpegRowsAndFinish(e.cinfo, top, pitch);
   return true;
 }
 

@@ -29,6 +29,11 @@ struct jpeg_compress_struct;
 void SetJpegEncodeSettings(jpeg_compress_struct& cinfo, const TJpegEncodeOptions& options, int width, int height,
                            bool grey);
 
+// Hands the compressor, started, every row where it lies (row y at top +
+// y * pitch) and finishes it. Call it inside a plain-data phase: libjpeg
+// may longjmp out of it.
+void WriteJpegRowsAndFinish(jpeg_compress_struct& cinfo, const std::uint8_t* top, std::ptrdiff_t pitch);
+
 // Where a banded encode's bytes go, in file order, as soon as each band and
 // the ones before it are done. Called by one thread at a time, but not
 // always the same one; what it raises ends the encode and reaches the
