@@ -6,14 +6,12 @@
 #include <fstream>
 #include <iterator>
 
-#include <cerrno>
-
-#include "app/pixels/RotateImage.h"
 #include "app/dialogs/uLinkQuendrix.h"
-#include "skin/controls/SkinExCtrls.h"
+#include "app/main/uMain_History.h"
+#include "app/pixels/RotateImage.h"
 #include "platform/rtl/files/SafeSave.h"
 #include "platform/ui/forms/Screen.h"
-#include "platform/rtl/files/SafeSave.h"
+#include "skin/controls/SkinExCtrls.h"
 #include "tests/app/WizardTestSupport.h"
 
 using namespace wizard;
