@@ -14,3 +14,13 @@ TVQViewImage TakeViewImage(IVQViewLink& View) {
   if (taken.Framework) taken.Image->EncapsulateTBitmap(taken.Framework, true);
   return taken;
 }
+
+void FollowViewImage(IVQViewLink& View, TVQViewImage& taken) {
+  taken.Framework = View.GetFrameworkBitmap();
+  if (taken.Owned && taken.Image) {
+    if (taken.Framework) taken.Image->EncapsulateTBitmap(taken.Framework, true);
+  } else {
+    taken.Image = View.GetImage();
+    if (taken.Image) taken.Framework = nullptr;
+  }
+}

@@ -85,3 +85,7 @@ struct TVQViewImage {
   TBitmap* Framework = nullptr;
 };
 TVQViewImage TakeViewImage(IVQViewLink& View);
+// After View changed: an image of the component's own wraps the framework
+// bitmap the view shows now; otherwise the view's own image is taken again
+// (with no framework bitmap then).
+void FollowViewImage(IVQViewLink& View, TVQViewImage& taken);

@@ -156,13 +156,10 @@ void TPictoraProc::ViewChanged(TObject*, bool Destroying) {
     return;
   }
   if (!attachedView_) return;
-  wrapped_ = attachedView_->GetFrameworkBitmap();
-  if (ownsImage_ && image_) {
-    if (wrapped_) image_->EncapsulateTBitmap(wrapped_, true);
-  } else {
-    image_ = attachedView_->GetImage();
-    if (image_) wrapped_ = nullptr;
-  }
+  TVQViewImage taken{image_, ownsImage_, wrapped_};
+  FollowViewImage(*attachedView_, taken);
+  image_ = taken.Image;
+  wrapped_ = taken.Framework;
 }
 
 void TPictoraProc::Notification(TComponent* AComponent, TOperation Operation) {

@@ -147,13 +147,10 @@ void TPictoraIO::ViewChanged(TObject*, bool Destroying) {
     return;
   }
   if (!attachedView_) return;
-  frameworkBitmap_ = attachedView_->GetFrameworkBitmap();
-  if (ownsImage_ && image_) {
-    if (frameworkBitmap_) image_->EncapsulateTBitmap(frameworkBitmap_, true);
-  } else {
-    image_ = attachedView_->GetImage();
-    if (image_) frameworkBitmap_ = nullptr;
-  }
+  TVQViewImage taken{image_, ownsImage_, frameworkBitmap_};
+  FollowViewImage(*attachedView_, taken);
+  image_ = taken.Image;
+  frameworkBitmap_ = taken.Framework;
 }
 
 TColor TPictoraIO::Background() const { return attachedView_ ? attachedView_->GetBackground() : background_; }

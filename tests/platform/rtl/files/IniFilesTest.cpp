@@ -15,6 +15,7 @@
 #include "platform/rtl/files/IniFiles.h"
 #include "platform/rtl/files/SafeSave.h"
 #include "platform/rtl/containers/StringList.h"
+#include "tests/platform/rtl/files/FolderFixture.h"
 #include "tests/platform/rtl/RtlTestSupport.h"
 
 namespace {
@@ -24,28 +25,9 @@ const std::string kZhongWen936 = "\xD6\xD0\xCE\xC4";
 const std::string kQueDing = "\xE7\xA1\xAE\xE5\xAE\x9A";
 const std::string kQueDing936 = "\xC8\xB7\xB6\xA8";
 
-class IniTest : public ::testing::Test {
+class IniTest : public FolderFixture {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lumiqa_ini_XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-  }
-  void TearDown() override {
-    SafeSaveFaults() = TSafeSaveFaults{};
-    ::chmod(dir_.c_str(), 0700);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-    return Path(name);
-  }
-  static std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  IniTest() : FolderFixture("lumiqa_ini") {}
   // Both kinds over the same file, so every reading rule is checked twice.
   static std::vector<std::unique_ptr<TCustomIniFile>> Both(const std::string& path) {
     std::vector<std::unique_ptr<TCustomIniFile>> v;
@@ -53,7 +35,6 @@ class IniTest : public ::testing::Test {
     v.push_back(std::make_unique<TMemIniFile>(path));
     return v;
   }
-  std::string dir_;
 };
 
 using V = std::vector<std::string>;

@@ -16,31 +16,13 @@
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/files/Streams.h"
 #include "platform/rtl/containers/StringList.h"
+#include "tests/platform/rtl/files/FolderFixture.h"
 
 namespace {
 
-class SafeSaveTest : public ::testing::Test {
+class SafeSaveTest : public FolderFixture {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lumiqa_safesave_XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-  }
-  void TearDown() override {
-    SafeSaveFaults() = TSafeSaveFaults{};
-    ::chmod(dir_.c_str(), 0700);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-    return Path(name);
-  }
-  static std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  SafeSaveTest() : FolderFixture("lumiqa_safesave") {}
   std::set<std::string> Names() const {
     std::set<std::string> names;
     if (DIR* d = ::opendir(dir_.c_str())) {
@@ -50,7 +32,6 @@ class SafeSaveTest : public ::testing::Test {
     }
     return names;
   }
-  std::string dir_;
 };
 
 // Bytes that are not text in any reading, so nothing could have re-encoded them.
