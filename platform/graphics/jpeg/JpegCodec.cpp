@@ -115,6 +115,12 @@ void InitReaderSource(TReaderSource& s, const TJpegReader& read, std::uint8_t* b
   s.capacity = kSourceBuffer;
 }
 
+// The rest of a reader's file, read ahead for a decode in bands.
+struct TReadAhead {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
 // Decoder state between the plain-data phases below.
 struct TDecoder {
   jpeg_decompress_struct cinfo;
@@ -129,7 +135,7 @@ struct TDecoder {
   // read ahead for a decode in bands.
   std::size_t headerSize = 0;
   std::vector<std::uint8_t>* header = nullptr;
-  std::vector<std::uint8_t>* rest = nullptr;
+  TReadAhead* rest = nullptr;
 };
 
 // libjpeg calls this while it reads; too many scans end the decode as an
@@ -313,36 +319,31 @@ void EndRecord(TDecoder& d) {
   s.record = nullptr;
 }
 
-// The reader's data after the headers, read ahead into memory while it fits
-// the budget, and handed to libjpeg from there: a file the budget cannot hold
-// goes on from the reader. True when the whole file is in memory. Room for
-// a photo is reserved up front, advised for huge pages: no copy as it grows,
-// and a few page faults instead of thousands.
+// The reader's data after the headers, read ahead into one block of at most
+// the budget (and 256 MiB) and handed to libjpeg from there: a file the
+// block cannot hold goes on from the reader. True when the whole file is in
+// memory. The block is reserved up front, never cleared, and advised for
+// huge pages: no copy as it fills, and a few page faults instead of
+// thousands.
 bool ReadRest(TDecoder& d, std::uint64_t maxBytes) {
   TReaderSource& s = *d.source;
-  std::vector<std::uint8_t>& rest = *d.rest;
+  TReadAhead& rest = *d.rest;
   if (s.ended || !d.headerSize) return false;
-  constexpr std::size_t kBlock = std::size_t(1) << 20, kGuess = std::size_t(256) << 20;
-  try {
-    rest.reserve(std::max(std::size_t(std::min<std::uint64_t>(maxBytes, kGuess)), s.pub.bytes_in_buffer));
-    AdviseHugePages(rest.data(), rest.capacity());
-    rest.assign(s.pub.next_input_byte, s.pub.next_input_byte + s.pub.bytes_in_buffer);
-  } catch (const std::bad_alloc&) {
-    return false;  // the source still holds its block and streams on
+  constexpr std::size_t kBlock = std::size_t(1) << 20, kMost = std::size_t(256) << 20;
+  const std::size_t capacity =
+      std::max(std::size_t(std::min<std::uint64_t>(maxBytes, kMost)), s.pub.bytes_in_buffer);
+  rest.bytes.reset(new (std::nothrow) std::uint8_t[capacity]);
+  if (!rest.bytes) return false;  // the source still holds its block and streams on
+  AdviseHugePages(rest.bytes.get(), capacity);
+  if (s.pub.bytes_in_buffer) std::memcpy(rest.bytes.get(), s.pub.next_input_byte, s.pub.bytes_in_buffer);
+  rest.size = s.pub.bytes_in_buffer;
+  while (!s.ended && rest.size < capacity) {
+    const std::size_t n = CallReader(s, rest.bytes.get() + rest.size, std::min(kBlock, capacity - rest.size));
+    rest.size += n;
+    if (n == 0) s.ended = true;
   }
-  try {
-    while (!s.ended && rest.size() < maxBytes) {
-      const std::size_t at = rest.size();
-      rest.resize(at + kBlock);
-      const std::size_t n = CallReader(s, rest.data() + at, kBlock);
-      rest.resize(at + n);
-      if (n == 0) s.ended = true;
-    }
-  } catch (const std::bad_alloc&) {
-    // What is in memory is given first, the rest streamed.
-  }
-  s.pub.next_input_byte = rest.data();
-  s.pub.bytes_in_buffer = rest.size();
+  s.pub.next_input_byte = rest.bytes.get();
+  s.pub.bytes_in_buffer = rest.size;
   return s.ended && !s.failure;
 }
 
@@ -352,8 +353,8 @@ bool BandSource(TDecoder& d, std::uint64_t maxBytes, TJpegBandSource& band) {
     if (!d.header || !d.rest || !ReadRest(d, maxBytes)) return false;
     band.Header = d.header->data();
     band.HeaderSize = d.headerSize;
-    band.Data = d.rest->data();
-    band.DataSize = d.rest->size();
+    band.Data = d.rest->bytes.get();
+    band.DataSize = d.rest->size;
     return true;
   }
   const std::uint8_t* at = d.cinfo.src->next_input_byte;
@@ -480,7 +481,8 @@ TJpegDecodeResult DecodeJpegInto(const std::uint8_t* data, std::size_t size, con
 
 TJpegDecodeResult DecodeJpegInto(const TJpegReader& read, const TJpegDecodeOptions& options,
                                  const TJpegAllocate& allocate) {
-  std::vector<std::uint8_t> buffer(kSourceBuffer), header, rest;
+  std::vector<std::uint8_t> buffer(kSourceBuffer), header;
+  TReadAhead rest;
   TReaderSource source;
   InitReaderSource(source, read, buffer.data());
   TDecoder d;
