@@ -233,17 +233,18 @@ BENCHMARK(BM_RadiusSliderChangedAfterAPause)->Apply(OneAndAllThreads)->Unit(benc
 void PairedRun(benchmark::State& state, bool radius) {
   TSmoothWorld world;
   TFrm_Smooth* page = world.Page();
+  const std::unique_ptr<TBitmap> source = page->SourcePicture();
   using Clock = std::chrono::steady_clock;
   double routines = 0, handler = 0;
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
     if (radius) {
       const int r = page->Slider_Radius->Value() == 10 ? 11 : 10;
-      auto smoothed = SmoothPicture(page->SmoothSource.get(), r);
-      auto result = BlendByDifference(page->SmoothSource.get(), smoothed.get(), 0, {}, 50, 40);
+      auto smoothed = SmoothPicture(source.get(), r);
+      auto result = BlendByDifference(source.get(), smoothed.get(), 0, {}, 50, 40);
       benchmark::DoNotOptimize(result->ScanLine(0));
     } else {
-      auto result = BlendByDifference(page->SmoothSource.get(), page->SmoothResult.get(), 1, {}, 50, 40);
+      auto result = BlendByDifference(source.get(), page->SmoothResult.get(), 1, {}, 50, 40);
       benchmark::DoNotOptimize(result->ScanLine(0));
     }
     const Clock::time_point t1 = Clock::now();

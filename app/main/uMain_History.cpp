@@ -17,8 +17,12 @@
 #include <utility>
 
 #include "app/pixels/RotateImage.h"
+#include "platform/graphics/BmpFormat.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/files/SafeSave.h"
+#include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/files/Streams.h"
+#include "platform/rtl/threads/Threads.h"
 
 namespace {
 
@@ -190,6 +194,8 @@ class TStepHistory::TWriter {
     int error = 0;
   };
 
+  // notice: queued for the main thread after every write ended.
+  explicit TWriter(std::weak_ptr<std::function<void()>> notice) : notice_(std::move(notice)) {}
   ~TWriter() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -260,6 +266,12 @@ class TStepHistory::TWriter {
       job.picture.reset();
       lock.lock();
       done_.push_back(std::move(done));
+      lock.unlock();
+      // Told once the result can be taken in, and before a flush returns.
+      TThread::Queue([notice = notice_] {
+        if (const auto listener = notice.lock(); listener && *listener) (*listener)();
+      });
+      lock.lock();
       running_ = false;
       changed_.notify_all();
     }
@@ -272,10 +284,12 @@ class TStepHistory::TWriter {
   bool running_ = false;
   int runningPosition_ = -1;
   bool stop_ = false;
+  std::weak_ptr<std::function<void()>> notice_;
   std::thread thread_;
 };
 
-TStepHistory::TStepHistory(const std::string& programFolder) : writer_(std::make_unique<TWriter>()) {
+TStepHistory::TStepHistory(const std::string& programFolder)
+    : onWritten_(std::make_shared<std::function<void()>>()), writer_(std::make_unique<TWriter>(onWritten_)) {
   RemoveStaleHistory(programFolder);
   const std::string pid = std::to_string(::getpid());
   std::vector<std::pair<std::string, std::string>> candidates;
@@ -489,7 +503,7 @@ std::unique_ptr<TBitmap> TStepHistory::Undo() {
   if (index_ <= 0) return nullptr;
   --index_;
   const TEntry& e = entries_[std::size_t(index_)];
-  std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : LoadPicture(e.file);
+  std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : ReadPicture(e.file);
   Trim();
   return picture;
 }
@@ -499,7 +513,7 @@ std::unique_ptr<TBitmap> TStepHistory::Redo() {
   if (index_ < 0 || index_ >= Count() - 1) return nullptr;
   ++index_;
   const TEntry& e = entries_[std::size_t(index_)];
-  std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : LoadPicture(e.file);
+  std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : ReadPicture(e.file);
   Trim();
   return picture;
 }
@@ -532,10 +546,84 @@ std::unique_ptr<TBitmap> TStepHistory::Aside() {
   Collect();
   if (aside_.file.empty()) return nullptr;
   if (aside_.held) return SharedCopy(*aside_.held);
-  return LoadPicture(aside_.file);
+  return ReadPicture(aside_.file);
 }
 
 void TStepHistory::SetIndex(int index) {
   index_ = std::max(-1, std::min(index, Count() - 1));
   Trim();
+}
+
+void TStepHistory::SetOnWritten(std::function<void()> listener) { *onWritten_ = std::move(listener); }
+
+std::unique_ptr<TEntryRows> TStepHistory::OpenRows(int position) {
+  Collect();
+  if (position < 0 || position >= Count()) return nullptr;
+  const TEntry& e = entries_[std::size_t(position)];
+  if (e.ticket != 0 || e.file.empty()) return nullptr;
+  return OpenFileRows(e.file);
+}
+
+std::unique_ptr<TEntryRows> TStepHistory::OpenFileRows(const std::string& file) {
+  std::unique_ptr<TEntryRows> rows(new TEntryRows);
+  try {
+    rows->file_ = std::make_unique<TFileStream>(file, fmOpenRead | fmShareDenyNone);
+    const std::int64_t size = rows->file_->Size();
+    // The headers the history writes fit in far less; a colour table would
+    // not be a 24-bit entry anyway.
+    std::uint8_t head[1024];
+    const std::int64_t headSize = std::min<std::int64_t>(size, sizeof head);
+    rows->file_->ReadBufferAt(head, headSize, 0);
+    const TBmpLayout layout = ReadBmpLayout(head, std::size_t(headSize), std::uint64_t(size));
+    if (layout.BitCount != 24 || layout.OutBits != 24 || layout.Compression != BMP_RGB || !layout.Plain() ||
+        layout.SrcStride < std::uint64_t(layout.Width) * 3)
+      return nullptr;
+    rows->width_ = layout.Width;
+    rows->height_ = layout.Height;
+    rows->topDown_ = layout.TopDown;
+    rows->pixels_ = std::int64_t(layout.PixelOffset);
+    rows->stride_ = std::int64_t(layout.SrcStride);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  return rows;
+}
+
+// An entry's or the aside picture's file: the history's own 24-bit files
+// are read straight into the new bitmap's rows on all cores; anything else
+// (a file replaced under the history) goes through the picture loader.
+std::unique_ptr<TBitmap> TStepHistory::ReadPicture(const std::string& file) {
+  if (std::unique_ptr<TEntryRows> rows = OpenFileRows(file)) {
+    try {
+      auto picture = std::make_unique<TBitmap>(rows->Width(), rows->Height(), pf24bit);
+      const int height = rows->Height();
+      // Rows as the file holds them: bottom-up, padded to 32 bits.
+      Byte* const top = static_cast<Byte*>(picture->ScanLine(0));
+      const std::ptrdiff_t stride = -std::ptrdiff_t(picture->RowBytes());
+      ParallelRows(height, [&](int begin, int end) { rows->Read(begin, end - begin, top + begin * stride, stride); });
+      return picture;
+    } catch (const Exception&) {
+      return nullptr;
+    }
+  }
+  return LoadPicture(file);
+}
+
+TEntryRows::~TEntryRows() = default;
+
+void TEntryRows::Read(int first, int count, Byte* top, std::ptrdiff_t stride) const {
+  if (count <= 0) return;
+  if (first < 0 || first > height_ - count) throw EReadError("Rows outside the picture");
+  const std::int64_t used = std::int64_t(width_) * 3;
+  // The file's row of picture row y.
+  const auto at = [this](int y) { return pixels_ + std::int64_t(topDown_ ? y : height_ - 1 - y) * stride_; };
+  if (!topDown_ && stride == -std::ptrdiff_t(stride_)) {
+    // Laid out as in the file: one read from the band's bottom row, which
+    // comes first, to the end of its top row's pixels.
+    file_->ReadBufferAt(top + std::ptrdiff_t(count - 1) * stride, std::int64_t(count - 1) * stride_ + used,
+                        at(first + count - 1));
+    return;
+  }
+  for (int y = first; y < first + count; ++y)
+    file_->ReadBufferAt(top + std::ptrdiff_t(y - first) * stride, used, at(y));
 }

@@ -14,17 +14,47 @@
 // ".lock" in its folder while it lives; only the history's own files are
 // ever deleted, and folders are removed only when nothing else is in them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
 
+class TFileStream;
+
 // Removes the history folders of this user's runs that are gone (killed,
 // crashed): their lock is free. Only names the history makes are deleted.
 // Every new history does this first.
 void RemoveStaleHistory(const std::string& programFolder);
+
+// The rows of a written entry, read from its file when asked through a
+// handle of their own, so they stay readable when the entry is replaced or
+// its file deleted. Reads may come from several threads at once.
+class TEntryRows {
+ public:
+  ~TEntryRows();
+  TEntryRows(const TEntryRows&) = delete;
+  TEntryRows& operator=(const TEntryRows&) = delete;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Reads `count` rows from row `first` (0 at the top) into rows starting at
+  // `top`, `stride` bytes apart (negative for bottom-up), each Width() x 3
+  // bytes. Raises EReadError when the file cannot give them all; rows not
+  // yet read are then left as they were.
+  void Read(int first, int count, Byte* top, std::ptrdiff_t stride) const;
+
+ private:
+  friend class TStepHistory;
+  TEntryRows() = default;
+  std::unique_ptr<TFileStream> file_;
+  int width_ = 0, height_ = 0;
+  bool topDown_ = false;
+  std::int64_t pixels_ = 0;  // offset of the first row in the file
+  std::int64_t stride_ = 0;  // bytes from one row in the file to the next
+};
 
 class TStepHistory {
  public:
@@ -90,6 +120,15 @@ class TStepHistory {
   // Whether the picture kept aside is held in memory (until its file is written).
   bool AsideInMemory() const { return aside_.held != nullptr; }
 
+  // The rows of the entry at position, read from its file: nullptr while
+  // the entry is only in memory (its write pending or failed), or when its
+  // file cannot be opened or is not the 24-bit picture the history wrote.
+  std::unique_ptr<TEntryRows> OpenRows(int position);
+  // Called on the main thread (through the framework's queue) after the
+  // history's thread has ended a write; none by default. The history's own
+  // state is brought up to date by Collect, which the listener may call.
+  void SetOnWritten(std::function<void()> listener);
+
   bool CanUndo() const { return index_ > 0; }
   bool CanRedo() const { return index_ >= 0 && index_ < Count() - 1; }
   // The entry the working picture corresponds to; -1 when empty.
@@ -115,6 +154,8 @@ class TStepHistory {
     std::uint64_t ticket = 0;       // the write asked for it; 0 once written
     bool keepWhileShared = false;
   };
+  static std::unique_ptr<TEntryRows> OpenFileRows(const std::string& file);
+  static std::unique_ptr<TBitmap> ReadPicture(const std::string& file);
   void DropFrom(int position);
   bool Keep(TBitmap* bitmap, bool keepShared = false);
   void Trim();
@@ -127,5 +168,6 @@ class TStepHistory {
   int index_ = -1;
   std::uint64_t tickets_ = 0;
   bool wroteSinceAsked_ = false, failedSinceAsked_ = false;
+  std::shared_ptr<std::function<void()>> onWritten_;
   std::unique_ptr<TWriter> writer_;
 };

@@ -234,20 +234,24 @@ void TFrm_Smooth::FormCreate(TObject*) {
     SmoothSource = std::move(copy);
   }
   SmoothResult.reset();
+  SourceRows.reset();
   PrepareFirstPass();
   // Entry 0: the picture before smoothing, kept in memory as well while it
   // shares SmoothSource's pixels, so an undo to it reads no file; its file
-  // is written behind the user's back.
+  // is written behind the user's back, and then serves as the source.
   HistoryKeep(WorkImage.get(), true);
+  if (History) History->SetOnWritten([this] { KeepSourceInItsFile(); });
 }
 
 void TFrm_Smooth::FormDestroy(TObject*) {
   created_ = false;
+  if (History) History->SetOnWritten(nullptr);
   EndPreparing();
   firstSmoothing_.reset();
   firstBlend_.reset();
   SmoothSource.reset();
   SmoothResult.reset();
+  SourceRows.reset();
   HistoryClear();
 }
 
@@ -278,16 +282,46 @@ bool TFrm_Smooth::RunFirstPass() {
     ~TJoin() { page->EndPreparing(); }
   } join{this};
   RunSmoothing(this, &blend);
+  KeepSourceInItsFile();
   return true;
 }
 
+void TFrm_Smooth::KeepSourceInItsFile() {
+  // Before the first pass the source is read from memory, which the shown
+  // picture shares anyway.
+  if (!SmoothSource || !SmoothResult || passRunning_ || !History) return;
+  std::unique_ptr<TEntryRows> rows = History->OpenRows(0);
+  if (!rows || rows->Width() != SmoothSource->Width() || rows->Height() != SmoothSource->Height()) return;
+  SourceRows = std::move(rows);
+  SmoothSource.reset();
+  // The entry's pixels leave memory too, unless the shown picture shares them.
+  History->Collect();
+}
+
+std::unique_ptr<TBitmap> TFrm_Smooth::SourcePicture() const {
+  if (SmoothSource) {
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(SmoothSource.get());
+    return copy;
+  }
+  if (!SourceRows) return nullptr;
+  auto copy = std::make_unique<TBitmap>(SourceRows->Width(), SourceRows->Height(), pf24bit);
+  try {
+    const RowImage rows = BitmapRows(copy.get());
+    SourceRows->Read(0, rows.Height, rows.Origin, rows.Stride);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  return copy;
+}
+
 void TFrm_Smooth::Slider_FineChanged(TObject*) {
-  if (!SmoothSource) return;
+  if (!HasSource()) return;
   RunForLatestValue([this] { ApplySliders(); });
 }
 
 void TFrm_Smooth::Slider_RadiusChanged(TObject*) {
-  if (!SmoothSource) return;
+  if (!HasSource()) return;
   // Kept until the work runs: an amount change queued after it must not
   // blend with the smoothing of the radius before.
   radiusChanged_ = true;
@@ -295,12 +329,15 @@ void TFrm_Smooth::Slider_RadiusChanged(TObject*) {
 }
 
 void TFrm_Smooth::ApplySliders() {
-  if (!SmoothSource) return;
-  if (std::exchange(radiusChanged_, false))
+  if (!HasSource()) return;
+  // A radius change that fails stays asked for: the next change smooths.
+  if (radiusChanged_)
     RunSmoothing(this);
   else
     RunBlend(this);
+  radiusChanged_ = false;
   ShowResult();
+  KeepSourceInItsFile();
 }
 
 void TFrm_Smooth::ShowResult() {
@@ -339,9 +376,106 @@ void SmoothBlendIntoWorkImage(TFrm_Smooth* page) {
 
 }  // namespace
 
+// Marks a pass as running for its length: the history's listener must not
+// let go of the source the pass reads.
+struct TSmoothPassGuard {
+  explicit TSmoothPassGuard(TFrm_Smooth* p) : page(p), was(std::exchange(p->passRunning_, true)) {}
+  ~TSmoothPassGuard() { page->passRunning_ = was; }
+  TSmoothPassGuard(const TSmoothPassGuard&) = delete;
+  TSmoothPassGuard& operator=(const TSmoothPassGuard&) = delete;
+  TFrm_Smooth* page;
+  bool was;
+};
+
+namespace {
+
+// Reads the whole source from its file into `into`, on all cores.
+void SmoothReadSource(const TEntryRows& source, TBitmap* into) {
+  const RowImage rows = BitmapRows(into);
+  ParallelRows(rows.Height, [&](int begin, int end) {
+    source.Read(begin, end - begin, rows.Row(begin), rows.Stride);
+  });
+}
+
+// WorkImage's memory was taken by a pass that failed: it held the
+// history's current entry, whose file is written (else the history would
+// still share the memory and the pass would not have taken it), so the
+// picture comes back from there.
+void SmoothRestoreResult() {
+  if (!History || !WorkImage) return;
+  std::unique_ptr<TEntryRows> rows = History->OpenRows(History->Index());
+  if (!rows || rows->Width() != WorkImage->Width() || rows->Height() != WorkImage->Height()) return;
+  try {
+    SmoothReadSource(*rows, WorkImage.get());
+  } catch (const Exception&) {
+    // The failure the caller raises tells the user already.
+  }
+}
+
+// The radius changed while the source waits in its file: the source is
+// read into the result's memory (when the history no longer holds it),
+// smoothed from there into the last smoothing's memory and blended in
+// place, so the step never holds a third picture.
+void SmoothFromFile(TFrm_Smooth* page) {
+  const TEntryRows& file = *page->SourceRows;
+  const int width = file.Width(), height = file.Height();
+  TBitmap* last = page->SmoothResult.get();
+  if (!last || last->PixelFormat() != pf24bit || last->Width() != width || last->Height() != height ||
+      last->SharesPixels())
+    page->SmoothResult = std::make_unique<TBitmap>(width, height, pf24bit);
+  TBitmap* smoothed = page->SmoothResult.get();
+  std::unique_ptr<TBitmap> fresh;
+  TBitmap* source = SmoothReusableResult(smoothed);
+  if (!source) {
+    fresh = std::make_unique<TBitmap>(width, height, pf24bit);
+    source = fresh.get();
+  }
+  bool smoothing = false;
+  try {
+    SmoothReadSource(file, source);
+    smoothing = true;
+    SmoothPictureInto(source, page->Slider_Radius->Value(), BarProgress(page->ProgressBar, height), smoothed);
+    BlendByDifferenceInto(source, smoothed, page->Slider_Fine->Value(), BarProgress(page->ProgressBar, height),
+                          page->Slider_Rough->Value(), page->Slider_Mid->Value(), source);
+  } catch (...) {
+    if (!fresh) SmoothRestoreResult();
+    // No half-written smoothing is left behind to blend with.
+    if (smoothing) page->SmoothResult.reset();
+    throw;
+  }
+  if (fresh) WorkImage = std::move(fresh);
+}
+
+// The blend while the source waits in its file: its rows are read into the
+// result's rows and blended there.
+void BlendFromFile(TFrm_Smooth* page) {
+  const TEntryRows& file = *page->SourceRows;
+  TBitmap* smoothed = page->SmoothResult.get();
+  std::unique_ptr<TBitmap> fresh;
+  TBitmap* into = SmoothReusableResult(smoothed);
+  if (!into) {
+    fresh = std::make_unique<TBitmap>(file.Width(), file.Height(), pf24bit);
+    into = fresh.get();
+  }
+  try {
+    BlendByDifferenceFromRows(
+        [&file](int first, const RowImage& rows) { file.Read(first, rows.Height, rows.Origin, rows.Stride); },
+        smoothed, page->Slider_Fine->Value(), BarProgress(page->ProgressBar, file.Height()),
+        page->Slider_Rough->Value(), page->Slider_Mid->Value(), into);
+  } catch (...) {
+    if (!fresh) SmoothRestoreResult();
+    throw;
+  }
+  if (fresh) WorkImage = std::move(fresh);
+}
+
+}  // namespace
+
 void RunSmoothing(TFrm_Smooth* page, std::unique_ptr<TBitmap>* blendInto) {
-  if (!page || !page->SmoothSource) return;
+  if (!page || !page->HasSource()) return;
   TScreenCursorGuard hourglass(crHourGlass);
+  const TSmoothPassGuard running(page);
+  if (!page->SmoothSource) return SmoothFromFile(page);
   TBitmap* source = page->SmoothSource.get();
   const int width = source->Width(), height = source->Height();
   TBitmap* last = page->SmoothResult.get();
@@ -378,9 +512,11 @@ void RunSmoothing(TFrm_Smooth* page, std::unique_ptr<TBitmap>* blendInto) {
 }
 
 void RunBlend(TFrm_Smooth* page) {
-  if (!page || !page->SmoothSource) return;
+  if (!page || !page->HasSource()) return;
   // Without a smoothed picture there is nothing to blend with yet.
   if (!page->SmoothResult) return RunSmoothing(page);
   TScreenCursorGuard hourglass(crHourGlass);
+  const TSmoothPassGuard running(page);
+  if (!page->SmoothSource) return BlendFromFile(page);
   SmoothBlendIntoWorkImage(page);
 }

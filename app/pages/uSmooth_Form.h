@@ -2,6 +2,11 @@
 // and the smoothed picture for the current radius; the three amount sliders
 // only re-blend the two, the radius slider smooths again. The result is
 // WorkImage and occupies the one history entry after the picture before.
+//
+// The picture before is the history's first entry too: once that is
+// written and the first pass has run, the page reads it back from the
+// entry's file when a change needs it instead of holding it, so the step
+// holds two photo-sized pictures (the smoothing and the result), not three.
 #pragma once
 #include <memory>
 #include <thread>
@@ -9,6 +14,7 @@
 #include "app/main/uMain_Page.h"
 
 class TBitmap;
+class TEntryRows;
 class TGroupBox;
 class TProgressBar;
 class TspSkinSlider;
@@ -37,10 +43,24 @@ class TFrm_Smooth : public TStepPage {
   TspSkinStdLabel* Lbl_Progress = nullptr;
   TProgressBar* ProgressBar = nullptr;
 
-  // The picture as the step found it, and its smoothing at the current
-  // radius (none before the first pass).
+  // The picture as the step found it, in memory until it waits in the
+  // history's file (SourceRows), and its smoothing at the current radius
+  // (none before the first pass).
   std::unique_ptr<TBitmap> SmoothSource;
   std::unique_ptr<TBitmap> SmoothResult;
+  // The picture as the step found it, read back from the history's first
+  // entry; none while SmoothSource holds it.
+  std::unique_ptr<TEntryRows> SourceRows;
+  bool HasSource() const { return SmoothSource || SourceRows; }
+  // A copy of the picture as the step found it, wherever it is kept; none
+  // when there is none or its file cannot give it.
+  std::unique_ptr<TBitmap> SourcePicture() const;
+  // Lets go of SmoothSource once the history's first entry is written and
+  // the first pass has run, reading the picture from that file from then
+  // on; nothing while a pass runs. The history calls it when a write ends.
+  void KeepSourceInItsFile();
+  // Whether a smoothing or blend is running (its progress paints the page).
+  bool PassRunning() const { return passRunning_; }
 
   // The first smoothing with the sliders' settings, when the step is entered.
   bool RunFirstPass() override;
@@ -74,6 +94,8 @@ class TFrm_Smooth : public TStepPage {
   std::thread preparing_;
   bool created_ = false;
   bool radiusChanged_ = false;
+  bool passRunning_ = false;
+  friend struct TSmoothPassGuard;
 };
 
 // Smooths SmoothSource at the radius slider's value and blends it by the

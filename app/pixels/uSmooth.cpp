@@ -710,3 +710,22 @@ void SmoothAndBlendInto(TBitmap* source, int radius, int fine, int rough, int mi
   const SmoothBlendTarget target{blend, blendedRows};
   SmoothInto(rows, radius, progress, BitmapRows(smoothed), &target);
 }
+
+void BlendByDifferenceFromRows(const SourceRowsReader& source, TBitmap* smoothed, int fine,
+                               const RowProgress& progress, int rough, int mid, TBitmap* into) {
+  const RowImage t = BitmapRowsToRead(smoothed);
+  RequirePicture(t);
+  if (!into || into == smoothed || into->PixelFormat() != pf24bit || into->Width() != t.Width ||
+      into->Height() != t.Height)
+    throw EInvalidGraphicOperation("The blend's picture is not of the smoothed picture's size");
+  const RowImage out = BitmapRows(into);
+  const BlendRowsOf blend(fine, mid, rough);
+  // Each pixel is read before its bytes are written, so the blend may go in place.
+  PictureRows(
+      out.Height,
+      [&](int begin, int end) {
+        source(begin, RowImage{out.Width, end - begin, out.Row(begin), out.Stride});
+        blend(out, t, out, begin, end);
+      },
+      progress);
+}

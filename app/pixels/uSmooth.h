@@ -1,6 +1,7 @@
 // Edge-preserving skin smoothing and the blend of the smoothed picture with
 // the original by how much each pixel moved.
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "app/pixels/BitmapRows.h"
@@ -46,3 +47,13 @@ void BlendByDifferenceInto(TBitmap* source, TBitmap* smoothed, int fine, const R
 // than the source and each other, checked before anything is written.
 void SmoothAndBlendInto(TBitmap* source, int radius, int fine, int rough, int mid, const RowProgress& progress,
                         TBitmap* smoothed, TBitmap* blended);
+// Reads rows [first, first + rows.Height) of a picture kept elsewhere (a
+// file) into `rows`; called from several threads at once for other rows.
+using SourceRowsReader = std::function<void(int first, const RowImage& rows)>;
+// The blend with a source that is not in memory: each band of the source's
+// rows is read into the same rows of `into` and blended there with
+// `smoothed`, so the blend needs no third picture. The same bytes as
+// BlendByDifferenceInto; `into` is a 24-bit bitmap of the smoothed
+// picture's size other than it, checked before anything is read or written.
+void BlendByDifferenceFromRows(const SourceRowsReader& source, TBitmap* smoothed, int fine,
+                               const RowProgress& progress, int rough, int mid, TBitmap* into);

@@ -10,14 +10,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <set>
 #include <vector>
 
+#include "app/pixels/BitmapRows.h"
 #include "app/pixels/RotateImage.h"
 #include "tests/app/TempFolder.h"
 #include "platform/rtl/files/SafeSave.h"
+#include "platform/rtl/threads/Threads.h"
 
 namespace {
 
@@ -631,3 +634,154 @@ TEST(StepHistory, ADeadRunsPictureAsideIsRemovedAtTheNextStart) {
 }
 
 }  // namespace
+
+// A written entry's rows come back from its file for any band, into rows
+// laid out as a bitmap's (one read) or any other way (a read a row), and
+// stay readable through the handle when the entry is replaced and its file
+// deleted.
+TEST(StepHistory, AWrittenEntrysRowsAreReadFromItsFile) {
+  TTempFolder program;
+  TStepHistory h(program.Path());
+  constexpr int kW = 13, kH = 11;  // rows padded in the file
+  ASSERT_TRUE(h.Push(Picture(7, kW, kH).get()));
+  std::unique_ptr<TEntryRows> rows = h.OpenRows(0);
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->Width(), kW);
+  EXPECT_EQ(rows->Height(), kH);
+  const std::unique_ptr<TBitmap> want = Picture(7, kW, kH);
+  auto wantRow = [&](int y) { return static_cast<const Byte*>(want->ScanLine(y)); };
+  ASSERT_TRUE(h.ReplaceCurrent(Picture(8, kW, kH).get()));
+  ASSERT_TRUE(DeleteFile(h.EntryFile(0)));
+  struct TBand {
+    int first, count;
+  } bands[] = {{0, kH}, {0, 1}, {kH - 1, 1}, {3, 5}, {6, 5}};
+  for (const TBand& b : bands) {
+    SCOPED_TRACE(std::to_string(b.first) + "+" + std::to_string(b.count));
+    // A bitmap's own rows: bottom-up, padded as in the file.
+    TBitmap into(kW, kH, pf24bit);
+    const RowImage bitmap = BitmapRows(&into);
+    rows->Read(b.first, b.count, bitmap.Row(b.first), bitmap.Stride);
+    // Top-down rows of another stride, with a guard byte after each.
+    const std::ptrdiff_t stride = kW * 3 + 1;
+    std::vector<Byte> plain(std::size_t(stride) * std::size_t(b.count), 0xA5);
+    rows->Read(b.first, b.count, plain.data(), stride);
+    for (int y = b.first; y < b.first + b.count; ++y) {
+      EXPECT_EQ(std::memcmp(bitmap.Row(y), wantRow(y), kW * 3), 0) << y;
+      const Byte* p = plain.data() + (y - b.first) * stride;
+      EXPECT_EQ(std::memcmp(p, wantRow(y), kW * 3), 0) << y;
+      EXPECT_EQ(p[kW * 3], 0xA5) << y;
+    }
+  }
+  EXPECT_THROW(rows->Read(kH - 2, 3, nullptr, 0), EReadError);
+  EXPECT_THROW(rows->Read(-1, 1, nullptr, 0), EReadError);
+}
+
+// No rows while an entry is only in memory (written later, or its write
+// failed), nor for positions that are not there or a file that is not the
+// picture the history wrote; rows that the file no longer holds raise.
+TEST(StepHistory, RowsComeOnlyFromAWrittenPictureFile) {
+  TTempFolder program;
+  TStepHistory h(program.Path());
+  EXPECT_EQ(h.OpenRows(0), nullptr);
+  ASSERT_TRUE(h.Push(Picture(1).get()));
+  EXPECT_EQ(h.OpenRows(1), nullptr);
+  EXPECT_EQ(h.OpenRows(-1), nullptr);
+  std::promise<void> release;
+  const std::shared_future<void> go = release.get_future().share();
+  {
+    FaultGuard guard;
+    SafeSaveFaults().TempCreated = [go](const std::string&) { go.wait(); };
+    ASSERT_TRUE(h.PushLater(Picture(2).get()));
+    EXPECT_EQ(h.OpenRows(1), nullptr);  // pending
+    release.set_value();
+    h.Flush();
+  }
+  EXPECT_NE(h.OpenRows(1), nullptr);
+  {
+    FaultGuard guard;
+    SafeSaveFaults().CreateTemp = EACCES;
+    ASSERT_TRUE(h.ReplaceCurrentLater(Picture(3).get()));
+    h.Flush();
+  }
+  EXPECT_EQ(h.OpenRows(1), nullptr);  // failed: only in memory
+  // Not a picture, or not a 24-bit one.
+  const std::string file = h.EntryFile(0);
+  const std::vector<std::pair<std::string, std::function<void()>>> damages = {
+      {"text", [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << "BMxy"; }},
+      {"8-bit", [&] {
+         TBitmap grey(12, 9, pf8bit);
+         grey.SaveToFile(file);
+       }},
+  };
+  for (const auto& [name, damage] : damages) {
+    SCOPED_TRACE(name);
+    damage();
+    EXPECT_EQ(h.OpenRows(0), nullptr);
+  }
+  // Cut short after it was opened: the handle sees it and the read fails.
+  const std::unique_ptr<TBitmap> picture = Picture(4, 12, 9);
+  picture->SaveToFile(file);
+  std::unique_ptr<TEntryRows> rows = h.OpenRows(0);
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(::truncate(file.c_str(), 200), 0);
+  std::vector<Byte> into(12 * 3 * 9);
+  EXPECT_THROW(rows->Read(0, 9, into.data(), 12 * 3), EReadError);
+  EXPECT_NO_THROW(rows->Read(8, 1, into.data(), 12 * 3));  // the first row in the file is still there
+}
+
+// The listener hears on the main thread, through the framework's queue,
+// once a write behind the user's back has ended.
+TEST(StepHistory, TheListenerHearsWhenAWriteEnds) {
+  TTempFolder program;
+  TStepHistory h(program.Path());
+  int heard = 0;
+  bool onMain = true;
+  h.SetOnWritten([&] {
+    ++heard;
+    onMain = onMain && IsMainThread();
+  });
+  while (CheckSynchronize()) {
+  }
+  ASSERT_TRUE(h.PushLater(Picture(1).get()));
+  h.Flush();
+  EXPECT_EQ(heard, 0);  // only through the queue
+  while (CheckSynchronize()) {
+  }
+  EXPECT_EQ(heard, 1);
+  EXPECT_TRUE(onMain);
+  EXPECT_NE(h.OpenRows(0), nullptr);
+  h.SetOnWritten(nullptr);
+  ASSERT_TRUE(h.ReplaceCurrentLater(Picture(2).get()));
+  h.Flush();
+  while (CheckSynchronize()) {
+  }
+  EXPECT_EQ(heard, 1);
+}
+
+// Entries read back from their files give the pictures' exact bytes for
+// rows with and without padding; a file that is not the history's own
+// kind (replaced under it) still loads through the picture loader.
+TEST(StepHistory, UndoAndRedoReadTheirFilesExactly) {
+  struct TSize {
+    int w, h;
+  } sizes[] = {{12, 9}, {13, 11}, {1, 1}, {301, 7}, {2, 300}};
+  for (const TSize& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    TTempFolder program;
+    TStepHistory h(program.Path());
+    ASSERT_TRUE(h.Push(Picture(1, size.w, size.h).get()));
+    ASSERT_TRUE(h.PushLater(Picture(2, size.w, size.h).get()));
+    h.Flush();
+    ASSERT_FALSE(h.InMemory(1));
+    EXPECT_EQ(TagOf(h.Undo()), 1);
+    EXPECT_EQ(TagOf(h.Redo()), 2);
+    TBitmap other;
+    other.Assign(Picture(3, size.w, size.h).get());
+    other.SetPixelFormat(pf32bit);
+    other.SaveToFile(h.EntryFile(0));
+    const std::unique_ptr<TBitmap> undone = h.Undo();
+    ASSERT_NE(undone, nullptr);
+    undone->SetPixelFormat(pf24bit);
+    EXPECT_EQ(TagOf(undone), 3);
+  }
+}

@@ -4,9 +4,14 @@
 // history of two entries that never loses the picture before.
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
+#include <vector>
 
 #include "app/pixels/RotateImage.h"
+#include "app/main/uMain.h"
 #include "app/main/uMain_History.h"
 #include "app/pixels/uSmooth.h"
 #include "app/pages/uSmooth_Form.h"
@@ -170,7 +175,9 @@ TEST_F(SmoothPage, EnteringTheStepKeepsThePictureBeforeAndShowsTheFirstResult) {
   std::unique_ptr<TBitmap> expected = Expected(10, {0, 40, 50});
   ASSERT_GT(MaxDifference(*expected, *source), 8) << "the picture must give the smoothing work";
   ExpectResultOverSource(*expected);
-  EXPECT_EQ(MaxDifference(*p->SmoothSource, *source), 0);
+  std::unique_ptr<TBitmap> kept = p->SourcePicture();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(MaxDifference(*kept, *source), 0);
   std::unique_ptr<TBitmap> smoothed = SmoothPicture(source.get(), 10);
   EXPECT_EQ(MaxDifference(*p->SmoothResult, *smoothed), 0);
   // The display shows the result at the zoom the step came in with.
@@ -261,17 +268,118 @@ TEST_F(SmoothPage, ArrowKeysOnASliderReblend) {
   EXPECT_EQ(History->Count(), 2);
 }
 
-// The picture before the step stays in memory beside the step's source,
-// whose pixels it shares, so an undo to it reads no file.
-TEST_F(SmoothPage, UndoToThePictureBeforeReadsNoFile) {
-  Enter(GrainPicture(64, 48));
+// Once the picture before is written as the history's first entry, the
+// step lets go of it (the history too) and reads it back from that file for
+// each change: the smoothing and the result are all it holds, and every
+// change, in place or into a new picture while the last result's write is
+// pending, gives the routines' bytes. Undo to the picture before reads it
+// from the file as well.
+TEST_F(SmoothPage, OnceThePictureBeforeIsWrittenChangesReadItFromItsFile) {
+  Enter(GrainPicture(97, 61));
+  TFrm_Smooth* p = Smooth();
   History->Flush();
-  EXPECT_TRUE(History->InMemory(0));
-  ASSERT_TRUE(DeleteFile(History->EntryFile(0)));
+  Idle();  // the history tells the page that the write has ended
+  EXPECT_EQ(p->SmoothSource, nullptr);
+  ASSERT_NE(p->SourceRows, nullptr);
+  EXPECT_FALSE(History->InMemory(0));
+  std::unique_ptr<TBitmap> kept = p->SourcePicture();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(MaxDifference(*kept, *source), 0);
+  struct TCase {
+    TspSkinSlider* slider;
+    int value;
+    int radius;
+    TAmounts amounts;
+  } cases[] = {
+      {p->Slider_Fine, 30, 10, {30, 40, 50}},
+      {p->Slider_Radius, 17, 17, {30, 40, 50}},
+      {p->Slider_Mid, 70, 17, {30, 70, 50}},
+      {p->Slider_Radius, 5, 5, {30, 70, 50}},
+      {p->Slider_Rough, 90, 5, {30, 70, 90}},
+  };
+  for (bool pending : {false, true}) {
+    // Each round from the sliders' first values.
+    Release(p->Slider_Radius, 10);
+    for (TspSkinSlider* slider : {p->Slider_Fine, p->Slider_Mid, p->Slider_Rough})
+      Release(slider, slider == p->Slider_Fine ? 0 : slider == p->Slider_Mid ? 40 : 50);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.slider->Name() << " " << c.value << (pending ? " pending" : ""));
+      std::promise<void> release;
+      const std::shared_future<void> go = release.get_future().share();
+      {
+        FaultGuard guard;
+        if (pending) {
+          // The last result's entry is written again and waits, so the
+          // history shares its memory: the change goes into a new picture.
+          SafeSaveFaults().TempCreated = [go](const std::string&) { go.wait(); };
+          HistoryReplaceCurrent(WorkImage.get());
+        }
+        const TBitmap* shown = WorkImage.get();
+        Release(c.slider, c.value);
+        EXPECT_EQ(WorkImage.get() != shown, pending);
+        release.set_value();
+        History->Flush();
+      }
+      ExpectResultOverSource(*Expected(c.radius, c.amounts));
+      EXPECT_EQ(MaxDifference(*p->SmoothResult, *SmoothPicture(source.get(), c.radius)), 0);
+      EXPECT_EQ(p->SmoothSource, nullptr);
+    }
+  }
   Click(main->Btn_Undo);
-  ASSERT_NE(WorkImage, nullptr);
   EXPECT_EQ(MaxDifference(*WorkImage, *source), 0);
-  EXPECT_EQ(History->Index(), 0);
+  Release(p->Slider_Mid, 20);
+  ExpectResultOverSource(*Expected(5, {30, 20, 90}));
+}
+
+// A change whose source cannot be read back (its file cut short under the
+// step, which holds it open) raises and leaves the picture shown, its
+// history entry and the smoothing as they were, under the normal cursor;
+// once the file is whole again, the next change makes the result for every
+// slider's value, the radius the failed change asked for included.
+TEST_F(SmoothPage, ASourceThatCannotBeReadBackLeavesThePictureAsItWas) {
+  Enter(GrainPicture(97, 61));
+  TFrm_Smooth* p = Smooth();
+  History->Flush();
+  Idle();
+  ASSERT_NE(p->SourceRows, nullptr);
+  const std::string file = History->EntryFile(0);
+  std::vector<char> whole;
+  {
+    std::ifstream in(file, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(whole.size(), 200u);
+  const std::unique_ptr<TBitmap> before = Copy(WorkImage.get());
+  const std::unique_ptr<TBitmap> smoothed = Copy(p->SmoothResult.get());
+  ASSERT_EQ(::truncate(file.c_str(), 200), 0);
+  struct TCase {
+    TspSkinSlider* slider;
+    int value;
+    std::function<void()> changed;
+  } cases[] = {
+      {p->Slider_Fine, 20, [p] { p->Slider_FineChanged(p->Slider_Fine); }},
+      {p->Slider_Radius, 12, [p] { p->Slider_RadiusChanged(p->Slider_Radius); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.slider->Name());
+    History->Flush();  // the result's memory is the page's alone: the change goes in place
+    c.slider->SetValue(c.value);
+    EXPECT_THROW(c.changed(), EReadError);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    ASSERT_NE(WorkImage, nullptr);
+    EXPECT_EQ(MaxDifference(*WorkImage, *before), 0);
+    ASSERT_NE(p->SmoothResult, nullptr);
+    EXPECT_EQ(MaxDifference(*p->SmoothResult, *smoothed), 0);
+    EXPECT_EQ(History->Count(), 2);
+    EXPECT_EQ(History->Index(), 1);
+    EXPECT_EQ(Entry(1, *before), 0);
+  }
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);  // the same file the step holds
+    out.write(whole.data(), std::streamsize(whole.size()));
+  }
+  Release(p->Slider_Mid, 55);
+  ExpectResultOverSource(*Expected(12, {20, 55, 50}));
 }
 
 // Once its history entry is written, the result's own memory takes the

@@ -116,6 +116,16 @@ std::vector<NamedRoutine> ThreadedRoutines() {
          a.insert(a.end(), b.begin(), b.end());
          return a;
        }},
+      {"blend from rows read in bands", [quiet](const RowImage& s) {
+         std::unique_ptr<TBitmap> smoothed = AsBitmap(SmoothPicture(s, 8)), into = AsBitmap(s);
+         BlendByDifferenceFromRows(
+             [&s](int first, const RowImage& rows) {
+               for (int y = 0; y < rows.Height; ++y)
+                 std::memcpy(rows.Row(y), s.Row(first + y), std::size_t(s.Width) * 3);
+             },
+             smoothed.get(), 5, quiet, 90, 30, into.get());
+         return Bytes(into.get());
+       }},
       {"highlight removal", [](const RowImage& s) {
          std::vector<Byte> a = Bytes(ApplyHighlightRemoval(PrepareHighlightMask(s), 60));
          std::unique_ptr<TBitmap> patch = AsBitmap(s);

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "tests/app/pixels/RowImageTestSupport.h"
 #include "tests/support/CpuPaths.h"
@@ -450,3 +452,60 @@ TEST(SmoothAndBlendInto, RefusesPicturesThatCannotHoldTheResults) {
 }
 
 }  // namespace
+
+// The blend of a source read band by band into the result's own rows gives
+// the direct definition's bytes over whatever the result held, whichever
+// SIMD path runs; the reader is asked for every row once, in bands.
+TEST(BlendByDifferenceFromRows, ReadsEachBandIntoTheResultAndBlendsItThere) {
+  ForEachCpuPath([&] {
+    for (const std::pair<int, int>& size : {std::pair{71, 203}, {17, 5}, {1, 40}, {130, 1}}) {
+      const int w = size.first, h = size.second;
+      SCOPED_TRACE(testing::Message() << w << "x" << h);
+      const RowImageBuffer src = Make(w, h, Portrait);
+      const RowImageBuffer sm = SmoothPicture(src, 6);
+      std::unique_ptr<TBitmap> smoothed = BitmapFromRows(sm);
+      std::unique_ptr<TBitmap> into = BitmapFromRows(Make(w, h, Portrait));
+      // What the result held before: the reader must write over all of it.
+      const RowImage before = BitmapRows(into.get());
+      for (int y = 0; y < h; ++y) std::memset(before.Row(y), 0x5A, std::size_t(w) * 3);
+      std::vector<int> asked(std::size_t(h), 0);
+      std::mutex lock;
+      std::vector<int> heard;
+      BlendByDifferenceFromRows(
+          [&](int first, const RowImage& rows) {
+            ASSERT_EQ(rows.Width, w);
+            for (int y = 0; y < rows.Height; ++y) {
+              std::memcpy(rows.Row(y), src.Row(first + y), std::size_t(w) * 3);
+              std::lock_guard<std::mutex> hold(lock);
+              ++asked[std::size_t(first + y)];
+            }
+          },
+          smoothed.get(), 10, [&](int done, int) { heard.push_back(done); }, 70, 40, into.get());
+      const RowImageBuffer want = ReferenceBlend(src, sm, 10, 70, 40);
+      const RowImage got = BitmapRows(into.get());
+      for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(got.Row(y), want.Row(y), std::size_t(w) * 3), 0) << "row " << y;
+      EXPECT_EQ(std::count(asked.begin(), asked.end(), 1), std::ptrdiff_t(h));
+      ASSERT_FALSE(heard.empty());
+      EXPECT_EQ(heard.back(), h);
+    }
+  });
+}
+
+// Sizes are checked before the reader is asked for anything; a reader's
+// failure reaches the caller.
+TEST(BlendByDifferenceFromRows, RefusesResultsThatDoNotFitAndPassesReadFailuresOn) {
+  std::unique_ptr<TBitmap> smoothed = BitmapFromRows(Make(20, 10, Portrait));
+  std::unique_ptr<TBitmap> other = BitmapFromRows(Make(20, 11, Portrait));
+  TBitmap grey(20, 10, pf8bit);
+  bool asked = false;
+  const SourceRowsReader reader = [&](int, const RowImage&) { asked = true; };
+  for (TBitmap* into : {other.get(), smoothed.get(), static_cast<TBitmap*>(nullptr), &grey}) {
+    EXPECT_THROW(BlendByDifferenceFromRows(reader, smoothed.get(), 0, {}, 50, 40, into), EInvalidGraphicOperation);
+  }
+  EXPECT_FALSE(asked);
+  std::unique_ptr<TBitmap> into = BitmapFromRows(Make(20, 10, Portrait));
+  EXPECT_THROW(BlendByDifferenceFromRows([](int, const RowImage&) { throw EReadError("gone"); }, smoothed.get(), 0,
+                                         {}, 50, 40, into.get()),
+               EReadError);
+}
