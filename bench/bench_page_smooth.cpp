@@ -163,6 +163,8 @@ void BM_AmountSliderChangedAfterAPause(benchmark::State& state) {
     page->Slider_FineChanged(page->Slider_Fine);
     world.Idle();
   }
+  // 1 when the changes read the picture before from the history's file.
+  state.counters["source_in_file"] = page->SourceRows ? 1 : 0;
   ReportPeakMemory(state);
 }
 BENCHMARK(BM_AmountSliderChangedAfterAPause)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond);
@@ -223,6 +225,8 @@ void BM_RadiusSliderChangedAfterAPause(benchmark::State& state) {
     page->Slider_RadiusChanged(page->Slider_Radius);
     world.Idle();
   }
+  // 1 when the changes read the picture before from the history's file.
+  state.counters["source_in_file"] = page->SourceRows ? 1 : 0;
   ReportPeakMemory(state);
 }
 BENCHMARK(BM_RadiusSliderChangedAfterAPause)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond)->MinTime(4);
