@@ -6,6 +6,7 @@
 #include "platform/graphics/jpeg/JPEGImage.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/SafeSave.h"
+#include "platform/rtl/files/Streams.h"
 
 std::string SaveFailureReason(int errorCode) {
   switch (errorCode) {
@@ -58,7 +59,9 @@ bool SaveAsJpeg(TBitmap* picture, const std::string& fileName, int quality, std:
     TJPEGImage jpeg;
     jpeg.Assign(picture);
     jpeg.CompressionQuality = std::clamp(quality, 1, 100);
-    jpeg.SaveToFile(fileName);
+    // The file takes the bytes as the bands are compressed: at the highest
+    // quality a photo's file runs to a third of its pixels: never held whole.
+    SafeSaveFile(fileName, [&jpeg](TStream& out) { jpeg.CompressTo(out); });
   });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/graphics/jpeg/JPEGImage.h"
 
 #include "platform/graphics/jpeg/JpegCodec.h"
+#include "platform/graphics/jpeg/JpegEncodeBands.h"
 #include "platform/graphics/jpeg/JpegFileData.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
@@ -106,12 +107,16 @@ bool TJPEGImage::CanLoad(const std::uint8_t* head, std::size_t size) const {
   return size >= 2 && head[0] == 0xFF && head[1] == 0xD8;
 }
 
-void TJPEGImage::Compress() {
-  if (bitmap_->Empty()) DIBNeeded();
+TJpegEncodeOptions TJPEGImage::EncodeOptions() const {
   TJpegEncodeOptions o;
   o.Quality = CompressionQuality;
   o.Progressive = ProgressiveEncoding;
   o.Grayscale = grayscale_;
+  return o;
+}
+
+void TJPEGImage::EncodePixels(const std::function<void(const TJpegEncodeSource&)>& encode) {
+  if (bitmap_->Empty()) DIBNeeded();
   const TBitmap* src = bitmap_.get();
   TBitmap converted;
   if (!src->Empty() && !EncodableAsIs(*src)) {
@@ -121,13 +126,34 @@ void TJPEGImage::Compress() {
   }
   if (src->Empty()) throw EInvalidGraphicOperation("Cannot save an empty JPEG image");
   // libjpeg reads the bitmap's own rows, bottom-up block and all.
-  const auto* top = static_cast<const std::uint8_t*>(src->ScanLine(0));
-  data_ = EncodeJpegRows(top, -std::ptrdiff_t(src->RowBytes()), src->Width(), src->Height(),
-                         src->PixelFormat() == pf8bit, o);
+  encode(TJpegEncodeSource{static_cast<const std::uint8_t*>(src->ScanLine(0)), -std::ptrdiff_t(src->RowBytes()),
+                           src->Width(), src->Height(), src->PixelFormat() == pf8bit});
+}
+
+void TJPEGImage::Compress() {
+  const TJpegEncodeOptions o = EncodeOptions();
+  EncodePixels([&](const TJpegEncodeSource& s) {
+    data_ = EncodeJpegRows(s.top, s.pitch, s.width, s.height, s.grey, o);
+  });
   file_.reset();
   dataWidth_ = bitmap_->Width();
   dataHeight_ = bitmap_->Height();
   // The pixels stay as they are; later decodes read the new data.
+}
+
+void TJPEGImage::CompressTo(TStream& stream) {
+  const TJpegEncodeOptions o = EncodeOptions();
+  // Every scan of a progressive file covers the whole picture: it is
+  // compressed whole first.
+  if (HasData() || o.Progressive) {
+    SaveToStream(stream);
+    return;
+  }
+  EncodePixels([&](const TJpegEncodeSource& s) {
+    EncodeJpegBands(s.top, s.pitch, s.width, s.height, s.grey, o, [&stream](const std::uint8_t* data, std::size_t size) {
+      stream.WriteBuffer(data, std::int64_t(size));
+    });
+  });
 }
 
 void TJPEGImage::SaveToStream(TStream& stream) {

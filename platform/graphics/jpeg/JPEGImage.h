@@ -4,7 +4,9 @@
 // stays in the file (TJpegFileData) and is read again, checked, when it is
 // decoded or saved; other data is held in memory.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,7 +14,17 @@
 #include "platform/graphics/Graphic.h"
 
 class TJpegFileData;
+struct TJpegEncodeOptions;
 struct TJpegRows;
+
+// Rows an encoder reads where they lie: row y at top + y * pitch, 24-bit
+// B,G,R or, when grey, 8-bit levels.
+struct TJpegEncodeSource {
+  const std::uint8_t* top;
+  std::ptrdiff_t pitch;
+  int width, height;
+  bool grey;
+};
 
 // Makes the bitmap's section for a decode of that size and depth (8 bits
 // grey, else 24) and gives its rows to the codec top row first, so libjpeg
@@ -60,6 +72,11 @@ class TJPEGImage : public TGraphic {
   bool CanLoad(const std::uint8_t* head, std::size_t size) const override;
   // Compresses the current pixels with the encoding options.
   void Compress();
+  // Writes what SaveToStream writes, but assigned pixels go into the stream
+  // as they are compressed, band by band, and no compressed copy is kept:
+  // a photo's file never has to be held whole on its way out. A later save
+  // compresses again.
+  void CompressTo(TStream& stream);
   // Decodes now (done on demand by Draw, Assign to a bitmap, Bitmap()).
   void DIBNeeded();
   // The decoded pixels (decoding first when needed).
@@ -80,6 +97,10 @@ class TJPEGImage : public TGraphic {
 
  private:
   void DropPixels();
+  TJpegEncodeOptions EncodeOptions() const;
+  // Hands encode the pixels in a form the encoder takes (decoding or
+  // converting first when needed); raises for an empty picture.
+  void EncodePixels(const std::function<void(const TJpegEncodeSource&)>& encode);
   bool HasData() const { return !data_.empty() || file_ != nullptr; }
   // The compressed data, in memory or in its file; neither after a bitmap
   // was assigned.

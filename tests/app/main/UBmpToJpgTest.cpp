@@ -8,6 +8,8 @@
 #include "tests/app/TempFolder.h"
 #include "app/pixels/RotateImage.h"
 #include "platform/graphics/jpeg/JpegCodec.h"
+#include "platform/graphics/jpeg/JpegEncodeBands.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/files/SafeSave.h"
 
 namespace {
@@ -112,6 +114,55 @@ TEST(PictureSaves, FailAndSayWhyWithoutTouchingTheTarget) {
       FindClose(rec);
       EXPECT_EQ(files, 1);
     }
+}
+
+// A photo goes into its file band by band while later bands are still being
+// compressed: the file is right for any thread count, and a failure half way,
+// with part of the file written, still leaves the user's file as it was.
+TEST(SaveAsJpeg, APictureOfManyBandsSavesWholeOrNotAtAll) {
+  TTempFolder t;
+  auto picture = PatternPicture(300, 1000);
+  const auto* top = static_cast<const Byte*>(picture->ScanLine(0));
+  const std::ptrdiff_t pitch = static_cast<const Byte*>(picture->ScanLine(1)) - top;
+  const auto expected = EncodeJpegRows(top, pitch, 300, 1000, false, TJpegEncodeOptions{100});
+  const std::string old = "the user's earlier photo";
+  struct Fault {
+    const char* name;
+    int failRow;             // a band whose compressor fails
+    std::int64_t diskSpace;  // the disk full after this many bytes
+    const char* reason;
+  };
+  const Fault faults[] = {
+      {"last band", 999, -1, "无法写入文件。"},
+      {"middle band", 500, -1, "无法写入文件。"},
+      {"disk full half way", -1, std::int64_t(expected.size() / 2), "磁盘空间不足。"},
+  };
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    SetParallelThreadCount(threads);
+    ASSERT_TRUE(SaveAsJpeg(picture.get(), t / "photo.jpg", 100));
+    EXPECT_TRUE(ReadAll(t / "photo.jpg") == std::string(expected.begin(), expected.end()));
+    for (const Fault& f : faults) {
+      SCOPED_TRACE(f.name);
+      FaultGuard guard;
+      WriteAll(t / "photo.jpg", old);
+      JpegBandFaults().FailRow = f.failRow;
+      SafeSaveFaults().DiskSpace = f.diskSpace;
+      std::string error;
+      EXPECT_FALSE(SaveAsJpeg(picture.get(), t / "photo.jpg", 100, &error));
+      JpegBandFaults() = TJpegBandFaults{};
+      SafeSaveFaults() = TSafeSaveFaults{};
+      EXPECT_EQ(error, f.reason);
+      EXPECT_EQ(ReadAll(t / "photo.jpg"), old);
+      TSearchRec rec;
+      int files = 0;
+      for (int r = FindFirst(t / "*", faAnyFile, rec); r == 0; r = FindNext(rec))
+        if (rec.Name != "." && rec.Name != "..") ++files;
+      FindClose(rec);
+      EXPECT_EQ(files, 1);
+    }
+  }
+  SetParallelThreadCount(0);
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,6 +286,100 @@ TEST(JpegEncodeBands, ASinksOwnFailureReachesTheCaller) {
         EXPECT_GT(calls, 3);
       }
     }
+}
+
+// A memory stream that notes the largest single write.
+class BandsWrites : public TMemoryStream {
+ public:
+  std::int64_t Write(const void* buffer, std::int64_t count) override {
+    largest = std::max(largest, count);
+    ++writes;
+    return TMemoryStream::Write(buffer, count);
+  }
+  std::vector<std::uint8_t> Bytes() {
+    const auto* p = static_cast<const std::uint8_t*>(Memory());
+    return std::vector<std::uint8_t>(p, p + Size());
+  }
+  std::int64_t largest = 0;
+  int writes = 0;
+};
+
+TEST(JpegEncodeBands, CompressToWritesWhatASaveWritesWithoutHoldingTheFile) {
+  const BandsPicture noisy = BandsPaint(301, 1100, 3, true);
+  const auto colour = [&] {
+    auto b = std::make_unique<TBitmap>(301, 1100, pf24bit);
+    for (int y = 0; y < 1100; ++y)
+      std::memcpy(b->ScanLine(y), noisy.block.data() + std::ptrdiff_t(1100 - 1 - y) * noisy.stride, 301 * 3);
+    return b;
+  };
+  const auto grey = [] {
+    std::vector<RGBQUAD> ramp;
+    for (int i = 0; i < 256; ++i) ramp.push_back(RGBQUAD{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0});
+    auto b = std::make_unique<TBitmap>();
+    // Noise, so the file outgrows the first band's block.
+    std::uint8_t* block = b->NewImage(640, 1400, pf8bit, ramp);
+    for (std::size_t i = 0; i < std::size_t(b->RowBytes()) * 1400; ++i) block[i] = std::uint8_t(i * 2654435761u >> 13);
+    return b;
+  };
+  const auto deep = [&] {
+    auto b = colour();
+    b->SetPixelFormat(pf32bit);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<TBitmap>()> make;
+    bool progressive;
+    bool streamed;  // passed on band by band, never whole
+  };
+  const Case cases[] = {
+      {"colour", colour, false, true},
+      {"grey", grey, false, true},
+      {"32-bit, converted first", deep, false, true},
+      {"progressive, compressed whole", colour, true, false},
+  };
+  for (const Case& c : cases)
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads");
+      BandsThreads forced(threads);
+      const std::unique_ptr<TBitmap> picture = c.make();
+      TJPEGImage reference;
+      reference.CompressionQuality = 100;
+      reference.ProgressiveEncoding = c.progressive;
+      reference.Assign(picture.get());
+      const std::vector<std::uint8_t> expected = Saved(reference);
+
+      TJPEGImage jpeg;
+      jpeg.CompressionQuality = 100;
+      jpeg.ProgressiveEncoding = c.progressive;
+      jpeg.Assign(picture.get());
+      BandsWrites out;
+      jpeg.CompressTo(out);
+      EXPECT_EQ(out.Bytes(), expected);
+      if (c.streamed) {
+        EXPECT_LT(out.largest, std::int64_t(expected.size()) / 2);
+        EXPECT_FALSE(jpeg.DataInMemory());
+      }
+      // A second save writes the same file again.
+      BandsWrites again;
+      jpeg.CompressTo(again);
+      EXPECT_EQ(again.Bytes(), expected);
+    }
+  // Data loaded goes out as it came.
+  TJPEGImage loaded;
+  const std::vector<std::uint8_t> bytes = JpegRefEncode(noisy.topDown, 301, 1100, 3, {90, false, false});
+  TMemoryStream source;
+  source.WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
+  source.SetPosition(0);
+  loaded.LoadFromStream(source);
+  BandsWrites out;
+  loaded.CompressTo(out);
+  EXPECT_EQ(out.Bytes(), bytes);
+  // Nothing to compress is refused before a byte goes out.
+  TJPEGImage empty;
+  BandsWrites none;
+  EXPECT_THROW(empty.CompressTo(none), EInvalidGraphicOperation);
+  EXPECT_EQ(none.Size(), 0);
 }
 
 }  // namespace
