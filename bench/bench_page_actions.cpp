@@ -336,4 +336,35 @@ void BM_SaveJpeg(benchmark::State& state) {
 BENCHMARK(BM_SaveJpeg)->ArgName("threads")->Arg(1)->Arg(AllBenchThreads())->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
+// Holding the mouse on the save step's picture to see the photo as opened,
+// which waits in the history's folder, reached through the blemish step:
+// the time runs from the press to the photo painted; the release (the
+// result shown again) is the counter up_ms.
+void BM_HoldMouseOnSaveStep(benchmark::State& state) {
+  TBenchThreads threads(state.range(0));
+  TActionWorld world(kBlemishStep);
+  world.Main()->Btn_NextClick(world.Main());
+  world.Idle();
+  History->Flush();
+  TImage* image = world.Page()->Image1;
+  const TPoint centre = image->ClientToScreen(TPoint{image->Width() / 2, image->Height() / 2});
+  world.Display().MouseMove(centre.X, centre.Y);
+  world.Idle();
+  double up = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    world.Display().MouseDown(centre.X, centre.Y);
+    world.Idle();
+    const Clock::time_point shown = Clock::now();
+    world.Display().MouseUp(centre.X, centre.Y);
+    world.Idle();
+    up += std::chrono::duration<double, std::milli>(Clock::now() - shown).count();
+    state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+  }
+  state.counters["up_ms"] = benchmark::Counter(up, benchmark::Counter::kAvgIterations);
+  Report(state);
+}
+BENCHMARK(BM_HoldMouseOnSaveStep)->ArgName("threads")->Arg(1)->Arg(AllBenchThreads())->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/dialogs/uSaveFile.h"
 
 #include "app/main/uMain.h"
+#include "app/main/uMain_History.h"
 
 TFrm_SaveFile::TFrm_SaveFile(TComponent* AOwner) : TStepPage(AOwner) {
   BeginLayout();
@@ -20,9 +21,15 @@ TFrm_SaveFile::TFrm_SaveFile(TComponent* AOwner) : TStepPage(AOwner) {
 }
 
 void TFrm_SaveFile::Image1MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+  // The photo as opened waits in the history's folder until it is asked
+  // for; read back on all cores, it is there well within a click.
+  if (!OriginalImage && History && History->HasAside()) OriginalImage = History->Aside();
   if (Frm_Main) Frm_Main->ShowPictureZoomed(OriginalImage.get(), Image1, 0);
 }
 
 void TFrm_SaveFile::Image1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
   if (Frm_Main) Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
+  // While the result is shown it goes back to waiting in its file, so the
+  // step holds one photo-sized picture, not two.
+  if (OriginalImage && History && History->HasAside() && !History->AsideInMemory()) OriginalImage.reset();
 }

@@ -574,15 +574,14 @@ void TFrm_Main::ShowStep(int step) {
   if (step < stepOpen || step > stepSave) return;
   delete StepForm;
   StepForm = nullptr;
-  // The photo as opened is wanted again only on the last step.
-  if (step == stepSave && !OriginalImage && History && History->HasAside()) OriginalImage = History->Aside();
   // What the step before freed goes back to the system before the next
   // one allocates its own.
   ReturnFreeHeapMemory();
   StepForm = kSteps[step].make(this);
-  // Until the last step the photo as opened waits in the history's folder
-  // instead of memory, which the steps between need for their own
-  // pictures. Its write is queued after the page's own first entry.
+  // The photo as opened waits in the history's folder instead of memory,
+  // which the steps need for their own pictures, until the save step shows
+  // it while the mouse is held. Its write is queued after the page's own
+  // first entry.
   if (step != stepSave && OriginalImage && History && History->KeepAside(OriginalImage.get())) OriginalImage.reset();
   Pnl_Task->SetCaption(kSteps[step].task);
   if (step == stepOpen) {

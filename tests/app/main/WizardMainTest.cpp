@@ -241,9 +241,12 @@ TEST_F(WizardMain, NextWalksTheEnabledStepsWithTheirHints) {
     EXPECT_EQ(History->Count(), st.step == 5 ? 2 : st.step < 7 ? 1 : 0);
     EXPECT_EQ(main->Btn_Undo->Enabled(), st.step == 5);
   }
-  // Leaving step 1 kept the picture as loaded.
-  ASSERT_NE(OriginalImage, nullptr);
-  EXPECT_EQ(MaxDifference(*OriginalImage, loaded), 0);
+  // Leaving step 1 kept the picture as loaded, waiting in the history's
+  // folder until the save step's picture is held.
+  EXPECT_EQ(OriginalImage, nullptr);
+  const std::unique_ptr<TBitmap> kept = History->Aside();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(MaxDifference(*kept, loaded), 0);
   EXPECT_TRUE(main->Btn_Next->Enabled());
 }
 

@@ -95,9 +95,10 @@ class WizardSave : public WizardTest {
   }
 };
 
-// The picture as loaded is not held in memory on the steps between: it
-// waits in the history's folder and comes back for the save step.
-TEST_F(WizardSave, ThePictureAsLoadedWaitsOnDiskUntilTheSaveStep) {
+// The picture as loaded is not held in memory on the steps between nor on
+// the save step: it waits in the history's folder and comes back only while
+// the mouse is held on the save step's picture.
+TEST_F(WizardSave, ThePictureAsLoadedWaitsOnDiskUntilTheMouseIsHeld) {
   WriteJpeg("face.jpg", 160, 120);
   Open("face.jpg");
   TBitmap loaded;
@@ -115,13 +116,29 @@ TEST_F(WizardSave, ThePictureAsLoadedWaitsOnDiskUntilTheSaveStep) {
   }
   Click(main->Btn_Next);
   ASSERT_EQ(main->CurrentStep, 7);
-  ASSERT_NE(OriginalImage, nullptr);
-  EXPECT_EQ(MaxDifference(*OriginalImage, loaded), 0);
-  EXPECT_NE(MaxDifference(*OriginalImage, *WorkImage), 0);
+  EXPECT_EQ(OriginalImage, nullptr);
+  History->Flush();
+  EXPECT_FALSE(History->AsideInMemory());
+  TImage* image = Page()->Image1;
+  const TPoint p = image->ClientToScreen(TPoint{20, 20});
+  for (int press = 0; press < 2; ++press) {
+    SCOPED_TRACE(press);
+    s.display.MouseMove(p.X, p.Y);
+    s.display.MouseDown(p.X, p.Y);
+    Idle();
+    ASSERT_NE(OriginalImage, nullptr);
+    EXPECT_EQ(MaxDifference(*OriginalImage, loaded), 0);
+    EXPECT_NE(MaxDifference(*OriginalImage, *WorkImage), 0);
+    s.display.MouseUp(p.X, p.Y);
+    Idle();
+    EXPECT_EQ(OriginalImage, nullptr);
+  }
 }
 
 TEST_F(WizardSave, HoldingTheMouseShowsThePictureAsLoaded) {
   ReachSave();
+  const std::unique_ptr<TBitmap> loaded = History->Aside();
+  ASSERT_NE(loaded, nullptr);
   TImage* image = Page()->Image1;
   ASSERT_EQ(ZoomFactor, 1.0f);
   EXPECT_EQ(image->Cursor(), crHandPoint);
@@ -130,11 +147,11 @@ TEST_F(WizardSave, HoldingTheMouseShowsThePictureAsLoaded) {
     s.display.MouseMove(p.X, p.Y);
     s.display.MouseDown(p.X, p.Y, b);
     Idle();
-    EXPECT_EQ(MaxDifference(*image->Picture()->Bitmap(), *OriginalImage), 0);
+    EXPECT_EQ(MaxDifference(*image->Picture()->Bitmap(), *loaded), 0);
     s.display.MouseUp(p.X, p.Y, b);
     Idle();
     EXPECT_EQ(MaxDifference(*image->Picture()->Bitmap(), *WorkImage), 0);
-    EXPECT_NE(MaxDifference(*OriginalImage, *WorkImage), 0);
+    EXPECT_NE(MaxDifference(*loaded, *WorkImage), 0);
   }
 }
 
