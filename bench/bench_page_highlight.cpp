@@ -182,6 +182,22 @@ void BM_HighlightMaskPreparation(benchmark::State& state) {
 }
 BENCHMARK(BM_HighlightMaskPreparation)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// A rectangle set again as the page takes it: the block copied out of the
+// picture and the kept mask made from it (the patch's pixels shared, the
+// planes the removal does not read given back, the labelling's scratch
+// taken from picture memory and given back each time).
+void BM_HighlightRectangleSet(benchmark::State& state) {
+  THighLightStep step;
+  TFrm_HighLight* page = step.Page();
+  TBenchThreads threads(state.range(0));
+  for (auto _ : state) {
+    page->OnSelection(true);
+    benchmark::DoNotOptimize(CurrentHighlightMask().Highlight.data());
+  }
+  Label(state, page);
+}
+BENCHMARK(BM_HighlightRectangleSet)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 // The parts of the handler around the routine, each alone.
 void BM_HighlightRedisplay(benchmark::State& state) {
   THighLightStep step;

@@ -31,7 +31,8 @@ class TFrm_HighLight : public TStepPage {
 
   // ---- State ----
   // The block of WorkImage under the rectangle, as it was when the
-  // rectangle was set.
+  // rectangle was set. The kept highlight mask shares its pixels, so the
+  // step holds them once.
   std::unique_ptr<TBitmap> Patch;
   // Where Patch came from, in picture pixels (right and bottom exclusive).
   TRect PatchRect{};

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/pixels/PublicFun.h"
+#include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/compute/PictureArray.h"
 
 namespace {
 
@@ -31,15 +37,21 @@ Byte Luma(int R, int G, int B) {
 // cores: each band of rows is joined on its own, then the seams between
 // bands in order, then every cell looks up its root. Roots are always linked
 // to the smaller index, so each component's label is its first cell in row
-// order, whatever the bands were.
+// order, whatever the bands were. A cell is open when open(i) says so, so
+// no inverted copy of a plane is made for it. The links and labels are
+// picture memory: a photo's are some tens of megabytes, which the heap
+// would keep for the rest of the run.
 class HighlightComponents {
  public:
+  HighlightComponents(int W, int H)
+      : W_(W), H_(H), parent_(std::size_t(W) * std::size_t(H)), label_(std::size_t(W) * std::size_t(H)),
+        bandStart_(std::size_t(H)) {}
+
   // label[i]: the component's first cell, or -1 for a closed cell.
-  const std::vector<int>& Label(const std::vector<std::uint8_t>& open, int W, int H) {
-    const std::size_t N = std::size_t(W) * std::size_t(H);
-    parent_.resize(N);
-    label_.resize(N);
-    bandStart_.assign(std::size_t(H), 0);
+  template <typename Open>
+  const PictureArray<int>& Label(const Open& open) {
+    const int W = W_, H = H_;
+    std::fill(bandStart_.begin(), bandStart_.end(), 0);
     int* const parent = parent_.data();
     ParallelRows(H, [&](int begin, int end) {
       bandStart_[std::size_t(begin)] = 1;
@@ -48,9 +60,9 @@ class HighlightComponents {
         for (int x = 0; x < W; ++x) {
           const std::size_t i = row + std::size_t(x);
           parent[i] = int(i);
-          if (!open[i]) continue;
-          if (x > 0 && open[i - 1]) Unite(parent, int(i - 1), int(i));
-          if (y > begin && open[i - std::size_t(W)]) Unite(parent, int(i - std::size_t(W)), int(i));
+          if (!open(i)) continue;
+          if (x > 0 && open(i - 1)) Unite(parent, int(i - 1), int(i));
+          if (y > begin && open(i - std::size_t(W))) Unite(parent, int(i - std::size_t(W)), int(i));
         }
       }
     });
@@ -59,53 +71,54 @@ class HighlightComponents {
       const std::size_t row = std::size_t(y) * std::size_t(W);
       for (int x = 0; x < W; ++x) {
         const std::size_t i = row + std::size_t(x);
-        if (open[i] && open[i - std::size_t(W)]) Unite(parent, int(i - std::size_t(W)), int(i));
+        if (open(i) && open(i - std::size_t(W))) Unite(parent, int(i - std::size_t(W)), int(i));
       }
     }
     // Only reads of the links now, so the bands may share them.
+    int* const label = label_.data();
     ParallelRows(H, [&](int begin, int end) {
       for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i) {
-        if (!open[i]) {
-          label_[i] = -1;
+        if (!open(i)) {
+          label[i] = -1;
           continue;
         }
         int r = int(i);
         while (parent[r] != r) r = parent[r];
-        label_[i] = r;
+        label[i] = r;
       }
     });
     return label_;
   }
 
-  // The open cells a 4-neighbour flood from the border reaches: those whose
-  // component has a cell on the border.
-  std::vector<std::uint8_t> FromBorder(const std::vector<std::uint8_t>& open, int W, int H) {
-    const std::vector<int>& label = Label(open, W, H);
-    const std::size_t N = std::size_t(W) * std::size_t(H);
+  // Tells mark(i, reached) for every cell whether a 4-neighbour flood from
+  // the border through the open cells reaches it: whether its component has
+  // a cell on the border.
+  template <typename Open, typename Mark>
+  void FromBorder(const Open& open, const Mark& mark) {
+    const int W = W_, H = H_;
+    const PictureArray<int>& label = Label(open);
     // parent_ is free again: it marks the roots that touch the border.
-    std::vector<int>& touches = parent_;
+    PictureArray<int>& touches = parent_;
     std::fill(touches.begin(), touches.end(), 0);
-    auto mark = [&](std::size_t i) {
+    auto touch = [&](std::size_t i) {
       if (label[i] >= 0) touches[std::size_t(label[i])] = 1;
     };
     for (int x = 0; x < W; ++x) {
-      mark(std::size_t(x));
-      mark(std::size_t(H - 1) * std::size_t(W) + std::size_t(x));
+      touch(std::size_t(x));
+      touch(std::size_t(H - 1) * std::size_t(W) + std::size_t(x));
     }
     for (int y = 0; y < H; ++y) {
-      mark(std::size_t(y) * std::size_t(W));
-      mark(std::size_t(y) * std::size_t(W) + std::size_t(W - 1));
+      touch(std::size_t(y) * std::size_t(W));
+      touch(std::size_t(y) * std::size_t(W) + std::size_t(W - 1));
     }
-    std::vector<std::uint8_t> reached(N);
     ParallelRows(H, [&](int begin, int end) {
       for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i)
-        reached[i] = label[i] >= 0 && touches[std::size_t(label[i])];
+        mark(i, label[i] >= 0 && touches[std::size_t(label[i])]);
     });
-    return reached;
   }
 
   // Free for the caller between labellings.
-  std::vector<int>& Scratch() { return parent_; }
+  PictureArray<int>& Scratch() { return parent_; }
 
  private:
   static int Find(int* parent, int x) {
@@ -121,23 +134,27 @@ class HighlightComponents {
     if (a < b) parent[b] = a;
     else parent[a] = b;
   }
-  std::vector<int> parent_, label_;
+  int W_, H_;
+  PictureArray<int> parent_, label_;
   std::vector<std::uint8_t> bandStart_;
 };
 
-}  // namespace
+// Which planes a preparation hands back: all of them (the row-level call),
+// or only those the removal reads (the kept mask), the others given back as
+// soon as the preparation is done with them.
+enum class MaskPlanes { All, ForRemoval };
 
-HighlightMask PrepareHighlightMask(const RowImage& patch) {
+HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   RequirePicture(patch);
+  const bool all = planes == MaskPlanes::All;
   const int W = patch.Width, H = patch.Height;
   const std::size_t N = std::size_t(W) * std::size_t(H);
   HighlightMask m;
   m.Width = W;
   m.Height = H;
-  m.Pixels.resize(N * 3);
+  if (all) m.Pixels.resize(N * 3);
   m.Luma.resize(N);
   m.Skin.resize(N);
-  m.Highlight.assign(N, 0);
   // Skin pictures repeat their colours, so the likelihood test is remembered
   // by colour in a small direct-mapped cache, one per band; an empty slot
   // holds no colour.
@@ -147,7 +164,7 @@ HighlightMask PrepareHighlightMask(const RowImage& patch) {
   std::vector<std::uint8_t> cachedSkin(std::size_t(1) << kCacheBits);
   for (int y = begin; y < end; ++y) {
     const Byte* p = patch.Row(y);
-    std::memcpy(&m.Pixels[std::size_t(y) * W * 3], p, std::size_t(W) * 3);
+    if (all) std::memcpy(&m.Pixels[std::size_t(y) * W * 3], p, std::size_t(W) * 3);
     for (int x = 0; x < W; ++x, p += 3) {
       std::size_t i = std::size_t(y) * W + x;
       m.Luma[i] = Luma(p[2], p[1], p[0]);
@@ -168,19 +185,10 @@ HighlightMask PrepareHighlightMask(const RowImage& patch) {
 
   // Everything below is whole-picture integer work whose outcome does not
   // depend on how the rows are banded.
-  HighlightComponents components;
-  std::vector<std::uint8_t> notSkin(N);
-  ParallelRows(H, [&](int begin, int end) {
-    for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i) notSkin[i] = !m.Skin[i];
-  });
-  {
-    const std::vector<std::uint8_t> outside = components.FromBorder(notSkin, W, H);
-    m.SkinRegion.resize(N);
-    ParallelRows(H, [&](int begin, int end) {
-      for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i) m.SkinRegion[i] = !outside[i];
-    });
-  }
-  std::vector<std::uint8_t>().swap(notSkin);
+  HighlightComponents components(W, H);
+  m.SkinRegion.resize(N);
+  components.FromBorder([&](std::size_t i) { return !m.Skin[i]; },
+                        [&](std::size_t i, bool outside) { m.SkinRegion[i] = !outside; });
 
   // The brightest fifth of the region, by a histogram walked down from 255.
   std::int64_t histogram[256] = {}, n = 0;
@@ -201,23 +209,26 @@ HighlightMask PrepareHighlightMask(const RowImage& patch) {
       T = level;
       break;
     }
-  std::vector<std::uint8_t> notHighlight(N);
+  m.Highlight.resize(N);
   ParallelRows(H, [&](int begin, int end) {
-    for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i) {
+    for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i)
       m.Highlight[i] = m.SkinRegion[i] && m.Luma[i] >= T;
-      notHighlight[i] = !m.Highlight[i];
-    }
   });
+  if (!all) {
+    std::vector<Byte>().swap(m.Luma);
+    std::vector<std::uint8_t>().swap(m.SkinRegion);
+  }
 
   // A highlight region (4-connected) stays when at least 80 % of its outer
   // ring is skin. Each ring pixel counts once for every region among its
   // eight neighbours, so the counts are sums of whole numbers, the same in
   // any order.
-  const std::vector<std::uint8_t> outer = components.FromBorder(notHighlight, W, H);
-  std::vector<std::uint8_t>().swap(notHighlight);
-  const std::vector<int>& region = components.Label(m.Highlight, W, H);
+  PictureArray<std::uint8_t> outer(N);
+  components.FromBorder([&](std::size_t i) { return !m.Highlight[i]; },
+                        [&](std::size_t i, bool reached) { outer[i] = reached; });
+  const PictureArray<int>& region = components.Label([&](std::size_t i) { return m.Highlight[i] != 0; });
   // Each region's root gets a number of its own, in row order.
-  std::vector<int>& number = components.Scratch();
+  PictureArray<int>& number = components.Scratch();
   int regions = 0;
   for (std::size_t i = 0; i < N; ++i)
     if (region[i] == int(i)) number[i] = regions++;
@@ -251,11 +262,22 @@ HighlightMask PrepareHighlightMask(const RowImage& patch) {
         m.Highlight[i] = 0;
     }
   });
+  if (!all) std::vector<std::uint8_t>().swap(m.Skin);
   return m;
+}
+
+}  // namespace
+
+HighlightMask PrepareHighlightMask(const RowImage& patch) { return PrepareMask(patch, MaskPlanes::All); }
+
+RowImage HighlightMask::PixelRows() const {
+  if (SharedPixels) return BitmapRowsToRead(SharedPixels.get());
+  return RowImage{Width, Height, const_cast<Byte*>(Pixels.data()), std::ptrdiff_t(Width) * 3};
 }
 
 std::optional<BGR> SampleSurroundings(const HighlightMask& mask, int row, int column) {
   const int W = mask.Width, H = mask.Height;
+  const RowImage pixels = mask.PixelRows();
   float total = 0, sb = 0, sg = 0, sr = 0;
   for (const auto& ray : kRays) {
     for (int t = 1;; ++t) {
@@ -268,7 +290,7 @@ std::optional<BGR> SampleSurroundings(const HighlightMask& mask, int row, int co
       int dy = ray[0] * t, dx = ray[1] * t;
       double inv = 1 / std::sqrt(double(dy * dy + dx * dx));
       const float w = float(inv * inv * inv);
-      const Byte* p = &mask.Pixels[i * 3];
+      const Byte* p = pixels.Row(y) + std::ptrdiff_t(x) * 3;
       total += w;
       sb = float(double(sb) + double(w) * p[0]);
       sg = float(double(sg) + double(w) * p[1]);
@@ -346,7 +368,7 @@ struct RemovalBandSums {
     std::fill_n(sr.begin(), n, 0.0f);
   }
 
-  void Add(const RayWalker& walker, const HighlightMask& mask, int begin, int end) {
+  void Add(const RayWalker& walker, const HighlightMask& mask, const RowImage& pixels, int begin, int end) {
     const int W = walker.W, H = walker.H;
     for (int r = 0; r < 16; ++r) {
       const int dy = kRays[r][0], dx = kRays[r][1];
@@ -381,7 +403,7 @@ struct RemovalBandSums {
           const int ny = y + dy * t, nx = x + dx * t;
           if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
           const float w = weight[std::size_t(t)];
-          const Byte* p = &mask.Pixels[(std::size_t(ny) * std::size_t(W) + std::size_t(nx)) * 3];
+          const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
           total[j] += w;
           sb[j] = float(double(sb[j]) + double(w) * p[0]);
           sg[j] = float(double(sg[j]) + double(w) * p[1]);
@@ -403,12 +425,13 @@ constexpr int kRemovalGroupRows = 32;
 // band of rows samples the mask alone.
 void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) {
   const int W = mask.Width, H = mask.Height;
+  const RowImage pixels = mask.PixelRows();
   std::optional<RayWalker> walker;
   if (std::find(mask.Highlight.begin(), mask.Highlight.end(), 1) != mask.Highlight.end())
     walker.emplace(mask);
   ParallelRows(H, [&](int begin, int end) {
   for (int y = begin; y < end; ++y)
-    std::memcpy(result.Row(y), &mask.Pixels[std::size_t(y) * W * 3], std::size_t(W) * 3);
+    std::memcpy(result.Row(y), pixels.Row(y), std::size_t(W) * 3);
   if (!walker) return;
   // Kept by each thread, so a band reuses the last one's memory; the rows
   // go in groups, so it stays small whatever the band.
@@ -416,7 +439,7 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
   for (int from = begin; from < end; from += kRemovalGroupRows) {
   const int to = std::min(end, from + kRemovalGroupRows);
   sums.Fit(std::size_t(to - from) * std::size_t(W));
-  sums.Add(*walker, mask, from, to);
+  sums.Add(*walker, mask, pixels, from, to);
   for (int y = from; y < to; ++y) {
     Byte* out = result.Row(y);
     for (int x = 0; x < W; ++x) {
@@ -426,7 +449,7 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
       std::optional<BGR> around = sums.Mean(std::size_t(y - from) * std::size_t(W) + std::size_t(x));
       if (!around)
         continue;  // nothing to take the colour from: left as it is
-      const Byte* p = &mask.Pixels[i * 3];
+      const Byte* p = pixels.Row(y) + std::ptrdiff_t(x) * 3;
       THsv own = RgbToHsv(p[2], p[1], p[0]), near = RgbToHsv(around->R, around->G, around->B);
       int s = (own.S * (100 - amount) + amount * near.S) / 100;
       // One step less value, but never below black.
@@ -470,15 +493,22 @@ TRect HighlightRectToImage(int left, int top, int right, int bottom, double zoom
 namespace {
 
 HighlightMask& KeptMask() {
-  static HighlightMask mask;
-  return mask;
+  // Never destroyed: it may share a bitmap's pixels, and a bitmap must not
+  // outlive the graphics layer's own state when the program ends.
+  static HighlightMask* const mask = new HighlightMask;
+  return *mask;
 }
 
 }  // namespace
 
 const HighlightMask& PrepareHighlightMask(TBitmap* patch) {
   HighlightMask& kept = KeptMask();
-  kept = PrepareHighlightMask(BitmapRows(patch));
+  kept = HighlightMask{};
+  // Only read: pixels the patch shares are not copied away first.
+  HighlightMask mask = PrepareMask(BitmapRowsToRead(patch), MaskPlanes::ForRemoval);
+  mask.SharedPixels = std::make_shared<TBitmap>();
+  mask.SharedPixels->ShareFrom(*patch);
+  kept = std::move(mask);
   return kept;
 }
 
@@ -488,7 +518,8 @@ void ReleaseHighlightMask() { KeptMask() = HighlightMask{}; }
 
 std::unique_ptr<TBitmap> ApplyHighlightRemoval(TBitmap* patch, int amount) {
   const HighlightMask& mask = KeptMask();
-  const RowImage source = BitmapRows(patch);
+  // Only read, so a patch whose pixels the mask shares keeps sharing them.
+  const RowImage source = BitmapRowsToRead(patch);
   if (source.Width != mask.Width || source.Height != mask.Height)
     throw EInvalidGraphicOperation("The patch is not the one the mask was made from");
   return BitmapWrittenBy(source.Width, source.Height, [&](const RowImage& out) {

@@ -2,6 +2,7 @@
 // skin area and re-colours them from the skin around them.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,13 +12,22 @@
 // What PrepareHighlightMask finds in a patch of Width by Height pixels, row by row.
 struct HighlightMask {
   int Width = 0, Height = 0;
-  std::vector<Byte> Pixels;             // blue, green, red copy of the patch
+  std::vector<Byte> Pixels;             // blue, green, red copy of the patch; empty when SharedPixels holds them
   std::vector<Byte> Luma;               // Round(0.299 R + 0.587 G + 0.114 B)
   std::vector<std::uint8_t> Skin;       // skin-coloured and bright enough
   std::vector<std::uint8_t> SkinRegion; // not reachable from the border through non-skin
   std::vector<std::uint8_t> Highlight;  // the pixels to re-colour
+  // The patch's own 24-bit pixels, shared copy on write (TBitmap::ShareFrom)
+  // in place of Pixels: the kept mask's, so the step does not hold its patch
+  // twice. Drawing on the patch later makes its pixels its own again and
+  // leaves these as they were.
+  std::shared_ptr<TBitmap> SharedPixels;
+
+  // The patch's pixels, from Pixels or SharedPixels, for reading only.
+  RowImage PixelRows() const;
 };
 
+// Every plane, with Pixels a copy of the patch's rows.
 HighlightMask PrepareHighlightMask(const RowImage& patch);
 
 // A copy of the patch with every highlight pixel given the hue of its
@@ -37,13 +47,18 @@ std::optional<BGR> SampleSurroundings(const HighlightMask& mask, int row, int co
 // the patch it last prepared, and its later calls name only the patch or a
 // pixel of it; these entry points keep that mask here for them.
 //
-// Builds the kept mask from the patch (converted to 24 bits in place) and returns it.
+// Builds the kept mask from the patch (converted to 24 bits in place) and
+// returns it. The kept mask holds what the removal reads and no more: its
+// Highlight plane, and the patch's pixels shared with the patch
+// (SharedPixels; Pixels stays empty); Luma, Skin and SkinRegion are given
+// back as soon as the preparation is done with them, so they are empty.
+// The mask before is given back first, so two are never held at once.
 const HighlightMask& PrepareHighlightMask(TBitmap* patch);
 // The mask the last PrepareHighlightMask(TBitmap*) built; empty before the first.
 const HighlightMask& CurrentHighlightMask();
-// Gives the kept mask's memory back (about seven bytes per patch pixel, a
-// face's patch a third of a photo): the highlight step calls it when it
-// ends. CurrentHighlightMask is empty afterwards.
+// Gives the kept mask's memory back (a byte per patch pixel and its share
+// of the patch's pixels, a face's patch a third of a photo): the highlight
+// step calls it when it ends. CurrentHighlightMask is empty afterwards.
 void ReleaseHighlightMask();
 // A new 24-bit copy of the patch, owned by the caller, with the kept mask's
 // highlight pixels re-coloured. The patch must have the mask's size.

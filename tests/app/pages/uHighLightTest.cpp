@@ -179,15 +179,43 @@ TEST_F(HighLightPage, LeavingTheStepGivesTheMaskBack) {
   Drag({40, 20}, {170, 130});
   Slide(60);
   ASSERT_EQ(CurrentHighlightMask().Width, 131);
-  ASSERT_FALSE(CurrentHighlightMask().Pixels.empty());
+  ASSERT_NE(CurrentHighlightMask().SharedPixels, nullptr);
+  ASSERT_FALSE(CurrentHighlightMask().Highlight.empty());
   Click(main->Btn_Next);
   ASSERT_EQ(main->CurrentStep, stepColor);
-  // Seven bytes per patch pixel would stay for the rest of the walk.
+  // The highlight plane and the patch would stay for the rest of the walk.
   const HighlightMask& mask = CurrentHighlightMask();
   EXPECT_EQ(mask.Width, 0);
   EXPECT_EQ(mask.Height, 0);
   for (const auto* plane : {&mask.Pixels, &mask.Luma, &mask.Skin, &mask.SkinRegion, &mask.Highlight})
     EXPECT_EQ(plane->capacity(), 0u);
+  EXPECT_EQ(mask.SharedPixels, nullptr);
+}
+
+// The step holds its patch's pixels once: the kept mask shares them with
+// Patch, keeps only the highlight plane beside them, and the slider's
+// changes leave them shared. A new rectangle's mask shares the new patch.
+TEST_F(HighLightPage, TheRectangleHoldsItsPatchOnce) {
+  auto picture = FacePicture(200, 150);
+  Enter(picture.get());
+  for (const TRect block : {TRect{40, 20, 171, 131}, TRect{10, 30, 121, 91}}) {
+    SCOPED_TRACE(block.Left);
+    const RowImageBuffer before = RowImageBuffer::CopyOf(Work());
+    Drag({block.Left, block.Top}, {block.Right - 1, block.Bottom - 1});
+    ASSERT_EQ(Hl()->PatchRect, block);
+    const HighlightMask& mask = CurrentHighlightMask();
+    ASSERT_EQ(mask.Width, block.Width());
+    EXPECT_TRUE(Hl()->Patch->SharesPixels());
+    ASSERT_NE(mask.SharedPixels, nullptr);
+    EXPECT_EQ(BitmapRowsToRead(mask.SharedPixels.get()).Origin, BitmapRowsToRead(Hl()->Patch.get()).Origin);
+    for (const auto* plane : {&mask.Pixels, &mask.Luma, &mask.Skin, &mask.SkinRegion})
+      EXPECT_EQ(plane->capacity(), 0u);
+    EXPECT_EQ(mask.Highlight.size(), std::size_t(block.Width()) * std::size_t(block.Height()));
+    Slide(70);
+    Slide(20);
+    EXPECT_TRUE(Hl()->Patch->SharesPixels());
+    EXPECT_SAME(BitmapRowsToRead(Hl()->Patch.get()), CopyBlock(before, block));
+  }
 }
 
 TEST_F(HighLightPage, ANewRectangleAddsItsOwnEntryOnItsFirstChange) {

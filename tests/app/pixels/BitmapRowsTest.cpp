@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "app/pixels/uStain.h"
 #include "platform/gdi/DeviceContext.h"  // complete handle types for GetDIBits
 #include "platform/gdi/Gdi.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "tests/app/pixels/RowImageTestSupport.h"
 
 namespace {
@@ -303,7 +305,13 @@ TEST(HighlightEntryPoints, KeepTheMaskOfThePreparedPatch) {
   EXPECT_EQ(&kept, &CurrentHighlightMask());
   const HighlightMask core = PrepareHighlightMask(patch.Colours);
   ASSERT_EQ(kept.Highlight, core.Highlight);
-  ASSERT_EQ(kept.Pixels, core.Pixels);
+  // The pixels are the patch's own rows, shared rather than copied.
+  EXPECT_TRUE(patch.Bitmap->SharesPixels());
+  const RowImage keptPixels = kept.PixelRows();
+  ASSERT_EQ(keptPixels.Width, 17);
+  ASSERT_EQ(keptPixels.Height, 11);
+  for (int y = 0; y < 11; ++y)
+    ASSERT_EQ(std::memcmp(keptPixels.Row(y), &core.Pixels[std::size_t(y) * 17 * 3], 17 * 3), 0) << y;
   int highlights = 0;
   for (int y = 0; y < 11; ++y)
     for (int x = 0; x < 17; ++x) {
@@ -336,6 +344,24 @@ TEST(HighlightEntryPoints, RemovalStartsFromTheCurrentPatch) {
   }
   std::unique_ptr<TBitmap> result = ApplyHighlightRemoval(patch.Bitmap.get(), 40);
   EXPECT_TRUE(SamePixels(*result, want));
+}
+
+// Each preparation takes its labelling's links and labels from picture
+// memory, which gives large ones back to the system when it ends, so a
+// second rectangle's preparation hands them out again rather than leaving
+// them as free heap for the rest of the run.
+TEST(HighlightEntryPoints, EachPreparationTakesItsScratchFromPictureMemory) {
+  Source first = MakeSource(61, 47, pf24bit, true), second = MakeSource(83, 29, pf24bit, true);
+  for (Source* patch : {&first, &second, &first}) {
+    const std::int64_t pixels = std::int64_t(patch->Colours.Width()) * patch->Colours.Height();
+    const PictureMemoryCount before = PictureMemoryHandedOut();
+    PrepareHighlightMask(patch->Bitmap.get());
+    const PictureMemoryCount after = PictureMemoryHandedOut();
+    EXPECT_GE(after.blocks - before.blocks, 2) << pixels;
+    EXPECT_GE(after.bytes - before.bytes, pixels * 2 * std::int64_t(sizeof(int))) << pixels;
+  }
+  ReleaseHighlightMask();
+  EXPECT_FALSE(first.Bitmap->SharesPixels());
 }
 
 // Written in place into the patch's rows of a larger picture: the rows of

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -175,6 +177,58 @@ TEST(ParallelPixels, SameBytesForOneTwoThreeAndEightThreads) {
         ASSERT_EQ(routine.run(source), single) << threads << " threads";
       }
     }
+  }
+}
+
+// The highlight step's kept mask holds only what the removal reads, the
+// pixels shared with the patch rather than copied, and removes exactly as
+// the full mask of the same rows does at one thread, whatever the number
+// of threads now.
+TEST(ParallelPixels, KeptHighlightMaskRemovesAsTheFullMaskForAnyThreadCount) {
+  constexpr int kAmounts[] = {0, 45, 100};
+  struct Picture {
+    int w, h;
+  } pictures[] = {{127, 93}, {41, 67}, {3, 5}};
+  for (const Picture& picture : pictures) {
+    SCOPED_TRACE(testing::Message() << picture.w << "x" << picture.h);
+    const RowImageBuffer source = Face(picture.w, picture.h, unsigned(picture.w * 31 + picture.h));
+    std::unique_ptr<TBitmap> patch = AsBitmap(source);
+    std::vector<std::uint8_t> fullHighlight;
+    std::vector<std::vector<Byte>> want;
+    {
+      ThreadCount count(1);
+      const HighlightMask full = PrepareHighlightMask(source);
+      fullHighlight = full.Highlight;
+      for (int amount : kAmounts) want.push_back(Bytes(ApplyHighlightRemoval(full, amount)));
+    }
+    if (picture.w > 3) {
+      ASSERT_NE(want.back(), Bytes(source)) << "the fixture must reach the re-colouring";
+    }
+    for (int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      ThreadCount count(threads);
+      const HighlightMask& kept = PrepareHighlightMask(patch.get());
+      EXPECT_EQ(kept.Width, picture.w);
+      EXPECT_EQ(kept.Height, picture.h);
+      EXPECT_EQ(kept.Highlight, fullHighlight);
+      for (const auto* plane : {&kept.Pixels, &kept.Luma, &kept.Skin, &kept.SkinRegion})
+        EXPECT_EQ(plane->capacity(), 0u);
+      ASSERT_NE(kept.SharedPixels, nullptr);
+      EXPECT_TRUE(patch->SharesPixels());
+      EXPECT_EQ(Bytes(kept.PixelRows()), Bytes(source));
+      for (std::size_t a = 0; a < std::size(kAmounts); ++a) {
+        SCOPED_TRACE(testing::Message() << "amount " << kAmounts[a]);
+        EXPECT_EQ(Bytes(ApplyHighlightRemoval(kept, kAmounts[a])), want[a]);
+        RowImageBuffer into(picture.w, picture.h, RowImageBuffer::Unset{});
+        ApplyHighlightRemovalInto(kept, kAmounts[a], into);
+        EXPECT_EQ(Bytes(into), want[a]);
+        EXPECT_EQ(Bytes(ApplyHighlightRemoval(patch.get(), kAmounts[a])), want[a]);
+      }
+      // The removals only read the patch, so its pixels are still shared.
+      EXPECT_TRUE(patch->SharesPixels());
+    }
+    ReleaseHighlightMask();
+    EXPECT_FALSE(patch->SharesPixels());
   }
 }
 
