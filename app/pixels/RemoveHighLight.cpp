@@ -421,21 +421,66 @@ struct RemovalBandSums {
 
 constexpr int kRemovalGroupRows = 32;
 
+// The sums of the bands running at once, made on the calling thread and
+// freed when the call ends: memory a pool thread allocated would stay in
+// that thread's own heap for the rest of the run, where the end of a step
+// cannot give it back.
+class RemovalSumsPool {
+ public:
+  RemovalSumsPool(int count, std::size_t n) {
+    for (int k = 0; k < count; ++k) {
+      free_.push_back(std::make_unique<RemovalBandSums>());
+      free_.back()->Fit(n);
+    }
+  }
+  std::unique_ptr<RemovalBandSums> Take() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!free_.empty()) {
+        std::unique_ptr<RemovalBandSums> sums = std::move(free_.back());
+        free_.pop_back();
+        return sums;
+      }
+    }
+    // More bands at once than threads were counted: one of its own.
+    return std::make_unique<RemovalBandSums>();
+  }
+  // Never raises: sums that cannot go back are freed.
+  void Give(std::unique_ptr<RemovalBandSums> sums) noexcept {
+    std::lock_guard<std::mutex> hold(lock_);
+    try {
+      free_.push_back(std::move(sums));
+    } catch (...) {
+    }
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::unique_ptr<RemovalBandSums>> free_;
+};
+
 // The removal into a result of the mask's size, every pixel written: each
 // band of rows samples the mask alone.
 void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) {
   const int W = mask.Width, H = mask.Height;
   const RowImage pixels = mask.PixelRows();
   std::optional<RayWalker> walker;
-  if (std::find(mask.Highlight.begin(), mask.Highlight.end(), 1) != mask.Highlight.end())
+  std::optional<RemovalSumsPool> pool;
+  if (std::find(mask.Highlight.begin(), mask.Highlight.end(), 1) != mask.Highlight.end()) {
     walker.emplace(mask);
+    pool.emplace(ParallelThreadCount(), std::size_t(std::min(H, kRemovalGroupRows)) * std::size_t(W));
+  }
   ParallelRows(H, [&](int begin, int end) {
   for (int y = begin; y < end; ++y)
     std::memcpy(result.Row(y), pixels.Row(y), std::size_t(W) * 3);
   if (!walker) return;
-  // Kept by each thread, so a band reuses the last one's memory; the rows
-  // go in groups, so it stays small whatever the band.
-  thread_local RemovalBandSums sums;
+  // The rows go in groups, so a band's sums stay small whatever the band.
+  struct TTaken {
+    RemovalSumsPool& pool;
+    std::unique_ptr<RemovalBandSums> sums;
+    ~TTaken() { pool.Give(std::move(sums)); }
+  } taken{*pool, pool->Take()};
+  RemovalBandSums& sums = *taken.sums;
   for (int from = begin; from < end; from += kRemovalGroupRows) {
   const int to = std::min(end, from + kRemovalGroupRows);
   sums.Fit(std::size_t(to - from) * std::size_t(W));
