@@ -124,6 +124,10 @@ class TStepHistory {
   // the entry is only in memory (its write pending or failed), or when its
   // file cannot be opened or is not the 24-bit picture the history wrote.
   std::unique_ptr<TEntryRows> OpenRows(int position);
+  // A picture file as the history reads its entries back: its own 24-bit
+  // files straight into the bitmap's rows on all cores, anything else
+  // through the picture loader; nullptr when it cannot be read.
+  static std::unique_ptr<TBitmap> ReadPicture(const std::string& file);
   // Called on the main thread (through the framework's queue) after the
   // history's thread has ended a write; none by default. The history's own
   // state is brought up to date by Collect, which the listener may call.
@@ -155,7 +159,6 @@ class TStepHistory {
     bool keepWhileShared = false;
   };
   static std::unique_ptr<TEntryRows> OpenFileRows(const std::string& file);
-  static std::unique_ptr<TBitmap> ReadPicture(const std::string& file);
   void DropFrom(int position);
   bool Keep(TBitmap* bitmap, bool keepShared = false);
   void Trim();

@@ -25,6 +25,24 @@ std::unique_ptr<TBitmap> PatternPicture(int w, int h) {
   return b;
 }
 
+// How many files a folder holds.
+int SaveFolderFileCount(const TTempFolder& folder) {
+  TSearchRec rec;
+  int files = 0;
+  for (int r = FindFirst(folder / "*", faAnyFile, rec); r == 0; r = FindNext(rec))
+    if (rec.Name != "." && rec.Name != "..") ++files;
+  FindClose(rec);
+  return files;
+}
+
+// Forces the row-parallel thread count for a scope.
+struct SaveThreads {
+  explicit SaveThreads(int threads) { SetParallelThreadCount(threads); }
+  ~SaveThreads() { SetParallelThreadCount(0); }
+  SaveThreads(const SaveThreads&) = delete;
+  SaveThreads& operator=(const SaveThreads&) = delete;
+};
+
 bool SameLook(TBitmap& a, TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
   for (int y = 0; y < a.Height(); ++y)
@@ -107,12 +125,7 @@ TEST(PictureSaves, FailAndSayWhyWithoutTouchingTheTarget) {
       EXPECT_FALSE(save(picture.get(), t / "photo.jpg"));
       SafeSaveFaults() = TSafeSaveFaults{};
       EXPECT_EQ(ReadAll(t / "photo.jpg"), old);
-      TSearchRec rec;
-      int files = 0;
-      for (int r = FindFirst(t / "*", faAnyFile, rec); r == 0; r = FindNext(rec))
-        if (rec.Name != "." && rec.Name != "..") ++files;
-      FindClose(rec);
-      EXPECT_EQ(files, 1);
+      EXPECT_EQ(SaveFolderFileCount(t), 1);  // no temporary file left
     }
 }
 
@@ -139,7 +152,7 @@ TEST(SaveAsJpeg, APictureOfManyBandsSavesWholeOrNotAtAll) {
   };
   for (int threads : {1, 3, 8}) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
-    SetParallelThreadCount(threads);
+    const SaveThreads count(threads);
     ASSERT_TRUE(SaveAsJpeg(picture.get(), t / "photo.jpg", 100));
     EXPECT_TRUE(ReadAll(t / "photo.jpg") == std::string(expected.begin(), expected.end()));
     for (const Fault& f : faults) {
@@ -154,15 +167,9 @@ TEST(SaveAsJpeg, APictureOfManyBandsSavesWholeOrNotAtAll) {
       SafeSaveFaults() = TSafeSaveFaults{};
       EXPECT_EQ(error, f.reason);
       EXPECT_EQ(ReadAll(t / "photo.jpg"), old);
-      TSearchRec rec;
-      int files = 0;
-      for (int r = FindFirst(t / "*", faAnyFile, rec); r == 0; r = FindNext(rec))
-        if (rec.Name != "." && rec.Name != "..") ++files;
-      FindClose(rec);
-      EXPECT_EQ(files, 1);
+      EXPECT_EQ(SaveFolderFileCount(t), 1);  // no temporary file left
     }
   }
-  SetParallelThreadCount(0);
 }
 
 }  // namespace
