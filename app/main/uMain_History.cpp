@@ -14,6 +14,7 @@
 #include <thread>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "app/pixels/RotateImage.h"
@@ -568,13 +569,17 @@ std::unique_ptr<TEntryRows> TStepHistory::OpenFileRows(const std::string& file) 
   std::unique_ptr<TEntryRows> rows(new TEntryRows);
   try {
     rows->file_ = std::make_unique<TFileStream>(file, fmOpenRead | fmShareDenyNone);
-    const std::int64_t size = rows->file_->Size();
+    // The file's extent and headers by the rules every bitmap load follows.
+    std::uint8_t fileHeader[14];
+    const std::int64_t extent = BmpStreamExtent(*rows->file_, fileHeader);
     // The headers the history writes fit in far less; a colour table would
     // not be a 24-bit entry anyway.
     std::uint8_t head[1024];
-    const std::int64_t headSize = std::min<std::int64_t>(size, sizeof head);
-    rows->file_->ReadBufferAt(head, headSize, 0);
-    const TBmpLayout layout = ReadBmpLayout(head, std::size_t(headSize), std::uint64_t(size));
+    const std::int64_t headSize = std::min<std::int64_t>(extent, sizeof head);
+    std::memcpy(head, fileHeader, sizeof fileHeader);
+    rows->file_->ReadBufferAt(head + sizeof fileHeader, headSize - std::int64_t(sizeof fileHeader),
+                              std::int64_t(sizeof fileHeader));
+    const TBmpLayout layout = ReadBmpLayout(head, std::size_t(headSize), std::uint64_t(extent));
     if (layout.BitCount != 24 || layout.OutBits != 24 || layout.Compression != BMP_RGB || !layout.Plain() ||
         layout.SrcStride < std::uint64_t(layout.Width) * 3)
       return nullptr;
