@@ -528,15 +528,8 @@ void TBitmap::LoadFromStream(TStream& stream, const TBmpReadLimits& limits) {
 
 bool TBitmap::LoadRows(TStream& stream, const TBmpReadLimits& limits) try {
   const std::int64_t start = stream.Position();
-  // Headers and colour table: what a file can hold before its rows, or the
-  // whole file when it is smaller.
-  constexpr std::int64_t kHead = 4096;
-  std::uint8_t fileHeader[14];
-  const std::int64_t extent = BmpStreamExtent(stream, fileHeader, limits);
-  std::vector<std::uint8_t> head(std::size_t(std::min(extent, kHead)));
-  std::memcpy(head.data(), fileHeader, sizeof fileHeader);
-  stream.ReadBuffer(head.data() + sizeof fileHeader, std::int64_t(head.size() - sizeof fileHeader));
-  const TBmpLayout L = ReadBmpLayout(head.data(), head.size(), std::uint64_t(extent), limits);
+  std::int64_t extent = 0;
+  const TBmpLayout L = ReadBmpStreamLayout(stream, &extent, limits);
   if (!L.Plain()) return false;
 
   // Every check has passed: the rows go straight from the stream into the

@@ -417,6 +417,18 @@ std::vector<std::uint8_t> ReadBmpFileBytes(TStream& stream, const TBmpReadLimits
   return bytes;
 }
 
+TBmpLayout ReadBmpStreamLayout(TStream& stream, std::int64_t* extent, const TBmpReadLimits& limits) {
+  // What a file can hold before its rows, or the whole file when it is smaller.
+  constexpr std::int64_t kHead = 4096;
+  std::uint8_t fileHeader[FileHeaderSize];
+  const std::int64_t total = BmpStreamExtent(stream, fileHeader, limits);
+  std::vector<std::uint8_t> head(std::size_t(std::min(total, kHead)));
+  std::memcpy(head.data(), fileHeader, FileHeaderSize);
+  stream.ReadBuffer(head.data() + FileHeaderSize, std::int64_t(head.size() - FileHeaderSize));
+  if (extent) *extent = total;
+  return ReadBmpLayout(head.data(), head.size(), std::uint64_t(total), limits);
+}
+
 std::vector<std::uint8_t> WriteBmp(const TDibImage& image) { return Write(image, true); }
 
 std::vector<std::uint8_t> BmpFileHeaders(int width, int height, int bitCount, bool is565,

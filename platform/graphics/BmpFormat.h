@@ -72,6 +72,13 @@ TBmpLayout ReadBmpLayout(const std::uint8_t* head, std::size_t headSize, std::ui
 // rest of the stream), checked against the limits as ReadBmpFileBytes does.
 std::int64_t BmpStreamExtent(TStream& stream, std::uint8_t (&head)[14], const TBmpReadLimits& limits = {});
 
+// The headers and colour table of the .bmp file at the stream's position,
+// read (at most 4 KiB of them) and checked as ReadBmpLayout checks them,
+// against the extent BmpStreamExtent gives, which *extent takes. Offsets
+// in the layout count from that position; the stream is left somewhere
+// after the headers.
+TBmpLayout ReadBmpStreamLayout(TStream& stream, std::int64_t* extent, const TBmpReadLimits& limits = {});
+
 // Reads exactly one .bmp file from the stream's position: the 14-byte file
 // header and then the rest of bfSize bytes. Raises EInvalidGraphic when the
 // stream ends early or the sizes are not believable; with limits, also
