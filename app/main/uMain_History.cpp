@@ -14,7 +14,6 @@
 #include <thread>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "app/pixels/RotateImage.h"
@@ -570,16 +569,7 @@ std::unique_ptr<TEntryRows> TStepHistory::OpenFileRows(const std::string& file) 
   try {
     rows->file_ = std::make_unique<TFileStream>(file, fmOpenRead | fmShareDenyNone);
     // The file's extent and headers by the rules every bitmap load follows.
-    std::uint8_t fileHeader[14];
-    const std::int64_t extent = BmpStreamExtent(*rows->file_, fileHeader);
-    // The headers the history writes fit in far less; a colour table would
-    // not be a 24-bit entry anyway.
-    std::uint8_t head[1024];
-    const std::int64_t headSize = std::min<std::int64_t>(extent, sizeof head);
-    std::memcpy(head, fileHeader, sizeof fileHeader);
-    rows->file_->ReadBufferAt(head + sizeof fileHeader, headSize - std::int64_t(sizeof fileHeader),
-                              std::int64_t(sizeof fileHeader));
-    const TBmpLayout layout = ReadBmpLayout(head, std::size_t(headSize), std::uint64_t(extent));
+    const TBmpLayout layout = ReadBmpStreamLayout(*rows->file_, nullptr);
     if (layout.BitCount != 24 || layout.OutBits != 24 || layout.Compression != BMP_RGB || !layout.Plain() ||
         layout.SrcStride < std::uint64_t(layout.Width) * 3)
       return nullptr;
@@ -601,11 +591,7 @@ std::unique_ptr<TBitmap> TStepHistory::ReadPicture(const std::string& file) {
   if (std::unique_ptr<TEntryRows> rows = OpenFileRows(file)) {
     try {
       auto picture = std::make_unique<TBitmap>(rows->Width(), rows->Height(), pf24bit);
-      const int height = rows->Height();
-      // Rows as the file holds them: bottom-up, padded to 32 bits.
-      Byte* const top = static_cast<Byte*>(picture->ScanLine(0));
-      const std::ptrdiff_t stride = -std::ptrdiff_t(picture->RowBytes());
-      ParallelRows(height, [&](int begin, int end) { rows->Read(begin, end - begin, top + begin * stride, stride); });
+      rows->ReadInto(picture.get());
       return picture;
     } catch (const Exception&) {
       return nullptr;
@@ -615,6 +601,16 @@ std::unique_ptr<TBitmap> TStepHistory::ReadPicture(const std::string& file) {
 }
 
 TEntryRows::~TEntryRows() = default;
+
+void TEntryRows::ReadInto(TBitmap* picture) const {
+  if (!picture || picture->PixelFormat() != pf24bit || picture->Width() != width_ || picture->Height() != height_)
+    throw EInvalidGraphicOperation("The picture is not of the entry's size");
+  // A bitmap's rows lie as the history's files hold them: bottom-up, padded
+  // to 32 bits, so each band is one read.
+  Byte* const top = static_cast<Byte*>(picture->ScanLine(0));
+  const std::ptrdiff_t stride = -std::ptrdiff_t(picture->RowBytes());
+  ParallelRows(height_, [&](int begin, int end) { Read(begin, end - begin, top + begin * stride, stride); });
+}
 
 void TEntryRows::Read(int first, int count, Byte* top, std::ptrdiff_t stride) const {
   if (count <= 0) return;

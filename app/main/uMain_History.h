@@ -45,6 +45,10 @@ class TEntryRows {
   // bytes. Raises EReadError when the file cannot give them all; rows not
   // yet read are then left as they were.
   void Read(int first, int count, Byte* top, std::ptrdiff_t stride) const;
+  // Reads every row into a 24-bit bitmap of the picture's size, on all
+  // cores; raises as Read does, or EInvalidGraphicOperation for a bitmap of
+  // another size or depth.
+  void ReadInto(TBitmap* picture) const;
 
  private:
   friend class TStepHistory;

@@ -307,8 +307,7 @@ std::unique_ptr<TBitmap> TFrm_Smooth::SourcePicture() const {
   if (!SourceRows) return nullptr;
   auto copy = std::make_unique<TBitmap>(SourceRows->Width(), SourceRows->Height(), pf24bit);
   try {
-    const RowImage rows = BitmapRows(copy.get());
-    SourceRows->Read(0, rows.Height, rows.Origin, rows.Stride);
+    SourceRows->ReadInto(copy.get());
   } catch (const Exception&) {
     return nullptr;
   }
@@ -350,28 +349,42 @@ void TFrm_Smooth::ShowResult() {
 
 namespace {
 
-// The page's last result when the history no longer holds it: its memory
-// takes the next picture in place instead of fresh pages.
-TBitmap* SmoothReusableResult(TBitmap* source) {
+// A 24-bit picture of that size whose pixels are its own: its memory can
+// take a new picture in place.
+bool SmoothFits(const TBitmap* b, int width, int height) {
+  return b && b->PixelFormat() == pf24bit && b->Width() == width && b->Height() == height && !b->SharesPixels();
+}
+
+// The last smoothing's memory takes the next one; otherwise a new bitmap.
+void SmoothKeepFitting(std::unique_ptr<TBitmap>& smoothing, int width, int height) {
+  if (SmoothFits(smoothing.get(), width, height)) return;
+  smoothing.reset();
+  smoothing = std::make_unique<TBitmap>(width, height, pf24bit);
+}
+
+// Where the next result goes: the last result's memory once the history no
+// longer holds it (not `other`, a picture the pass also uses), else a
+// bitmap in `fresh` (the one `offered` when it fits), which becomes
+// WorkImage when the pass has succeeded.
+TBitmap* SmoothResultTarget(const TBitmap* other, int width, int height, std::unique_ptr<TBitmap>& fresh,
+                            std::unique_ptr<TBitmap>* offered = nullptr) {
   if (History) History->Collect();
-  TBitmap* last = WorkImage.get();
-  if (last && !last->SharesPixels() && last->PixelFormat() == pf24bit && last->Width() == source->Width() &&
-      last->Height() == source->Height() && last != source)
-    return last;
-  return nullptr;
+  if (WorkImage.get() != other && SmoothFits(WorkImage.get(), width, height)) return WorkImage.get();
+  if (offered && SmoothFits(offered->get(), width, height))
+    fresh = std::move(*offered);
+  else
+    fresh = std::make_unique<TBitmap>(width, height, pf24bit);
+  return fresh.get();
 }
 
 void SmoothBlendIntoWorkImage(TFrm_Smooth* page) {
   TBitmap* source = page->SmoothSource.get();
-  if (TBitmap* last = SmoothReusableResult(source)) {
-    BlendByDifferenceInto(source, page->SmoothResult.get(), page->Slider_Fine->Value(),
-                          BarProgress(page->ProgressBar, source->Height()), page->Slider_Rough->Value(),
-                          page->Slider_Mid->Value(), last);
-    return;
-  }
-  WorkImage = BlendByDifference(source, page->SmoothResult.get(), page->Slider_Fine->Value(),
-                                BarProgress(page->ProgressBar, source->Height()), page->Slider_Rough->Value(),
-                                page->Slider_Mid->Value());
+  std::unique_ptr<TBitmap> fresh;
+  TBitmap* into = SmoothResultTarget(source, source->Width(), source->Height(), fresh);
+  BlendByDifferenceInto(source, page->SmoothResult.get(), page->Slider_Fine->Value(),
+                        BarProgress(page->ProgressBar, source->Height()), page->Slider_Rough->Value(),
+                        page->Slider_Mid->Value(), into);
+  if (fresh) WorkImage = std::move(fresh);
 }
 
 }  // namespace
@@ -389,14 +402,6 @@ struct TSmoothPassGuard {
 
 namespace {
 
-// Reads the whole source from its file into `into`, on all cores.
-void SmoothReadSource(const TEntryRows& source, TBitmap* into) {
-  const RowImage rows = BitmapRows(into);
-  ParallelRows(rows.Height, [&](int begin, int end) {
-    source.Read(begin, end - begin, rows.Row(begin), rows.Stride);
-  });
-}
-
 // WorkImage's memory was taken by a pass that failed: it held the
 // history's current entry, whose file is written (else the history would
 // still share the memory and the pass would not have taken it), so the
@@ -404,9 +409,9 @@ void SmoothReadSource(const TEntryRows& source, TBitmap* into) {
 void SmoothRestoreResult() {
   if (!History || !WorkImage) return;
   std::unique_ptr<TEntryRows> rows = History->OpenRows(History->Index());
-  if (!rows || rows->Width() != WorkImage->Width() || rows->Height() != WorkImage->Height()) return;
+  if (!rows) return;
   try {
-    SmoothReadSource(*rows, WorkImage.get());
+    rows->ReadInto(WorkImage.get());
   } catch (const Exception&) {
     // The failure the caller raises tells the user already.
   }
@@ -419,20 +424,13 @@ void SmoothRestoreResult() {
 void SmoothFromFile(TFrm_Smooth* page) {
   const TEntryRows& file = *page->SourceRows;
   const int width = file.Width(), height = file.Height();
-  TBitmap* last = page->SmoothResult.get();
-  if (!last || last->PixelFormat() != pf24bit || last->Width() != width || last->Height() != height ||
-      last->SharesPixels())
-    page->SmoothResult = std::make_unique<TBitmap>(width, height, pf24bit);
+  SmoothKeepFitting(page->SmoothResult, width, height);
   TBitmap* smoothed = page->SmoothResult.get();
   std::unique_ptr<TBitmap> fresh;
-  TBitmap* source = SmoothReusableResult(smoothed);
-  if (!source) {
-    fresh = std::make_unique<TBitmap>(width, height, pf24bit);
-    source = fresh.get();
-  }
+  TBitmap* source = SmoothResultTarget(smoothed, width, height, fresh);
   bool smoothing = false;
   try {
-    SmoothReadSource(file, source);
+    file.ReadInto(source);
     smoothing = true;
     SmoothPictureInto(source, page->Slider_Radius->Value(), BarProgress(page->ProgressBar, height), smoothed);
     BlendByDifferenceInto(source, smoothed, page->Slider_Fine->Value(), BarProgress(page->ProgressBar, height),
@@ -452,11 +450,7 @@ void BlendFromFile(TFrm_Smooth* page) {
   const TEntryRows& file = *page->SourceRows;
   TBitmap* smoothed = page->SmoothResult.get();
   std::unique_ptr<TBitmap> fresh;
-  TBitmap* into = SmoothReusableResult(smoothed);
-  if (!into) {
-    fresh = std::make_unique<TBitmap>(file.Width(), file.Height(), pf24bit);
-    into = fresh.get();
-  }
+  TBitmap* into = SmoothResultTarget(smoothed, file.Width(), file.Height(), fresh);
   try {
     BlendByDifferenceFromRows(
         [&file](int first, const RowImage& rows) { file.Read(first, rows.Height, rows.Origin, rows.Stride); },
@@ -478,25 +472,11 @@ void RunSmoothing(TFrm_Smooth* page, std::unique_ptr<TBitmap>* blendInto) {
   if (!page->SmoothSource) return SmoothFromFile(page);
   TBitmap* source = page->SmoothSource.get();
   const int width = source->Width(), height = source->Height();
-  TBitmap* last = page->SmoothResult.get();
   // The last smoothing's memory takes the new one, and the last result's the
   // new blend; otherwise fresh bitmaps, whose pages the pass writes first.
-  if (!last || last->PixelFormat() != pf24bit || last->Width() != width || last->Height() != height ||
-      last->SharesPixels()) {
-    page->SmoothResult.reset();
-    page->SmoothResult = std::make_unique<TBitmap>(width, height, pf24bit);
-  }
+  SmoothKeepFitting(page->SmoothResult, width, height);
   std::unique_ptr<TBitmap> fresh;
-  TBitmap* blended = SmoothReusableResult(source);
-  if (!blended) {
-    TBitmap* given = blendInto ? blendInto->get() : nullptr;
-    if (given && given->PixelFormat() == pf24bit && given->Width() == width && given->Height() == height &&
-        !given->SharesPixels())
-      fresh = std::move(*blendInto);
-    else
-      fresh = std::make_unique<TBitmap>(width, height, pf24bit);
-    blended = fresh.get();
-  }
+  TBitmap* blended = SmoothResultTarget(source, width, height, fresh, blendInto);
   // One pass smooths and blends each band of rows while they are in cache.
   try {
     SmoothAndBlendInto(source, page->Slider_Radius->Value(), page->Slider_Fine->Value(), page->Slider_Rough->Value(),

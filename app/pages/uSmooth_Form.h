@@ -59,8 +59,6 @@ class TFrm_Smooth : public TStepPage {
   // the first pass has run, reading the picture from that file from then
   // on; nothing while a pass runs. The history calls it when a write ends.
   void KeepSourceInItsFile();
-  // Whether a smoothing or blend is running (its progress paints the page).
-  bool PassRunning() const { return passRunning_; }
 
   // The first smoothing with the sliders' settings, when the step is entered.
   bool RunFirstPass() override;
