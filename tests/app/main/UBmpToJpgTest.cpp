@@ -11,6 +11,7 @@
 #include "platform/graphics/jpeg/JpegEncodeBands.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/files/SafeSave.h"
+#include "tests/support/ThreadCount.h"
 
 namespace {
 
@@ -35,13 +36,6 @@ int SaveFolderFileCount(const TTempFolder& folder) {
   return files;
 }
 
-// Forces the row-parallel thread count for a scope.
-struct SaveThreads {
-  explicit SaveThreads(int threads) { SetParallelThreadCount(threads); }
-  ~SaveThreads() { SetParallelThreadCount(0); }
-  SaveThreads(const SaveThreads&) = delete;
-  SaveThreads& operator=(const SaveThreads&) = delete;
-};
 
 bool SameLook(TBitmap& a, TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
@@ -152,7 +146,7 @@ TEST(SaveAsJpeg, APictureOfManyBandsSavesWholeOrNotAtAll) {
   };
   for (int threads : {1, 3, 8}) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
-    const SaveThreads count(threads);
+    const TThreadCountScope count(threads);
     ASSERT_TRUE(SaveAsJpeg(picture.get(), t / "photo.jpg", 100));
     EXPECT_TRUE(ReadAll(t / "photo.jpg") == std::string(expected.begin(), expected.end()));
     for (const Fault& f : faults) {

@@ -22,13 +22,10 @@
 #include "app/pixels/uSmooth.h"
 #include "app/pixels/uStain.h"
 #include "platform/rtl/compute/ParallelRows.h"
+#include "tests/support/ThreadCount.h"
 
 namespace {
 
-struct ThreadCount {
-  explicit ThreadCount(int n) { SetParallelThreadCount(n); }
-  ~ThreadCount() { SetParallelThreadCount(0); }
-};
 
 // A face on a graded backdrop: a skin-coloured ellipse with a bright shine,
 // a dark eye and grain, so smoothing, highlight removal and the curves all
@@ -168,12 +165,12 @@ TEST(ParallelPixels, SameBytesForOneTwoThreeAndEightThreads) {
       SCOPED_TRACE(testing::Message() << routine.name << " on " << picture.w << "x" << picture.h);
       std::vector<Byte> single;
       {
-        ThreadCount count(1);
+        TThreadCountScope count(1);
         single = routine.run(source);
       }
       ASSERT_GT(single.size(), 4u);
       for (int threads : {2, 3, 8}) {
-        ThreadCount count(threads);
+        TThreadCountScope count(threads);
         ASSERT_EQ(routine.run(source), single) << threads << " threads";
       }
     }
@@ -196,7 +193,7 @@ TEST(ParallelPixels, KeptHighlightMaskRemovesAsTheFullMaskForAnyThreadCount) {
     std::vector<std::uint8_t> fullHighlight;
     std::vector<std::vector<Byte>> want;
     {
-      ThreadCount count(1);
+      TThreadCountScope count(1);
       const HighlightMask full = PrepareHighlightMask(source);
       fullHighlight = full.Highlight;
       for (int amount : kAmounts) want.push_back(Bytes(ApplyHighlightRemoval(full, amount)));
@@ -206,7 +203,7 @@ TEST(ParallelPixels, KeptHighlightMaskRemovesAsTheFullMaskForAnyThreadCount) {
     }
     for (int threads : {1, 2, 3, 8}) {
       SCOPED_TRACE(testing::Message() << threads << " threads");
-      ThreadCount count(threads);
+      TThreadCountScope count(threads);
       const HighlightMask& kept = PrepareHighlightMask(patch.get());
       EXPECT_EQ(kept.Width, picture.w);
       EXPECT_EQ(kept.Height, picture.h);
@@ -239,11 +236,11 @@ TEST(ParallelPixels, DisplayCopyOfABigPictureIsTheSameForAnyThreadCount) {
   std::unique_ptr<TBitmap> bitmap = AsBitmap(source);
   std::vector<Byte> single;
   {
-    ThreadCount count(1);
+    TThreadCountScope count(1);
     single = Bytes(StretchCopy(bitmap.get(), 301, 249));
   }
   for (int threads : {2, 3, 8}) {
-    ThreadCount count(threads);
+    TThreadCountScope count(threads);
     EXPECT_EQ(Bytes(StretchCopy(bitmap.get(), 301, 249)), single) << threads << " threads";
   }
 }

@@ -13,6 +13,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
+#include "tests/support/ThreadCount.h"
 
 namespace framestest {
 
@@ -346,10 +347,6 @@ TEST(FrameToBitmap, UnknownLayoutsLeaveABlackBitmapOfTheFramesSize) {
   EXPECT_EQ(Show(Pixels(*b)), Show(std::vector<TRGBPixel>(6, black)));
 }
 
-struct ThreadCountScope {
-  explicit ThreadCountScope(int n) { SetParallelThreadCount(n); }
-  ~ThreadCountScope() { SetParallelThreadCount(0); }
-};
 
 std::vector<Byte> RowBytes(TVQBitmap& b) {
   std::vector<Byte> out;
@@ -371,7 +368,7 @@ TEST(FrameToBitmap, SameBytesForEveryThreadCountAndStorage) {
   for (const Bytes& block : frames) {
     std::vector<Byte> reference;
     for (int threads : {1, 2, 3, 8}) {
-      ThreadCountScope scope(threads);
+      TThreadCountScope scope(threads);
       auto b = MemoryBitmap();
       FrameToBitmap(block.data(), block.size(), b.get());
       if (reference.empty())

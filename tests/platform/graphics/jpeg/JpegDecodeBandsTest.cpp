@@ -16,6 +16,7 @@
 #include "platform/graphics/jpeg/JpegDecodeBands.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/core/Exceptions.h"
+#include "tests/support/ThreadCount.h"
 
 // After the project headers: jpeglib defines TRUE and FALSE as macros.
 #include <jpeglib.h>
@@ -24,10 +25,6 @@
 
 namespace {
 
-struct DecodeBandsThreads {
-  explicit DecodeBandsThreads(int n) { SetParallelThreadCount(n); }
-  ~DecodeBandsThreads() { SetParallelThreadCount(0); }
-};
 
 // ---- Files made with libjpeg ------------------------------------------------
 
@@ -124,7 +121,7 @@ std::ostream& operator<<(std::ostream& os, const DecodeBandsResult& r) {
 // pieces of `chunk` bytes (0: from memory). Padding bytes must survive.
 DecodeBandsResult DecodeBandsRun(const std::vector<std::uint8_t>& data, int threads, const TJpegDecodeOptions& o,
                         std::size_t chunk = 0) {
-  DecodeBandsThreads forced(threads);
+  TThreadCountScope forced(threads);
   DecodeBandsResult r;
   std::ptrdiff_t pitch = 0;
   const TJpegAllocate allocate = [&](int w, int h, int bits) {
@@ -399,7 +396,7 @@ TEST(JpegDecodeBands, AReadersFailureAfterTheHeadersReachesTheCaller) {
   for (std::size_t failAt : {std::size_t(700), data.size() / 2, data.size() - 1}) {
     for (int threads : {1, 8}) {
       SCOPED_TRACE(::testing::Message() << "fail at " << failAt << ", " << threads << " threads");
-      DecodeBandsThreads forced(threads);
+      TThreadCountScope forced(threads);
       std::size_t at = 0;
       const TJpegReader read = [&](std::uint8_t* b, std::size_t n) -> std::size_t {
         if (at >= failAt) throw std::runtime_error("the disk is gone");

@@ -26,16 +26,13 @@
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/jpeg/JpegTestSupport.h"
+#include "tests/support/ThreadCount.h"
 
 // After the project headers: jpeglib defines TRUE and FALSE as macros.
 #include "tests/platform/graphics/jpeg/JpegRefEncode.h"
 
 namespace {
 
-struct BandsThreads {
-  explicit BandsThreads(int n) { SetParallelThreadCount(n); }
-  ~BandsThreads() { SetParallelThreadCount(0); }
-};
 
 struct BandsFault {
   explicit BandsFault(int row) { JpegBandFaults().FailRow = row; }
@@ -151,7 +148,7 @@ TEST(JpegEncodeBands, BytesAreOneCompressorsWithARestartEveryMcuRow) {
         o.Grayscale = source.grayscale;
         for (int threads : {1, 2, 3, 8}) {
           SCOPED_TRACE(::testing::Message() << threads << " threads");
-          BandsThreads forced(threads);
+          TThreadCountScope forced(threads);
           const std::vector<std::uint8_t> got =
               EncodeJpegRows(pic.Top(), -pic.stride, size.w, size.h, source.comps == 1, o);
           ASSERT_EQ(got, expected);
@@ -173,7 +170,7 @@ TEST(JpegEncodeBands, TheSinkTakesTheFileInOrderOneCallAtATime) {
   const std::vector<std::uint8_t> expected = JpegRefEncode(pic.topDown, 301, 1100, 3, {100, false, false});
   for (int threads : {1, 8}) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
-    BandsThreads forced(threads);
+    TThreadCountScope forced(threads);
     std::vector<std::uint8_t> got;
     std::atomic<int> inside{0};
     bool overlapped = false;
@@ -227,7 +224,7 @@ TEST(JpegEncodeBands, AFailingBandRaisesAndLeavesNothingHalfWritten) {
   for (int row : {0, 127, 128, 400, 699})
     for (int threads : {1, 2, 8}) {
       SCOPED_TRACE(::testing::Message() << "row " << row << ", " << threads << " threads");
-      BandsThreads forced(threads);
+      TThreadCountScope forced(threads);
       BandsFault fault(row);
       EXPECT_THROW(EncodeJpegRows(top, pitch, w, h, false, o), EInvalidGraphic);
       std::vector<std::uint8_t> sunk;
@@ -251,7 +248,7 @@ TEST(JpegEncodeBands, AFailingBandRaisesAndLeavesNothingHalfWritten) {
       JpegBandFaults() = TJpegBandFaults{};
       EXPECT_EQ(Saved(jpeg), good);
     }
-  BandsThreads forced(8);
+  TThreadCountScope forced(8);
   TJPEGImage jpeg;
   jpeg.CompressionQuality = 100;
   jpeg.Assign(&bitmap);
@@ -270,7 +267,7 @@ TEST(JpegEncodeBands, ASinksOwnFailureReachesTheCaller) {
   for (int failAt : {0, 1, 3, 1000000})
     for (int threads : {1, 8}) {
       SCOPED_TRACE(::testing::Message() << "call " << failAt << ", " << threads << " threads");
-      BandsThreads forced(threads);
+      TThreadCountScope forced(threads);
       int calls = 0;
       bool raised = false;
       try {
@@ -341,7 +338,7 @@ TEST(JpegEncodeBands, CompressToWritesWhatASaveWritesWithoutHoldingTheFile) {
   for (const Case& c : cases)
     for (int threads : {1, 8}) {
       SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads");
-      BandsThreads forced(threads);
+      TThreadCountScope forced(threads);
       const std::unique_ptr<TBitmap> picture = c.make();
       TJPEGImage reference;
       reference.CompressionQuality = 100;

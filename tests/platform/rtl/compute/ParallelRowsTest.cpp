@@ -1,4 +1,5 @@
 #include "platform/rtl/compute/ParallelRows.h"
+#include "tests/support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -15,11 +16,6 @@
 
 namespace {
 
-// Restores the default thread count when a test ends.
-struct ThreadCount {
-  explicit ThreadCount(int n) { SetParallelThreadCount(n); }
-  ~ThreadCount() { SetParallelThreadCount(0); }
-};
 
 // How often each row was handed to a band, over one call.
 std::vector<int> Visits(int rows, int minBand) {
@@ -46,7 +42,7 @@ TEST(ParallelRows, EveryRowRunsOnceForAnyThreadCountAndBandSize) {
                {8, 3, 1},  {8, 9, 4},  {8, 1000, 1}, {8, 1001, 64}, {5, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.rows << " rows, bands of " << c.minBand);
-    ThreadCount count(c.threads);
+    TThreadCountScope count(c.threads);
     EXPECT_EQ(Visits(c.rows, c.minBand), std::vector<int>(c.rows, 1));
   }
 }
@@ -57,7 +53,7 @@ TEST(ParallelRows, SameBytesWhateverTheThreadCount) {
   std::vector<unsigned char> src(w * h);
   for (int i = 0; i < w * h; ++i) src[i] = static_cast<unsigned char>(i * 2654435761u >> 24);
   auto run = [&](int threads) {
-    ThreadCount count(threads);
+    TThreadCountScope count(threads);
     std::vector<unsigned char> out(w * h);
     ParallelRows(h, [&](int begin, int end) {
       for (int y = begin; y < end; ++y)
@@ -73,7 +69,7 @@ TEST(ParallelRows, SameBytesWhateverTheThreadCount) {
 }
 
 TEST(ParallelRows, UsesSeveralThreadsAndTheCaller) {
-  ThreadCount count(4);
+  TThreadCountScope count(4);
   std::mutex lock;
   std::vector<std::thread::id> ids;
   const std::thread::id caller = std::this_thread::get_id();
@@ -100,7 +96,7 @@ TEST(ParallelRows, UsesSeveralThreadsAndTheCaller) {
 }
 
 TEST(ParallelRows, ABandsExceptionReachesTheCallerAndThePoolStaysUsable) {
-  ThreadCount count(3);
+  TThreadCountScope count(3);
   EXPECT_THROW(ParallelRows(300,
                             [](int begin, int end) {
                               if (begin <= 150 && 150 < end) throw std::runtime_error("row 150");
@@ -110,7 +106,7 @@ TEST(ParallelRows, ABandsExceptionReachesTheCallerAndThePoolStaysUsable) {
 }
 
 TEST(ParallelRows, ACallFromInsideABandRunsOnItsThread) {
-  ThreadCount count(4);
+  TThreadCountScope count(4);
   std::vector<std::atomic<int>> seen(40 * 30);
   ParallelRows(40, [&](int begin, int end) {
     for (int y = begin; y < end; ++y)
@@ -122,7 +118,7 @@ TEST(ParallelRows, ACallFromInsideABandRunsOnItsThread) {
 }
 
 TEST(ParallelRows, CallsFromTwoThreadsAtOnceBothFinish) {
-  ThreadCount count(4);
+  TThreadCountScope count(4);
   std::vector<int> a, b;
   std::thread other([&] { a = Visits(5000, 3); });
   b = Visits(7000, 5);
