@@ -8,6 +8,7 @@
 
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/core/Exceptions.h"
+#include "tests/platform/graphics/jpeg/JpegTestSupport.h"
 
 namespace {
 
@@ -18,15 +19,8 @@ bool Decode(const std::uint8_t* data, std::size_t size, std::size_t chunk, const
       img = DecodeJpeg(data, size, o);
       return true;
     }
-    std::size_t at = 0;
     DecodeJpegInto(
-        [&](std::uint8_t* b, std::size_t n) {
-          n = std::min({n, chunk, size - at});
-          if (n) std::memcpy(b, data + at, n);
-          at += n;
-          return n;
-        },
-        o,
+        ChunkedJpegReader(data, size, chunk), o,
         [&img](int w, int h, int bits) {
           if (bits == 8) img.Palette = GreyPalette(8);
           img.Allocate(w, h, bits);

@@ -12,6 +12,7 @@
 
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/compute/ParallelRows.h"
+#include "tests/platform/graphics/jpeg/JpegTestSupport.h"
 
 namespace {
 
@@ -44,14 +45,7 @@ TBandsOutcome DecodeWith(const std::uint8_t* data, std::size_t size, int threads
     if (!chunk) {
       r.dataEnded = DecodeJpegInto(data, size, o, allocate).DataEnded;
     } else {
-      std::size_t at = 0;
-      const TJpegReader read = [&](std::uint8_t* b, std::size_t n) {
-        n = std::min({n, chunk, size - at});
-        if (n) std::memcpy(b, data + at, n);
-        at += n;
-        return n;
-      };
-      r.dataEnded = DecodeJpegInto(read, o, allocate).DataEnded;
+      r.dataEnded = DecodeJpegInto(ChunkedJpegReader(data, size, chunk), o, allocate).DataEnded;
     }
   } catch (const std::exception& e) {
     r.failed = true;

@@ -16,6 +16,7 @@
 #include "platform/graphics/jpeg/JpegDecodeBands.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/core/Exceptions.h"
+#include "tests/platform/graphics/jpeg/JpegTestSupport.h"
 #include "tests/support/ThreadCount.h"
 
 // After the project headers: jpeglib defines TRUE and FALSE as macros.
@@ -136,14 +137,7 @@ DecodeBandsResult DecodeBandsRun(const std::vector<std::uint8_t>& data, int thre
     if (!chunk) {
       r.dataEnded = DecodeJpegInto(data.data(), data.size(), o, allocate).DataEnded;
     } else {
-      std::size_t at = 0;
-      const TJpegReader read = [&](std::uint8_t* b, std::size_t n) {
-        n = std::min({n, chunk, data.size() - at});
-        if (n) std::memcpy(b, data.data() + at, n);
-        at += n;
-        return n;
-      };
-      r.dataEnded = DecodeJpegInto(read, o, allocate).DataEnded;
+      r.dataEnded = DecodeJpegInto(ChunkedJpegReader(data.data(), data.size(), chunk), o, allocate).DataEnded;
     }
   } catch (const std::exception& e) {
     r.failed = true;

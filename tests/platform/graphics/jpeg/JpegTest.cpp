@@ -352,16 +352,9 @@ TEST(JPEGImage, LoadRejectsNonJpegData) {
 
 // Decodes through a reader that hands out at most chunk bytes a call.
 TDibImage DecodeInChunks(const std::vector<std::uint8_t>& data, std::size_t chunk, const TJpegDecodeOptions& o) {
-  std::size_t at = 0;
   TDibImage img;
   DecodeJpegInto(
-      [&](std::uint8_t* b, std::size_t n) {
-        n = std::min({n, chunk, data.size() - at});
-        if (n) std::memcpy(b, data.data() + at, n);
-        at += n;
-        return n;
-      },
-      o,
+      ChunkedJpegReader(data.data(), data.size(), chunk), o,
       [&img](int w, int h, int bits) {
         if (bits == 8) img.Palette = GreyPalette(8);
         img.Allocate(w, h, bits);
