@@ -360,6 +360,11 @@ struct RemovalBandSums {
   std::vector<int> run;
   std::vector<float> total, sb, sg, sr;
 
+  // Room for n pixels, taken now by the calling thread, filled by Fit.
+  void Reserve(std::size_t n) {
+    run.reserve(n), total.reserve(n), sb.reserve(n), sg.reserve(n), sr.reserve(n);
+  }
+
   void Fit(std::size_t n) {
     if (run.size() < n) run.resize(n), total.resize(n), sb.resize(n), sg.resize(n), sr.resize(n);
     std::fill_n(total.begin(), n, 0.0f);
@@ -430,7 +435,7 @@ class RemovalSumsPool {
   RemovalSumsPool(int count, std::size_t n) {
     for (int k = 0; k < count; ++k) {
       free_.push_back(std::make_unique<RemovalBandSums>());
-      free_.back()->Fit(n);
+      free_.back()->Reserve(n);
     }
   }
   std::unique_ptr<RemovalBandSums> Take() {
