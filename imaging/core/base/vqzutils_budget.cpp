@@ -1,0 +1,59 @@
+#include "imaging/core/base/vqzutils_budget.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::mutex& BudgetLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+TVQResourceBudget& BudgetValue() {
+  static TVQResourceBudget value;
+  return value;
+}
+
+std::atomic<std::uint64_t> budgetTempBytesInUse{0};
+
+}  // namespace
+
+TVQResourceBudget VQResourceBudget() {
+  std::lock_guard<std::mutex> hold(BudgetLock());
+  return BudgetValue();
+}
+
+void SetVQResourceBudget(const TVQResourceBudget& budget) {
+  std::lock_guard<std::mutex> hold(BudgetLock());
+  BudgetValue() = budget;
+}
+
+bool VQBudgetAllowsPixels(std::int64_t width, std::int64_t height) {
+  if (width <= 0 || height <= 0) return false;
+  const std::uint64_t limit = VQResourceBudget().MaxPixels;
+  // Division first, so a claim near 2^63 cannot wrap the product.
+  return std::uint64_t(width) <= limit / std::uint64_t(height);
+}
+
+bool VQBudgetAllowsFrames(std::int64_t count) {
+  return count >= 0 && count <= VQResourceBudget().MaxFrames;
+}
+
+bool VQReserveTempBytes(std::uint64_t bytes) {
+  const std::uint64_t limit = VQResourceBudget().MaxTempBytes;
+  std::uint64_t used = budgetTempBytesInUse.load();
+  do {
+    if (bytes > limit || used > limit - bytes) return false;
+  } while (!budgetTempBytesInUse.compare_exchange_weak(used, used + bytes));
+  return true;
+}
+
+void VQReleaseTempBytes(std::uint64_t bytes) {
+  std::uint64_t used = budgetTempBytesInUse.load();
+  // Never below zero, whatever a caller releases.
+  while (!budgetTempBytesInUse.compare_exchange_weak(used, used >= bytes ? used - bytes : 0)) {
+  }
+}
+
+std::uint64_t VQTempBytesInUse() { return budgetTempBytesInUse.load(); }

@@ -1,0 +1,51 @@
+// The imaging library's resource budget: what one load may cost, whatever a
+// file claims. Readers check a header against it before they allocate, so a
+// small file cannot make the library reserve gigabytes or run for minutes.
+// The values are process-wide and may be changed by the program at any time;
+// a load reads them when it starts.
+#pragma once
+#include <cstdint>
+
+struct TVQResourceBudget {
+  // Pixels of one picture (width x height), the wizard's own rule.
+  std::uint64_t MaxPixels = 100'000'000;
+  // Frames or pages one load or one multi-image read walks.
+  std::int32_t MaxFrames = 10'000;
+  // Bytes of temporary storage (file-backed bitmaps, the multi-image store)
+  // the library holds at one time.
+  std::uint64_t MaxTempBytes = std::uint64_t(8) << 30;
+  // Records one metafile play may run; a bound of work, not of file size.
+  std::uint64_t MaxMetafileRecords = 2'000'000;
+
+  friend bool operator==(const TVQResourceBudget&, const TVQResourceBudget&) = default;
+};
+
+// The budget in force.
+TVQResourceBudget VQResourceBudget();
+void SetVQResourceBudget(const TVQResourceBudget& budget);
+
+// True when a picture of width x height (both positive) fits MaxPixels.
+bool VQBudgetAllowsPixels(std::int64_t width, std::int64_t height);
+// True when count frames or pages fit MaxFrames.
+bool VQBudgetAllowsFrames(std::int64_t count);
+
+// Temporary storage: a reservation succeeds only while the total stays
+// within MaxTempBytes; every successful reservation is released once.
+bool VQReserveTempBytes(std::uint64_t bytes);
+void VQReleaseTempBytes(std::uint64_t bytes);
+std::uint64_t VQTempBytesInUse();
+
+// Sets a budget for a scope and puts the previous one back (tests, and
+// callers that need a tighter bound for one load).
+class TVQBudgetScope {
+ public:
+  explicit TVQBudgetScope(const TVQResourceBudget& budget) : saved_(VQResourceBudget()) {
+    SetVQResourceBudget(budget);
+  }
+  ~TVQBudgetScope() { SetVQResourceBudget(saved_); }
+  TVQBudgetScope(const TVQBudgetScope&) = delete;
+  TVQBudgetScope& operator=(const TVQBudgetScope&) = delete;
+
+ private:
+  TVQResourceBudget saved_;
+};
