@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIQA_TESTS=OFF -DLUMIQA_BENCH=OFF >/dev/null
-cmake --build "$build" --target lumiqa -j "$(nproc)"
+# Configured once: ninja runs CMake again by itself when a list file changes.
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIQA_TESTS=OFF -DLUMIQA_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" --target lumiqa -j "${LUMIQA_JOBS:-$(nproc)}"
 exec "$build/lumiqa" "$@"

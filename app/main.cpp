@@ -67,8 +67,9 @@ int main() {
   if (!mutex) {
     // Without the guard a second instance could not be told apart; refuse
     // rather than run beside one.
-    std::fprintf(stderr, "lumiqa: cannot take the single-instance lock in %s (error %u)\n",
-                 MutexRuntimeFolder().c_str(), unsigned(GetLastError()));
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "lumiqa: cannot take the single-instance lock in %s: %s\n", MutexRuntimeFolder().c_str(),
+                 MutexFailureReason(error).c_str());
     return 1;
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {

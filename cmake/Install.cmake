@@ -25,8 +25,10 @@ install(TARGETS ${lumiqa_exported} lumiqa_resources EXPORT LumiqaTargets
         ARCHIVE DESTINATION lib
         OBJECTS DESTINATION lib/lumiqa-objects
         INCLUDES DESTINATION include/lumiqa)
+# Headers that wrap a codec's own header stay inside: a consumer compiles
+# without that codec's -dev package.
 install(DIRECTORY platform imaging skin themed DESTINATION include/lumiqa
-        FILES_MATCHING PATTERN "*.h")
+        FILES_MATCHING PATTERN "*.h" PATTERN "vqj2000_stream.h" EXCLUDE)
 install(EXPORT LumiqaTargets NAMESPACE Lumiqa:: DESTINATION lib/cmake/Lumiqa)
 configure_package_config_file(cmake/LumiqaConfig.cmake.in
   ${Lumiqa_BINARY_DIR}/LumiqaConfig.cmake INSTALL_DESTINATION lib/cmake/Lumiqa)

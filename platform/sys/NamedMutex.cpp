@@ -163,3 +163,13 @@ HANDLE CreateMutexA(void* /*attributes*/, BOOL /*initialOwner*/, const char* nam
   SetLastError(rc == 0 ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
   return h;
 }
+
+std::string MutexFailureReason(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return "no such folder";
+    case ERROR_ACCESS_DENIED: return "the folder must be yours and private (0700)";
+    case ERROR_FILENAME_EXCED_RANGE: return "the lock's name is too long";
+    default: return "the lock file cannot be made there (error " + std::to_string(error) + ")";
+  }
+}

@@ -26,3 +26,6 @@ std::string MutexRuntimeFolder();
 // dropped, separators and other unsafe characters replaced, ".lock" added.
 // Empty when the name is empty or too long for a file name.
 std::string MutexLockFileName(const std::string& name);
+// Why CreateMutexA gave no handle, in words a user can act on, from the
+// last error it left.
+std::string MutexFailureReason(DWORD error);

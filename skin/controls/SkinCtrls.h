@@ -71,8 +71,8 @@ class TspSkinControlT : public TBase {
 
  protected:
   // Draw the default or the skin look into an image of the control's size.
-  virtual void CreateControlDefaultImage(TBitmap* B) {}
-  virtual void CreateControlSkinImage(TBitmap* B) {}
+  virtual void CreateControlDefaultImage(TBitmap* /*B*/) {}
+  virtual void CreateControlSkinImage(TBitmap* /*B*/) {}
   // Mixes image with what lies behind the control and draws the result at
   // (0, 0) of the canvas, or draws image as it is without AlphaBlend.
   void DrawBlended(TBitmap* image, TCanvas* canvas);

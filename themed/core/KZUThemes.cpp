@@ -1,11 +1,13 @@
 #include "themed/core/KZUThemes.h"
 
 #include <array>
+#include <cstdio>
 #include <map>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/DibImage.h"
 #include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/Resources.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/Controls.h"
 
@@ -203,7 +205,21 @@ void LoadThemeBitmap(const std::string& name, TBitmap& out) {
   auto it = cache.find(key);
   if (it == cache.end()) {
     TBitmap bmp;
-    bmp.LoadFromResourceName(name);
+    try {
+      bmp.LoadFromResourceName(name);
+    } catch (const Exception&) {
+      // Without the embedded pictures every themed control paints blank;
+      // say so once, not for each of them.
+      static bool told = false;
+      if (!told && !FindResourceData("RCDATA", "LumiqaSelfTest")) {
+        told = true;
+        std::fprintf(stderr,
+                     "lumiqa: the themed controls' pictures are not in this program (\"%s\" missing): "
+                     "link Lumiqa::resources into it\n",
+                     name.c_str());
+      }
+      throw;
+    }
     it = cache.emplace(key, bmp.ToDib()).first;
   }
   out.FromDib(it->second);

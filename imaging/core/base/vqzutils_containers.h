@@ -278,8 +278,8 @@ class TVQMemStream : public TCustomMemoryStream {
  public:
   TVQMemStream(const void* data, std::int64_t size);
   std::string ClassName() const override { return "TVQMemStream"; }
-  std::int64_t Write(const void* buffer, std::int64_t count) override { return 0; }
-  void SetSize(std::int64_t newSize) override {}
+  std::int64_t Write(const void* /*buffer*/, std::int64_t /*count*/) override { return 0; }
+  void SetSize(std::int64_t /*newSize*/) override {}
 };
 
 // Writes the block; when the stream takes fewer bytes, or fails with a

@@ -73,7 +73,8 @@ class TPnmTokens {
       if (c == '#') {
         comment = true;
         for (c = Get(); c >= 0 && c != '\n' && c != '\r'; c = Get()) Keep(token, c);
-        token = "#" + Trim(token);
+        token = Trim(token);
+        token.insert(token.begin(), '#');
         return true;
       }
       if (!IsAlnum(c)) continue;

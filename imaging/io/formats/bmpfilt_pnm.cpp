@@ -72,7 +72,8 @@ class TPnmInput {
         comment = true;
         for (c = Get(); c >= 0 && c != '\n' && c != '\r'; c = Get())
           if (token.size() < 4096) token.push_back(char(c));
-        token = "#" + Trim(token);
+        token = Trim(token);
+        token.insert(token.begin(), '#');
         return true;
       }
       if (!PnmIsAlnum(c)) continue;
@@ -301,7 +302,9 @@ void SavePnmImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
     copy->SetPixelFormat(want);
     src = copy.get();
   }
-  std::string header = "P" + std::to_string(kind) + " " + comments + std::to_string(w) + " " + std::to_string(h);
+  std::string header = "P";
+  header.append(std::to_string(kind)).append(" ").append(comments);
+  header.append(std::to_string(w)).append(" ").append(std::to_string(h));
   header += kind == 4 ? "\n" : " 255\n";
   SafeStreamWrite(&Stream, abortFlag, header.data(), std::int64_t(header.size()));
   const std::int64_t rowBytes = kind == 4 ? (w + 7) / 8 : kind == 5 ? w : std::int64_t(w) * 3;

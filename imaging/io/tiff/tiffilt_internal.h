@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/io/component/pictoraio_hooks.h"
 #include "platform/rtl/files/Streams.h"

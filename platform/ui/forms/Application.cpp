@@ -1,7 +1,10 @@
 #include "platform/ui/forms/Application.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
+#include "platform/backend/BackendSelect.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Forms.h"
 #include "platform/ui/forms/HintWindow.h"
@@ -9,6 +12,26 @@
 #include "platform/ui/menus/Menus.h"
 #include "platform/ui/system/UtilityWindow.h"
 #include "platform/user/User.h"
+
+namespace {
+
+// A program that shows a form without installing a display gets the one
+// the wizard would choose, or a message saying what is missing.
+TDisplay* ApplicationInstallDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  const char* choice = std::getenv("LUMIQA_BACKEND");
+  if (!(display && *display) && !(choice && *choice)) {
+    std::fprintf(stderr,
+                 "lumiqa: no display installed and DISPLAY is not set: windows stay off screen "
+                 "(set DISPLAY to a running X server, or LUMIQA_BACKEND=headless)\n");
+    return nullptr;
+  }
+  // Lives as long as the process: windows may be made until the very end.
+  static TBackend* backend = InstallDefaultBackend().release();
+  return &backend->Display();
+}
+
+}  // namespace
 
 TApplication* Application = new TApplication(nullptr);
 
@@ -22,6 +45,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), icon_(new T
   // Windows the program makes through the window layer alone have their
   // window menu too, before any form exists.
   InstallWindowMenuTracker();
+  SetDefaultDisplayInstaller(&ApplicationInstallDisplay);
   // Forms without an icon of their own show this one.
   icon_->OnChange = [this](TObject*) {
     if (Application != this || !Screen) return;

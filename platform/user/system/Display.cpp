@@ -20,6 +20,27 @@ TDisplay* SetDisplay(TDisplay* display) {
 
 TDisplay* CurrentDisplay() { return g_display; }
 
+namespace {
+TDisplayInstaller g_installer = nullptr;
+bool g_installerAsked = false;
+}  // namespace
+
+TDisplayInstaller SetDefaultDisplayInstaller(TDisplayInstaller installer) {
+  const TDisplayInstaller old = g_installer;
+  g_installer = installer;
+  g_installerAsked = false;
+  return old;
+}
+
+TDisplay* DisplayForNewWindow() {
+  // Asked once: a program without a display is told once, not per window.
+  if (!g_display && g_installer && !g_installerAsked) {
+    g_installerAsked = true;
+    if (TDisplay* d = g_installer(); d && !g_display) g_display = d;
+  }
+  return g_display;
+}
+
 int AddShutdownHook(std::function<void()> hook) {
   g_shutdownHooks.emplace_back(g_nextHook, std::move(hook));
   return g_nextHook++;

@@ -135,6 +135,17 @@ class TDisplay {
 TDisplay* SetDisplay(TDisplay* display);
 TDisplay* CurrentDisplay();
 
+// Chooses and installs a display for a program that made a window without
+// installing one (nullptr: it could not, and said why). The framework sets
+// it; the window layer calls it at most once, for the first top-level
+// window made while no display is installed.
+using TDisplayInstaller = TDisplay* (*)();
+// Returns the previous installer; setting one lets it be asked again.
+TDisplayInstaller SetDefaultDisplayInstaller(TDisplayInstaller installer);
+// The installed display, after asking the default installer for one the
+// first time there is none.
+TDisplay* DisplayForNewWindow();
+
 // Work that must still happen when the program ends because its display is
 // gone (flushing settings, removing temporary files). Hooks must not need
 // the display. The id removes the hook again.

@@ -197,7 +197,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
     EnsureSurface(w);
     // Message-only windows never show, so they get no native window that a
     // window manager could be asked about.
-    if (TDisplay* d = parentHandle == HWND_MESSAGE ? nullptr : CurrentDisplay()) {
+    if (TDisplay* d = parentHandle == HWND_MESSAGE ? nullptr : DisplayForNewWindow()) {
       TNativeWindowParams p;
       p.hwnd = HandleOf(w);
       p.bounds = w->rect;

@@ -307,6 +307,23 @@ TEST_F(NamedMutex, FolderOthersControlFailsClosed) {
   }
 }
 
+// The wizard's message when the guard fails says what to change, for the
+// errors CreateMutexA leaves.
+TEST_F(NamedMutex, FailureReasonNamesWhatToChange) {
+  const std::string open = dir_ + "/shared";
+  ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  struct Case {
+    std::string folder;
+    const char* reason;
+  } cases[] = {{dir_ + "/missing", "no such folder"}, {open, "the folder must be yours and private (0700)"}};
+  for (const Case& c : cases) {
+    ::setenv("LUMIQA_RUNTIME_DIR", c.folder.c_str(), 1);
+    ASSERT_EQ(CreateMutexA(nullptr, 0, "Orvane"), nullptr) << c.folder;
+    EXPECT_EQ(MutexFailureReason(GetLastError()), c.reason) << c.folder;
+  }
+}
+
 TEST(Handles, CloseHandleRefusesHandlesThatAreNotLive) {
   HANDLE h = CreateMutexA(nullptr, 0, nullptr);
   ASSERT_NE(h, nullptr);

@@ -1,0 +1,88 @@
+// A program that makes its first window without installing a display gets
+// the default one, asked for once.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/platform/user/WindowTestSupport.h"
+#include "platform/user/system/Display.h"
+
+namespace {
+
+class TCountingDisplay final : public TDisplay {
+ public:
+  int created = 0;
+  TNativeWindow CreateNativeWindow(const TNativeWindowParams&) override { return TNativeWindow(++created); }
+  void DestroyNativeWindow(TNativeWindow) override {}
+  void SetNativeBounds(TNativeWindow, const RECT&) override {}
+  void ShowNativeWindow(TNativeWindow, bool, bool) override {}
+  void SetNativeTitle(TNativeWindow, const std::string&) override {}
+  void SetCustomFrame(TNativeWindow, bool) override {}
+  void RestackNativeWindow(TNativeWindow, TNativeWindow, bool) override {}
+  void Present(TNativeWindow, const Surface&, const std::vector<RECT>&) override {}
+  void SetShape(TNativeWindow, const Region*) override {}
+  void SetOpacity(TNativeWindow, Byte) override {}
+  void GrabPointer(TNativeWindow) override {}
+  std::vector<TMonitorRec> Monitors() override {
+    return {TMonitorRec{Bounds(0, 0, 1280, 1024), Bounds(0, 0, 1280, 1024), true}};
+  }
+  void WaitEvents(int) override {}
+  void Wake() override {}
+};
+
+TCountingDisplay* defaultDisplayOffered = nullptr;
+int defaultDisplayAsks = 0;
+
+TDisplay* OfferCountingDisplay() {
+  ++defaultDisplayAsks;
+  if (defaultDisplayOffered) SetDisplay(defaultDisplayOffered);
+  return defaultDisplayOffered;
+}
+
+class DefaultDisplay : public WindowTest {
+ protected:
+  TCountingDisplay offered;
+  TDisplay* previousDisplay = nullptr;
+  TDisplayInstaller previousInstaller = nullptr;
+
+  void SetUp() override {
+    previousDisplay = SetDisplay(nullptr);
+    previousInstaller = SetDefaultDisplayInstaller(&OfferCountingDisplay);
+    defaultDisplayAsks = 0;
+    WindowTest::SetUp();
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    defaultDisplayOffered = nullptr;
+    SetDefaultDisplayInstaller(previousInstaller);
+    SetDisplay(previousDisplay);
+  }
+};
+
+TEST_F(DefaultDisplay, FirstTopLevelWindowInstallsItAndGetsANativeWindow) {
+  defaultDisplayOffered = &offered;
+  Make("first", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+  EXPECT_EQ(CurrentDisplay(), &offered);
+  EXPECT_EQ(offered.created, 1);
+  Make("second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+  EXPECT_EQ(defaultDisplayAsks, 1);
+  EXPECT_EQ(offered.created, 2);
+}
+
+// One that cannot be installed is asked for once, not at every window.
+TEST_F(DefaultDisplay, RefusedInstallIsNotAskedAgain) {
+  Make("first", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+  Make("second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+  EXPECT_EQ(defaultDisplayAsks, 1);
+  EXPECT_EQ(CurrentDisplay(), nullptr);
+}
+
+// Child and message-only windows never need a display.
+TEST_F(DefaultDisplay, MessageOnlyWindowsDoNotAsk) {
+  defaultDisplayOffered = &offered;
+  Make("hidden", 0, 0, 0, 10, 10, HWND_MESSAGE);
+  EXPECT_EQ(defaultDisplayAsks, 0);
+  EXPECT_EQ(CurrentDisplay(), nullptr);
+}
+
+}  // namespace
