@@ -61,7 +61,8 @@ class DefaultDisplay : public WindowTest {
 
 TEST_F(DefaultDisplay, FirstTopLevelWindowInstallsItAndGetsANativeWindow) {
   defaultDisplayOffered = &offered;
-  Make("first", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+  HWND first = Make("first", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+  ASSERT_NE(first, nullptr) << GetLastError();
   EXPECT_EQ(CurrentDisplay(), &offered);
   EXPECT_EQ(offered.created, 1);
   Make("second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
