@@ -9,7 +9,7 @@
 // ---- Tab sheet ---------------------------------------------------------------
 
 TkzuTabSheet::TkzuTabSheet(TComponent* AOwner) : TCustomPanel(AOwner) {
-  caption_ = " ";
+  caption_.assign(1, ' ');
   TCustomPanel::SetCaption("");
   SetBevelInner(bvNone);
   SetBevelOuter(bvNone);
