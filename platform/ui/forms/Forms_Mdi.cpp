@@ -381,9 +381,11 @@ void TCustomForm::ApplyMDIState() {
     if (mdiMaximized_) {
       mdiMaximized_ = false;
       SetBoundsRect(mdiRestore_);
+      // The restore's WM_SIZE reports a normal window on the way to an icon.
+      windowState_ = target;
     }
   }
-  if (windowState_ == wsMinimized) ShowWindow(Handle(), SW_MINIMIZE);
+  if (target == wsMinimized) ShowWindow(Handle(), SW_MINIMIZE);
   UpdateFrameTitle(client);
 }
 

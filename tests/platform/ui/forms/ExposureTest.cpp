@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "tests/platform/ui/FormTestFixture.h"
 #include "platform/ui/controls/ExtCtrls.h"
@@ -18,39 +17,6 @@ namespace {
 
 class ExposureTest : public FormsTest {
  protected:
-  std::vector<COLORREF> Shot(HWND top) {
-    RECT r{};
-    GetWindowRect(top, &r);
-    std::vector<COLORREF> out;
-    out.reserve(std::size_t(r.Width()) * std::size_t(r.Height()));
-    for (int y = 0; y < r.Height(); ++y)
-      for (int x = 0; x < r.Width(); ++x) out.push_back(s.display.PixelAt(top, x, y));
-    return out;
-  }
-  // What every window of top paints when all of it is repainted.
-  std::vector<COLORREF> Repainted(HWND top) {
-    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    s.display.RunUntilIdle();
-    return Shot(top);
-  }
-  // The pixels top shows now against those of a full repaint: "" when the
-  // same, else how many differ and where the first is.
-  std::string Difference(HWND top) {
-    RECT r{};
-    GetWindowRect(top, &r);
-    const std::vector<COLORREF> now = Shot(top), full = Repainted(top);
-    if (now.size() != full.size()) return "the size changed";
-    int count = 0;
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < now.size(); ++i)
-      if (now[i] != full[i] && count++ == 0) first = i;
-    if (!count) return "";
-    char text[160];
-    std::snprintf(text, sizeof text, "%d pixels differ, first at (%d,%d): %06x instead of %06x", count,
-                  int(first % std::size_t(r.Width())), int(first / std::size_t(r.Width())), unsigned(now[first]),
-                  unsigned(full[first]));
-    return text;
-  }
   // A panel of one colour holding an edit with text, on parent.
   TPanel* Panel(TWinControl* parent, int x, int y, int w, int h, TColor color, const std::string& text) {
     auto* p = new TPanel(&app);
@@ -161,7 +127,7 @@ TEST_F(ExposureTest, WhatComesIntoViewIsPaintedAsAFullRepaintPaintsIt) {
     s.display.RunUntilIdle();
     act();
     s.display.RunUntilIdle();
-    EXPECT_EQ(Difference(top->Handle()), "");
+    EXPECT_EQ(DifferenceFromFullRepaint(top->Handle()), "");
     app.DestroyComponents();
     s.display.RunUntilIdle();
   }
@@ -198,7 +164,7 @@ TEST_F(ExposureTest, TheColourDialogWidenedShowsItsNumberBoxes) {
     ASSERT_TRUE(d.Valid());
     d.DefineCustomColors();
     s.display.RunUntilIdle();
-    difference = Difference(Screen->ActiveForm()->Handle());
+    difference = DifferenceFromFullRepaint(Screen->ActiveForm()->Handle());
     d.Cancel();
   });
   COLORREF custom[kCustomColorCount] = {};

@@ -339,6 +339,59 @@ TEST_F(MdiPaintTest, ACaptionButtonHeldOrUsedKeepsTheChildDrawn) {
   EXPECT_NE(At(corner), GetSysColor(COLOR_WINDOW));  // its sunken edge
 }
 
+// A maximized child asked to minimize becomes an icon, however it is asked
+// (Close and Ctrl+F4 minimize by default), and the children it uncovers
+// are painted.
+TEST_F(MdiPaintTest, AMaximizedChildMinimizesInsteadOfRestoring) {
+  struct TCase {
+    const char* how;
+    std::function<void(TForm*)> act;
+  } cases[] = {
+      {"SetWindowState", [](TForm* c) { c->SetWindowState(wsMinimized); }},
+      {"Close", [](TForm* c) { c->Close(); }},
+      {"Ctrl+F4",
+       [this](TForm*) {
+         s.display.KeyDown(VK_CONTROL);
+         s.display.KeyPress(VK_F4);
+         s.display.KeyUp(VK_CONTROL);
+         app.ProcessMessages();
+       }},
+      {"the close button",
+       [this](TForm* c) {
+         const POINT p = CaptionButtonAt(c->Handle(), HTCLOSE);
+         ASSERT_GE(p.X, 0);
+         s.display.Click(p.X, p.Y);
+         app.ProcessMessages();
+       }},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.how);
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    s.display.RunUntilIdle();
+    TForm* a = Child("A", 0, 0);
+    auto* edit = new TEdit(a);
+    edit->SetParent(a);
+    edit->SetBounds(10, 10, 150, 22);
+    edit->SetText("under the maximized one");
+    TForm* b = Child("B", 40, 40);
+    b->SetWindowState(wsMaximized);
+    s.display.RunUntilIdle();
+    ASSERT_EQ(ShownTitle(), "Frame - [B]");
+    k.act(b);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(b->WindowState(), wsMinimized);
+    EXPECT_TRUE(IsIconic(b->Handle()));
+    EXPECT_FALSE(IsZoomed(b->Handle()));
+    EXPECT_EQ(ShownTitle(), "Frame");
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+    // Restored, it comes back at the place it had before it was maximized.
+    b->SetWindowState(wsNormal);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(b->BoundsRect(), Bounds(40, 40, 200, 150));
+    s.display.AdvanceTime(1000);
+  }
+}
+
 class MdiMenuTest : public MdiPaintTest {
  protected:
   TMainMenu* menu = nullptr;
