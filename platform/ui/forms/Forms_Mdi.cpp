@@ -303,6 +303,22 @@ void TCustomForm::CreateMDIClient() {
                                  WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, r.Width(),
                                  r.Height(), Handle(), nullptr, nullptr, nullptr);
   WatchTitle(this);
+  Realign();
+}
+
+void TCustomForm::AlignControls(TControl* AControl, TRect& Rect) {
+  auto alive = AliveToken();
+  TScrollingWinControl::AlignControls(AControl, Rect);
+  if (!*alive || !clientHandle_ || !IsWindow(clientHandle_)) return;
+  // Tool bars, status bars and panels lie beside the client window, never over it.
+  RECT before{};
+  GetClientRect(clientHandle_, &before);
+  SetWindowPos(clientHandle_, nullptr, Rect.Left, Rect.Top, std::max(0, Rect.Width()), std::max(0, Rect.Height()),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT after{};
+  if (*alive && clientHandle_ && GetClientRect(clientHandle_, &after) &&
+      (after.Width() != before.Width() || after.Height() != before.Height()))
+    FitMaximizedMDIChildren();
 }
 
 int TCustomForm::MDIChildCount() const { return int(ChildrenOf(clientHandle_).size()); }

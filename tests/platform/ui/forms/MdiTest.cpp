@@ -8,6 +8,7 @@
 #include "tests/platform/ui/FormTestFixture.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/text/StockTexts.h"
+#include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/edits/Edit.h"
 #include "platform/ui/forms/Screen.h"
 #include "platform/ui/lists/ListBox.h"
@@ -390,6 +391,71 @@ TEST_F(MdiPaintTest, AMaximizedChildMinimizesInsteadOfRestoring) {
     EXPECT_EQ(b->BoundsRect(), Bounds(40, 40, 200, 150));
     s.display.AdvanceTime(1000);
   }
+}
+
+// The frame's aligned bars lie beside the client window, not over it: the
+// client, a child at (0,0) and a maximized child's client start below the
+// top bar and end above the bottom one, and follow when a bar goes.
+TEST_F(MdiPaintTest, TheClientWindowTakesWhatTheAlignedBarsLeave) {
+  auto bar = [this](TAlign align, int size, TColor color) {
+    auto* p = new TPanel(frame);
+    p->SetParent(frame);
+    p->SetAlign(align);
+    if (align == alTop || align == alBottom) p->SetHeight(size);
+    else p->SetWidth(size);
+    p->SetColor(color);
+    return p;
+  };
+  TPanel* top = bar(alTop, 40, clYellow);
+  TPanel* bottom = bar(alBottom, 30, clAqua);
+  bar(alLeft, 25, clLime);
+  s.display.RunUntilIdle();
+  const TRect fc = frame->ClientRect();
+  auto screenRect = [](HWND h, bool client) {
+    RECT r{};
+    if (client) {
+      GetClientRect(h, &r);
+      POINT o{0, 0};
+      ClientToScreen(h, &o);
+      r = Bounds(o.X, o.Y, r.Width(), r.Height());
+    } else {
+      GetWindowRect(h, &r);
+    }
+    return r;
+  };
+  const POINT origin = [&] {
+    POINT o{0, 0};
+    ClientToScreen(frame->Handle(), &o);
+    return o;
+  }();
+  RECT cw = screenRect(frame->ClientHandle(), false);
+  EXPECT_EQ(cw, Bounds(origin.X + 25, origin.Y + 40, fc.Width() - 25, fc.Height() - 70));
+
+  TForm* doc = Child("Doc", 0, 0);
+  const RECT inside = screenRect(frame->ClientHandle(), true);
+  EXPECT_EQ(screenRect(doc->Handle(), false).Top, inside.Top);
+  EXPECT_GE(inside.Top, origin.Y + 40);
+  doc->SetWindowState(wsMaximized);
+  s.display.RunUntilIdle();
+  RECT dc = screenRect(doc->Handle(), true);
+  EXPECT_GE(dc.Top, origin.Y + 40);
+  EXPECT_LE(dc.Bottom, origin.Y + fc.Height() - 30);
+  EXPECT_GE(dc.Left, origin.X + 25);
+  Snap("mdi_frame_with_bars");
+  // The bars keep their own pixels: the maximized child lies between them.
+  EXPECT_EQ(At(TPoint{origin.X + 100, origin.Y + 20}), RGB(255, 255, 0));
+  EXPECT_EQ(At(TPoint{origin.X + 100, origin.Y + fc.Height() - 15}), RGB(0, 255, 255));
+  EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+
+  // A bar that goes leaves its room to the client and the maximized child.
+  bottom->SetVisible(false);
+  top->SetHeight(20);
+  s.display.RunUntilIdle();
+  cw = screenRect(frame->ClientHandle(), false);
+  EXPECT_EQ(cw, Bounds(origin.X + 25, origin.Y + 20, fc.Width() - 25, fc.Height() - 20));
+  // Without a menu bar a maximized child keeps its frame: the window fills the client.
+  EXPECT_EQ(screenRect(doc->Handle(), false), screenRect(frame->ClientHandle(), true));
+  EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
 }
 
 class MdiMenuTest : public MdiPaintTest {
