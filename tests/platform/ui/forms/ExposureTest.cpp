@@ -78,6 +78,14 @@ TEST_F(ExposureTest, WhatComesIntoViewIsPaintedAsAFullRepaintPaintsIt) {
          top->Show();
          return [lower] { lower->BringToFront(); };
        }},
+      {"a sibling sent back under another",
+       [&t](TForm*& top) -> std::function<void()> {
+         top = t.NewForm(100, 100, 400, 300);
+         t.Panel(top, 10, 10, 200, 120, clYellow, "lower");
+         TPanel* upper = t.Panel(top, 60, 20, 200, 120, clAqua, "upper");
+         top->Show();
+         return [upper] { upper->SendToBack(); };
+       }},
       {"a sibling that shrinks",
        [&t](TForm*& top) -> std::function<void()> {
          top = t.NewForm(100, 100, 400, 300);
