@@ -406,11 +406,6 @@ TEST_F(MdiPaintTest, TheClientWindowTakesWhatTheAlignedBarsLeave) {
     p->SetColor(color);
     return p;
   };
-  TPanel* top = bar(alTop, 40, clYellow);
-  TPanel* bottom = bar(alBottom, 30, clAqua);
-  bar(alLeft, 25, clLime);
-  s.display.RunUntilIdle();
-  const TRect fc = frame->ClientRect();
   auto screenRect = [](HWND h, bool client) {
     RECT r{};
     if (client) {
@@ -423,39 +418,58 @@ TEST_F(MdiPaintTest, TheClientWindowTakesWhatTheAlignedBarsLeave) {
     }
     return r;
   };
-  const POINT origin = [&] {
-    POINT o{0, 0};
-    ClientToScreen(frame->Handle(), &o);
-    return o;
-  }();
-  RECT cw = screenRect(frame->ClientHandle(), false);
-  EXPECT_EQ(cw, Bounds(origin.X + 25, origin.Y + 40, fc.Width() - 25, fc.Height() - 70));
+  for (const bool withMenu : {false, true}) {
+    SCOPED_TRACE(withMenu ? "with a menu bar" : "without a menu bar");
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    if (withMenu) {
+      auto* menu = new TMainMenu(frame);
+      auto* file = new TMenuItem(menu);
+      file->SetCaption("&File");
+      menu->Items()->Add(file);
+      frame->SetMenu(menu);
+    }
+    TPanel* top = bar(alTop, 40, clYellow);
+    TPanel* bottom = bar(alBottom, 30, clAqua);
+    TPanel* left = bar(alLeft, 25, clLime);
+    s.display.RunUntilIdle();
+    const TRect fc = frame->ClientRect();
+    POINT origin{0, 0};
+    ClientToScreen(frame->Handle(), &origin);
+    RECT cw = screenRect(frame->ClientHandle(), false);
+    EXPECT_EQ(cw, Bounds(origin.X + 25, origin.Y + 40, fc.Width() - 25, fc.Height() - 70));
 
-  TForm* doc = Child("Doc", 0, 0);
-  const RECT inside = screenRect(frame->ClientHandle(), true);
-  EXPECT_EQ(screenRect(doc->Handle(), false).Top, inside.Top);
-  EXPECT_GE(inside.Top, origin.Y + 40);
-  doc->SetWindowState(wsMaximized);
-  s.display.RunUntilIdle();
-  RECT dc = screenRect(doc->Handle(), true);
-  EXPECT_GE(dc.Top, origin.Y + 40);
-  EXPECT_LE(dc.Bottom, origin.Y + fc.Height() - 30);
-  EXPECT_GE(dc.Left, origin.X + 25);
-  Snap("mdi_frame_with_bars");
-  // The bars keep their own pixels: the maximized child lies between them.
-  EXPECT_EQ(At(TPoint{origin.X + 100, origin.Y + 20}), RGB(255, 255, 0));
-  EXPECT_EQ(At(TPoint{origin.X + 100, origin.Y + fc.Height() - 15}), RGB(0, 255, 255));
-  EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+    TForm* doc = Child("Doc", 0, 0);
+    const RECT inside = screenRect(frame->ClientHandle(), true);
+    EXPECT_EQ(screenRect(doc->Handle(), false).Top, inside.Top);
+    EXPECT_GE(inside.Top, origin.Y + 40);
+    doc->SetWindowState(wsMaximized);
+    s.display.RunUntilIdle();
+    RECT dc = screenRect(doc->Handle(), true);
+    EXPECT_GE(dc.Top, origin.Y + 40);
+    EXPECT_LE(dc.Bottom, origin.Y + fc.Height() - 30);
+    EXPECT_GE(dc.Left, origin.X + 25);
+    // With the menu bar taking its caption, the child's client is the client window's.
+    if (withMenu) EXPECT_EQ(dc, inside);
+    Snap(withMenu ? "mdi_frame_with_bars_and_menu" : "mdi_frame_with_bars");
+    // The bars keep their own pixels: the maximized child lies between them.
+    EXPECT_EQ(At(TPoint{origin.X + 100, origin.Y + 20}), RGB(255, 255, 0));
+    EXPECT_EQ(At(TPoint{origin.X + 100, origin.Y + fc.Height() - 15}), RGB(0, 255, 255));
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
 
-  // A bar that goes leaves its room to the client and the maximized child.
-  bottom->SetVisible(false);
-  top->SetHeight(20);
-  s.display.RunUntilIdle();
-  cw = screenRect(frame->ClientHandle(), false);
-  EXPECT_EQ(cw, Bounds(origin.X + 25, origin.Y + 20, fc.Width() - 25, fc.Height() - 20));
-  // Without a menu bar a maximized child keeps its frame: the window fills the client.
-  EXPECT_EQ(screenRect(doc->Handle(), false), screenRect(frame->ClientHandle(), true));
-  EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+    // A bar that goes leaves its room to the client and the maximized child.
+    bottom->SetVisible(false);
+    top->SetHeight(20);
+    s.display.RunUntilIdle();
+    cw = screenRect(frame->ClientHandle(), false);
+    EXPECT_EQ(cw, Bounds(origin.X + 25, origin.Y + 20, fc.Width() - 25, fc.Height() - 20));
+    // Without a menu bar a maximized child keeps its frame: its window fills the client.
+    if (withMenu) EXPECT_EQ(screenRect(doc->Handle(), true), screenRect(frame->ClientHandle(), true));
+    else EXPECT_EQ(screenRect(doc->Handle(), false), screenRect(frame->ClientHandle(), true));
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+    delete top;
+    delete bottom;
+    delete left;
+  }
 }
 
 class MdiMenuTest : public MdiPaintTest {
