@@ -172,6 +172,8 @@ TEST_F(ExposureTest, TheColourDialogWidenedShowsItsNumberBoxes) {
     ASSERT_TRUE(d.Valid());
     d.DefineCustomColors();
     s.display.RunUntilIdle();
+    if (const char* dir = std::getenv("LUMIQA_SNAPSHOT_DIR"))
+      s.display.WriteBmp(Screen->ActiveForm()->Handle(), (std::string(dir) + "/colour_dialog_widened.bmp").c_str());
     difference = DifferenceFromFullRepaint(Screen->ActiveForm()->Handle());
     d.Cancel();
   });
