@@ -352,12 +352,7 @@ void TCustomForm::WMSize(TMessage& Message) {
     windowState_ = wsNormal;
   TScrollingWinControl::Dispatch(Message);
   if (windowState_ != wsMinimized) LeaveIconic();
-  if (clientHandle_) {
-    RECT r;
-    GetClientRect(Handle(), &r);
-    MoveWindow(clientHandle_, 0, 0, r.Width(), r.Height(), TRUE);
-    FitMaximizedMDIChildren();
-  }
+  if (clientHandle_) Realign();
 }
 
 // ---- Showing ----------------------------------------------------------------------------

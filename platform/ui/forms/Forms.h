@@ -200,6 +200,8 @@ class TCustomForm : public TScrollingWinControl {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Loaded() override;
   void PaintWindow(HDC DC) override;
+  // An MDI form's client window takes what the aligned controls leave.
+  void AlignControls(TControl* AControl, TRect& Rect) override;
   bool IsKeyPreview() const override { return KeyPreview; }
   virtual void DoCreate();
   virtual void DoDestroy();

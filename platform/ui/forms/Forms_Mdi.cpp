@@ -303,6 +303,22 @@ void TCustomForm::CreateMDIClient() {
                                  WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, r.Width(),
                                  r.Height(), Handle(), nullptr, nullptr, nullptr);
   WatchTitle(this);
+  Realign();
+}
+
+void TCustomForm::AlignControls(TControl* AControl, TRect& Rect) {
+  auto alive = AliveToken();
+  TScrollingWinControl::AlignControls(AControl, Rect);
+  if (!*alive || !clientHandle_ || !IsWindow(clientHandle_)) return;
+  // Tool bars, status bars and panels lie beside the client window, never over it.
+  RECT before{};
+  GetClientRect(clientHandle_, &before);
+  SetWindowPos(clientHandle_, nullptr, Rect.Left, Rect.Top, std::max(0, Rect.Width()), std::max(0, Rect.Height()),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT after{};
+  if (*alive && clientHandle_ && GetClientRect(clientHandle_, &after) &&
+      (after.Width() != before.Width() || after.Height() != before.Height()))
+    FitMaximizedMDIChildren();
 }
 
 int TCustomForm::MDIChildCount() const { return int(ChildrenOf(clientHandle_).size()); }
@@ -381,9 +397,11 @@ void TCustomForm::ApplyMDIState() {
     if (mdiMaximized_) {
       mdiMaximized_ = false;
       SetBoundsRect(mdiRestore_);
+      // The restore's WM_SIZE reports a normal window on the way to an icon.
+      windowState_ = target;
     }
   }
-  if (windowState_ == wsMinimized) ShowWindow(Handle(), SW_MINIMIZE);
+  if (target == wsMinimized) ShowWindow(Handle(), SW_MINIMIZE);
   UpdateFrameTitle(client);
 }
 

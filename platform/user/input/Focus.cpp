@@ -43,7 +43,7 @@ void SetActiveInternal(WND* w, int how, bool byDesktop = false) {
   if (ZOrderWouldChange(w, HWND_TOP)) {
     std::optional<TNativeOrderShown> shown;
     if (byDesktop) shown.emplace();
-    SetWindowPos(HandleOf(w), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(HandleOf(w), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     if (w->dead || g_active != w) return;
   }
   SendMessage(HandleOf(w), WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(oldHandle));

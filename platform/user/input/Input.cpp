@@ -199,10 +199,13 @@ bool CookMouse(const TRawInput& r, MSG* out) {
     }
     if (under->dead) return false;
     WND* top = TopLevelOf(under);
-    if (HandleOf(top) != GetActiveWindow()) {
+    // Any window but the active one is asked, children of the active window
+    // too, so a child can take or refuse the click's activation.
+    if (HandleOf(under) != GetActiveWindow()) {
       LRESULT ma = SendMessage(HandleOf(under), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(HandleOf(top)), MAKELPARAM(hit, int(clientMsg)));
       if (under->dead) return false;
-      if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && IsLive(top) && !(top->exStyle & WS_EX_NOACTIVATE))
+      if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && IsLive(top) &&
+          HandleOf(top) != GetActiveWindow() && !(top->exStyle & WS_EX_NOACTIVATE))
         SetActiveWindowByClick(top);
       eat = ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT;
       if (under->dead) return false;
@@ -493,13 +496,13 @@ struct TCharEntry {
 
 // Keys other than letters. Ctrl columns as a US layout gives them: Ctrl+[
 // is Esc, Ctrl+Enter a line feed, Ctrl+Backspace DEL, Ctrl+Shift+6 and
-// Ctrl+Shift+- the last two control codes.
+// Ctrl+- (with or without Shift) the last two control codes.
 constexpr TCharEntry kChars[] = {
     {'0', '0', ')', 0, 0},     {'1', '1', '!', 0, 0},     {'2', '2', '@', 0, 0},     {'3', '3', '#', 0, 0},
     {'4', '4', '$', 0, 0},     {'5', '5', '%', 0, 0},     {'6', '6', '^', 0, 0x1E},  {'7', '7', '&', 0, 0},
     {'8', '8', '*', 0, 0},     {'9', '9', '(', 0, 0},     {VK_SPACE, ' ', ' ', ' ', ' '},
     {VK_OEM_1, ';', ':', 0, 0}, {VK_OEM_PLUS, '=', '+', 0, 0}, {VK_OEM_COMMA, ',', '<', 0, 0},
-    {VK_OEM_MINUS, '-', '_', 0, 0x1F}, {VK_OEM_PERIOD, '.', '>', 0, 0}, {VK_OEM_2, '/', '?', 0, 0},
+    {VK_OEM_MINUS, '-', '_', 0x1F, 0x1F}, {VK_OEM_PERIOD, '.', '>', 0, 0}, {VK_OEM_2, '/', '?', 0, 0},
     {VK_OEM_3, '`', '~', 0, 0}, {VK_OEM_4, '[', '{', 0x1B, 0}, {VK_OEM_5, '\\', '|', 0x1C, 0},
     {VK_OEM_6, ']', '}', 0x1D, 0}, {VK_OEM_7, '\'', '"', 0, 0},
     {VK_MULTIPLY, '*', '*', 0, 0}, {VK_ADD, '+', '+', 0, 0}, {VK_SUBTRACT, '-', '-', 0, 0},

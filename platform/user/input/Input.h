@@ -2,8 +2,8 @@
 // Input* calls; they are turned into window messages when retrieved, as on
 // Windows: mouse input goes to the capture window as client messages, or
 // else to WindowFromPoint's window after WM_NCHITTEST, WM_PARENTNOTIFY (on a
-// button down in a child), WM_MOUSEACTIVATE (when its top-level window is
-// not active) and WM_SETCURSOR, as a client or WM_NC* message by the hit
+// button down in a child), WM_MOUSEACTIVATE (when the window is not the
+// active one) and WM_SETCURSOR, as a client or WM_NC* message by the hit
 // code. Double clicks need CS_DBLCLKS, GetDoubleClickTime and a second click
 // within SM_CXDOUBLECLK/2 pixels; they arrive as DOWN, UP, DBLCLK, UP.
 // Keys go to the focus window (WM_SYS* forms with Alt, or to the active

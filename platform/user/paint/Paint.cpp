@@ -321,6 +321,25 @@ void InvalidateParentArea(WND* w, const RECT& parentCoords) {
   Invalidate(p, area, true, false, Kids::Default);
 }
 
+void InvalidateExposed(WND* w, const Region& area) { Invalidate(w, area, true, true, Kids::All); }
+
+void InvalidateUncovered(WND* w, const Region& parentCoords) {
+  WND* p = w->parent;
+  Region area = parentCoords;
+  // Siblings above a window that clips its siblings never lay under it.
+  if (w->style & WS_CLIPSIBLINGS) {
+    const POINT po = WindowOriginInSurface(p);
+    const RECT pc = ClientInWindow(p);
+    area.Offset(po.X + pc.Left, po.Y + pc.Top);
+    SubtractHigherSiblings(area, w);
+    area.Offset(-(po.X + pc.Left), -(po.Y + pc.Top));
+  }
+  if (area.IsEmpty()) return;
+  const RECT c = ClientInWindow(p);
+  area.Offset(c.Left, c.Top);
+  Invalidate(p, area, true, false, Kids::All);
+}
+
 void ErasePendingNow(WND* w) {
   TWindowPin pin(w);
   if (w->ncPending || FrameInvalid(w)) {

@@ -374,7 +374,10 @@ HWND SetParent(HWND hwnd, HWND newParent) {
   }
   WND* old = w->parent;
   bool visible = (w->style & WS_VISIBLE) != 0;
-  if (visible) InvalidateParentArea(w, w->rect);
+  if (visible) {
+    InvalidateParentArea(w, w->rect);
+    InvalidateUncovered(w, Region(w->rect));
+  }
   auto& sibs = old->children;
   sibs.erase(std::remove(sibs.begin(), sibs.end(), w), sibs.end());
   w->parent = p;

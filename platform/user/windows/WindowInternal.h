@@ -153,6 +153,12 @@ WND* WindowUnderPoint(POINT screen);
 void EnsureSurface(WND* top);
 void InvalidateWindowArea(WND* w, const Region& windowCoords, bool erase, bool frame, bool children);
 void InvalidateParentArea(WND* w, const RECT& parentCoords);
+// Exposure: every window inside the area comes to be painted, descendants
+// included whatever WS_CLIPCHILDREN says, since none of them shows there.
+void InvalidateExposed(WND* w, const Region& windowCoords);
+// Exposure of what a child no longer covers (parent client coordinates):
+// its parent and the siblings beneath it.
+void InvalidateUncovered(WND* w, const Region& parentCoords);
 void ErasePendingNow(WND* w);
 WND* FindWindowToPaint();
 void PresentDirtySurfaces();

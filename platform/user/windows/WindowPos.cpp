@@ -59,17 +59,21 @@ void ExposeRestacked(WND* w, const std::vector<WND*>& before) {
   const auto& after = SiblingList(w);
   auto index = [](const std::vector<WND*>& list, const WND* x) { return std::find(list.begin(), list.end(), x) - list.begin(); };
   const auto wasAt = index(before, w), nowAt = index(after, w);
-  bool rose = false;
-  std::vector<WND*> exposed;
+  // Only where the two overlap, and there for every descendant.
+  auto overlapIn = [](const WND* x, const WND* other) {
+    Region r(RECT{std::max(x->rect.Left, other->rect.Left), std::max(x->rect.Top, other->rect.Top),
+                  std::min(x->rect.Right, other->rect.Right), std::min(x->rect.Bottom, other->rect.Bottom)});
+    r.Offset(-x->rect.Left, -x->rect.Top);
+    return r;
+  };
+  Region risen;
   for (WND* s : after) {
     if (s == w || !(s->style & WS_VISIBLE) || !Intersects(s->rect, w->rect)) continue;
     const bool wasAbove = index(before, s) < wasAt, nowAbove = index(after, s) < nowAt;
-    if (wasAbove && !nowAbove) rose = true;
-    if (!wasAbove && nowAbove) exposed.push_back(s);
+    if (wasAbove && !nowAbove) risen = Region::Combine(risen, overlapIn(w, s), Region::Op::Or);
+    if (!wasAbove && nowAbove) InvalidateExposed(s, overlapIn(s, w));
   }
-  if (rose) InvalidateWindowArea(w, Region(Bounds(0, 0, w->rect.Width(), w->rect.Height())), true, true, true);
-  for (WND* s : exposed)
-    InvalidateWindowArea(s, Region(Bounds(0, 0, s->rect.Width(), s->rect.Height())), true, true, true);
+  if (!risen.IsEmpty()) InvalidateExposed(w, risen);
 }
 
 bool CaptureInside(WND* w) {
@@ -245,6 +249,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       if (wasVisible) area = oldRect;
       if (nowVisible) area = Union(area, newRect);
       if (!area.IsEmpty()) InvalidateParentArea(w, area);
+      if (wasVisible && (sized || moved || !nowVisible)) {
+        Region uncovered(oldRect);
+        if (nowVisible) uncovered = Region::Combine(uncovered, Region(newRect), Region::Op::Diff);
+        InvalidateUncovered(w, uncovered);
+      }
     }
     if (w->IsChild() && nowVisible && wasVisible && !stackBefore.empty()) ExposeRestacked(w, stackBefore);
     bool whole = (wp.flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)) || sized || (moved && w->IsChild());
@@ -258,10 +267,19 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
           w->IsChild() ? !(wp.flags & SWP_NOCLIENTMOVE)
                        : newClient.Left - newRect.Left != oldClient.Left - oldRect.Left ||
                              newClient.Top - newRect.Top != oldClient.Top - oldRect.Top;
-      if ((wp.flags & SWP_SHOWWINDOW) || clientShifted)
+      if ((wp.flags & SWP_SHOWWINDOW) || clientShifted) {
         RedrawWindow(HandleOf(w), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-      else
+      } else {
         InvalidateWindowArea(w, Region(Bounds(0, 0, newRect.Width(), newRect.Height())), true, true, true);
+        // Client area the window did not have: descendants there were
+        // clipped away until now.
+        if (wasVisible && sized) {
+          const RECT before = Bounds(oldClient.Left - oldRect.Left, oldClient.Top - oldRect.Top, oldClient.Width(),
+                                     oldClient.Height());
+          const Region grown = Region::Combine(Region(ClientInWindow(w)), Region(before), Region::Op::Diff);
+          if (!grown.IsEmpty()) InvalidateExposed(w, grown);
+        }
+      }
       eraseNow = true;
     }
   }

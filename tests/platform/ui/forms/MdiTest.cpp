@@ -8,6 +8,7 @@
 #include "tests/platform/ui/FormTestFixture.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/text/StockTexts.h"
+#include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/edits/Edit.h"
 #include "platform/ui/forms/Screen.h"
 #include "platform/ui/lists/ListBox.h"
@@ -337,6 +338,138 @@ TEST_F(MdiPaintTest, ACaptionButtonHeldOrUsedKeepsTheChildDrawn) {
   EXPECT_EQ(NotWhiteInside(edit), 0);
   const TPoint corner = edit->ClientToScreen(TPoint{-1, -1});
   EXPECT_NE(At(corner), GetSysColor(COLOR_WINDOW));  // its sunken edge
+}
+
+// A maximized child asked to minimize becomes an icon, however it is asked
+// (Close and Ctrl+F4 minimize by default), and the children it uncovers
+// are painted.
+TEST_F(MdiPaintTest, AMaximizedChildMinimizesInsteadOfRestoring) {
+  struct TCase {
+    const char* how;
+    std::function<void(TForm*)> act;
+  } cases[] = {
+      {"SetWindowState", [](TForm* c) { c->SetWindowState(wsMinimized); }},
+      {"Close", [](TForm* c) { c->Close(); }},
+      {"Ctrl+F4",
+       [this](TForm*) {
+         s.display.KeyDown(VK_CONTROL);
+         s.display.KeyPress(VK_F4);
+         s.display.KeyUp(VK_CONTROL);
+         app.ProcessMessages();
+       }},
+      {"the close button",
+       [this](TForm* c) {
+         const POINT p = CaptionButtonAt(c->Handle(), HTCLOSE);
+         ASSERT_GE(p.X, 0);
+         s.display.Click(p.X, p.Y);
+         app.ProcessMessages();
+       }},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.how);
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    s.display.RunUntilIdle();
+    TForm* a = Child("A", 0, 0);
+    auto* edit = new TEdit(a);
+    edit->SetParent(a);
+    edit->SetBounds(10, 10, 150, 22);
+    edit->SetText("under the maximized one");
+    TForm* b = Child("B", 40, 40);
+    b->SetWindowState(wsMaximized);
+    s.display.RunUntilIdle();
+    ASSERT_EQ(ShownTitle(), "Frame - [B]");
+    k.act(b);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(b->WindowState(), wsMinimized);
+    EXPECT_TRUE(IsIconic(b->Handle()));
+    EXPECT_FALSE(IsZoomed(b->Handle()));
+    EXPECT_EQ(ShownTitle(), "Frame");
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+    // Restored, it comes back at the place it had before it was maximized.
+    b->SetWindowState(wsNormal);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(b->BoundsRect(), Bounds(40, 40, 200, 150));
+    s.display.AdvanceTime(1000);
+  }
+}
+
+// The frame's aligned bars lie beside the client window, not over it: the
+// client, a child at (0,0) and a maximized child's client start below the
+// top bar and end above the bottom one, and follow when a bar goes.
+TEST_F(MdiPaintTest, TheClientWindowTakesWhatTheAlignedBarsLeave) {
+  auto bar = [this](TAlign align, int size, TColor color) {
+    auto* p = new TPanel(frame);
+    p->SetParent(frame);
+    p->SetAlign(align);
+    if (align == alTop || align == alBottom) p->SetHeight(size);
+    else p->SetWidth(size);
+    p->SetColor(color);
+    return p;
+  };
+  auto screenRect = [](HWND h, bool client) {
+    RECT r{};
+    if (client) {
+      GetClientRect(h, &r);
+      POINT o{0, 0};
+      ClientToScreen(h, &o);
+      r = Bounds(o.X, o.Y, r.Width(), r.Height());
+    } else {
+      GetWindowRect(h, &r);
+    }
+    return r;
+  };
+  for (const bool withMenu : {false, true}) {
+    SCOPED_TRACE(withMenu ? "with a menu bar" : "without a menu bar");
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    if (withMenu) {
+      auto* menu = new TMainMenu(frame);
+      auto* file = new TMenuItem(menu);
+      file->SetCaption("&File");
+      menu->Items()->Add(file);
+      frame->SetMenu(menu);
+    }
+    TPanel* top = bar(alTop, 40, clYellow);
+    TPanel* bottom = bar(alBottom, 30, clAqua);
+    TPanel* left = bar(alLeft, 25, clLime);
+    s.display.RunUntilIdle();
+    const TRect fc = frame->ClientRect();
+    POINT origin{0, 0};
+    ClientToScreen(frame->Handle(), &origin);
+    RECT cw = screenRect(frame->ClientHandle(), false);
+    EXPECT_EQ(cw, Bounds(origin.X + 25, origin.Y + 40, fc.Width() - 25, fc.Height() - 70));
+
+    TForm* doc = Child("Doc", 0, 0);
+    const RECT inside = screenRect(frame->ClientHandle(), true);
+    EXPECT_EQ(screenRect(doc->Handle(), false).Top, inside.Top);
+    EXPECT_GE(inside.Top, origin.Y + 40);
+    doc->SetWindowState(wsMaximized);
+    s.display.RunUntilIdle();
+    RECT dc = screenRect(doc->Handle(), true);
+    EXPECT_GE(dc.Top, origin.Y + 40);
+    EXPECT_LE(dc.Bottom, origin.Y + fc.Height() - 30);
+    EXPECT_GE(dc.Left, origin.X + 25);
+    // With the menu bar taking its caption, the child's client is the client window's.
+    if (withMenu) EXPECT_EQ(dc, inside);
+    Snap(withMenu ? "mdi_frame_with_bars_and_menu" : "mdi_frame_with_bars");
+    // The bars keep their own pixels: the maximized child lies between them.
+    EXPECT_EQ(At(TPoint{origin.X + 100, origin.Y + 20}), RGB(255, 255, 0));
+    EXPECT_EQ(At(TPoint{origin.X + 100, origin.Y + fc.Height() - 15}), RGB(0, 255, 255));
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+
+    // A bar that goes leaves its room to the client and the maximized child.
+    bottom->SetVisible(false);
+    top->SetHeight(20);
+    s.display.RunUntilIdle();
+    cw = screenRect(frame->ClientHandle(), false);
+    EXPECT_EQ(cw, Bounds(origin.X + 25, origin.Y + 20, fc.Width() - 25, fc.Height() - 20));
+    // Without a menu bar a maximized child keeps its frame: its window fills the client.
+    if (withMenu) EXPECT_EQ(screenRect(doc->Handle(), true), screenRect(frame->ClientHandle(), true));
+    else EXPECT_EQ(screenRect(doc->Handle(), false), screenRect(frame->ClientHandle(), true));
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+    delete top;
+    delete bottom;
+    delete left;
+  }
 }
 
 class MdiMenuTest : public MdiPaintTest {

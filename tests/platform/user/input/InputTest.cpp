@@ -41,6 +41,90 @@ TEST_F(WindowTest, ClickOnAChildOfAnInactiveWindow) {
   EXPECT_EQ(sc[0].lp, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
 }
 
+// A child is not the active window: its click asks it (and, through the
+// default, its parents) even while its top-level window is active, but
+// activates nothing new; the active window itself is not asked.
+TEST_F(WindowTest, ClickOnAChildOfTheActiveWindowAsksTheChild) {
+  HWND p = Make("p", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+  HWND c = Make("c", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, p);
+  SetActiveWindow(p);
+  Pump();
+  ClearLog();
+  Click(20, 30);
+  Pump();
+  EXPECT_EQ(Trace(kMouse), (Strings{"c:NCHITTEST", "p:PARENTNOTIFY", "c:MOUSEACTIVATE", "p:MOUSEACTIVATE",
+                                    "c:SETCURSOR", "p:SETCURSOR", "c:LBUTTONDOWN", "c:NCHITTEST", "c:SETCURSOR",
+                                    "p:SETCURSOR", "c:LBUTTONUP"}));
+  auto ma = TRecorder::Get().Of(c, WM_MOUSEACTIVATE);
+  ASSERT_EQ(ma.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<HWND>(ma[0].wp), p);
+  EXPECT_EQ(ma[0].lp, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  EXPECT_EQ(GetActiveWindow(), p);
+  clock.Advance(1000);
+  ClearLog();
+  Click(150, 150);
+  Pump();
+  EXPECT_EQ(Trace({WM_MOUSEACTIVATE, WM_LBUTTONDOWN}), (Strings{"p:LBUTTONDOWN"}));
+}
+
+// What the child answers decides: it may eat the click in an active window,
+// or keep an inactive one from being activated.
+TEST_F(WindowTest, AChildDecidesItsClicksActivation) {
+  struct TCase {
+    const char* name;
+    LRESULT answer;
+    bool parentActive;
+    bool activated, delivered;
+  } cases[] = {
+      {"eaten in the active window", MA_NOACTIVATEANDEAT, true, false, false},
+      {"activate and eat in the active window", MA_ACTIVATEANDEAT, true, false, false},
+      {"refused in an inactive window", MA_NOACTIVATE, false, false, true},
+      {"taken in an inactive window", MA_ACTIVATE, false, true, true},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    HWND other = Make("other", WS_POPUP | WS_VISIBLE, 500, 500, 50, 50);
+    HWND p = Make("p", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+    HWND c = Make("c", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, p);
+    const LRESULT answer = k.answer;
+    Handle(c, [answer](HWND, UINT m, WPARAM, LPARAM, bool& handled) -> LRESULT {
+      if (m != WM_MOUSEACTIVATE) return 0;
+      handled = true;
+      return answer;
+    });
+    SetActiveWindow(k.parentActive ? p : other);
+    Pump();
+    ClearLog();
+    Click(20, 30);
+    Pump();
+    EXPECT_EQ(TRecorder::Get().Of(c, WM_MOUSEACTIVATE).size(), 1u);
+    EXPECT_EQ(GetActiveWindow(), k.parentActive || k.activated ? p : other);
+    EXPECT_EQ(TRecorder::Get().Of(c, WM_LBUTTONDOWN).size(), k.delivered ? 1u : 0u);
+    DestroyWindow(p);
+    DestroyWindow(other);
+    Pump();
+    clock.Advance(1000);
+  }
+}
+
+// Activation brings the window up as a plain z-order change: the flags
+// Windows gives (SWP_NOSIZE | SWP_NOMOVE), not SWP_NOACTIVATE.
+TEST_F(WindowTest, ActivationRaisesWithTheWindowsFlags) {
+  HWND a = Make("a", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND b = Make("b", WS_POPUP | WS_VISIBLE, 50, 50, 100, 100);
+  SetActiveWindow(b);
+  Pump();
+  std::vector<UINT> flags;
+  Handle(a, [&flags](HWND, UINT m, WPARAM, LPARAM lp, bool&) -> LRESULT {
+    if (m == WM_WINDOWPOSCHANGING) flags.push_back(reinterpret_cast<const WINDOWPOS*>(lp)->flags);
+    return 0;
+  });
+  SetActiveWindow(a);
+  TRecorder::Get().handlers.erase(a);
+  EXPECT_EQ(flags, (std::vector<UINT>{SWP_NOSIZE | SWP_NOMOVE}));
+  EXPECT_EQ(GetTopWindow(nullptr), a);
+}
+
 TEST_F(WindowTest, NoActivatePopupNeverTakesActivationOrFocus) {
   HWND form = Make("form", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
   HWND popup = Make("popup", WS_POPUP, 300, 0, 100, 100, form);

@@ -268,6 +268,38 @@ TEST_F(WindowTest, MovingAChildRepaintsWhatItUncovered) {
   EXPECT_EQ(SurfacePixel(p, 55, 55), kRed);
 }
 
+// A sibling moving off clipping windows uncovers the windows beneath it,
+// grandchildren included, and only there: nothing else repaints.
+TEST_F(WindowTest, WhatASiblingUncoversIsRepaintedDownToGrandchildrenAndNothingElse) {
+  const DWORD clip = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  HWND p = Make("p", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 300, 200);
+  HWND over = Make("over", clip, 0, 0, 100, 60, p);  // created first: topmost
+  HWND under = Make("under", clip, 0, 0, 200, 100, p);
+  HWND inner = Make("inner", clip, 10, 10, 50, 30, under);
+  HWND far = Make("far", clip, 150, 60, 40, 30, under);
+  HWND elsewhere = Make("elsewhere", clip, 220, 120, 60, 60, p);
+  RECT underPaint{};
+  Handle(under, [&underPaint](HWND h, UINT m, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    if (m != WM_PAINT) return 0;
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    underPaint = ps.rcPaint;
+    EndPaint(h, &ps);
+    handled = true;
+    return 0;
+  });
+  Pump();
+  ClearLog();
+  MoveWindow(over, 0, 120, 100, 60, TRUE);
+  Pump();
+  TRecorder::Get().handlers.erase(under);
+  EXPECT_EQ(TRecorder::Get().Of(inner, WM_PAINT).size(), 1u);
+  EXPECT_EQ(TRecorder::Get().Of(under, WM_PAINT).size(), 1u);
+  EXPECT_EQ(underPaint, (RECT{0, 0, 100, 60}));
+  EXPECT_TRUE(TRecorder::Get().Of(far, WM_PAINT).empty());
+  EXPECT_TRUE(TRecorder::Get().Of(elsewhere, WM_PAINT).empty());
+}
+
 // A parent without WS_CLIPCHILDREN paints over its child's frame (and over
 // a background the child erased when it was shown or moved); the child's
 // update region covers its whole window, so its WM_PAINT brings a
