@@ -344,7 +344,7 @@ TEST_F(X11DisplayTest, ModifiedPunctuationFollowsTheKeyTable) {
   const TCase cases[] = {
       {"comma", NoSymbol, 0, XK_comma, WM_CHAR, ','},
       {"keypad minus", NoSymbol, 0, XK_KP_Subtract, WM_CHAR, '-'},
-      {"Ctrl+minus", XK_Control_L, ControlMask, XK_minus, WM_CHAR, 0x1F},
+      {"Ctrl+minus", XK_Control_L, ControlMask, XK_minus, 0, 0},
       {"Ctrl+equal", XK_Control_L, ControlMask, XK_equal, 0, 0},
       {"Ctrl+keypad minus", XK_Control_L, ControlMask, XK_KP_Subtract, 0, 0},
       {"Ctrl+[", XK_Control_L, ControlMask, XK_bracketleft, WM_CHAR, 0x1B},

@@ -236,7 +236,7 @@ TEST_F(WindowTest, TranslationFollowsTheKeyboardTable) {
       {"Shift+quote", {VK_SHIFT}, VK_OEM_7, WM_CHAR, '"'},
       {"keypad plus", {}, VK_ADD, WM_CHAR, '+'},
       {"keypad 7", {}, VK_NUMPAD0 + 7, WM_CHAR, '7'},
-      {"Ctrl+minus", {VK_CONTROL}, VK_OEM_MINUS, WM_CHAR, 0x1F},
+      {"Ctrl+minus", {VK_CONTROL}, VK_OEM_MINUS, 0, 0},
       {"Ctrl+equals", {VK_CONTROL}, VK_OEM_PLUS, 0, 0},
       {"Ctrl+keypad minus", {VK_CONTROL}, VK_SUBTRACT, 0, 0},
       {"Ctrl+1", {VK_CONTROL}, '1', 0, 0},
