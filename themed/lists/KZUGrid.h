@@ -41,11 +41,6 @@ class TkzuGrid : public TkzuFramed<Base>, public TkzuLookTarget {
   void ApplyContainerUIStyle(TkzuUIStyle style) override { SetUIStyle(style); }
 
  protected:
-  // No sunken edge: the flat frame is the grid's only border.
-  void CreateParams(TCreateParams& Params) override {
-    Base::CreateParams(Params);
-    Params.ExStyle &= ~DWORD(WS_EX_CLIENTEDGE);
-  }
   void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override {
     TCanvas* c = this->Canvas();
     if (!(AState & gdFixed)) {
