@@ -188,6 +188,30 @@ TEST_F(KZUBorderedTest, PositionsPastSixteenBitsReachTheList) {
   EXPECT_EQ(l->TopIndex(), 70000);
 }
 
+TEST_F(KZUBorderedTest, MemoPositionsPastSixteenBitsReachTheMemo) {
+  auto* m = Place<TkzuMemo>(10, 10, 200, 120);
+  TkzuScrollBar* v = Bar();
+  m->SetVScrollBar(v);
+  std::string text;
+  for (int i = 0; i < 70000; ++i) text += "Line " + std::to_string(i) + "\n";
+  m->SetText(text);
+  s.display.RunUntilIdle();
+  ASSERT_GE(v->Max(), 69000);
+  for (int line : {69000, 65535, 66000, 120}) {
+    v->SetPosition(line);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(m->Perform(EM_GETFIRSTVISIBLELINE, 0, 0), line);
+    EXPECT_EQ(NativeTop(m->Handle()), line);
+    EXPECT_EQ(v->Position(), line);
+    // The line is the top one shown: the one before it lies above the memo.
+    auto y = [&](int l) {
+      return GET_Y_LPARAM(m->Perform(EM_POSFROMCHAR, WPARAM(m->Perform(EM_LINEINDEX, WPARAM(l), 0)), 0));
+    };
+    EXPECT_GE(y(line), 0) << line;
+    EXPECT_LT(y(line - 1), 0) << line;
+  }
+}
+
 TEST_F(KZUBorderedTest, FreedBarIsForgottenAndFreedControlReleasesItsBars) {
   auto* l = Place<TkzuListBox>(10, 10, 150, 120);
   TkzuScrollBar* b = Bar();
