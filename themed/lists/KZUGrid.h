@@ -48,6 +48,8 @@ class TkzuGrid : public TkzuFramed<Base>, public TkzuLookTarget {
       c->Brush()->SetStyle(bsSolid);
       c->Brush()->SetColor(fill);
       c->FillRect(ARect);
+      // The grid's text where it reads on the fill, else black or white.
+      c->Font()->SetColor(ReadableTextColor(this->Font()->Color(), fill));
     } else {
       c->Font()->SetColor(fixedFontColor_);
     }
