@@ -90,6 +90,44 @@ TEST_F(KZUPanelsTest, ProgressPaintsPictureColourCaptionAndBorder) {
   EXPECT_TRUE(text);
 }
 
+// The caption reads where it lies: over the fill (DeepBlue's is dark) and
+// over the empty part, in every look.
+TEST_F(KZUPanelsTest, ProgressCaptionReadsOverTheFillAndBesideIt) {
+  const S looks[] = {S::MacOS, S::WinXP, S::DeepBlue, S::Protein, S::BlueGlass};
+  for (S look : looks)
+    for (int position : {100, 0}) {
+      auto* p = Make<TkzuProgressBar>(form, 10, 10, look);
+      p->SetWidth(160);
+      p->SetPosition(position);
+      p->SetShowCaption(false);
+      const std::vector<COLORREF> back = Pixels(p);
+      p->SetShowCaption(true);
+      const std::vector<COLORREF> shown = Pixels(p);
+      const int W = p->Width();
+      // The caption's ink: the commonest changed pixel; what lies beneath
+      // it: the mean of the bar without its caption where the ink is.
+      std::map<COLORREF, int> ink;
+      long sum[3] = {0, 0, 0}, n = 0;
+      for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != back[i]) {
+          ++ink[shown[i]];
+          sum[0] += GetRValue(back[i]);
+          sum[1] += GetGValue(back[i]);
+          sum[2] += GetBValue(back[i]);
+          ++n;
+        }
+      ASSERT_GT(n, 0) << int(look);
+      const COLORREF text =
+          std::max_element(ink.begin(), ink.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+      const COLORREF under = RGB(sum[0] / n, sum[1] / n, sum[2] / n);
+      EXPECT_GE(WcagContrast(text, under), 4.5)
+          << "look " << int(look) << " at " << position << ": " << std::hex << text << " on " << under << " width "
+          << std::dec << W;
+      delete p;
+      s.display.RunUntilIdle();
+    }
+}
+
 TEST_F(KZUPanelsTest, ImagePanelAutoSizeAndFill) {
   auto* ip = Make<TkzuImagePanel>(form, 10, 10);
   ip->SetBounds(10, 10, 100, 60);
