@@ -219,4 +219,41 @@ TEST_F(KZUFormXvfbTest, FirstDoubleClickOnTheCaptionAfterAButtonMaximises) {
   }
 }
 
+// A double click is timed by when the server took the clicks, not by when
+// the program reads them: here the first press keeps the program busy (as
+// a heavy repaint on leaving a caption button does) until well past the
+// double-click time, and the double click still maximises.
+TEST_F(KZUFormXvfbTest, ADoubleClickIsTimedByTheServerNotByWhenItIsRead) {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(reader, &eventBase, &errorBase, &major, &minor))
+    LUMIQA_SKIP_MISSING_PACKAGE("the server has no XTEST");
+  // The clicks go on a connection of their own, so the server holds back
+  // only them, never the reader's requests.
+  Display* hand = XOpenDisplay(server.Name().c_str());
+  ASSERT_NE(hand, nullptr);
+  const int screen = DefaultScreen(hand);
+  TkzuTitleBar* bar = panel->TitleBar();
+  const TPoint caption{form->Left() + 100, form->Top() + bar->Top() + bar->Height() / 2};
+  XTestFakeMotionEvent(hand, screen, caption.X, caption.Y, CurrentTime);
+  XSync(hand, False);
+  Pump();
+  int presses = 0;
+  bar->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+    if (presses++ > 0) return;
+    // Busy until the server has gone on for longer than a double click
+    // lasts: a request it holds back that long, and its answer awaited.
+    XTestFakeRelativeMotionEvent(hand, 0, 0, int(GetDoubleClickTime()) + 300);
+    XSync(hand, False);
+  };
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(hand, 1, True, i == 0 ? 0 : 60);
+    XTestFakeButtonEvent(hand, 1, False, 40);
+  }
+  XFlush(hand);
+  EXPECT_TRUE(WaitUntil([&] { return form->WindowState() == wsMaximized; }, 5000));
+  EXPECT_EQ(presses, 2);
+  bar->OnMouseDown = nullptr;
+  XCloseDisplay(hand);
+}
+
 }  // namespace
