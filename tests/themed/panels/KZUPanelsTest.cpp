@@ -147,6 +147,25 @@ TEST_F(KZUPanelsTest, ImagePanelAutoSizeAndFill) {
   EXPECT_EQ(At(ip, 50, 5), COLORREF(0x0000FF));
 }
 
+// A see-through group box on a coloured panel: a check box inside it
+// shows the colour the group shows, not a grey box of its own.
+TEST_F(KZUPanelsTest, ControlsInAGroupBoxTakeTheColourItShows) {
+  auto* back = new TPanel(form);
+  back->SetParent(form);
+  back->SetBounds(10, 10, 300, 200);
+  back->SetColor(TColor(0xDEEBEF));
+  auto* g = Make<TkzuGroupBox>(back, 10, 10);
+  g->SetBounds(10, 10, 250, 120);
+  auto* box = Make<TkzuCheckBox>(g, 12, 30, S::WinXP);
+  box->SetCaption("Inside");
+  box->SetWidth(200);
+  s.display.RunUntilIdle();
+  EXPECT_EQ(At(g, 5, 60), COLORREF(0xDEEBEF));
+  // Right of the caption, inside the check box: only the shown colour.
+  for (int x = box->Width() - 30; x < box->Width(); ++x)
+    for (int y = 0; y < box->Height(); ++y) ASSERT_EQ(At(box, x, y), COLORREF(0xDEEBEF)) << x << "," << y;
+}
+
 TEST_F(KZUPanelsTest, ImagePanelCaptionAligned) {
   auto* ip = Make<TkzuImagePanel>(form, 10, 10);
   ip->SetBounds(10, 10, 200, 30);
