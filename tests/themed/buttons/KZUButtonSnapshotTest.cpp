@@ -126,7 +126,7 @@ TEST_F(KZUButtonSnapshot, EveryStateOfEveryLookIsDrawnAndDistinct) {
 TEST_F(KZUButtonSnapshot, FocusMarkKeepsAClearPixelFromTheBorder) {
   struct Size {
     int w, h;
-  } sizes[] = {{90, 25}, {75, 21}, {120, 32}};
+  } sizes[] = {{80, 27}, {90, 25}, {75, 21}, {120, 32}, {60, 40}};
   for (S look : {S::WinXP, S::DeepBlue, S::Protein})
     for (Size sz : sizes) {
       auto* b = Make<TkzuButton>(form, 20, 20, look);
