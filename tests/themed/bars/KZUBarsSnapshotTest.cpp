@@ -136,7 +136,9 @@ TEST_F(KZUBarsSnapshot, LongThumbsKeepTheirGripOnceCentred) {
         EXPECT_EQ(shown[299 - j], picLine(len - 1 - j)) << int(look) << vert << " end " << j;
       }
       for (int j = third; j < 300 - third; ++j)
-        if (j < at[0] || j >= at[0] + int(grip.size())) ASSERT_EQ(shown[j], body) << int(look) << vert << " body " << j;
+        if (j < at[0] || j >= at[0] + int(grip.size())) {
+          ASSERT_EQ(shown[j], body) << int(look) << vert << " body " << j;
+        }
       delete bar;
       s.display.RunUntilIdle();
     }
