@@ -7,6 +7,7 @@
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/system/UiMessages.h"
+#include "themed/core/KZUPublic.h"
 
 namespace {
 constexpr int Thickness = 12;
@@ -149,9 +150,25 @@ void TkzuProgressBar::Paint() {
   if (showCaption_ && (!smartShowCaption_ || position_ != min_)) {
     const std::string text = Caption();
     c->Brush()->SetStyle(bsClear);
-    c->Font()->SetColor(captionColor_);
     const TSize sz = c->TextExtent(text);
-    c->TextOut((W - sz.cx) / 2, (H - sz.cy) / 2, text);
+    const int x = (W - sz.cx) / 2, y = (H - sz.cy) / 2;
+    const int f = orientation_ == kzuHorizontal ? std::max(1, FilledLength(W - 1)) : 1;
+    // Over the fill the caption takes a colour that reads on the fill's
+    // mean (white over a dark fill), beside it the caption colour.
+    c->Font()->SetColor(captionColor_);
+    c->TextRect(TRect{f, 0, W, H}, x, y, text);
+    if (f > 1) {
+      int sum[3] = {0, 0, 0};
+      const int mid = (1 + f) / 2;
+      for (int row = 1; row < H - 1; ++row) {
+        const std::int32_t p = ColorToRGB(c->Pixels(mid, row));
+        for (int k = 0; k < 3; ++k) sum[k] += (p >> (8 * k)) & 0xFF;
+      }
+      const int n = std::max(1, H - 2);
+      const TColor mean = TColor(sum[0] / n | (sum[1] / n) << 8 | (sum[2] / n) << 16);
+      c->Font()->SetColor(ReadableTextColor(captionColor_, mean));
+      c->TextRect(TRect{0, 0, f, H}, x, y, text);
+    }
   }
   c->Brush()->SetColor(borderColor_);
   c->FrameRect(TRect{0, 0, W, H});

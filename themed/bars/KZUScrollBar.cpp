@@ -156,15 +156,30 @@ void TkzuScrollBar::BuildThumb() {
     TCanvas* c = thumb.Canvas();
     const int a = vert ? startCap_->Height() : startCap_->Width();
     const int b = vert ? endCap_->Height() : endCap_->Width();
-    if (vert) {
-      c->Draw(0, 0, startCap_.get());
-      if (length - a - b > 0) c->StretchDraw(TRect{0, a, thick, length - b}, middle_.get());
-      c->Draw(0, length - b, endCap_.get());
-    } else {
-      c->Draw(0, 0, startCap_.get());
-      if (length - a - b > 0) c->StretchDraw(TRect{a, 0, length - b, thick}, middle_.get());
-      c->Draw(length - b, 0, endCap_.get());
+    const int m = vert ? middle_->Height() : middle_->Width();
+    // Copies lines [from, from + n) of the middle slice along the thumb to
+    // [at, at + len): stretched when the lengths differ.
+    auto put = [&](int at, int len, int from, int n) {
+      if (len <= 0 || n <= 0) return;
+      const TRect dst = vert ? TRect{0, at, thick, at + len} : TRect{at, 0, at + len, thick};
+      const TRect src = vert ? TRect{0, from, thick, from + n} : TRect{from, 0, from + n, thick};
+      c->CopyRect(dst, middle_->Canvas(), src);
+    };
+    c->Draw(0, 0, startCap_.get());
+    const int gap = length - a - b;
+    if (gap > 0 && m > 0) {
+      // The middle slice (the grip) keeps its size in the centre; only its
+      // plain first and last lines stretch out to the caps.
+      const int shown = std::min(gap, m);
+      const int at = a + (gap - shown) / 2;
+      put(a, at - a, 0, 1);
+      put(at, shown, (m - shown) / 2, shown);
+      put(at + shown, length - b - at - shown, m - 1, 1);
     }
+    if (vert)
+      c->Draw(0, length - b, endCap_.get());
+    else
+      c->Draw(length - b, 0, endCap_.get());
   }
   TPicture p;
   p.SetGraphic(&thumb);

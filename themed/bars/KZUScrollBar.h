@@ -1,7 +1,7 @@
 // The themed scroll bar: two arrow image buttons and a track bar whose
-// slider is a thumb built from the look's track picture (start cap,
-// stretched middle, end cap). The arrows step by SmallChange every 100 ms
-// while held.
+// slider is a thumb built from the look's track picture (start cap, the
+// middle with its grip unscaled between stretched plain lines, end cap).
+// The arrows step by SmallChange every 100 ms while held.
 #pragma once
 #include <memory>
 #include <string>

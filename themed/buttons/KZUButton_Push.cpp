@@ -16,6 +16,17 @@ constexpr TColor FocusLineColor = 0xFF0000;  // blue
 constexpr int MacOSButtonHeight = 23;
 constexpr int ButtonNormalEntry = 24, ButtonMouseOnEntry = 25, ButtonMouseDownEntry = 26;
 
+// How far in the dotted focus mark lies: a clear pixel of the face between
+// it and the picture's border, whose corners round further in in WinXP and
+// further still in Protein.
+int KZUButtonFocusInset(TkzuUIStyle style) {
+  switch (style) {
+    case TkzuUIStyle::WinXP: return 3;
+    case TkzuUIStyle::Protein: return 4;
+    default: return 2;
+  }
+}
+
 TSize CaptionExtent(TCanvas* canvas, const std::string& caption) {
   TRect r{0, 0, 0, 0};
   DrawText(canvas->Handle(), caption.c_str(), int(caption.size()), &r, DT_SINGLELINE | DT_CALCRECT);
@@ -163,8 +174,13 @@ void TkzuButton::DrawCaption(TCanvas* canvas, const std::string& caption) {
 }
 
 void TkzuButton::DrawFocus(TCanvas* canvas) {
-  if (UIStyle() != TkzuUIStyle::MacOS && UIStyle() != TkzuUIStyle::BlueGlass) {
+  if (UIStyle() == TkzuUIStyle::Custom) {
     TkzuCustomButton::DrawFocus(canvas);
+    return;
+  }
+  if (UIStyle() != TkzuUIStyle::MacOS && UIStyle() != TkzuUIStyle::BlueGlass) {
+    const int d = KZUButtonFocusInset(UIStyle());
+    canvas->DrawFocusRect(TRect{d, d, ClientWidth() - d, ClientHeight() - d});
     return;
   }
   canvas->Pen()->SetColor(FocusLineColor);

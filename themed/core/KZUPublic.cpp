@@ -1,6 +1,7 @@
 #include "themed/core/KZUPublic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -197,3 +198,26 @@ void RotateBitmapRight(TBitmap* bitmap) {
 }
 
 std::string PCharToString(const char* text) { return text ? std::string(text) : std::string(); }
+
+namespace {
+
+double KZUPublicLuminance(TColor c) {
+  const std::int32_t rgb = ColorToRGB(c);
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(rgb & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel((rgb >> 16) & 0xFF);
+}
+
+}  // namespace
+
+double ColorContrast(TColor a, TColor b) {
+  const double la = KZUPublicLuminance(a), lb = KZUPublicLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TColor ReadableTextColor(TColor preferred, TColor back) {
+  if (ColorContrast(preferred, back) >= 4.5) return preferred;
+  return ColorContrast(clBlack, back) >= ColorContrast(clWhite, back) ? clBlack : clWhite;
+}

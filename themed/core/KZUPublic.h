@@ -49,3 +49,8 @@ void DrawThreePartBitmap(TBitmap* bitmap, TCanvas* canvas, const TRect& rect, bo
 void RotateBitmapLeft(TBitmap* bitmap);
 void RotateBitmapRight(TBitmap* bitmap);
 std::string PCharToString(const char* text);
+// The contrast ratio of two colours by their relative luminance, 1 to 21.
+double ColorContrast(TColor a, TColor b);
+// Text over back: preferred where it reads at 4.5:1 or better, else black
+// or white, whichever reads better.
+TColor ReadableTextColor(TColor preferred, TColor back);

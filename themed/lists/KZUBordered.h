@@ -45,6 +45,11 @@ class TkzuFramed : public Base {
   }
 
  protected:
+  // No sunken edge: the flat frame is the control's only border.
+  void CreateParams(TCreateParams& Params) override {
+    Base::CreateParams(Params);
+    Params.ExStyle &= ~DWORD(WS_EX_CLIENTEDGE);
+  }
   virtual void DrawFrame() { DrawWindowFrame(this, borderColor_, this->Color()); }
   void AddOpaqueStyle() { this->ControlStyle |= csOpaque; }
   void SetFrameWidth(int v) {

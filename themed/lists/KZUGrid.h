@@ -41,11 +41,6 @@ class TkzuGrid : public TkzuFramed<Base>, public TkzuLookTarget {
   void ApplyContainerUIStyle(TkzuUIStyle style) override { SetUIStyle(style); }
 
  protected:
-  // No sunken edge: the flat frame is the grid's only border.
-  void CreateParams(TCreateParams& Params) override {
-    Base::CreateParams(Params);
-    Params.ExStyle &= ~DWORD(WS_EX_CLIENTEDGE);
-  }
   void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override {
     TCanvas* c = this->Canvas();
     if (!(AState & gdFixed)) {
@@ -53,6 +48,8 @@ class TkzuGrid : public TkzuFramed<Base>, public TkzuLookTarget {
       c->Brush()->SetStyle(bsSolid);
       c->Brush()->SetColor(fill);
       c->FillRect(ARect);
+      // The grid's text where it reads on the fill, else black or white.
+      c->Font()->SetColor(ReadableTextColor(this->Font()->Color(), fill));
     } else {
       c->Font()->SetColor(fixedFontColor_);
     }

@@ -12,3 +12,13 @@ void TkzuMemo::LinksChanged() {
   const bool v = Link(0) != nullptr, h = Link(1) != nullptr;
   SetScrollBars(v && h ? ssBoth : v ? ssVertical : h ? ssHorizontal : ssNone);
 }
+
+void TkzuMemo::ScrollToLarge(int i, int pos) {
+  if (i != 0) {
+    TkzuMirrored<TMemo>::ScrollToLarge(i, pos);
+    return;
+  }
+  // A scroll message carries 16 bits; a line scroll by the difference does not.
+  const int top = int(Perform(EM_GETFIRSTVISIBLELINE, 0, 0));
+  Perform(EM_LINESCROLL, 0, LPARAM(pos) - top);
+}

@@ -16,4 +16,5 @@ class TkzuMemo : public TkzuMirrored<TMemo> {
   void PlaceBars(int L, int T, int W, int H) override;
   void ShowBar(TkzuScrollBar* bar, bool show) override { bar->SetSliderVisible(show); }
   void LinksChanged() override;
+  void ScrollToLarge(int i, int pos) override;
 };

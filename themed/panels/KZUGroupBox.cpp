@@ -24,6 +24,9 @@ TkzuCustomGroupBox::TkzuCustomGroupBox(TComponent* AOwner) : TkzuCustomPanel(AOw
   borderColor_ = GetThemeColor(look, 8);
   Font()->SetColor(GetThemeColor(look, 10));
   SetTransparent(true);
+  // See-through, it shows its parent's colour: controls inside that take
+  // their parent's colour take that one.
+  SetParentColor(true);
 }
 
 void TkzuCustomGroupBox::SetCaption(const std::string& v) {

@@ -87,10 +87,30 @@ void TkzuPageControl::RebuildCaptions() {
 
 void TkzuPageControl::ShowPage(TkzuTabSheet* sheet) {
   activePage_ = sheet;
-  if (!sheet) return;
-  sheet->SetVisible(true);
-  sheet->BringToFront();
-  if (TNotifyEvent h = sheet->OnShow) h(sheet);
+  // Only the active sheet shows: a sheet merely covered would still show
+  // through where it is exposed and take the focus by Tab.
+  HWND focus = GetFocus();
+  bool focusHidden = false;
+  if (sheet) {
+    sheet->SetVisible(true);
+    sheet->BringToFront();
+  }
+  for (TkzuTabSheet* p : pages_) {
+    if (p == sheet || !p->Visible()) continue;
+    if (focus && p->HandleAllocated() && (p->Handle() == focus || IsChild(p->Handle(), focus))) focusHidden = true;
+    p->SetVisible(false);
+  }
+  // The focus left with its sheet: it goes to the shown sheet's first
+  // control, else to the page control.
+  if (focusHidden) {
+    TWinControl* next = sheet ? sheet->FindNextControl(nullptr, true, true, false) : nullptr;
+    if (next && next->CanFocus())
+      next->SetFocus();
+    else if (CanFocus())
+      SetFocus();
+  }
+  if (sheet)
+    if (TNotifyEvent h = sheet->OnShow) h(sheet);
 }
 
 void TkzuPageControl::SetActivePage(TkzuTabSheet* v) {
@@ -109,7 +129,7 @@ void TkzuPageControl::ShowControl(TControl* AControl) {
 
 void TkzuPageControl::SelectPage(int i) {
   if (i < 0 || i >= TopPanel()->Tabs()->Count()) {
-    activePage_ = nullptr;
+    ShowPage(nullptr);
     return;
   }
   SetTabIndex(i);

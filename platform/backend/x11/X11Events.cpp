@@ -1,5 +1,6 @@
 // X events handed to the window layer: mouse, focus, geometry changes made
 // by the window manager, exposure and the window manager's protocols.
+#include "platform/rtl/threads/Clock.h"
 #include "platform/user/input/Focus.h"
 #include "platform/user/input/Input.h"
 #include "platform/user/input/MessageQueue.h"
@@ -8,6 +9,8 @@
 #include "platform/backend/x11/X11Keys.h"
 #include "platform/backend/x11/X11State.h"
 
+#include <cstdint>
+
 #include <X11/XKBlib.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -15,13 +18,27 @@ namespace {
 
 POINT RootPoint(int x, int y) { return POINT{x, y}; }
 
-void OnButton(TX11State&, const XButtonEvent& ev) {
+// The tick at which the server took an event: a program busy with one
+// click reads the next late, and must still see the two as close in time.
+DWORD ServerEventTick(TX11State& s, const XButtonEvent& ev) {
+  // An event another client sent carries whatever time it was given.
+  if (ev.send_event || ev.time == CurrentTime) return GetTickCount();
+  const Time t = ev.time;
+  const DWORD offset = GetTickCount() - DWORD(t);
+  if (!s.serverTickKnown || std::int32_t(offset - s.serverTickOffset) < 0) {
+    s.serverTickOffset = offset;
+    s.serverTickKnown = true;
+  }
+  return DWORD(t) + s.serverTickOffset;
+}
+
+void OnButton(TX11State& s, const XButtonEvent& ev) {
   const bool down = ev.type == ButtonPress;
   POINT pt = RootPoint(ev.x_root, ev.y_root);
   switch (ev.button) {
-    case Button1: InputMouseButton(TMouseButton::mbLeft, down, pt); break;
-    case Button2: InputMouseButton(TMouseButton::mbMiddle, down, pt); break;
-    case Button3: InputMouseButton(TMouseButton::mbRight, down, pt); break;
+    case Button1: InputMouseButtonAt(TMouseButton::mbLeft, down, pt, ServerEventTick(s, ev)); break;
+    case Button2: InputMouseButtonAt(TMouseButton::mbMiddle, down, pt, ServerEventTick(s, ev)); break;
+    case Button3: InputMouseButtonAt(TMouseButton::mbRight, down, pt, ServerEventTick(s, ev)); break;
     // The wheel is buttons 4 (away from the user) and 5; one notch a press.
     case Button4:
       if (down) InputMouseWheel(WHEEL_DELTA, pt);

@@ -146,6 +146,10 @@ struct TX11State {
   int wakePipe[2] = {-1, -1};
   std::map<Window, TX11Native> natives;
   Window grab = 0;
+  // The server's time of a pointer event plus this is its tick (the
+  // smallest difference seen, so a late read never dates events ahead).
+  DWORD serverTickOffset = 0;
+  bool serverTickKnown = false;
   // Focus left one of our windows; applied after the batch unless focus
   // came back to another of ours, so switching windows does not deactivate
   // the application in between.

@@ -280,10 +280,12 @@ TRawInput Raw(TRawKind kind, TMouseButton button, bool down, POINT pt, int value
   return r;
 }
 
-void Push(TRawInput r) {
-  r.time = GetTickCount();
+void PushAt(TRawInput r, DWORD time) {
+  r.time = time;
   g_raw.push_back(r);
 }
+
+void Push(TRawInput r) { PushAt(r, GetTickCount()); }
 
 }  // namespace
 
@@ -574,10 +576,14 @@ void InputMouseMove(POINT screen) {
 }
 
 void InputMouseButton(TMouseButton button, bool down, POINT screen) {
+  InputMouseButtonAt(button, down, screen, GetTickCount());
+}
+
+void InputMouseButtonAt(TMouseButton button, bool down, POINT screen, DWORD time) {
   screen = ClampToCursorClip(screen);
   g_cursor = screen;
   SetKey(g_asyncKeys, ButtonVk(button), down);
-  Push(Raw(TRawKind::Button, button, down, screen, 0));
+  PushAt(Raw(TRawKind::Button, button, down, screen, 0), time);
 }
 
 void InputMouseWheel(int delta, POINT screen) {

@@ -115,6 +115,9 @@ UINT KeyCharacter(int vk, bool shift, bool ctrl, bool alt, bool capsLock);
 // TMouseButton (mbLeft, mbRight, mbMiddle) comes from the run-time library.
 void InputMouseMove(POINT screen);
 void InputMouseButton(TMouseButton button, bool down, POINT screen);
+// The same at the tick the back end's event says it happened (GetTickCount's
+// clock): double clicks are timed by it, not by when the event was read.
+void InputMouseButtonAt(TMouseButton button, bool down, POINT screen, DWORD time);
 void InputMouseWheel(int delta, POINT screen);
 // Sideways wheel: positive to the right; WM_MOUSEHWHEEL to the focus window.
 void InputMouseHWheel(int delta, POINT screen);

@@ -3,6 +3,8 @@
 // LUMIQA_SNAPSHOT_DIR set, one sheet per look is written there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "themed/bars/KZUScrollBar.h"
 #include "themed/bars/KZUTrackBar.h"
 #include "themed/buttons/KZUButton.h"
+#include "themed/core/KZUPublic.h"
 #include "themed/panels/KZUImagePanel.h"
 
 namespace {
@@ -74,6 +77,71 @@ TEST_F(KZUBarsSnapshot, EveryLookDrawsBarsThumbsAndArrowStates) {
     for (TControl* c : std::vector<TControl*>{t0, t1, tv, sb[0], sb[1], sb[2], sh}) delete c;
     s.display.AdvanceTime(1000);
   }
+}
+
+// A long thumb keeps its caps and its grip at the picture's size: only the
+// plain body between them stretches, and the grip shows once, centred.
+TEST_F(KZUBarsSnapshot, LongThumbsKeepTheirGripOnceCentred) {
+  form->SetBounds(form->Left(), form->Top(), 460, 470);
+  s.display.RunUntilIdle();
+  const S looks[] = {S::WinXP, S::DeepBlue, S::Protein, S::BlueGlass};
+  for (S look : looks)
+    for (bool vert : {true, false}) {
+      auto* bar = Make<TkzuScrollBar>(form, 10, 10, look);
+      if (vert) {
+        bar->SetHeight(420);
+      } else {
+        bar->SetOrientation(kzuHorizontal);
+        bar->SetWidth(420);
+      }
+      bar->SetLineButton(300);
+      s.display.RunUntilIdle();
+      TkzuImagePanel* thumb = bar->Track()->Slider();
+      ASSERT_EQ(vert ? thumb->Height() : thumb->Width(), 300) << int(look);
+      // The picture along the thumb's length: its rows, or once turned for
+      // a horizontal bar, its columns.
+      TBitmap pic;
+      LoadThemeBitmap(GetThemeBitmapName(look, 91), pic);
+      if (!vert) RotateBitmapLeft(&pic);
+      const int len = vert ? pic.Height() : pic.Width(), thick = vert ? pic.Width() : pic.Height();
+      using Line = std::vector<COLORREF>;
+      // Across the middle of the thumb, clear of keyed-out corners.
+      auto picLine = [&](int i) {
+        Line l;
+        for (int k = 3; k < thick - 3; ++k) l.push_back(COLORREF(pic.Canvas()->Pixels(vert ? k : i, vert ? i : k)));
+        return l;
+      };
+      auto thumbLine = [&](int j) {
+        Line l;
+        for (int k = 3; k < thick - 3; ++k) l.push_back(vert ? At(thumb, k, j) : At(thumb, j, k));
+        return l;
+      };
+      // The grip: the lines of the picture's middle third unlike its first.
+      const int third = len / 3;
+      const Line body = picLine(third);
+      std::vector<Line> grip;
+      for (int i = third; i < 2 * third; ++i)
+        if (picLine(i) != body) grip.push_back(picLine(i));
+      ASSERT_FALSE(grip.empty()) << int(look);
+      std::vector<Line> shown;
+      for (int j = 0; j < 300; ++j) shown.push_back(thumbLine(j));
+      std::vector<int> at;
+      for (int j = 0; j + int(grip.size()) <= 300; ++j)
+        if (std::equal(grip.begin(), grip.end(), shown.begin() + j)) at.push_back(j);
+      ASSERT_EQ(at.size(), 1u) << "look " << int(look) << (vert ? " vertical" : " horizontal");
+      EXPECT_LE(std::abs(at[0] + int(grip.size()) / 2 - 150), 1) << int(look) << vert;
+      // The caps as drawn, and nothing but plain body between them and the grip.
+      for (int j = 0; j < third; ++j) {
+        EXPECT_EQ(shown[j], picLine(j)) << int(look) << vert << " start " << j;
+        EXPECT_EQ(shown[299 - j], picLine(len - 1 - j)) << int(look) << vert << " end " << j;
+      }
+      for (int j = third; j < 300 - third; ++j)
+        if (j < at[0] || j >= at[0] + int(grip.size())) {
+          ASSERT_EQ(shown[j], body) << int(look) << vert << " body " << j;
+        }
+      delete bar;
+      s.display.RunUntilIdle();
+    }
 }
 
 }  // namespace

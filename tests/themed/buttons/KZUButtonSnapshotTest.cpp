@@ -120,4 +120,47 @@ TEST_F(KZUButtonSnapshot, EveryStateOfEveryLookIsDrawnAndDistinct) {
   }
 }
 
+// The dotted focus mark of a push button keeps a clear pixel of the face
+// between itself and the button's border, on every side and at the
+// rounded corners, whatever the button's size.
+TEST_F(KZUButtonSnapshot, FocusMarkKeepsAClearPixelFromTheBorder) {
+  struct Size {
+    int w, h;
+  } sizes[] = {{80, 27}, {90, 25}, {75, 21}, {120, 32}, {60, 40}};
+  for (S look : {S::WinXP, S::DeepBlue, S::Protein})
+    for (Size sz : sizes) {
+      auto* b = Make<TkzuButton>(form, 20, 20, look);
+      b->SetBounds(20, 20, sz.w, sz.h);
+      auto* other = Make<TkzuButton>(form, 20, 100, look);
+      other->SetFocus();
+      const std::vector<COLORREF> plain = Pixels(b);
+      b->SetFocus();
+      const std::vector<COLORREF> focused = Pixels(b);
+      const int W = sz.w, H = sz.h;
+      // A face pixel is close to the face in the middle of its row (the
+      // face is shaded from top to bottom); the border and what lies
+      // outside the button are not.
+      auto face = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= W || y >= H) return false;
+        const COLORREF p = plain[y * W + x], m = plain[y * W + W / 2];
+        return std::abs(GetRValue(p) - GetRValue(m)) <= 48 && std::abs(GetGValue(p) - GetGValue(m)) <= 48 &&
+               std::abs(GetBValue(p) - GetBValue(m)) <= 48;
+      };
+      int marks = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          if (focused[y * W + x] == plain[y * W + x]) continue;
+          ++marks;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+              EXPECT_TRUE(face(x + dx, y + dy)) << "look " << int(look) << " " << W << "x" << H << ": mark at " << x
+                                                << "," << y << " touches " << x + dx << "," << y + dy;
+        }
+      EXPECT_GT(marks, W) << int(look);
+      delete b;
+      delete other;
+      s.display.RunUntilIdle();
+    }
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 #include "themed/core/KZUThemes.h"
 #include "themed/forms/KZUForm.h"
 
+#include <X11/extensions/XTest.h>
+
 namespace {
 
 constexpr long kThemedRoot = 0x808080;
@@ -151,6 +153,107 @@ TEST_F(KZUFormXvfbTest, ClosesByItsOwnCloseButton) {
   EXPECT_TRUE(closed);
   EXPECT_FALSE(form->Visible());
   EXPECT_EQ(ScreenPixel(100 + 150, 80 + 1), std::uint32_t(kThemedRoot));
+}
+
+// Real input (XTest) in every look: the pointer comes to the caption from
+// the maximise button, and the first double click there maximises the form;
+// the next one, after the maximise and restore buttons were clicked, too.
+TEST_F(KZUFormXvfbTest, FirstDoubleClickOnTheCaptionAfterAButtonMaximises) {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(reader, &eventBase, &errorBase, &major, &minor))
+    LUMIQA_SKIP_MISSING_PACKAGE("the server has no XTEST");
+  const int screen = DefaultScreen(reader);
+  auto moveTo = [&](TPoint p) {
+    XTestFakeMotionEvent(reader, screen, p.X, p.Y, CurrentTime);
+    XSync(reader, False);
+    Pump();
+  };
+  // Clicks as a hand gives them, some tens of milliseconds apart (the
+  // server waits, not the test).
+  auto click = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      XTestFakeButtonEvent(reader, 1, True, i == 0 ? 0 : 60);
+      XTestFakeButtonEvent(reader, 1, False, 40);
+    }
+    XSync(reader, False);
+  };
+  TkzuTitleBar* bar = panel->TitleBar();
+  auto maxButton = [&] {
+    for (int i = 0; i < bar->Buttons()->Count(); ++i)
+      if (bar->Buttons()->Items(i)->ButtonType() == TkzuTitleBarBtnType::kzuMax) {
+        const TRect r = bar->ButtonRect(i);
+        return std::pair{i, bar->ClientToScreen(TPoint{r.Left + r.Width() / 2, r.Top + r.Height() / 2})};
+      }
+    return std::pair{-1, TPoint{}};
+  };
+  const TkzuUIStyle looks[] = {TkzuUIStyle::MacOS, TkzuUIStyle::WinXP, TkzuUIStyle::DeepBlue, TkzuUIStyle::Protein,
+                               TkzuUIStyle::BlueGlass};
+  for (TkzuUIStyle look : looks) {
+    panel->SetUIStyle(look);
+    Pump();
+    auto [max, over] = maxButton();
+    ASSERT_GE(max, 0);
+    const TPoint caption{form->Left() + 100, form->Top() + bar->Top() + bar->Height() / 2};
+    moveTo(TPoint{over.X - 2, over.Y});
+    moveTo(over);
+    EXPECT_EQ(bar->HotButton(), max) << int(look);
+    moveTo(TPoint{caption.X + 20, caption.Y});
+    moveTo(caption);
+    click(2);
+    EXPECT_TRUE(WaitUntil([&] { return form->WindowState() == wsMaximized; }, 3000)) << int(look);
+    Pump();
+    // Restored by the button, then maximised again from the caption.
+    over = maxButton().second;
+    moveTo(over);
+    click(1);
+    EXPECT_TRUE(WaitUntil([&] { return form->WindowState() == wsNormal; }, 3000)) << int(look);
+    Pump();
+    moveTo(TPoint{form->Left() + 100, form->Top() + bar->Top() + bar->Height() / 2});
+    click(2);
+    EXPECT_TRUE(WaitUntil([&] { return form->WindowState() == wsMaximized; }, 3000)) << int(look);
+    Pump();
+    moveTo(maxButton().second);
+    click(1);
+    ASSERT_TRUE(WaitUntil([&] { return form->WindowState() == wsNormal; }, 3000)) << int(look);
+    Pump();
+  }
+}
+
+// A double click is timed by when the server took the clicks, not by when
+// the program reads them: here the first press keeps the program busy (as
+// a heavy repaint on leaving a caption button does) until well past the
+// double-click time, and the double click still maximises.
+TEST_F(KZUFormXvfbTest, ADoubleClickIsTimedByTheServerNotByWhenItIsRead) {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(reader, &eventBase, &errorBase, &major, &minor))
+    LUMIQA_SKIP_MISSING_PACKAGE("the server has no XTEST");
+  // The clicks go on a connection of their own, so the server holds back
+  // only them, never the reader's requests.
+  Display* hand = XOpenDisplay(server.Name().c_str());
+  ASSERT_NE(hand, nullptr);
+  const int screen = DefaultScreen(hand);
+  TkzuTitleBar* bar = panel->TitleBar();
+  const TPoint caption{form->Left() + 100, form->Top() + bar->Top() + bar->Height() / 2};
+  XTestFakeMotionEvent(hand, screen, caption.X, caption.Y, CurrentTime);
+  XSync(hand, False);
+  Pump();
+  int presses = 0;
+  bar->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+    if (presses++ > 0) return;
+    // Busy until the server has gone on for longer than a double click
+    // lasts: a request it holds back that long, and its answer awaited.
+    XTestFakeRelativeMotionEvent(hand, 0, 0, int(GetDoubleClickTime()) + 300);
+    XSync(hand, False);
+  };
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(hand, 1, True, i == 0 ? 0 : 60);
+    XTestFakeButtonEvent(hand, 1, False, 40);
+  }
+  XFlush(hand);
+  EXPECT_TRUE(WaitUntil([&] { return form->WindowState() == wsMaximized; }, 5000));
+  EXPECT_EQ(presses, 2);
+  bar->OnMouseDown = nullptr;
+  XCloseDisplay(hand);
 }
 
 }  // namespace

@@ -66,6 +66,53 @@ TEST_F(KZUBorderedTest, FrameIsBorderColourThenTheControlColour) {
   EXPECT_EQ(e->Text(), "a");
 }
 
+TEST_F(KZUBorderedTest, TreeAndListViewsHaveTheFlatFrameOnly) {
+  const S looks[] = {S::MacOS, S::WinXP, S::DeepBlue, S::Protein, S::BlueGlass};
+  for (S look : looks) {
+    auto* t = Place<TkzuTreeView>(10, 10, 150, 120);
+    t->Items()->Add(nullptr, "Pictures");
+    auto* v = Place<TkzuListView>(180, 10, 150, 120);
+    for (TWinControl* c : {static_cast<TWinControl*>(t), static_cast<TWinControl*>(v)}) {
+      const TColor outer = GetThemeColor(look, 8), inner = GetThemeColor(look, 9);
+      if (auto* tv = dynamic_cast<TkzuTreeView*>(c)) {
+        tv->SetBorderColor(outer);
+        tv->SetColor(inner);
+      } else {
+        auto* lv = static_cast<TkzuListView*>(c);
+        lv->SetBorderColor(outer);
+        lv->SetColor(inner);
+      }
+      s.display.RunUntilIdle();
+      // The frame's two rings and then the client area: no sunken edge.
+      EXPECT_EQ(c->ClientWidth(), c->Width() - 4) << c->ClassName();
+      EXPECT_EQ(c->ClientHeight(), c->Height() - 4) << c->ClassName();
+      const int w = c->Width(), h = c->Height();
+      RECT wr{}, fr{};
+      GetWindowRect(c->Handle(), &wr);
+      GetWindowRect(form->Handle(), &fr);
+      auto at = [&](int x, int y) { return s.display.PixelAt(form->Handle(), wr.Left - fr.Left + x, wr.Top - fr.Top + y); };
+      for (int ring = 0; ring < 2; ++ring) {
+        const COLORREF want = COLORREF(ColorToRGB(ring == 0 ? outer : inner));
+        for (int x = ring; x < w - ring; ++x) {
+          ASSERT_EQ(at(x, ring), want) << c->ClassName() << " ring " << ring << " top " << x;
+          ASSERT_EQ(at(x, h - 1 - ring), want) << c->ClassName() << " ring " << ring << " bottom " << x;
+        }
+        for (int y = ring; y < h - ring; ++y) {
+          ASSERT_EQ(at(ring, y), want) << c->ClassName() << " ring " << ring << " left " << y;
+          ASSERT_EQ(at(w - 1 - ring, y), want) << c->ClassName() << " ring " << ring << " right " << y;
+        }
+      }
+      // Inside the frame the view's own background, where no item lies.
+      const COLORREF back = COLORREF(ColorToRGB(GetThemeColor(look, 9)));
+      for (int x = 2; x < w - 2; ++x) ASSERT_EQ(at(x, h - 3), back) << c->ClassName() << " inside bottom " << x;
+      for (int y = 2; y < h - 2; ++y) ASSERT_EQ(at(w - 3, y), back) << c->ClassName() << " inside right " << y;
+    }
+    delete t;
+    delete v;
+    s.display.RunUntilIdle();
+  }
+}
+
 TEST_F(KZUBorderedTest, ListBoxBarFollowsTheNativeBar) {
   auto* l = Place<TkzuListBox>(10, 10, 150, 120);
   TkzuScrollBar* b = Bar();
@@ -139,6 +186,30 @@ TEST_F(KZUBorderedTest, PositionsPastSixteenBitsReachTheList) {
   b->SetPosition(70000);
   s.display.RunUntilIdle();
   EXPECT_EQ(l->TopIndex(), 70000);
+}
+
+TEST_F(KZUBorderedTest, MemoPositionsPastSixteenBitsReachTheMemo) {
+  auto* m = Place<TkzuMemo>(10, 10, 200, 120);
+  TkzuScrollBar* v = Bar();
+  m->SetVScrollBar(v);
+  std::string text;
+  for (int i = 0; i < 70000; ++i) text += "Line " + std::to_string(i) + "\n";
+  m->SetText(text);
+  s.display.RunUntilIdle();
+  ASSERT_GE(v->Max(), 69000);
+  for (int line : {69000, 65535, 66000, 120}) {
+    v->SetPosition(line);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(m->Perform(EM_GETFIRSTVISIBLELINE, 0, 0), line);
+    EXPECT_EQ(NativeTop(m->Handle()), line);
+    EXPECT_EQ(v->Position(), line);
+    // The line is the top one shown: the one before it lies above the memo.
+    auto y = [&](int l) {
+      return GET_Y_LPARAM(m->Perform(EM_POSFROMCHAR, WPARAM(m->Perform(EM_LINEINDEX, WPARAM(l), 0)), 0));
+    };
+    EXPECT_GE(y(line), 0) << line;
+    EXPECT_LT(y(line - 1), 0) << line;
+  }
 }
 
 TEST_F(KZUBorderedTest, FreedBarIsForgottenAndFreedControlReleasesItsBars) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/themed/support/ThemedTestFixture.h"
+#include "themed/lists/KZUEdit.h"
 #include "themed/lists/KZUGrid.h"
 
 namespace {
@@ -78,6 +79,48 @@ TEST_F(KZUGridTest, FixedTextIsDrawnInFixedFontColor) {
   EXPECT_TRUE(has(fixed, g->FixedFontColor()));
   EXPECT_TRUE(has(plain, g->FontColor()));
   EXPECT_FALSE(has(plain, g->FixedFontColor()));
+}
+
+TEST_F(KZUGridTest, CellTextReadsOnEveryFillInEveryLook) {
+  const S looks[] = {S::MacOS, S::WinXP, S::DeepBlue, S::Protein, S::BlueGlass};
+  for (S look : looks) {
+    auto* g = NewGrid<TkzuStringGrid>(look);
+    g->SetOptions(g->Options() | goRangeSelect);
+    for (int col = 1; col < 4; ++col)
+      for (int row = 1; row < 4; ++row) g->SetCells(col, row, "\u2588\u2588");
+    g->SetCol(1);
+    g->SetRow(1);
+    g->SetSelection(TGridRect{1, 1, 2, 2});
+    auto* other = Place<TkzuEdit>(300, 200, 80, 22);
+    for (bool focused : {true, false}) {
+      if (focused)
+        g->SetFocus();
+      else
+        other->SetFocus();
+      s.display.RunUntilIdle();
+      ASSERT_EQ(g->Focused(), focused);
+      // The current cell, a selected one and a plain one.
+      for (auto [col, row] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 3}}) {
+        const TRect r = g->CellRect(col, row);
+        const COLORREF fill = At(g, r.Right - 3, r.Bottom - 3);
+        // The text's colour: the commonest pixel unlike the fill, inside
+        // the focus mark's ring.
+        std::map<COLORREF, int> ink;
+        for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+          for (int x = r.Left + 2; x < r.Right - 2; ++x)
+            if (const COLORREF p = At(g, x, y); p != fill) ++ink[p];
+        ASSERT_FALSE(ink.empty()) << int(look) << focused << col;
+        const COLORREF text =
+            std::max_element(ink.begin(), ink.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        EXPECT_GE(WcagContrast(text, fill), 4.5)
+            << "look " << int(look) << (focused ? " focused" : " unfocused") << " cell " << col << "," << row
+            << " text " << std::hex << text << " on " << fill;
+      }
+    }
+    delete g;
+    delete other;
+    s.display.RunUntilIdle();
+  }
 }
 
 TEST_F(KZUGridTest, SnapshotsInEveryLook) {

@@ -90,6 +90,44 @@ TEST_F(KZUPanelsTest, ProgressPaintsPictureColourCaptionAndBorder) {
   EXPECT_TRUE(text);
 }
 
+// The caption reads where it lies: over the fill (DeepBlue's is dark) and
+// over the empty part, in every look.
+TEST_F(KZUPanelsTest, ProgressCaptionReadsOverTheFillAndBesideIt) {
+  const S looks[] = {S::MacOS, S::WinXP, S::DeepBlue, S::Protein, S::BlueGlass};
+  for (S look : looks)
+    for (int position : {100, 0}) {
+      auto* p = Make<TkzuProgressBar>(form, 10, 10, look);
+      p->SetWidth(160);
+      p->SetPosition(position);
+      p->SetShowCaption(false);
+      const std::vector<COLORREF> back = Pixels(p);
+      p->SetShowCaption(true);
+      const std::vector<COLORREF> shown = Pixels(p);
+      const int W = p->Width();
+      // The caption's ink: the commonest changed pixel; what lies beneath
+      // it: the mean of the bar without its caption where the ink is.
+      std::map<COLORREF, int> ink;
+      long sum[3] = {0, 0, 0}, n = 0;
+      for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != back[i]) {
+          ++ink[shown[i]];
+          sum[0] += GetRValue(back[i]);
+          sum[1] += GetGValue(back[i]);
+          sum[2] += GetBValue(back[i]);
+          ++n;
+        }
+      ASSERT_GT(n, 0) << int(look);
+      const COLORREF text =
+          std::max_element(ink.begin(), ink.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+      const COLORREF under = RGB(sum[0] / n, sum[1] / n, sum[2] / n);
+      EXPECT_GE(WcagContrast(text, under), 4.5)
+          << "look " << int(look) << " at " << position << ": " << std::hex << text << " on " << under << " width "
+          << std::dec << W;
+      delete p;
+      s.display.RunUntilIdle();
+    }
+}
+
 TEST_F(KZUPanelsTest, ImagePanelAutoSizeAndFill) {
   auto* ip = Make<TkzuImagePanel>(form, 10, 10);
   ip->SetBounds(10, 10, 100, 60);
@@ -107,6 +145,25 @@ TEST_F(KZUPanelsTest, ImagePanelAutoSizeAndFill) {
   ip->SetDrawStyle(kzuTile);
   s.display.RunUntilIdle();
   EXPECT_EQ(At(ip, 50, 5), COLORREF(0x0000FF));
+}
+
+// A see-through group box on a coloured panel: a check box inside it
+// shows the colour the group shows, not a grey box of its own.
+TEST_F(KZUPanelsTest, ControlsInAGroupBoxTakeTheColourItShows) {
+  auto* back = new TPanel(form);
+  back->SetParent(form);
+  back->SetBounds(10, 10, 300, 200);
+  back->SetColor(TColor(0xDEEBEF));
+  auto* g = Make<TkzuGroupBox>(back, 10, 10);
+  g->SetBounds(10, 10, 250, 120);
+  auto* box = Make<TkzuCheckBox>(g, 12, 30, S::WinXP);
+  box->SetCaption("Inside");
+  box->SetWidth(200);
+  s.display.RunUntilIdle();
+  EXPECT_EQ(At(g, 5, 60), COLORREF(0xDEEBEF));
+  // Right of the caption, inside the check box: only the shown colour.
+  for (int x = box->Width() - 30; x < box->Width(); ++x)
+    for (int y = 0; y < box->Height(); ++y) ASSERT_EQ(At(box, x, y), COLORREF(0xDEEBEF)) << x << "," << y;
 }
 
 TEST_F(KZUPanelsTest, ImagePanelCaptionAligned) {

@@ -3,7 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,20 @@ class ThemedTest : public FormsTest {
     s.display.RunUntilIdle();
   }
 };
+
+// The contrast ratio of two pixels (0x00BBGGRR) by their relative
+// luminance, as readability guides measure it: 1 to 21.
+inline double WcagContrast(COLORREF a, COLORREF b) {
+  auto luminance = [](COLORREF c) {
+    auto lin = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(GetRValue(c)) + 0.7152 * lin(GetGValue(c)) + 0.0722 * lin(GetBValue(c));
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
 
 // A theme picture's pixel as 0x00BBGGRR.
 inline COLORREF ThemePixel(const std::string& name, int x, int y) {

@@ -10,6 +10,7 @@
 #include "tests/themed/support/ThemedTestFixture.h"
 #include "themed/tabs/KZUPageControl.h"
 #include "themed/tabs/KZUTabControl.h"
+#include "themed/buttons/KZUButton.h"
 
 namespace {
 
@@ -161,6 +162,48 @@ TEST_F(KZUTabsTest, PagesAreAddedActivatedAndShownByTheirTabs) {
   EXPECT_EQ(ChildWindowFromPoint(pc->Handle(), POINT{50, 100}), a->Handle());
   b->SetCaption("Colours");
   EXPECT_EQ(pc->TopPanel()->Tabs()->Strings(1), "Colours");
+}
+
+TEST_F(KZUTabsTest, OnlyTheActiveSheetShowsAndTakesTheFocus) {
+  auto* pc = Place<TkzuPageControl>(10, 10, 380, 200);
+  TkzuTabSheet* a = AddSheet(pc, "Size");
+  auto* a1 = Make<TkzuButton>(a, 10, 10);
+  auto* a2 = Make<TkzuButton>(a, 10, 50);
+  TkzuTabSheet* b = AddSheet(pc, "Colour");
+  auto* b1 = Make<TkzuButton>(b, 120, 10);
+  auto* b2 = Make<TkzuButton>(b, 120, 50);
+  pc->SelectPage(0);
+  s.display.RunUntilIdle();
+  a2->SetFocus();
+  s.display.RunUntilIdle();
+  // Page 2 by its tab: page 1 and its controls are hidden, not just covered.
+  const TPoint p = TabCentre(pc, 1);
+  ClickOn(pc->TopPanel(), p.X, p.Y);
+  ASSERT_EQ(pc->ActivePage(), b);
+  EXPECT_FALSE(a->Visible());
+  EXPECT_TRUE(b->Visible());
+  for (TWinControl* c : {static_cast<TWinControl*>(a1), static_cast<TWinControl*>(a2)}) {
+    EXPECT_FALSE(c->Showing());
+    EXPECT_FALSE(IsWindowVisible(c->Handle()));
+    EXPECT_FALSE(c->CanFocus());
+  }
+  // The focus left the hidden page, and Tab never goes back into it.
+  EXPECT_FALSE(a1->Focused() || a2->Focused());
+  EXPECT_TRUE(b2->CanFocus());
+  b1->SetFocus();
+  for (int i = 0; i < 8; ++i) {
+    Key(VK_TAB);
+    EXPECT_FALSE(a1->Focused() || a2->Focused()) << i;
+  }
+  // What page 2 shows is what a fresh paint of it shows.
+  const std::vector<COLORREF> shown = Pixels(b);
+  RedrawWindow(pc->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(Pixels(b), shown);
+  // Back to page 1: page 2 hides in turn.
+  pc->SetActivePage(a);
+  EXPECT_TRUE(a->Visible());
+  EXPECT_FALSE(b->Visible());
+  EXPECT_TRUE(a1->CanFocus());
 }
 
 TEST_F(KZUTabsTest, MovingAndRemovingPages) {
