@@ -265,6 +265,10 @@ void TPictoraMView::ClearImages() {
   }
   multiSelection_.clear();
   selected_ = -1;
+  // Whoever keeps something per entry lets it go with them.
+  lastChangeKind_ = vqmcClear;
+  lastChangeIndex_ = -1;
+  CallChangeCallbacks();
   Update();
 }
 

@@ -916,6 +916,33 @@ TEST_F(MultiImageView, MultiFrameFilesLoadAsOneEntryPerFrame) {
   }
 }
 
+TEST_F(MultiImageView, ClearingTakesTheMultiImageComponentsBlocksWithTheEntries) {
+  TPictoraMIO* mio = view->GetMIO();
+  std::vector<int> kinds;
+  view->RegisterChangeCallback([&](TObject*, bool destroying) {
+    if (!destroying) kinds.push_back(view->GetLastChangeKind());
+  });
+  mio->LoadFromFile(std::string(LUMIQA_TEST_DATA) + "/gif/pillow_anim.gif");
+  ASSERT_FALSE(mio->Aborting);
+  ASSERT_EQ(mio->ParamsCount(), 4);
+  ASSERT_GT(mio->GetParams(0)->GifWinWidth, 0);
+  kinds.clear();
+  view->ClearImages();
+  EXPECT_EQ(mio->ParamsCount(), 0);
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), int(vqmcClear)), kinds.end());
+  // Fewer pages than the frames before: one fresh block a page.
+  mio->LoadFromFile(std::string(LUMIQA_TEST_DATA) + "/tiff/multi.tif");
+  ASSERT_FALSE(mio->Aborting);
+  ASSERT_EQ(view->GetImageCount(), 3);
+  ASSERT_EQ(mio->ParamsCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(mio->GetParams(i)->FileType, ioTIFF);
+    EXPECT_EQ(mio->GetParams(i)->GifWinWidth, 0);
+    EXPECT_EQ(mio->GetParams(i)->GifDelayTime, 0);
+  }
+}
+
 TEST_F(MultiImageView, LoadsCopyTheirParametersIntoTheMultiImageComponent) {
   MakeDir();
   TPictoraMIO* mio = view->GetMIO();
