@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -332,7 +333,28 @@ TEST(BmpRead, NativeFormatKeepsIndicesAndPalette) {
   TRGBPixel c;
   l.image.GetPaletteColor(1, c);
   EXPECT_EQ(c, (TRGBPixel{4, 5, 6}));
-  EXPECT_EQ(l.image.PaletteColors, 256);
+  EXPECT_EQ(l.image.PaletteColors, 2);
+}
+
+TEST(BmpRead, ThePaletteCountIsTheFilesOwn) {
+  struct {
+    int bits;
+    std::uint32_t used;
+    int entries;  // written after the header
+    int colours;
+  } cases[] = {{8, 16, 16, 16}, {8, 0, 256, 256}, {4, 0, 16, 16}, {4, 5, 5, 5}, {4, 200, 200, 16}, {8, 300, 256, 256}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.used) + " used");
+    TBmpSpec s;
+    s.width = 2, s.bits = c.bits, s.used = c.used, s.pixels = {0x10, 0, 0, 0};
+    for (int i = 0; i < c.entries; ++i) s.palette.push_back(std::uint32_t(0x010101 * (i % 256)));
+    TBmpLoaded l;
+    BmpLoad(BmpBuild(s), l, true);
+    ASSERT_FALSE(l.aborted);
+    ASSERT_EQ(l.image.GetPixelFormat(), vqPalette8);
+    EXPECT_EQ(l.image.PaletteColors, c.colours);
+    EXPECT_EQ(std::min(l.params.ColorMapCount(), 1 << c.bits), c.colours);
+  }
 }
 
 TEST(BmpRead, HeaderFieldsGoToTheParameters) {
