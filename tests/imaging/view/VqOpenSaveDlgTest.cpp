@@ -453,6 +453,32 @@ TEST_F(PictoraDialogs, AdvancedButtonFollowsTheFormatOfTheName) {
   EXPECT_EQ(pane.front(), "advanced hidden at 333,0 75x23");
 }
 
+TEST_F(PictoraDialogs, TheSaveDialogOpensOnTheTypeOfTheNamesExtension) {
+  TSavePictoraDialog d(&app);
+  d.SetInitialDir(dir);
+  d.ExOptions = 0;
+  struct Case {
+    const char* name;
+    int setIndex;
+    const char* pattern;  // of the pair shown
+  };
+  const Case cases[] = {{"saved.jpg", 1, "*.jpg"},   {"SAVED.PNG", 1, "*.png"}, {"sub/x.tif", 3, "*.tif"},
+                        {"notes.xyz", 2, "*.jpg"},   {"plain", 2, "*.jpg"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d.SetFileName(c.name);
+    d.SetFilterIndex(c.setIndex);
+    int shown = 0;
+    Drive([&](TFileDialogDriver& dr) {
+      shown = dr.TypeIndex();
+      dr.PressCancel();
+    });
+    EXPECT_FALSE(d.Execute());
+    const std::string pattern = FilterPattern(d.Filter, shown);
+    EXPECT_NE((";" + pattern + ";").find(std::string(";") + c.pattern + ";"), std::string::npos) << pattern;
+  }
+}
+
 TEST_F(PictoraDialogs, FormatOfTheStoredName) {
   TSavePictoraDialog d(&app);
   struct Case {
@@ -696,7 +722,8 @@ TEST_F(WizardSave, TheOldStyleOptionTakesTheDefaultExtensionFromTheName) {
     const char* saved;
   };
   const Case cases[] = {
-      {false, "", "photo.bmp", "result.jpg"},  // the chosen pair's
+      {false, "", "photo.xyz", "result.jpg"},  // the chosen pair's (no pair has .xyz)
+      {false, "", "photo.bmp", "result.bmp"},  // the pair the stored name opens on
       {true, "", "photo.bmp", "result.bmp"},   // the stored name's
       {true, "png", "photo.bmp", "result.png"},
       {true, "", "photo", "result.jpg"},
