@@ -428,6 +428,8 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   std::unique_ptr<TVQBitmap> FinishThumbnail(std::unique_ptr<TVQBitmap> src, int w, int h, int cellW,
                                              int cellH) const;
   int BottomCaptionHeight(TCanvas* canvas, TVQMImageEntry* entry);
+  // The room below a bottom caption of that height (0: none).
+  int BottomGapFor(int captionHeight) const;
   // The cached thumbnail wrapped in place, without a copy; nil when it
   // cannot be read.
   TVQBitmap* WrapRendered(TVQDIBHandle handle, TVQBitmap& wrapper);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "imaging/view/vqmview.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/DebugImage.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/system/UiMessages.h"
 #include "tests/platform/ui/FormTestFixture.h"
@@ -759,6 +761,64 @@ TEST_F(MultiImageView, SnapshotOfAGridWithCaptions) {
 }  // namespace
 
 namespace {
+
+// Pixels darker than mid-grey in a rectangle of a bitmap.
+int MvtDarkPixels(TBitmap* b, const TRect& r) {
+  int n = 0;
+  for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, b->Height()); ++y)
+    for (int x = std::max(r.Left, 0); x < std::min(r.Right, b->Width()); ++x) {
+      const TRGBPixel p = MvtPixel(b, x, y);
+      n += p.r < 128 && p.g < 128 && p.b < 128;
+    }
+  return n;
+}
+
+TEST_F(MultiImageView, BottomCaptionsKeepTheirLowestRowUnderEveryCellStyle) {
+  const char* caption = "a_b__c_";
+  // The caption alone, in the view's font on white.
+  TBitmap alone;
+  alone.SetPixelFormat(pf24bit);
+  alone.SetSize(100, 40);
+  alone.Canvas()->Brush()->SetColor(clWhite);
+  alone.Canvas()->FillRect(TRect{0, 0, 100, 40});
+  alone.Canvas()->Font()->Assign(view->Font());
+  alone.Canvas()->TextOut(2, 2, caption);
+  const int expected = MvtDarkPixels(&alone, TRect{0, 0, 100, 40});
+  ASSERT_GT(expected, 0);
+  struct Case {
+    TVQMStyle style;
+    int bottomGap;
+  };
+  for (const Case& c : {Case{vqmsACD, 0}, Case{vqmsACD, 2}, Case{vqmsFlat, 0}}) {
+    SCOPED_TRACE(std::to_string(int(c.style)) + " gap " + std::to_string(c.bottomGap));
+    view->ClearImages();
+    view->SetStyle(c.style);
+    view->SetBottomGap(c.bottomGap);
+    view->ThumbnailsBackground = clWhite;
+    Add(1, 60, 40, clWhite);
+    view->BottomCaption(0)->Caption = caption;
+    view->BottomCaption(0)->Background = clWhite;
+    Paint();
+    TVQMImageEntry* e = view->Entry(0);
+    // Every dark pixel of the caption is in the cell's lower part (inside
+    // the bevel's black left line), none drawn over by the bevel.
+    const TRect band{e->X + 1, e->Y + 100 - 30, e->X + 100 - 1, e->Y + 100};
+    EXPECT_EQ(MvtDarkPixels(view->DrawingBuffer(), band), expected);
+  }
+  if (const char* dir = std::getenv("LUMIQA_SNAPSHOT_DIR")) {
+    view->ClearImages();
+    view->SetStyle(vqmsACD);
+    view->SetBottomGap(0);
+    view->ThumbnailsBackground = clBtnFace;
+    const char* names[] = {"my_holiday_01.jpg", "scan__02.png", "a_b_c.bmp", "__init__.gif"};
+    for (int i = 0; i < 4; ++i) {
+      Add(1, 80 - 10 * i, 50 + 10 * i, TColor(0x00305090 + 0x202000 * i));
+      view->BottomCaption(i)->Caption = names[i];
+    }
+    Paint();
+    SaveBitmapForDebug(*view->DrawingBuffer(), std::string(dir) + "/mview_underscore_captions.png");
+  }
+}
 
 TEST_F(MultiImageView, ABackgroundLoadOfTheSelectedEntryBroadcastsOnTheGuiThread) {
   MakeDir();
