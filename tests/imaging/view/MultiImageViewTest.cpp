@@ -28,7 +28,9 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/DebugImage.h"
 #include "platform/rtl/files/FileUtils.h"
+#include "platform/ui/forms/Timer.h"
 #include "platform/ui/system/UiMessages.h"
+#include "platform/user/input/Timers.h"
 #include "tests/platform/ui/FormTestFixture.h"
 
 namespace {
@@ -105,7 +107,8 @@ class MultiImageView : public FormsTest {
     view->Invalidate();
     UpdateWindow(view->Handle());
   }
-  // Runs the GUI loop (which delivers the loaders' ends) until done holds,
+  // Runs the GUI loop (which takes the loaders' results, the later ones
+  // from the view's timer: the virtual clock moves on) until done holds,
   // for at most ten seconds of real time.
   bool PumpUntil(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -113,6 +116,7 @@ class MultiImageView : public FormsTest {
       if (std::chrono::steady_clock::now() > until) return false;
       ProcessPendingMessages();
       CheckSynchronize(5);
+      s.display.AdvanceTime(10);
     }
     return true;
   }
@@ -519,6 +523,58 @@ TEST_F(MultiImageView, TwentyEntriesLoadFiveAtATime) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(view->Entry(i)->Image->FullWidth, 30 + i);
   ASSERT_TRUE(PumpUntil([&] { return view->StarterSleeping() && view->RunningLoaders() == 0; }));
   EXPECT_EQ(view->QueuedRequests(), 0);
+}
+
+TEST_F(MultiImageView, ATimerKeepsItsPeriodWhileThumbnailsLoad) {
+  MakeDir();
+  constexpr int kCount = 150, kColumns = 15;
+  view->StoreType = vqtThumb;
+  view->SetThumbWidth(40);
+  view->SetThumbHeight(40);
+  view->SetGridWidth(kColumns);
+  view->SetBounds(0, 0, 700, 480);  // every cell in view
+  for (int i = 0; i < kCount; ++i) {
+    view->InsertImage(i);
+    view->SetImageFileName(i, SavePicture("t" + std::to_string(i) + ".png", 24 + i % 7, 16, TColor(0x010203 * i)));
+  }
+  int ticks = 0;
+  TTimer timer(&app);
+  timer.SetInterval(100);
+  timer.SetOnTimer([&](TObject*) { ++ticks; });
+  auto allStored = [&] {
+    for (int i = 0; i < kCount; ++i)
+      if (!Stored(i)) return false;
+    return true;
+  };
+  // The GUI loop with its work costing time: each message handled takes
+  // 20 ms of the virtual clock, an idle queue lets it run to the next timer.
+  // Before each look at the queue every load under way has ended, so the
+  // loaders are always ahead of the GUI thread, the hardest case for it.
+  PaintOnly();
+  const Int64 start = s.clock.PeekMilliseconds();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int handled = 0;
+  while (!allStored() && std::chrono::steady_clock::now() < until) {
+    ASSERT_TRUE(WaitUntil([&] { return view->DecodingLoaders() == 0 && view->StarterSleeping(); }));
+    MSG m;
+    if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+      s.clock.Advance(20);
+      ++handled;
+    } else {
+      const int next = MillisecondsToNextTimer();
+      ASSERT_GT(next, 0);
+      s.clock.Advance(next);
+    }
+  }
+  ASSERT_TRUE(allStored());
+  const Int64 elapsed = s.clock.PeekMilliseconds() - start;
+  // Long enough for several periods, and the timer had them all but for
+  // the lag of a message or two each time.
+  ASSERT_GE(elapsed, 500) << handled << " messages";
+  EXPECT_GE(ticks, int(elapsed / 180)) << elapsed << " ms, " << handled << " messages";
+  EXPECT_EQ(view->PeakLoaderNotices(), 1);
 }
 
 TEST_F(MultiImageView, LoadsOfEntriesScrolledAwayAreAbortedAndAskedAgain) {
