@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -132,6 +133,12 @@ TEST_F(PreviewPaneFrames, AnAnimatedGifShowsAsThumbnailsThatPlay) {
     dr.Select("still.gif");
     still = look();
     dr.Select("photo.bmp");
+    // A single picture decodes on an I/O thread: shown once it has ended.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (d.PreviewPane()->Decoding() && std::chrono::steady_clock::now() < until) {
+      CheckSynchronize(5);
+      ProcessPendingMessages();
+    }
     bmp = look();
     dr.PressCancel();
   });
