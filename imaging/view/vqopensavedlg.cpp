@@ -566,9 +566,13 @@ bool TSavePictoraDialog::Execute() {
   if (IVQSaveParamsLink* link = Link(); link && link->SaveParamsEmpty()) return false;
   previewActive_ = (ExOptions & SaveDlgBit(sdShowPreview)) != 0;
   templateName_ = previewActive_ ? kVQTemplate : kVQTemplateNoPicture;
-  if (AutoSetFilter) Filter = BuildPictoraFilter(true, AddAviFilter, ExtraFilter, MsgLanguage);
-  // A name to save under opens on its own format's pair.
-  if (const int pair = FilterPairOfName(Filter, TOpenPictoraDialog::FileName()); pair > 0) SetFilterIndex(pair);
+  if (AutoSetFilter) {
+    Filter = BuildPictoraFilter(true, AddAviFilter, ExtraFilter, MsgLanguage);
+    // The caller cannot know the pairs of a built filter: a name to save
+    // under opens on its own format's pair. A filter of the caller's own
+    // keeps the index it chose.
+    if (const int pair = FilterPairOfName(Filter, TOpenPictoraDialog::FileName()); pair > 0) SetFilterIndex(pair);
+  }
   const TRect advanced = ShowPlacesBar ? Bounds(474, 0, 75, 23) : Bounds(333, 0, 75, 23);
   PreviewPane()->SetAdvancedButton((ExOptions & SaveDlgBit(sdShowAdvanced)) != 0, advanced,
                                    [this](TObject* sender) { AdvancedClick(sender); });

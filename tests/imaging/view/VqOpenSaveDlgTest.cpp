@@ -453,7 +453,7 @@ TEST_F(PictoraDialogs, AdvancedButtonFollowsTheFormatOfTheName) {
   EXPECT_EQ(pane.front(), "advanced hidden at 333,0 75x23");
 }
 
-TEST_F(PictoraDialogs, TheSaveDialogOpensOnTheTypeOfTheNamesExtension) {
+TEST_F(PictoraDialogs, TheSaveDialogWithABuiltFilterOpensOnTheTypeOfTheNamesExtension) {
   TSavePictoraDialog d(&app);
   d.SetInitialDir(dir);
   d.ExOptions = 0;
@@ -477,6 +477,18 @@ TEST_F(PictoraDialogs, TheSaveDialogOpensOnTheTypeOfTheNamesExtension) {
     const std::string pattern = FilterPattern(d.Filter, shown);
     EXPECT_NE((";" + pattern + ";").find(std::string(";") + c.pattern + ";"), std::string::npos) << pattern;
   }
+  // A filter of the caller's own keeps the pair the caller chose.
+  d.AutoSetFilter = false;
+  d.Filter = kWizardSaveFilter;
+  d.SetFileName("face.bmp");
+  d.SetFilterIndex(1);
+  int shown = 0;
+  Drive([&](TFileDialogDriver& dr) {
+    shown = dr.TypeIndex();
+    dr.PressCancel();
+  });
+  EXPECT_FALSE(d.Execute());
+  EXPECT_EQ(shown, 1);
 }
 
 TEST_F(PictoraDialogs, FormatOfTheStoredName) {
@@ -722,8 +734,7 @@ TEST_F(WizardSave, TheOldStyleOptionTakesTheDefaultExtensionFromTheName) {
     const char* saved;
   };
   const Case cases[] = {
-      {false, "", "photo.xyz", "result.jpg"},  // the chosen pair's (no pair has .xyz)
-      {false, "", "photo.bmp", "result.bmp"},  // the pair the stored name opens on
+      {false, "", "photo.bmp", "result.jpg"},  // the chosen pair's
       {true, "", "photo.bmp", "result.bmp"},   // the stored name's
       {true, "png", "photo.bmp", "result.png"},
       {true, "", "photo", "result.jpg"},
