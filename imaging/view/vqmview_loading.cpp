@@ -501,12 +501,16 @@ void TPictoraMView::TakeLoaderWork(bool fromTimer) {
     }
   }
   bool stored = false;
+  // A change callback run by a store may clear the view and free loaders.
+  auto listed = [&](TVQMLoader* loader) {
+    return std::any_of(loaders_.begin(), loaders_.end(), [&](const auto& l) { return l.get() == loader; });
+  };
   for (TVQMLoader* loader : ready) {
-    int tag;
-    {
-      MvlLock lock;
-      tag = loader->Tag;
-    }
+    // Under the lock throughout: the starter cannot collect the loader, and
+    // it is not collectable here until its tag is -1.
+    MvlLock lock;
+    if (!listed(loader)) continue;
+    const int tag = loader->Tag;
     if (tag >= 0 && !destroying_) {
       std::unique_ptr<TVQBitmap> reduced = std::move(loader->Reduced);
       if (loader->Failed) {
@@ -516,14 +520,12 @@ void TPictoraMView::TakeLoaderWork(bool fromTimer) {
         // The cells changed since the load started.
         reduced = MakeThumbnail(loader->Target.get());
       }
-      MvlLock lock;
-      if (loader->Tag >= 0) {
+      if (listed(loader) && loader->Tag >= 0) {
         RecordLoaded(loader->Params.get(), loader->Background, loader->Tag, loader->Target.get(), reduced.get());
         stored = true;
       }
     }
-    MvlLock lock;
-    loader->Tag = -1;
+    if (listed(loader)) loader->Tag = -1;
   }
   if (!ready.empty()) WakeStarter();
   FreeFinishedLoaders();
