@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_paldlg.h"
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/formats/bmpfilt.h"
@@ -17,6 +19,7 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/platform/ui/FormTestFixture.h"
 
 namespace {
 
@@ -354,6 +357,46 @@ TEST(BmpRead, ThePaletteCountIsTheFilesOwn) {
     ASSERT_EQ(l.image.GetPixelFormat(), vqPalette8);
     EXPECT_EQ(l.image.PaletteColors, c.colours);
     EXPECT_EQ(std::min(l.params.ColorMapCount(), 1 << c.bits), c.colours);
+  }
+}
+
+// A viewer shows a loaded palette picture's own entries in the palette
+// dialog: a 16-colour file gives 16 swatches, none past them.
+class BmpPaletteDialog : public FormsTest {
+ protected:
+  void SetUp() override { StartImagingLibrary(); }
+  void TearDown() override { EndImagingLibrary(); }
+};
+
+TEST_F(BmpPaletteDialog, ASixteenColourFileShowsSixteenSwatches) {
+  TBmpSpec s;
+  s.width = 16, s.bits = 8, s.used = 16;
+  for (int i = 0; i < 16; ++i) {
+    s.palette.push_back(std::uint32_t(0x00100000 * i + 0x0F00 * (15 - i) + 0x30));
+    s.pixels.push_back(std::uint8_t(i));
+  }
+  const BmpBytes file = BmpBuild(s);
+  TMemoryStream m;
+  m.Write(file.data(), std::int64_t(file.size()));
+  m.SetPosition(0);
+  TPictoraIO io(nullptr);
+  io.Parameters()->NativePixelFormat = true;
+  io.LoadFromStreamFormat(&m, ioBMP);
+  ASSERT_FALSE(io.Aborting);
+  TVQBitmap* image = io.Image();
+  ASSERT_EQ(image->GetPixelFormat(), vqPalette8);
+  std::vector<TRGBPixel> entries(std::size_t(image->PaletteColors));
+  for (int i = 0; i < image->PaletteColors; ++i) image->GetPaletteColor(i, entries[std::size_t(i)]);
+  {
+    std::unique_ptr<TPictoraPaletteDialog> dialog(TCustomForm::New<TPictoraPaletteDialog>(nullptr));
+    dialog->SetPalette(entries.data(), int(entries.size()));
+    auto centre = [](int index) {
+      const TRect r = TPictoraPaletteDialog::SwatchRect(index);
+      return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    EXPECT_EQ(dialog->SwatchAt(centre(15).X, centre(15).Y), 15);
+    EXPECT_EQ(dialog->SwatchAt(centre(16).X, centre(16).Y), -1);
+    EXPECT_EQ(entries.back(), (TRGBPixel{0x30, 0, 0xF0}));
   }
 }
 
