@@ -157,8 +157,9 @@ void BM_ViewLassoFill24MP(benchmark::State& state) {
 BENCHMARK(BM_ViewLassoFill24MP)->Unit(benchmark::kMillisecond);
 
 // The open dialog's preview of a 24-megapixel JPEG, from the selection in
-// the file list to the picture painted in the pane (a scaled decode). Each
-// round first selects a folder, which empties the pane.
+// the file list to the picture painted in the pane (a scaled decode on the
+// pane's I/O thread, taken by the GUI loop when it ends). Each round first
+// selects a folder, which empties the pane.
 void BM_PreviewJpeg24MP(benchmark::State& state) {
   THeadlessSession session;
   StartImagingLibrary();
@@ -190,6 +191,10 @@ void BM_PreviewJpeg24MP(benchmark::State& state) {
       d.Select("folder");
       state.ResumeTiming();
       d.Select("photo.jpg");
+      while (dialog.PreviewPane()->Decoding()) {
+        CheckSynchronize(1);
+        ProcessPendingMessages();
+      }
     }
     if (auto* v = dynamic_cast<TPictoraView*>(dialog.FindComponent("PictoraView"))) shownWidth = v->ImageWidth();
     d.PressCancel();

@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
       view->UnlockPaint();
       form->Show();
       UpdateWindow(view->Handle());
-      // The GUI loop: paints ask for the entries, the loaders' ends arrive
-      // through the synchronize queue and are stored there.
+      // The GUI loop: paints ask for the entries, the loaders' results come
+      // by the view's notification and its timer and are stored there.
       const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
       for (;;) {
         stored = 0;
@@ -99,8 +99,9 @@ int main(int argc, char** argv) {
           timedOut = true;
           break;
         }
-        ProcessPendingMessages();
-        CheckSynchronize(5);
+        // One message, or a wait for the next (the virtual clock jumps to
+        // a timer when one is set).
+        app.HandleMessage();
       }
       if (TVQMImageEntry* e = view->Entry(0); e && e->Image)
         first = std::to_string(view->Store()->GetImageWidth(e->Image)) + " x " +

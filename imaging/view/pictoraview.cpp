@@ -504,10 +504,18 @@ double TPictoraView::GetFitZoom() {
 void TPictoraView::FitToWindow() {
   if (imageWidth_ == 0 || imageHeight_ == 0) return;
   if (HandleAllocated()) {
+    // Hiding the bars sizes the window; an update then, at the old zoom,
+    // would put them back.
+    ++updateLock_;
     ShowScrollBar(Handle(), SB_BOTH, FALSE);
     hBarShown_ = vBarShown_ = false;
+    --updateLock_;
   }
-  SetZoom(GetFitZoom());
+  const double z = GetFitZoom();
+  if (z == zoom_)
+    Update();
+  else
+    SetZoom(z);
 }
 
 bool TPictoraView::BarShown(bool horizontal) const { return horizontal ? hBarShown_ : vBarShown_; }

@@ -64,6 +64,7 @@ TPictoraMView::TPictoraMView(TComponent* AOwner) : TVQView(AOwner) {
 TPictoraMView::~TPictoraMView() {
   destroying_ = true;
   KillTimer(HandleAllocated() ? Handle() : nullptr, kMvPlayTimer);
+  KillTimer(HandleAllocated() ? Handle() : nullptr, kVQMTakeTimer);
   ReleaseSelectedImage();
   CancelLoading();
   FreeLoaders();
@@ -265,6 +266,10 @@ void TPictoraMView::ClearImages() {
   }
   multiSelection_.clear();
   selected_ = -1;
+  // Whoever keeps something per entry lets it go with them.
+  lastChangeKind_ = vqmcClear;
+  lastChangeIndex_ = -1;
+  CallChangeCallbacks();
   Update();
 }
 
@@ -543,6 +548,16 @@ void TPictoraMView::PublishVisibleArea() {
   visible_ = TRect{scrollX_, scrollY_, scrollX_ + ClientW(), scrollY_ + ClientH()};
   PublishLoadSettings();
   if (!destroying_) postWindow_ = HandleAllocated() ? Handle() : nullptr;
+  // A notification sent to a window that has gone never comes: results
+  // waiting meanwhile are announced to this one.
+  if (noticeArmed_ && noticeWindow_ != postWindow_) {
+    noticeArmed_ = takingByTimer_ = false;
+    pendingNotices_ = 0;
+  }
+  if (!noticeArmed_ && (!graveyard_.empty() || std::any_of(loaders_.begin(), loaders_.end(), [](auto& l) {
+                          return l->Ready && l->Tag != -1;
+                        })))
+    NotifyLoaderWork();
   // Entries that left the control lose their requests and their loads at
   // once, before a finished load of theirs can reach the GUI thread.
   DropInvisibleRequests();
@@ -558,6 +573,8 @@ void TPictoraMView::PublishLoadSettings() {
   pubThumbW_ = thumbW_;
   pubThumbH_ = thumbH_;
   pubStoreType_ = StoreType;
+  pubEnlarge_ = EnlargeSmallImages;
+  pubFilter_ = ThumbnailResampleFilter;
   poolSize_ = ThreadPoolSize;
 }
 
@@ -1019,7 +1036,7 @@ void TPictoraMView::Dispatch(TMessage& Message) {
       Update();
       return;
     case WM_ERASEBKGND: Message.Result = 0; return;
-    case kVQMFreeLoadersMessage: FreeFinishedLoaders(); return;
+    case kVQMLoadersMessage: TakeLoaderWork(false); return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       TVQView::Dispatch(Message);
@@ -1032,6 +1049,10 @@ void TPictoraMView::Dispatch(TMessage& Message) {
     case WM_TIMER:
       if (Message.WParam == kMvPlayTimer) {
         PlayStep();
+        return;
+      }
+      if (Message.WParam == kVQMTakeTimer) {
+        TakeLoaderWork(true);
         return;
       }
       TVQView::Dispatch(Message);

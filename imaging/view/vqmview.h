@@ -7,10 +7,13 @@
 // entries without a stored image are loaded while they are painted, either
 // at once or by background loaders that the starter thread launches, at
 // most ThreadPoolSize at a time. The queue, the loader list and the stored
-// handles are guarded by the imaging library's global lock; a loader's
-// result reaches the view on the GUI thread (the I/O component delivers
-// OnFinishWork there), so stores, change callbacks and repaints all happen
-// on the GUI thread.
+// handles are guarded by the imaging library's global lock. A loader
+// decodes and reduces on its own thread; its result waits there for the
+// GUI thread, which a posted notification calls (one at a time, each taking
+// every result ready, then the next ones when a short timer of the view's
+// fires, so the queue runs dry between them and other timers keep their
+// period). Stores, change callbacks and repaints all happen on the GUI
+// thread.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -110,8 +113,21 @@ struct TVQMImageEntry {
 
 class TVQStarter;
 
-// Posted by the starter to the view: free the loaders it collected.
-constexpr UINT kVQMFreeLoadersMessage = 0x1F5B;
+// Posted to the view when loaders have results or ended loaders to free;
+// never more than one waits in the queue.
+constexpr UINT kVQMLoadersMessage = 0x1F5B;
+// The view's timer that takes the loaders' later results.
+constexpr UINT_PTR kVQMTakeTimer = 2;
+
+// How a thumbnail store reduces an image, as the settings were when a
+// load started.
+struct TVQMThumbRule {
+  TVQStoreType Store = vqtNormal;
+  int Width = 100, Height = 100;
+  bool Enlarge = true;
+  TResampleFilter Filter = rfFastLinear;
+  bool operator==(const TVQMThumbRule&) const = default;
+};
 
 // What happens between a loader and the starter, held by the view.
 struct TVQMLoader {
@@ -121,6 +137,14 @@ struct TVQMLoader {
   int Tag = 0;
   // Set while the starter starts the load outside the lock; not collected.
   bool Launching = true;
+  // Set on the loader's thread once the load ended: the result below waits
+  // for the GUI thread, which stores it and sets Tag to -1.
+  bool Ready = false;
+  bool Failed = false;
+  TVQMThumbRule Rule;
+  std::unique_ptr<TVQBitmap> Reduced;  // nil: stored as loaded
+  std::unique_ptr<TIOParamsVals> Params;
+  TColor Background = clBtnFace;
 };
 
 class TPictoraMView : public TVQView, public IVQMViewLink {
@@ -244,6 +268,11 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   int QueuedRequests();
   int PeakLoaders() const { return peakLoaders_; }
   bool StarterSleeping();
+  // Loaders whose load has not ended yet.
+  int DecodingLoaders();
+  // Loader notifications posted and not yet received, now and at most.
+  int PendingLoaderNotices();
+  int PeakLoaderNotices();
 
   // ---- cells ------------------------------------------------------------------------------
   void DrawCell(TBitmap* bitmap, TVQMImageEntry* entry, int index, bool selected);
@@ -391,7 +420,7 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
 
   // Loading.
   void LoadParameters(TPictoraIO* io, int index);
-  void RecordLoaded(TPictoraIO* io, int index, TVQBitmap* bitmap, TVQBitmap* reduced);
+  void RecordLoaded(TIOParamsVals* params, TColor background, int index, TVQBitmap* bitmap, TVQBitmap* reduced);
   // The loading component's parameters into the multi-image I/O
   // component's block for the entry, when that component exists.
   void CopyLoadParameters(TIOParamsVals* params, int index);
@@ -399,12 +428,20 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   // How SetImageBitmap and the loaders reduce: a new thumbnail, or nil
   // when the bitmap is stored unchanged.
   std::unique_ptr<TVQBitmap> MakeThumbnail(TVQBitmap* bitmap);
+  static std::unique_ptr<TVQBitmap> ReduceForStore(TVQBitmap* bitmap, const TVQMThumbRule& rule);
+  TVQMThumbRule CurrentThumbRule() const;
   void StoreImage(int index, TVQBitmap* bitmap, TVQBitmap* reduced, int fullW, int fullH);
   TVQStarter* CreateStarter();
   // The starter hands finished loaders over; the GUI thread frees them
-  // when the posted message arrives (or earlier, when it collects).
+  // when the notification comes (or earlier, when it collects).
   void BuryLoaders(std::vector<std::unique_ptr<TVQMLoader>>& done);
   void FreeFinishedLoaders();
+  // Under the lock: posts the notification unless one waits or the view
+  // is taking results by its timer.
+  void NotifyLoaderWork();
+  // The notification and the timer after it: stores every result ready
+  // and frees the ended loaders; the timer goes once nothing is left.
+  void TakeLoaderWork(bool fromTimer);
   void FreeLoaders();
   // Queued and running indexes at or past index move by delta; a deleted
   // entry's (delta -1) request goes and its load is cancelled.
@@ -416,6 +453,7 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   void DropInvisibleRequests();
   void StartLoaders(std::vector<std::pair<TVQMLoader*, std::string>>& started);
   void LaunchLoads(std::vector<std::pair<TVQMLoader*, std::string>>& started);
+  // On the loader's thread (or the starter's) when its load ended.
   void LoaderFinished(TVQMLoader* loader);
   void WakeStarter();
   void StarterSleep(TVQStarter* starter);
@@ -428,6 +466,8 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   std::unique_ptr<TVQBitmap> FinishThumbnail(std::unique_ptr<TVQBitmap> src, int w, int h, int cellW,
                                              int cellH) const;
   int BottomCaptionHeight(TCanvas* canvas, TVQMImageEntry* entry);
+  // The room below a bottom caption of that height (0: none).
+  int BottomGapFor(int captionHeight) const;
   // The cached thumbnail wrapped in place, without a copy; nil when it
   // cannot be read.
   TVQBitmap* WrapRendered(TVQDIBHandle handle, TVQBitmap& wrapper);
@@ -529,6 +569,13 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   int poolSize_ = 5;  // ThreadPoolSize as the starter reads it
   int pubThumbW_ = 100, pubThumbH_ = 100;
   TVQStoreType pubStoreType_ = vqtNormal;
+  bool pubEnlarge_ = true;
+  TResampleFilter pubFilter_ = rfFastLinear;
+  // A notification waits or the view's timer takes the results.
+  bool noticeArmed_ = false;
+  HWND noticeWindow_ = nullptr;  // where it went
+  bool takingByTimer_ = false;    // GUI thread only
+  int pendingNotices_ = 0, peakNotices_ = 0;
   std::vector<std::unique_ptr<TVQMLoader>> graveyard_;
   HWND postWindow_ = nullptr;  // where the starter posts, published by the GUI thread
 };

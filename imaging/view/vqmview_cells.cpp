@@ -129,7 +129,7 @@ void TPictoraMView::DrawCaptions(TCanvas* canvas, TVQMImageEntry* entry, int lef
     prepare(t);
     const std::string s = FitCaption(canvas, t->Caption, cellW);
     const int h = canvas->TextHeight(s);
-    canvas->TextOut(left + (cellW - canvas->TextWidth(s)) / 2, top + cellH - bottomGap_ - h, s);
+    canvas->TextOut(left + (cellW - canvas->TextWidth(s)) / 2, top + cellH - BottomGapFor(h) - h, s);
   }
   if (TVQMText* t = entry->InfoText.get(); !t->Caption.empty()) {
     prepare(t);
@@ -208,6 +208,11 @@ std::unique_ptr<TVQBitmap> TPictoraMView::FinishThumbnail(std::unique_ptr<TVQBit
   return out;
 }
 
+int TPictoraMView::BottomGapFor(int captionHeight) const {
+  // The bevelled cell's bottom line is its last row: a caption ends above it.
+  return captionHeight > 0 && style_ == vqmsACD ? std::max(bottomGap_, 1) : bottomGap_;
+}
+
 int TPictoraMView::BottomCaptionHeight(TCanvas* canvas, TVQMImageEntry* entry) {
   if (!ShowCaptions || entry->BottomText->Caption.empty()) return 0;
   canvas->Font()->Assign(entry->BottomText->Font());
@@ -228,7 +233,8 @@ void TPictoraMView::PrepareThumbnails(TCanvas* canvas, const std::vector<int>& v
   for (int i : visible) {
     TVQMImageEntry* e = Entry(i);
     if (!e || !e->Image || e->Rendered) continue;
-    const int areaH = thumbH_ - (bottomGap_ + upperGap_ + BottomCaptionHeight(canvas, e));
+    const int captionH = BottomCaptionHeight(canvas, e);
+    const int areaH = thumbH_ - (BottomGapFor(captionH) + upperGap_ + captionH);
     int w = 0, h = 0;
     FitImage(e, thumbW_, areaH, w, h);
     if (w > 0 && h > 0) jobs.push_back(TJob{i, w, h, e->Image, nullptr});
@@ -304,7 +310,7 @@ void TPictoraMView::DrawCell(TBitmap* bitmap, TVQMImageEntry* entry, int index, 
     if (drawFrames_)
       PaintBackground(ComponentState(), canvas, thumbBackgroundStyle_, GradientEndColor, chessBrush_, chessSize_, cell,
                       left, top, cellW, cellH, cellColour);
-    const int areaH = cellH - (bottomGap_ + upperGap_ + bottomH);
+    const int areaH = cellH - (BottomGapFor(bottomH) + upperGap_ + bottomH);
     std::unique_ptr<TVQBitmap> image;
     TVQBitmap wrapped;  // a finished thumbnail, read where the cache holds it
     TVQBitmap* shown = nullptr;

@@ -2,8 +2,12 @@
 // asked for through the image-ID events, loaded at once by the view's own
 // I/O component, or loaded in the background. The starter thread takes
 // queued entries and starts at most ThreadPoolSize loaders, each an I/O
-// component loading on its own thread; the component hands the finished
-// load to the GUI thread, where the view reduces and stores it.
+// component loading on its own thread, which also reduces the picture for
+// a thumbnail store. The result waits there; the GUI thread hears of it by
+// one posted notification at a time and stores every result ready at
+// once, then takes later ones from a timer of the view's while results
+// keep coming: a message a result would keep the queue from running dry,
+// and a timer of the application's would wait for the whole load.
 //
 // One lock, the imaging library's global lock, guards the queue, the loader
 // list with every loader's tag, the entries' handles and the stores while
@@ -19,6 +23,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/files/Streams.h"
+#include "platform/user/input/Timers.h"
 
 namespace {
 
@@ -31,6 +36,19 @@ class MvlLock {
 };
 
 int MvlTrunc(double v) { return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v); }
+
+// A loader's I/O component: the end of its work is handled on the thread
+// that did it, not handed to the GUI thread and waited for.
+class TVQMLoaderIO : public TPictoraIO {
+ public:
+  explicit TVQMLoaderIO(std::function<void()> onEnd) : TPictoraIO(nullptr), onEnd_(std::move(onEnd)) {}
+  void DoFinishWork() override {
+    if (onEnd_) onEnd_();
+  }
+
+ private:
+  std::function<void()> onEnd_;
+};
 
 }  // namespace
 
@@ -103,6 +121,23 @@ int TPictoraMView::QueuedRequests() {
   return static_cast<int>(queue_.size());
 }
 
+int TPictoraMView::DecodingLoaders() {
+  MvlLock lock;
+  int n = 0;
+  for (auto& l : loaders_) n += l->Tag != -1 && !l->Ready;
+  return n;
+}
+
+int TPictoraMView::PendingLoaderNotices() {
+  MvlLock lock;
+  return pendingNotices_;
+}
+
+int TPictoraMView::PeakLoaderNotices() {
+  MvlLock lock;
+  return peakNotices_;
+}
+
 // ---- load parameters and storing -------------------------------------------------------------
 
 void TPictoraMView::LoadParameters(TPictoraIO* io, int index) {
@@ -119,13 +154,22 @@ void TPictoraMView::LoadParameters(TPictoraIO* io, int index) {
   if (TVQMImageEntry* e = Entry(index)) io->SetBackground(e->Background);
 }
 
+TVQMThumbRule TPictoraMView::CurrentThumbRule() const {
+  return TVQMThumbRule{StoreType, thumbW_, thumbH_, EnlargeSmallImages, ThumbnailResampleFilter};
+}
+
 std::unique_ptr<TVQBitmap> TPictoraMView::MakeThumbnail(TVQBitmap* bitmap) {
-  if (StoreType == vqtNormal || bitmap->IsEmpty()) return nullptr;
+  return ReduceForStore(bitmap, CurrentThumbRule());
+}
+
+std::unique_ptr<TVQBitmap> TPictoraMView::ReduceForStore(TVQBitmap* bitmap, const TVQMThumbRule& rule) {
+  if (rule.Store == vqtNormal || bitmap->IsEmpty()) return nullptr;
   const int W = bitmap->GetWidth(), H = bitmap->GetHeight();
-  if (!EnlargeSmallImages && W <= thumbW_ && H <= thumbH_) return nullptr;
-  int w = thumbW_, h = thumbH_;
+  const int thumbW = rule.Width, thumbH = rule.Height;
+  if (!rule.Enlarge && W <= thumbW && H <= thumbH) return nullptr;
+  int w = thumbW, h = thumbH;
   if (W > 0 && H > 0) {
-    const double f = std::min(double(thumbH_) / H, double(thumbW_) / W);
+    const double f = std::min(double(thumbH) / H, double(thumbW) / W);
     w = std::max(MvlTrunc(W * f), 1);
     h = std::max(MvlTrunc(H * f), 1);
   }
@@ -146,8 +190,8 @@ std::unique_ptr<TVQBitmap> TPictoraMView::MakeThumbnail(TVQBitmap* bitmap) {
     return out;
   }
   // Transparent pixels are greyed in a copy; the caller's bitmap keeps them.
-  ResampleBitmap(bitmap, out.get(), ThumbnailResampleFilter);
-  if (bitmap->HasAlphaChannel() && ThumbnailResampleFilter == rfNone) {
+  ResampleBitmap(bitmap, out.get(), rule.Filter);
+  if (bitmap->HasAlphaChannel() && rule.Filter == rfNone) {
     TVQBitmap* da = out->GetAlphaChannel();
     FastLinearGray(bitmap->GetAlphaChannel(), da);
     da->Full = bitmap->GetAlphaChannel()->Full;
@@ -191,13 +235,13 @@ void TPictoraMView::SetImageFromFrameworkBitmap(int index, TBitmap* bitmap) {
   SetImageBitmap(index, &wrapper);
 }
 
-void TPictoraMView::RecordLoaded(TPictoraIO* io, int index, TVQBitmap* bitmap, TVQBitmap* reduced) {
-  TIOParamsVals* p = io->Parameters();
+void TPictoraMView::RecordLoaded(TIOParamsVals* p, TColor background, int index, TVQBitmap* bitmap,
+                                 TVQBitmap* reduced) {
   TVQMImageEntry* e = Entry(index);
   if (!e) return;
   MvlLock lock;
   CopyLoadParameters(p, index);
-  e->Background = io->Background();
+  e->Background = background;
   int fullW = p->Width, fullH = p->Height;
   if (p->FileType == ioJPEG) {
     fullW = p->JpegOriginalWidth;
@@ -231,7 +275,7 @@ bool TPictoraMView::LoadFileInto(int index, const std::string& fileName, TStream
   const bool failed = io_->Aborting || temp.IsEmpty();
   if (failed) ShowWrongImage(&temp, index);
   std::unique_ptr<TVQBitmap> reduced = MakeThumbnail(&temp);
-  RecordLoaded(io_, index, &temp, reduced.get());
+  RecordLoaded(io_->Parameters(), io_->Background(), index, &temp, reduced.get());
   io_->SetAttachedBitmap(nullptr);
   io_->OnProgress = nullptr;
   return !failed;
@@ -367,16 +411,16 @@ void TPictoraMView::StartLoaders(std::vector<std::pair<TVQMLoader*, std::string>
     TVQMImageEntry* e = Entry(index);
     if (!e || e->Image) continue;
     auto loader = std::make_unique<TVQMLoader>();
+    TVQMLoader* raw = loader.get();
     loader->Target = std::make_unique<TVQBitmap>();
     loader->Target->SetLocation(vqMemoryBuffer);
-    loader->IO = std::make_unique<TPictoraIO>(nullptr);
+    loader->IO = std::make_unique<TVQMLoaderIO>([this, raw] { LoaderFinished(raw); });
     loader->Tag = index;
-    TVQMLoader* raw = loader.get();
+    loader->Rule = TVQMThumbRule{pubStoreType_, pubThumbW_, pubThumbH_, pubEnlarge_, pubFilter_};
     loaders_.push_back(std::move(loader));
     peakLoaders_ = std::max(peakLoaders_, static_cast<int>(loaders_.size()));
     raw->IO->SetAttachedBitmap(raw->Target.get());
     LoadParameters(raw->IO.get(), index);
-    raw->IO->OnFinishWork = [this, raw](TObject*) { LoaderFinished(raw); };
     raw->IO->Asynchronous = true;
     started.emplace_back(raw, e->FileName);
   }
@@ -402,39 +446,99 @@ void TPictoraMView::LaunchLoads(std::vector<std::pair<TVQMLoader*, std::string>>
 }
 
 void TPictoraMView::LoaderFinished(TVQMLoader* loader) {
-  // The I/O component delivers this on the GUI thread.
-  if (!destroying_ && loader->Target) {
-    int tag;
-    {
-      MvlLock lock;
-      tag = loader->Tag;
-      if (loader->IO->Aborting || loader->Target->IsEmpty()) ShowWrongImage(loader->Target.get(), tag);
-    }
-    std::unique_ptr<TVQBitmap> reduced = MakeThumbnail(loader->Target.get());
-    {
-      MvlLock lock;
-      if (loader->Tag >= 0) RecordLoaded(loader->IO.get(), loader->Tag, loader->Target.get(), reduced.get());
-      reduced.reset();
+  {
+    MvlLock lock;
+    // A component may report the end of its work more than once.
+    if (loader->Ready || loader->Tag == -1) return;
+    if (loader->Tag < 0 || destroying_) {
+      // Cancelled: nothing to store.
       loader->Tag = -1;
       WakeStarter();
+      return;
     }
-    Invalidate();
-    return;
   }
+  // The reduction, on this thread: the GUI thread only stores.
+  loader->Failed = loader->IO->Aborting || loader->Target->IsEmpty();
+  if (!loader->Failed) loader->Reduced = ReduceForStore(loader->Target.get(), loader->Rule);
+  loader->Params = std::make_unique<TIOParamsVals>(nullptr);
+  loader->Params->Assign(loader->IO->Parameters());
+  loader->Background = loader->IO->Background();
   MvlLock lock;
-  loader->Tag = -1;
-  WakeStarter();
+  loader->Ready = true;
+  NotifyLoaderWork();
+}
+
+void TPictoraMView::NotifyLoaderWork() {
+  if (noticeArmed_ || !postWindow_) return;
+  if (!PostMessage(postWindow_, kVQMLoadersMessage, 0, 0)) return;
+  noticeArmed_ = true;
+  noticeWindow_ = postWindow_;
+  peakNotices_ = std::max(peakNotices_, ++pendingNotices_);
+}
+
+void TPictoraMView::TakeLoaderWork(bool fromTimer) {
+  std::vector<TVQMLoader*> ready;
+  {
+    MvlLock lock;
+    if (!fromTimer) pendingNotices_ = std::max(pendingNotices_ - 1, 0);
+    for (auto& l : loaders_)
+      if (l->Ready && l->Tag != -1) ready.push_back(l.get());
+    if (ready.empty() && graveyard_.empty() && fromTimer) {
+      // Nothing came since: the next result posts again.
+      noticeArmed_ = false;
+      takingByTimer_ = false;
+      if (HandleAllocated()) KillTimer(Handle(), kVQMTakeTimer);
+      return;
+    }
+  }
+  // Later results wait for this timer, which comes only once the queue has
+  // run dry, and then in turn with the other timers due.
+  if (!takingByTimer_ && HandleAllocated()) {
+    takingByTimer_ = SetTimer(Handle(), kVQMTakeTimer, USER_TIMER_MINIMUM, nullptr) != 0;
+    if (!takingByTimer_) {
+      MvlLock lock;
+      noticeArmed_ = false;
+    }
+  }
+  bool stored = false;
+  // A change callback run by a store may clear the view and free loaders.
+  auto listed = [&](TVQMLoader* loader) {
+    return std::any_of(loaders_.begin(), loaders_.end(), [&](const auto& l) { return l.get() == loader; });
+  };
+  for (TVQMLoader* loader : ready) {
+    // Under the lock throughout: the starter cannot collect the loader, and
+    // it is not collectable here until its tag is -1.
+    MvlLock lock;
+    if (!listed(loader)) continue;
+    const int tag = loader->Tag;
+    if (tag >= 0 && !destroying_) {
+      std::unique_ptr<TVQBitmap> reduced = std::move(loader->Reduced);
+      if (loader->Failed) {
+        ShowWrongImage(loader->Target.get(), tag);
+        reduced = MakeThumbnail(loader->Target.get());
+      } else if (!(loader->Rule == CurrentThumbRule())) {
+        // The cells changed since the load started.
+        reduced = MakeThumbnail(loader->Target.get());
+      }
+      if (listed(loader) && loader->Tag >= 0) {
+        RecordLoaded(loader->Params.get(), loader->Background, loader->Tag, loader->Target.get(), reduced.get());
+        stored = true;
+      }
+    }
+    if (listed(loader)) loader->Tag = -1;
+  }
+  if (!ready.empty()) WakeStarter();
+  FreeFinishedLoaders();
+  if (stored) Invalidate();
 }
 
 void TPictoraMView::BuryLoaders(std::vector<std::unique_ptr<TVQMLoader>>& done) {
-  HWND target;
   {
     MvlLock lock;
     for (auto& l : done) graveyard_.push_back(std::move(l));
-    target = postWindow_;
+    NotifyLoaderWork();
   }
   done.clear();
-  if (target) PostMessage(target, kVQMFreeLoadersMessage, 0, 0);
 }
 
 void TPictoraMView::FreeFinishedLoaders() {
@@ -469,15 +573,17 @@ void TPictoraMView::CancelLoading() {
   {
     MvlLock lock;
     queue_.clear();
-    for (auto& l : loaders_)
+    for (auto& l : loaders_) {
       if (l->Tag >= 0) {
         l->Tag = -2;
         l->IO->RequestAbort();
       }
+      // A result nobody will store ends its loader now.
+      if (l->Ready && l->Tag == -2) l->Tag = -1;
+    }
   }
   WakeStarter();
-  // Up to a second for the loaders to end; their ends come through the
-  // GUI thread's queue, which is drained meanwhile.
+  // Up to a second for the loaders to end on their threads.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (std::chrono::steady_clock::now() < until) {
     {
@@ -489,6 +595,9 @@ void TPictoraMView::CancelLoading() {
       CheckSynchronize(10);
     else
       std::this_thread::yield();
+    MvlLock lock;
+    for (auto& l : loaders_)
+      if (l->Ready && l->Tag == -2) l->Tag = -1;
   }
   if (IsMainThread()) FreeFinishedLoaders();
 }

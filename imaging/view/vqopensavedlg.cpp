@@ -139,16 +139,20 @@ std::string PatternExtension(const std::string& pattern) {
   return HasWildcard(ext) ? "" : ext;
 }
 
-int FilterIndexFromName(const std::string& filter, const std::string& fileName) {
+int FilterPairOfName(const std::string& filter, const std::string& fileName) {
   std::string name = ExtractFileName(LowerCase(fileName));
   if (!name.empty() && name[0] == '.') name.erase(0, 1);
   const std::string ext = ExtractFileExt(name);
-  if (ext.empty()) return 1;
+  if (ext.empty()) return 0;
   const int pairs = PairCount(filter);
   for (int i = 1; i <= pairs; ++i)
     for (const std::string& p : Split(FilterPattern(filter, i), ';'))
       if (SameText(Trim(p), "*" + ext)) return i;
-  return 1;
+  return 0;
+}
+
+int FilterIndexFromName(const std::string& filter, const std::string& fileName) {
+  return std::max(FilterPairOfName(filter, fileName), 1);
 }
 
 std::string BuildPictoraFilter(bool forSave, bool addAvi, const std::string& extra, TMsgLanguage language) {
@@ -562,7 +566,13 @@ bool TSavePictoraDialog::Execute() {
   if (IVQSaveParamsLink* link = Link(); link && link->SaveParamsEmpty()) return false;
   previewActive_ = (ExOptions & SaveDlgBit(sdShowPreview)) != 0;
   templateName_ = previewActive_ ? kVQTemplate : kVQTemplateNoPicture;
-  if (AutoSetFilter) Filter = BuildPictoraFilter(true, AddAviFilter, ExtraFilter, MsgLanguage);
+  if (AutoSetFilter) {
+    Filter = BuildPictoraFilter(true, AddAviFilter, ExtraFilter, MsgLanguage);
+    // The caller cannot know the pairs of a built filter: a name to save
+    // under opens on its own format's pair. A filter of the caller's own
+    // keeps the index it chose.
+    if (const int pair = FilterPairOfName(Filter, TOpenPictoraDialog::FileName()); pair > 0) SetFilterIndex(pair);
+  }
   const TRect advanced = ShowPlacesBar ? Bounds(474, 0, 75, 23) : Bounds(333, 0, 75, 23);
   PreviewPane()->SetAdvancedButton((ExOptions & SaveDlgBit(sdShowAdvanced)) != 0, advanced,
                                    [this](TObject* sender) { AdvancedClick(sender); });

@@ -38,7 +38,9 @@ std::string FilterPattern(const std::string& filter, int index);
 // ';' (".jpg" for "*.jpg;*.jpeg"); "" when it has none or holds a wildcard.
 std::string PatternExtension(const std::string& pattern);
 // The 1-based pair one of whose patterns is "*" + the name's extension,
-// ignoring case; 1 when none is.
+// ignoring case; 0 when none is.
+int FilterPairOfName(const std::string& filter, const std::string& fileName);
+// The same, but 1 when none is.
 int FilterIndexFromName(const std::string& filter, const std::string& fileName);
 // The filter of the open dialog (forSave false: an "all graphics" pair
 // first, then every readable format, the video pair when addAvi, then

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
@@ -89,8 +90,23 @@ class TVQPicturePane : public TVQPreviewPane {
   void SetBorderStyle(TVQDBorderStyle style) override;
   TResampleFilter ZoomFilter() const override { return view_->ZoomFilter(); }
   void SetZoomFilter(TResampleFilter filter) override { view_->SetZoomFilter(filter); }
+  bool Decoding() const override { return decode_ != nullptr; }
 
  private:
+  // One picture decoding on its own component's I/O thread.
+  struct TDecode {
+    std::string name;
+    std::unique_ptr<TVQBitmap> target;
+    std::unique_ptr<TPictoraIO> io;
+  };
+  void StartDecode(const std::string& name);
+  // The GUI thread hears that decode serial ended.
+  void DecodeEnded(int serial);
+  // The decode the list has moved past: asked to stop; its result, if it
+  // still comes, is not shown.
+  void DropDecode();
+  // Frees the ended and dropped decodes whose threads are gone.
+  void FreeEndedDecodes();
   void RunPreview(const std::string& fileName);
   void Empty();
   void ShowInfo(TIOParamsVals* params, int frames);
@@ -127,6 +143,10 @@ class TVQPicturePane : public TVQPreviewPane {
   bool pending_ = false;
   std::int64_t fileSize_ = 0;
   int frames_ = 1;
+  std::unique_ptr<TDecode> decode_;
+  std::vector<std::unique_ptr<TDecode>> ended_;
+  int decodeSerial_ = 0;
+  bool closing_ = false;
 };
 
 template <class T>
@@ -257,7 +277,84 @@ TVQPicturePane::TVQPicturePane(TOpenPictoraDialog& dialog) : dialog_(dialog) {
   mio_->OnProgress = io_->OnProgress;
 }
 
-TVQPicturePane::~TVQPicturePane() = default;
+TVQPicturePane::~TVQPicturePane() {
+  closing_ = true;
+  DropDecode();
+  // Each component waits for its thread (which may still report to this
+  // pane: the reports find it closing).
+  ended_.clear();
+}
+
+void TVQPicturePane::StartDecode(const std::string& name) {
+  DropDecode();
+  FreeEndedDecodes();
+  auto d = std::make_unique<TDecode>();
+  d->name = name;
+  d->target = std::make_unique<TVQBitmap>();
+  d->target->SetLocation(vqMemoryBuffer);
+  d->io = std::make_unique<TPictoraIO>(nullptr);
+  TPictoraIO* io = d->io.get();
+  io->SetAttachedBitmap(d->target.get());
+  io->SetBackground(view_->Background());
+  TIOParamsVals* p = io->Parameters();
+  // A JPEG decodes at the largest reduction that still covers the view.
+  p->Width = view_->Width();
+  p->Height = view_->Height();
+  p->JpegScale = 0;
+  io->AutoAdjustDPI = dialog_.AutoAdjustDPI;
+  io->FilteredAdjustDPI = dialog_.FilteredAdjustDPI;
+  const int serial = ++decodeSerial_;
+  io->OnProgress = [this, serial](TObject*, int percent) {
+    if (closing_ || serial != decodeSerial_) return;
+    progressBar_->SetPosition(percent);
+    if (progressBar_->Visible() && progressBar_->HandleAllocated()) progressBar_->Repaint();
+  };
+  io->OnFinishWork = [this, serial](TObject*) { DecodeEnded(serial); };
+  io->Asynchronous = true;
+  decode_ = std::move(d);
+  // Returns at once; a file the component cannot hand to its thread ends
+  // here, through DecodeEnded.
+  io->LoadFromFile(name);
+}
+
+void TVQPicturePane::DecodeEnded(int serial) {
+  if (closing_ || !decode_ || serial != decodeSerial_) return;
+  std::unique_ptr<TDecode> d = std::move(decode_);
+  TDecode& done = *d;
+  ended_.push_back(std::move(d));
+  progressBar_->SetVisible(false);
+  try {
+    TPictoraIO* io = done.io.get();
+    if (io->Aborting || done.target->IsEmpty()) {
+      Empty();
+      return;
+    }
+    view_->GetImage()->Assign(done.target.get());
+    view_->Update();
+    view_->ImageChange();
+    TIOParamsVals* p = io_->Parameters();
+    p->Assign(io->Parameters());
+    frames_ = p->FileType == ioDCX ? std::max(DcxPageCount(done.name), 1) : 1;
+    ShowInfo(p, frames_);
+    previewButton_->SetEnabled(true);
+    zoomCombo_->SetEnabled(true);
+    dialog_.ApplyZoom();
+  } catch (...) {
+    Empty();
+  }
+}
+
+void TVQPicturePane::DropDecode() {
+  if (!decode_) return;
+  ++decodeSerial_;
+  decode_->io->RequestAbort();
+  ended_.push_back(std::move(decode_));
+  if (!closing_) progressBar_->SetVisible(false);
+}
+
+void TVQPicturePane::FreeEndedDecodes() {
+  std::erase_if(ended_, [](const std::unique_ptr<TDecode>& d) { return d->io->IOThreadCount() == 0; });
+}
 
 void TVQPicturePane::SetCaptions(TMsgLanguage language) {
   previewButton_->Hint = GetWord(0, language);
@@ -330,6 +427,8 @@ void TVQPicturePane::RunPreview(const std::string& name) {
     bool& flag;
     ~TBusyEnd() { flag = false; }
   } busyEnd{busy_};
+  // Whatever decodes now is for a file the list has left.
+  DropDecode();
   struct stat st {};
   // Only an existing file whose attributes can be read is previewed.
   if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -369,24 +468,8 @@ void TVQPicturePane::RunPreview(const std::string& name) {
     progressBar_->SetPosition(0);
     progressBar_->SetVisible(true);
     progressBar_->Repaint();
-    TIOParamsVals* p = io_->Parameters();
-    // A JPEG decodes at the largest reduction that still covers the view.
-    p->Width = view_->Width();
-    p->Height = view_->Height();
-    p->JpegScale = 0;
-    io_->AutoAdjustDPI = dialog_.AutoAdjustDPI;
-    io_->FilteredAdjustDPI = dialog_.FilteredAdjustDPI;
-    io_->LoadFromFile(name);
-    progressBar_->SetVisible(false);
-    if (io_->Aborting || view_->GetImage()->IsEmpty()) {
-      Empty();
-      return;
-    }
-    frames_ = p->FileType == ioDCX ? std::max(DcxPageCount(name), 1) : 1;
-    ShowInfo(p, frames_);
-    previewButton_->SetEnabled(true);
-    zoomCombo_->SetEnabled(true);
-    dialog_.ApplyZoom();
+    // The list stays live while the picture decodes.
+    StartDecode(name);
   } catch (...) {
     // A preview that fails for any reason only empties the pane.
     progressBar_->SetVisible(false);
@@ -498,6 +581,7 @@ void TVQPicturePane::PreviewCheckClick() {
     Preview(dialog_.FileName());
     return;
   }
+  DropDecode();
   ShowInfo(nullptr, 1);
   view_->TVQView::SetBackground(clWhite);
   view_->ClearImage();
@@ -510,6 +594,7 @@ void TVQPicturePane::PreviewCheckClick() {
 }
 
 void TVQPicturePane::Clear() {
+  DropDecode();
   mview_->SetPlaying(false);
   mview_->ClearImages();
   view_->ClearImage();

@@ -41,7 +41,9 @@ class TVQPreviewPane {
   virtual void Place(HWND hookWindow, const TRect& client, const TRect& placeholder, bool previewActive,
                      bool extended) = 0;
   // The selection changed to fileName (the live path: a file, a folder, or
-  // a name that does not exist); a failed preview empties the pane.
+  // a name that does not exist); a failed preview empties the pane. A
+  // single picture decodes on an I/O thread and shows when it ends, unless
+  // the selection has moved on by then.
   virtual void Preview(const std::string& fileName) = 0;
   // The dialog's window is going: stop playing and empty the pane.
   virtual void Clear() = 0;
@@ -52,6 +54,8 @@ class TVQPreviewPane {
   // pane starts with rfFastLinear).
   virtual TResampleFilter ZoomFilter() const = 0;
   virtual void SetZoomFilter(TResampleFilter filter) = 0;
+  // A picture is being decoded for the preview, away from the GUI thread.
+  virtual bool Decoding() const { return false; }
 };
 
 // The pane a dialog is created with.

@@ -20,6 +20,10 @@ void TVQView::BroadcastDestroy() {
   }
 }
 
+void TVQView::CanvasDrawn() {
+  if (auto* canvas = dynamic_cast<TControlCanvas*>(Canvas())) canvas->FreeHandle();
+}
+
 void TVQView::SetCtl3D(bool value) {
   if (value == ctl3D_) return;
   ctl3D_ = value;

@@ -59,6 +59,8 @@ class TVQView : public TCustomControl, public IVQViewLink {
   void UnregisterChangeCallback(TVQCallbackHandle handle) override;
   int ChangeCallbackCount() const { return static_cast<int>(callbacks_.size()); }
   TCanvas* GetCanvas() override { return Canvas(); }
+  // Releases the canvas's own window DC, which presents what it drew.
+  void CanvasDrawn() override;
 
   TComponent* ViewComponent() override { return this; }
   HWND ViewWindow() override { return HandleAllocated() ? Handle() : nullptr; }

@@ -15,8 +15,8 @@
 class TVQBitmap;
 
 // The last change of a multi-image view's entry list, as read inside its
-// change callbacks.
-enum TVQMChangeKind : int { vqmcNone = 0, vqmcInsert = 1, vqmcDelete = 2 };
+// change callbacks; vqmcClear: every entry went at once.
+enum TVQMChangeKind : int { vqmcNone = 0, vqmcInsert = 1, vqmcDelete = 2, vqmcClear = 3 };
 
 class IVQMViewLink {
  public:

@@ -56,6 +56,9 @@ class IVQViewLink {
   // The view's drawing canvas (transition frames are copied onto it); nil
   // for a view that draws nothing.
   virtual TCanvas* GetCanvas() { return nullptr; }
+  // After drawing on that canvas outside a paint: lets the drawing reach
+  // the screen (a window's DC shows only once released).
+  virtual void CanvasDrawn() {}
   // The paint lock: raised while a transition runs; released without an
   // update when it ends. The new count.
   virtual void LockPaint() {}

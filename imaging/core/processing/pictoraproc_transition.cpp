@@ -121,8 +121,11 @@ void TVQTransitionEffects::TransitionStep() {
   ++tickCount_;
   DrawFrame(step_);
   if (view_)
-    if (TCanvas* canvas = view_->GetCanvas())
+    if (TCanvas* canvas = view_->GetCanvas()) {
       BitBlt(canvas->Handle(), 0, 0, width_, height_, frame_->Canvas()->Handle(), 0, 0, SRCCOPY);
+      // Each frame is shown before the next tick, not once at the end.
+      view_->CanvasDrawn();
+    }
   const DWORD elapsed = GetTickCount() - startTick_;
   if (Duration <= 0 || Int64{elapsed} >= Duration) Stop();
   const double share = Duration <= 0 ? 1.0 : double(elapsed) / Duration;

@@ -81,8 +81,9 @@ class TVQTransitionEffects {
   bool UpdateAtStop = false;
 
   // The timer's handler: draws the frame for the current step, copies it
-  // onto the view's canvas, stops once the duration has passed, and takes
-  // the step for the next tick from the time passed.
+  // onto the view's canvas and has the view present it, stops once the
+  // duration has passed, and takes the step for the next tick from the
+  // time passed.
   void TransitionStep();
   // The current effect's frame for step a (0 to 1024) into the frame picture.
   void DrawFrame(int a);

@@ -99,6 +99,10 @@ void TPictoraMIO::ViewChanged(bool Destroying) {
       if (params_.size() <= entries || index < 0 || static_cast<std::size_t>(index) >= params_.size()) break;
       params_.erase(params_.begin() + index);
       break;
+    case vqmcClear:
+      // Blocks of entries that are gone would be taken for the next load's.
+      params_.resize(entries);
+      break;
     default:
       return;
   }

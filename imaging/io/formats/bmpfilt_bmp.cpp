@@ -255,7 +255,7 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
   const int w = int(width), hgt = int(height);
   if (indexed) {
     for (int i = 0; i < colorCount; ++i) Bitmap->SetPaletteColor(i, palette[i]);
-    Bitmap->PaletteColors = bits == 8 ? 256 : 16;
+    Bitmap->PaletteColors = std::clamp(colorCount, 1, 1 << bits);
   }
   const double per = 100.0 / hgt;
   Progress.Per = per;

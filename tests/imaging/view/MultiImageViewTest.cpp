@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -25,8 +26,11 @@
 #include "imaging/view/vqmview.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/DebugImage.h"
 #include "platform/rtl/files/FileUtils.h"
+#include "platform/ui/forms/Timer.h"
 #include "platform/ui/system/UiMessages.h"
+#include "platform/user/input/Timers.h"
 #include "tests/platform/ui/FormTestFixture.h"
 
 namespace {
@@ -103,7 +107,8 @@ class MultiImageView : public FormsTest {
     view->Invalidate();
     UpdateWindow(view->Handle());
   }
-  // Runs the GUI loop (which delivers the loaders' ends) until done holds,
+  // Runs the GUI loop (which takes the loaders' results, the later ones
+  // from the view's timer: the virtual clock moves on) until done holds,
   // for at most ten seconds of real time.
   bool PumpUntil(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -111,6 +116,7 @@ class MultiImageView : public FormsTest {
       if (std::chrono::steady_clock::now() > until) return false;
       ProcessPendingMessages();
       CheckSynchronize(5);
+      s.display.AdvanceTime(10);
     }
     return true;
   }
@@ -519,6 +525,58 @@ TEST_F(MultiImageView, TwentyEntriesLoadFiveAtATime) {
   EXPECT_EQ(view->QueuedRequests(), 0);
 }
 
+TEST_F(MultiImageView, ATimerKeepsItsPeriodWhileThumbnailsLoad) {
+  MakeDir();
+  constexpr int kCount = 150, kColumns = 15;
+  view->StoreType = vqtThumb;
+  view->SetThumbWidth(40);
+  view->SetThumbHeight(40);
+  view->SetGridWidth(kColumns);
+  view->SetBounds(0, 0, 700, 480);  // every cell in view
+  for (int i = 0; i < kCount; ++i) {
+    view->InsertImage(i);
+    view->SetImageFileName(i, SavePicture("t" + std::to_string(i) + ".png", 24 + i % 7, 16, TColor(0x010203 * i)));
+  }
+  int ticks = 0;
+  TTimer timer(&app);
+  timer.SetInterval(100);
+  timer.SetOnTimer([&](TObject*) { ++ticks; });
+  auto allStored = [&] {
+    for (int i = 0; i < kCount; ++i)
+      if (!Stored(i)) return false;
+    return true;
+  };
+  // The GUI loop with its work costing time: each message handled takes
+  // 20 ms of the virtual clock, an idle queue lets it run to the next timer.
+  // Before each look at the queue every load under way has ended, so the
+  // loaders are always ahead of the GUI thread, the hardest case for it.
+  PaintOnly();
+  const Int64 start = s.clock.PeekMilliseconds();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int handled = 0;
+  while (!allStored() && std::chrono::steady_clock::now() < until) {
+    ASSERT_TRUE(WaitUntil([&] { return view->DecodingLoaders() == 0 && view->StarterSleeping(); }));
+    MSG m;
+    if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+      s.clock.Advance(20);
+      ++handled;
+    } else {
+      const int next = MillisecondsToNextTimer();
+      ASSERT_GT(next, 0);
+      s.clock.Advance(next);
+    }
+  }
+  ASSERT_TRUE(allStored());
+  const Int64 elapsed = s.clock.PeekMilliseconds() - start;
+  // Long enough for several periods, and the timer had them all but for
+  // the lag of a message or two each time.
+  ASSERT_GE(elapsed, 500) << handled << " messages";
+  EXPECT_GE(ticks, int(elapsed / 180)) << elapsed << " ms, " << handled << " messages";
+  EXPECT_EQ(view->PeakLoaderNotices(), 1);
+}
+
 TEST_F(MultiImageView, LoadsOfEntriesScrolledAwayAreAbortedAndAskedAgain) {
   MakeDir();
   view->SetGridWidth(1);
@@ -760,6 +818,64 @@ TEST_F(MultiImageView, SnapshotOfAGridWithCaptions) {
 
 namespace {
 
+// Pixels darker than mid-grey in a rectangle of a bitmap.
+int MvtDarkPixels(TBitmap* b, const TRect& r) {
+  int n = 0;
+  for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, b->Height()); ++y)
+    for (int x = std::max(r.Left, 0); x < std::min(r.Right, b->Width()); ++x) {
+      const TRGBPixel p = MvtPixel(b, x, y);
+      n += p.r < 128 && p.g < 128 && p.b < 128;
+    }
+  return n;
+}
+
+TEST_F(MultiImageView, BottomCaptionsKeepTheirLowestRowUnderEveryCellStyle) {
+  const char* caption = "a_b__c_";
+  // The caption alone, in the view's font on white.
+  TBitmap alone;
+  alone.SetPixelFormat(pf24bit);
+  alone.SetSize(100, 40);
+  alone.Canvas()->Brush()->SetColor(clWhite);
+  alone.Canvas()->FillRect(TRect{0, 0, 100, 40});
+  alone.Canvas()->Font()->Assign(view->Font());
+  alone.Canvas()->TextOut(2, 2, caption);
+  const int expected = MvtDarkPixels(&alone, TRect{0, 0, 100, 40});
+  ASSERT_GT(expected, 0);
+  struct Case {
+    TVQMStyle style;
+    int bottomGap;
+  };
+  for (const Case& c : {Case{vqmsACD, 0}, Case{vqmsACD, 2}, Case{vqmsFlat, 0}}) {
+    SCOPED_TRACE(std::to_string(int(c.style)) + " gap " + std::to_string(c.bottomGap));
+    view->ClearImages();
+    view->SetStyle(c.style);
+    view->SetBottomGap(c.bottomGap);
+    view->ThumbnailsBackground = clWhite;
+    Add(1, 60, 40, clWhite);
+    view->BottomCaption(0)->Caption = caption;
+    view->BottomCaption(0)->Background = clWhite;
+    Paint();
+    TVQMImageEntry* e = view->Entry(0);
+    // Every dark pixel of the caption is in the cell's lower part (inside
+    // the bevel's black left line), none drawn over by the bevel.
+    const TRect band{e->X + 1, e->Y + 100 - 30, e->X + 100 - 1, e->Y + 100};
+    EXPECT_EQ(MvtDarkPixels(view->DrawingBuffer(), band), expected);
+  }
+  if (const char* dir = std::getenv("LUMIQA_SNAPSHOT_DIR")) {
+    view->ClearImages();
+    view->SetStyle(vqmsACD);
+    view->SetBottomGap(0);
+    view->ThumbnailsBackground = clBtnFace;
+    const char* names[] = {"my_holiday_01.jpg", "scan__02.png", "a_b_c.bmp", "__init__.gif"};
+    for (int i = 0; i < 4; ++i) {
+      Add(1, 80 - 10 * i, 50 + 10 * i, TColor(0x00305090 + 0x202000 * i));
+      view->BottomCaption(i)->Caption = names[i];
+    }
+    Paint();
+    SaveBitmapForDebug(*view->DrawingBuffer(), std::string(dir) + "/mview_underscore_captions.png");
+  }
+}
+
 TEST_F(MultiImageView, ABackgroundLoadOfTheSelectedEntryBroadcastsOnTheGuiThread) {
   MakeDir();
   view->InsertImage(0);
@@ -913,6 +1029,33 @@ TEST_F(MultiImageView, MultiFrameFilesLoadAsOneEntryPerFrame) {
     for (int y = 0; y < first->GetHeight(); ++y)
       for (int x = 0; x < first->GetWidth(); ++x)
         ASSERT_EQ(first->GetPixelRGB(x, y), expected->GetPixelRGB(x, y)) << x << "," << y;
+  }
+}
+
+TEST_F(MultiImageView, ClearingTakesTheMultiImageComponentsBlocksWithTheEntries) {
+  TPictoraMIO* mio = view->GetMIO();
+  std::vector<int> kinds;
+  view->RegisterChangeCallback([&](TObject*, bool destroying) {
+    if (!destroying) kinds.push_back(view->GetLastChangeKind());
+  });
+  mio->LoadFromFile(std::string(LUMIQA_TEST_DATA) + "/gif/pillow_anim.gif");
+  ASSERT_FALSE(mio->Aborting);
+  ASSERT_EQ(mio->ParamsCount(), 4);
+  ASSERT_GT(mio->GetParams(0)->GifWinWidth, 0);
+  kinds.clear();
+  view->ClearImages();
+  EXPECT_EQ(mio->ParamsCount(), 0);
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), int(vqmcClear)), kinds.end());
+  // Fewer pages than the frames before: one fresh block a page.
+  mio->LoadFromFile(std::string(LUMIQA_TEST_DATA) + "/tiff/multi.tif");
+  ASSERT_FALSE(mio->Aborting);
+  ASSERT_EQ(view->GetImageCount(), 3);
+  ASSERT_EQ(mio->ParamsCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(mio->GetParams(i)->FileType, ioTIFF);
+    EXPECT_EQ(mio->GetParams(i)->GifWinWidth, 0);
+    EXPECT_EQ(mio->GetParams(i)->GifDelayTime, 0);
   }
 }
 

@@ -97,6 +97,40 @@ TEST_F(PictoraViewProc, ATransitionDrawsOnTheViewsWindowUnderItsPaintLock) {
   EXPECT_EQ(view->ReleasePaintLock(), 0);
 }
 
+TEST_F(PictoraViewProc, EveryStepOfATransitionReachesTheScreen) {
+  // What the screen shows at a point of the view, as presented.
+  auto screen = [&](int x, int y) {
+    RECT wr{};
+    GetWindowRect(form->Handle(), &wr);
+    const TPoint p = view->ClientToScreen(TPoint{x, y});
+    return s.display.PixelAt(form->Handle(), p.X - wr.Left, p.Y - wr.Top);
+  };
+  s.display.RunUntilIdle();
+  TVQTransitionEffects* t = view->Transitions();
+  t->Duration = 1500;
+  auto source = PvpSolid(64, 48, 0, 0, 0), target = PvpSolid(64, 48, 250, 250, 250);
+  t->Start(source.get(), target.get(), vqttCrossDissolve);
+  ASSERT_TRUE(t->Running());
+  // Snapshots between steps, a tenth of the duration apart.
+  std::vector<int> seen;
+  for (int i = 0; i < 9; ++i) {
+    s.display.AdvanceTime(150);
+    ASSERT_TRUE(t->Running());
+    seen.push_back(GetRValue(screen(20, 20)));
+    EXPECT_EQ(screen(20, 20), screen(60, 44));  // the whole frame, not a part
+  }
+  // Each snapshot lies between source and target and past the one before:
+  // the screen follows the dissolve instead of jumping at its end.
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(seen[i], 0);
+    EXPECT_LT(seen[i], 250);
+    if (i > 0) EXPECT_GT(seen[i], seen[i - 1]);
+  }
+  s.display.AdvanceTime(300);
+  EXPECT_FALSE(t->Running());
+}
+
 TEST_F(PictoraViewProc, TheViewsSelectionLimitsAnOperationAndIsKeptAsASnapshot) {
   TVQBitmap* image = view->GetImage();
   image->Allocate(10, 8, vqRGB24);

@@ -4,6 +4,7 @@
 // their order, the blit it picks, the mouse, the wheel and the keys.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/view/pictoraview.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/DebugImage.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/forms/Screen.h"
 #include "platform/ui/system/UiMessages.h"
@@ -694,6 +696,57 @@ TEST_F(PictoraView, ScrollBarsScaleTheZoomedRangeTo16Bits) {
   ASSERT_TRUE(GetScrollInfo(view->Handle(), SB_HORZ, &si));
   EXPECT_EQ(si.nMax, 65535);
   EXPECT_EQ(si.nPos, int(mx / factor));
+}
+
+TEST_F(PictoraView, OneFitRemovesTheBarsItNoLongerNeeds) {
+  struct Case {
+    int w, h;
+    TBorderStyle border;
+  };
+  const Case cases[] = {{1000, 700, bsNone}, {700, 1000, bsNone}, {2000, 300, bsNone}, {900, 900, bsSingle}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    view->SetBorderStyle(c.border);
+    view->SetScrollBars(ssBoth);
+    view->SetZoom(100);
+    Load(c.w, c.h);
+    Pump();
+    auto bars = [&] { return GetWindowLongPtr(view->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+    // At 100 % the picture is larger than the view: both bars stand.
+    ASSERT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
+    view->FitToWindow();
+    const double fitted = view->Zoom();
+    int mx = -1, my = -1;
+    view->GetMaxScroll(mx, my);
+    EXPECT_EQ(mx, 0);
+    EXPECT_EQ(my, 0);
+    EXPECT_EQ(bars(), 0);
+    // The whole picture is on the screen: its last row and column map to
+    // points inside the drawing area.
+    EXPECT_LE(int(c.w * fitted / 100), view->GetDrawingWidth());
+    EXPECT_LE(int(c.h * fitted / 100), view->GetDrawingHeight());
+    EXPECT_EQ(view->ScreenToBitmapY(view->GetDrawingHeight() - 1) >= c.h - 2 ||
+                  view->ScreenToBitmapX(view->GetDrawingWidth() - 1) >= c.w - 2,
+              true);
+    // A second fit has nothing left to mend.
+    view->FitToWindow();
+    EXPECT_DOUBLE_EQ(view->Zoom(), fitted);
+    if (const char* dir = std::getenv("LUMIQA_SNAPSHOT_DIR"); dir && c.border == bsSingle) {
+      Pump();
+      s.display.RunUntilIdle();
+      RECT vr{}, wr{};
+      GetWindowRect(view->Handle(), &vr);
+      GetWindowRect(form->Handle(), &wr);
+      TBitmap shot;
+      shot.SetPixelFormat(pf24bit);
+      shot.SetSize(vr.Width(), vr.Height());
+      for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+          shot.Canvas()->SetPixels(
+              x, y, TColor(s.display.PixelAt(form->Handle(), vr.Left + x - wr.Left, vr.Top + y - wr.Top)));
+      SaveBitmapForDebug(shot, std::string(dir) + "/pictoraview_fitted.png");
+    }
+  }
 }
 
 TEST_F(PictoraView, CursorsAreRegisteredUnderTheirNumbers) {

@@ -453,6 +453,44 @@ TEST_F(PictoraDialogs, AdvancedButtonFollowsTheFormatOfTheName) {
   EXPECT_EQ(pane.front(), "advanced hidden at 333,0 75x23");
 }
 
+TEST_F(PictoraDialogs, TheSaveDialogWithABuiltFilterOpensOnTheTypeOfTheNamesExtension) {
+  TSavePictoraDialog d(&app);
+  d.SetInitialDir(dir);
+  d.ExOptions = 0;
+  struct Case {
+    const char* name;
+    int setIndex;
+    const char* pattern;  // of the pair shown
+  };
+  const Case cases[] = {{"saved.jpg", 1, "*.jpg"},   {"SAVED.PNG", 1, "*.png"}, {"sub/x.tif", 3, "*.tif"},
+                        {"notes.xyz", 2, "*.jpg"},   {"plain", 2, "*.jpg"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d.SetFileName(c.name);
+    d.SetFilterIndex(c.setIndex);
+    int shown = 0;
+    Drive([&](TFileDialogDriver& dr) {
+      shown = dr.TypeIndex();
+      dr.PressCancel();
+    });
+    EXPECT_FALSE(d.Execute());
+    const std::string pattern = FilterPattern(d.Filter, shown);
+    EXPECT_NE((";" + pattern + ";").find(std::string(";") + c.pattern + ";"), std::string::npos) << pattern;
+  }
+  // A filter of the caller's own keeps the pair the caller chose.
+  d.AutoSetFilter = false;
+  d.Filter = kWizardSaveFilter;
+  d.SetFileName("face.bmp");
+  d.SetFilterIndex(1);
+  int shown = 0;
+  Drive([&](TFileDialogDriver& dr) {
+    shown = dr.TypeIndex();
+    dr.PressCancel();
+  });
+  EXPECT_FALSE(d.Execute());
+  EXPECT_EQ(shown, 1);
+}
+
 TEST_F(PictoraDialogs, FormatOfTheStoredName) {
   TSavePictoraDialog d(&app);
   struct Case {

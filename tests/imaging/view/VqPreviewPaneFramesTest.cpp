@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,12 @@ TEST_F(PreviewPaneFrames, AnAnimatedGifShowsAsThumbnailsThatPlay) {
     dr.Select("still.gif");
     still = look();
     dr.Select("photo.bmp");
+    // A single picture decodes on an I/O thread: shown once it has ended.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (d.PreviewPane()->Decoding() && std::chrono::steady_clock::now() < until) {
+      CheckSynchronize(5);
+      ProcessPendingMessages();
+    }
     bmp = look();
     dr.PressCancel();
   });
@@ -169,6 +177,32 @@ TEST_F(PreviewPaneFrames, AlwaysAnimatePlaysAtOnce) {
   EXPECT_FALSE(d.Execute());
   EXPECT_TRUE(playing);
   EXPECT_TRUE(down);
+}
+
+TEST_F(PreviewPaneFrames, AFileWithFewerFramesAfterALongAnimationCountsItsOwn) {
+  VpfWriteGif(dir + "/long.gif", 12);
+  {
+    std::ifstream in(std::string(LUMIQA_TEST_DATA) + "/tiff/multi.tif", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ofstream(dir + "/pages.tif", std::ios::binary) << in.rdbuf();
+  }
+  TOpenPictoraDialog d(nullptr);
+  d.SetInitialDir(dir);
+  d.AutoSetFilter = false;
+  d.Filter = "All|*.*";
+  std::string gif, tif;
+  SetFileDialogTestHook([&](TFileDialogDriver& dr) {
+    dr.Select("long.gif");
+    gif = Label(d, "PicLabel1");
+    dr.Select("pages.tif");
+    tif = Label(d, "PicLabel1");
+    dr.PressCancel();
+  });
+  d.Execute();
+  DeleteFile(dir + "/long.gif");
+  DeleteFile(dir + "/pages.tif");
+  EXPECT_EQ(gif, "6 x 4 pixel , 12 frames");
+  EXPECT_NE(tif.find(", 3 frames"), std::string::npos) << tif;
 }
 
 }  // namespace

@@ -6,13 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/view/pictoraview.h"
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/graphics/Bitmap.h"
@@ -100,6 +106,17 @@ class PreviewPane : public FormsTest {
     RemoveDir(dir);
     EndImagingLibrary();
   }
+  // Runs the GUI loop until the preview's decode has ended (for at most
+  // ten seconds of real time): a picked picture shows once its thread is
+  // done.
+  static void Settle(TOpenPictoraDialog& d) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (d.PreviewPane()->Decoding() && std::chrono::steady_clock::now() < until) {
+      CheckSynchronize(5);
+      ProcessPendingMessages();
+    }
+    EXPECT_FALSE(d.PreviewPane()->Decoding());
+  }
   static TPictoraView* View(TOpenPictoraDialog& d) {
     return dynamic_cast<TPictoraView*>(d.FindComponent("PictoraView"));
   }
@@ -131,8 +148,10 @@ TEST_F(PreviewPane, PickedBmpAndPngShowWithTheirSizes) {
   };
   SetFileDialogTestHook([&](TFileDialogDriver& dr) {
     dr.Select("photo.bmp");
+    Settle(d);
     look(bmp);
     dr.Select("photo.png");
+    Settle(d);
     look(png);
     // A picture of the dialog to look at, beside the program.
     s.display.RunUntilIdle();
@@ -170,16 +189,22 @@ TEST_F(PreviewPane, UnreadableFilesFoldersAndVanishedNamesEmptyThePaneSilently) 
   d.OnSelectionChange = [&](TObject*) { ++shown; };
   SetFileDialogTestHook([&](TFileDialogDriver& dr) {
     dr.Select("photo.bmp");
+    Settle(d);
     seen.push_back(state());
     dr.Select("broken.bmp");
+    Settle(d);
     seen.push_back(state());
     dr.Select("photo.png");
+    Settle(d);
     seen.push_back(state());
     dr.Select("broken.png");
+    Settle(d);
     seen.push_back(state());
     dr.Select("photo.png");
+    Settle(d);
     DeleteFile(dir + "/photo.png");
     dr.Select("folder");
+    Settle(d);
     seen.push_back(state());
     dr.PressCancel();
   });
@@ -203,6 +228,7 @@ TEST_F(PreviewPane, ThePaneSitsRightOfTheListWithItsZoomList) {
     panelLeft = panel->Left();
     panelWidth = panel->Width();
     dr.Select("photo.bmp");
+    Settle(d);
     // "Fit": the picture takes the view's size in one direction.
     TPictoraView* v = View(d);
     zoomAfterPick = v->Zoom();
@@ -246,6 +272,7 @@ TEST_F(PreviewPane, SizeTextsFollowTheirRules) {
   SetFileDialogTestHook([&](TFileDialogDriver& dr) {
     for (const char* f : {"k1023.bmp", "k1024.bmp", "photo.bmp"}) {
       dr.Select(f);
+      Settle(d);
       info.push_back(Label(d, "InfoLabel2"));
     }
     dr.PressCancel();
@@ -262,34 +289,97 @@ TEST_F(PreviewPane, SizeTextsFollowTheirRules) {
   EXPECT_NE(info[2].find(": 28 Kb"), std::string::npos) << info[2];
 }
 
-TEST_F(PreviewPane, ASelectionDuringAPreviewIsShownOnceItEnds) {
+// A format whose reader holds until the test lets it go: a decode that
+// takes as long as the test wants.
+struct TVppGate {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool entered = false, open = false;
+  std::thread::id reader;
+};
+TVppGate* gVppGate = nullptr;
+
+void VppHeldRead(TStream*, TVQBitmap* image, TIOParamsVals* params, bool, TVQProgressRec*) {
+  {
+    std::unique_lock<std::mutex> l(gVppGate->lock);
+    gVppGate->entered = true;
+    gVppGate->reader = std::this_thread::get_id();
+    gVppGate->changed.notify_all();
+    // Bounded, so a decode wrongly run on the GUI thread ends the test
+    // with a failure instead of a hang.
+    gVppGate->changed.wait_for(l, std::chrono::seconds(10), [] { return gVppGate->open; });
+  }
+  image->Allocate(7, 7, vqRGB24);
+  params->Width = params->Height = 7;
+}
+
+TEST_F(PreviewPane, APictureDecodesOnTheIOThreadAndAListThatMovesOnDropsIt) {
+  TVppGate gate;
+  gVppGate = &gate;
+  struct TOpen {
+    TVppGate& g;
+    void Now() {
+      std::lock_guard<std::mutex> l(g.lock);
+      g.open = true;
+      g.changed.notify_all();
+    }
+    ~TOpen() { Now(); }  // never leaves a reader waiting
+  } opener{gate};
+  TVQFormatInfo row;
+  row.FileType = 120;
+  row.Description = "Held";
+  row.ExtensionList = "HELD";
+  row.ReadProc = VppHeldRead;
+  AddFileFormat(row);  // the registry starts anew with the next test
+  std::ofstream(dir + "/big.held") << "any bytes";
   TOpenPictoraDialog d(nullptr);
   d.SetInitialDir(dir);
   d.AutoSetFilter = false;
   d.Filter = "All|*.*";
-  int w = 0, h = 0;
+  std::vector<int> shownWidths;
+  bool decodingAfterPick = false, emptyMeanwhile = false, readerOffGui = false;
+  std::vector<std::string> selectionAfterKey;
+  std::string size, lastInList;
   SetFileDialogTestHook([&](TFileDialogDriver& dr) {
-    // The list moves on while the first picture still loads.
-    auto* io = dynamic_cast<TPictoraIO*>(d.FindComponent("PreviewIO"));
-    ASSERT_NE(io, nullptr);
-    TVQProgressEvent pane = io->OnProgress;
-    bool once = false;
-    io->OnProgress = [&](TObject* sender, int percent) {
-      if (pane) pane(sender, percent);
-      if (!once) {
-        once = true;
-        dr.Select("photo.png");
-      }
-    };
-    dr.Select("photo.bmp");
-    w = View(d)->ImageWidth();
-    h = View(d)->ImageHeight();
-    io->OnProgress = pane;
+    TPictoraView* v = View(d);
+    v->OnImageChange = [&](TObject*) { shownWidths.push_back(v->ImageWidth()); };
+    dr.Select("big.held");
+    // The pick returned with the decode still under way.
+    decodingAfterPick = d.PreviewPane()->Decoding();
+    {
+      std::unique_lock<std::mutex> l(gate.lock);
+      ASSERT_TRUE(gate.changed.wait_for(l, std::chrono::seconds(10), [&] { return gate.entered; }));
+      readerOffGui = gate.reader != std::this_thread::get_id();
+    }
+    // The list answers meanwhile: the GUI loop runs, and a key moves the
+    // selection on, which drops the held decode.
+    ProcessPendingMessages();
+    emptyMeanwhile = v->ImageWidth() <= 1;
+    auto* list = dynamic_cast<TWinControl*>(dr.Form()->FindComponent("FileList"));
+    ASSERT_NE(list, nullptr);
+    list->SetFocus();
+    s.display.KeyDown(VK_END);
+    s.display.KeyUp(VK_END);
+    ProcessPendingMessages();
+    selectionAfterKey = dr.Selection();
+    lastInList = dr.List().back();
+    opener.Now();
+    Settle(d);
+    size = Label(d, "PicLabel1");
     dr.PressCancel();
   });
   d.Execute();
-  EXPECT_EQ(w, 60);
-  EXPECT_EQ(h, 90);
+  DeleteFile(dir + "/big.held");
+  EXPECT_TRUE(decodingAfterPick);
+  EXPECT_TRUE(readerOffGui);
+  EXPECT_TRUE(emptyMeanwhile);
+  ASSERT_EQ(lastInList, "photo.png");
+  EXPECT_EQ(selectionAfterKey, std::vector<std::string>{"photo.png"});
+  // Only the picture the list moved on to was shown, never the held one.
+  EXPECT_EQ(std::count(shownWidths.begin(), shownWidths.end(), 7), 0);
+  EXPECT_EQ(std::count(shownWidths.begin(), shownWidths.end(), 60), 1);
+  EXPECT_EQ(size, "60 x 90 pixel");
+  gVppGate = nullptr;
 }
 
 TEST_F(PreviewPane, APickedJpegShowsScaledToTheView) {
@@ -313,6 +403,7 @@ TEST_F(PreviewPane, APickedJpegShowsScaledToTheView) {
   std::string size;
   SetFileDialogTestHook([&](TFileDialogDriver& dr) {
     dr.Select("photo.jpg");
+    Settle(d);
     w = View(d)->ImageWidth();
     h = View(d)->ImageHeight();
     size = Label(d, "PicLabel1");
@@ -336,6 +427,7 @@ TEST_F(PreviewPane, ColourCountsFromThirtyTwoBitsUpArePowers) {
   std::string colours, size;
   SetFileDialogTestHook([&](TFileDialogDriver& dr) {
     dr.Select("deep.png");
+    Settle(d);
     colours = Label(d, "PicLabel2");
     size = Label(d, "PicLabel1");
     dr.PressCancel();
@@ -357,6 +449,7 @@ TEST_F(PreviewPane, ThePreviewButtonShowsThePictureFullSizeUntilEsc) {
   bool modal = false;
   SetFileDialogTestHook([&](TFileDialogDriver& dr) {
     dr.Select("photo.bmp");
+    Settle(d);
     After(50, [&] {
       TForm* f = Screen->ActiveForm();
       if (!f || f->Name() != "PreviewForm") return;

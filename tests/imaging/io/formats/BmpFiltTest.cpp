@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_paldlg.h"
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/formats/bmpfilt.h"
@@ -16,6 +19,7 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/platform/ui/FormTestFixture.h"
 
 namespace {
 
@@ -332,7 +336,68 @@ TEST(BmpRead, NativeFormatKeepsIndicesAndPalette) {
   TRGBPixel c;
   l.image.GetPaletteColor(1, c);
   EXPECT_EQ(c, (TRGBPixel{4, 5, 6}));
-  EXPECT_EQ(l.image.PaletteColors, 256);
+  EXPECT_EQ(l.image.PaletteColors, 2);
+}
+
+TEST(BmpRead, ThePaletteCountIsTheFilesOwn) {
+  struct {
+    int bits;
+    std::uint32_t used;
+    int entries;  // written after the header
+    int colours;
+  } cases[] = {{8, 16, 16, 16}, {8, 0, 256, 256}, {4, 0, 16, 16}, {4, 5, 5, 5}, {4, 200, 200, 16}, {8, 300, 256, 256}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.used) + " used");
+    TBmpSpec s;
+    s.width = 2, s.bits = c.bits, s.used = c.used, s.pixels = {0x10, 0, 0, 0};
+    for (int i = 0; i < c.entries; ++i) s.palette.push_back(std::uint32_t(0x010101 * (i % 256)));
+    TBmpLoaded l;
+    BmpLoad(BmpBuild(s), l, true);
+    ASSERT_FALSE(l.aborted);
+    ASSERT_EQ(l.image.GetPixelFormat(), vqPalette8);
+    EXPECT_EQ(l.image.PaletteColors, c.colours);
+    EXPECT_EQ(std::min(l.params.ColorMapCount(), 1 << c.bits), c.colours);
+  }
+}
+
+// A viewer shows a loaded palette picture's own entries in the palette
+// dialog: a 16-colour file gives 16 swatches, none past them.
+class BmpPaletteDialog : public FormsTest {
+ protected:
+  void SetUp() override { StartImagingLibrary(); }
+  void TearDown() override { EndImagingLibrary(); }
+};
+
+TEST_F(BmpPaletteDialog, ASixteenColourFileShowsSixteenSwatches) {
+  TBmpSpec s;
+  s.width = 16, s.bits = 8, s.used = 16;
+  for (int i = 0; i < 16; ++i) {
+    s.palette.push_back(std::uint32_t(0x00100000 * i + 0x0F00 * (15 - i) + 0x30));
+    s.pixels.push_back(std::uint8_t(i));
+  }
+  const BmpBytes file = BmpBuild(s);
+  TMemoryStream m;
+  m.Write(file.data(), std::int64_t(file.size()));
+  m.SetPosition(0);
+  TPictoraIO io(nullptr);
+  io.Parameters()->NativePixelFormat = true;
+  io.LoadFromStreamFormat(&m, ioBMP);
+  ASSERT_FALSE(io.Aborting);
+  TVQBitmap* image = io.Image();
+  ASSERT_EQ(image->GetPixelFormat(), vqPalette8);
+  std::vector<TRGBPixel> entries(std::size_t(image->PaletteColors));
+  for (int i = 0; i < image->PaletteColors; ++i) image->GetPaletteColor(i, entries[std::size_t(i)]);
+  {
+    std::unique_ptr<TPictoraPaletteDialog> dialog(TCustomForm::New<TPictoraPaletteDialog>(nullptr));
+    dialog->SetPalette(entries.data(), int(entries.size()));
+    auto centre = [](int index) {
+      const TRect r = TPictoraPaletteDialog::SwatchRect(index);
+      return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    EXPECT_EQ(dialog->SwatchAt(centre(15).X, centre(15).Y), 15);
+    EXPECT_EQ(dialog->SwatchAt(centre(16).X, centre(16).Y), -1);
+    EXPECT_EQ(entries.back(), (TRGBPixel{0x30, 0, 0xF0}));
+  }
 }
 
 TEST(BmpRead, HeaderFieldsGoToTheParameters) {
