@@ -300,9 +300,9 @@ TEST(TiffReader, OneStripWhenRowsPerStripIsMissingOrAllOnes) {
   }
 }
 
-// Several strips without RowsPerStrip share the rows evenly (ceil(length /
-// strips), per plane when planar), as libtiff, ImageMagick and netpbm read
-// them; the strips lie out of order in the file.
+// Several strips without RowsPerStrip share the rows evenly: ceil(length /
+// strips), per plane when planar. The chunky file reads as tifftopnm reads
+// it; the planar one's strips lie out of order.
 TEST(TiffReader, SeveralStripsWithoutRowsPerStripShareTheRows) {
   struct TStripCase {
     const char* name;
@@ -311,8 +311,8 @@ TEST(TiffReader, SeveralStripsWithoutRowsPerStripShareTheRows) {
     std::vector<Byte> data;
     std::vector<Byte> rgb;  // the picture, red, green, blue a pixel
   } cases[] = {
-      // 2 x 5 grey in strips of 2, 2 and 1 rows: the last strip first.
-      {"chunky grey", 1, {10, 14, 8}, {4, 4, 2}, {9, 10, 1, 2, 3, 4, 5, 6, 7, 8},
+      // 2 x 5 grey in strips of 2, 2 and 1 rows.
+      {"chunky grey", 1, {8, 12, 16}, {4, 4, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
        {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10}},
       // 1 x 3 RGB in planes of two strips each (2 rows and 1 row).
       {"planar colour", 2, {8, 10, 11, 13, 14, 16}, {2, 1, 2, 1, 2, 1}, {1, 2, 3, 4, 5, 6, 7, 8, 9},
