@@ -98,7 +98,8 @@ TMfRecDib MfRecMakeDib(int w, int h, int bpp, const std::vector<std::uint32_t>& 
   d.bmi.bmiHeader.biHeight = h;
   d.bmi.bmiHeader.biBitCount = Word(bpp);
   d.bmi.bmiHeader.biClrUsed = DWORD(colours.size());
-  for (std::size_t i = 0; i < colours.size(); ++i) std::memcpy(&d.bmi.bmiColors[i], &colours[i], 4);
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    d.bmi.bmiColors[i] = RGBQUAD{Byte(colours[i]), Byte(colours[i] >> 8), Byte(colours[i] >> 16), 0};
   return d;
 }
 
