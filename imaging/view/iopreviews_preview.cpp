@@ -191,10 +191,10 @@ bool IOPrevRun(const TVQMIOPreviewsForm& request, TComponent* owner, const std::
   return form->ShowModal() == mrOk;
 }
 
-bool IOPrevShowDialog(TPictoraIO& io, std::uint16_t pages) {
+bool IOPrevShowDialog(TPictoraIO& io, TVQBitmap& source, std::uint16_t pages) {
   TVQMIOPreviewsForm request;
   request.Params = io.Parameters();
-  request.Source = io.Image();
+  request.Source = &source;
   request.Pages = pages;
   request.DefaultLockPreview = (io.PreviewsParams & ioppDefaultLockPreview) != 0;
   request.ApplyButton = (io.PreviewsParams & ioppApplyButton) != 0;

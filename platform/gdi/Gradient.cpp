@@ -29,23 +29,28 @@ void FillGradientRect(DeviceContext& dc, const TRIVERTEX& a, const TRIVERTEX& b,
     return (ch(v0.Red, v1.Red) << 16) | (ch(v0.Green, v1.Green) << 8) | ch(v0.Blue, v1.Blue);
   };
   const Region& clip = dc.EffectiveClip();
+  // Only the part inside the clip box is computed: a rectangle may reach
+  // far past the surface.
+  const RECT box = clip.Box();
+  const int cx0 = std::max(x0, box.Left), cx1 = std::min(x1, box.Right);
+  if (cx0 >= cx1) return;
   std::vector<std::uint32_t> row;
   if (!vertical) {
-    row.resize(size_t(len));
-    for (int i = 0; i < len; ++i) row[size_t(i)] = at(i);
+    row.resize(size_t(cx1 - cx0));
+    for (int x = cx0; x < cx1; ++x) row[size_t(x - cx0)] = at(x - x0);
   }
-  for (int y = std::max(y0, clip.Box().Top); y < y1; ++y) {
+  for (int y = std::max(y0, box.Top); y < std::min(y1, box.Bottom); ++y) {
     const Region::Band* band = clip.BandAt(y);
     if (!band) continue;
     std::uint32_t c = vertical ? at(y - y0) : 0;
     for (size_t i = 0; i + 1 < band->xs.size(); i += 2) {
-      int l = std::max(x0, band->xs[i]), r = std::min(x1, band->xs[i + 1]);
+      int l = std::max(cx0, band->xs[i]), r = std::min(cx1, band->xs[i + 1]);
       if (l >= r) continue;
       if (vertical) {
         std::vector<std::uint32_t> solid(static_cast<size_t>(r - l), c);
         WritePixelRow(dc.surface, y, l, r - l, solid.data());
       } else {
-        WritePixelRow(dc.surface, y, l, r - l, &row[size_t(l - x0)]);
+        WritePixelRow(dc.surface, y, l, r - l, &row[size_t(l - cx0)]);
       }
     }
   }
@@ -63,10 +68,12 @@ void FillGradientTriangle(DeviceContext& dc, const TRIVERTEX& a, const TRIVERTEX
   const std::int64_t ar = area < 0 ? -area : area;
   std::vector<PointF> pts = {{double(ax) / 2, double(ay) / 2}, {double(bx) / 2, double(by) / 2},
                              {double(cx) / 2, double(cy) / 2}};
-  Region tri = Region::Combine(PolygonRegion(pts, {3}, ALTERNATE), dc.EffectiveClip(), Region::Op::And);
+  Region tri = Region::Combine(PolygonRegion(pts, {3}, ALTERNATE, ClipRows(dc)), dc.EffectiveClip(), Region::Op::And);
   std::vector<std::uint32_t> row;
+  // Weights of a triangle near the coordinate limit reach 2^59: the sums
+  // take 128 bits.
   auto ch = [&](COLOR16 c0, COLOR16 c1, COLOR16 c2, std::int64_t w0, std::int64_t w1, std::int64_t w2) {
-    return std::uint32_t(((std::int64_t(c0) * w0 + std::int64_t(c1) * w1 + std::int64_t(c2) * w2) / ar) >> 8);
+    return std::uint32_t(((__int128(c0) * w0 + __int128(c1) * w1 + __int128(c2) * w2) / ar) >> 8);
   };
   for (const Region::Band& band : tri.Bands())
     for (int y = band.top; y < band.bottom; ++y) {

@@ -223,7 +223,7 @@ void TPictoraIO::SetOneBitMethod(Byte value) {
   oneBitMethod_ = value;
 }
 
-std::function<bool(TPictoraIO& io, std::uint16_t pages)> IOSaveParamsDialog;
+std::function<bool(TPictoraIO& io, TVQBitmap& source, std::uint16_t pages)> IOSaveParamsDialog;
 
 void TPictoraIO::FireAcquireBitmap(TVQBitmap* ABitmap, bool& Handled) {
   if (OnAcquireBitmap) OnAcquireBitmap(this, ABitmap, Handled);
@@ -245,9 +245,20 @@ bool TPictoraIO::DoPreviews(std::uint16_t Pages) {
   if (OnDoPreviews) OnDoPreviews(this, handled);
   if (handled) return true;
   if (!PrepareImage()) return false;
-  const TVQPixelFormat format = image_->GetPixelFormat();
-  if (!image_->IsEmpty() && format != vqRGB24 && format != vqBits1) image_->SetPixelFormat(vqRGB24);
-  const bool ok = Pages != 0 && IOSaveParamsDialog && IOSaveParamsDialog(*this, Pages);
+  bool ok = false;
+  if (Pages != 0 && IOSaveParamsDialog) {
+    // The dialog previews a 24-bit copy: showing it, whatever the answer,
+    // leaves the caller's image as it was.
+    const TVQPixelFormat format = image_->GetPixelFormat();
+    TVQBitmap copy;
+    TVQBitmap* source = image_;
+    if (!image_->IsEmpty() && format != vqRGB24 && format != vqBits1) {
+      copy.Assign(image_);
+      copy.SetPixelFormat(vqRGB24);
+      source = &copy;
+    }
+    ok = IOSaveParamsDialog(*this, *source, Pages);
+  }
   FinishLoad();
   return ok;
 }

@@ -358,9 +358,10 @@ void IOStartAviLibrary();
 void IOEndAviLibrary();
 
 // The save-parameters dialog, installed by the module that has it: shows
-// the pages of the component's block and returns whether it closed with OK;
-// False when it has no page to show.
-extern std::function<bool(TPictoraIO& io, std::uint16_t pages)> IOSaveParamsDialog;
+// the pages of the component's block with `source` (the component's image
+// or a copy of it) as the picture to preview and returns whether it closed
+// with OK; False when it has no page to show.
+extern std::function<bool(TPictoraIO& io, TVQBitmap& source, std::uint16_t pages)> IOSaveParamsDialog;
 
 // Bitmap resampled to equal resolutions by Params (whose resolution
 // setters then tell the owner's view); Bitmap itself when nothing is to be

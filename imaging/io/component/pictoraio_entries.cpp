@@ -268,7 +268,7 @@ int TPictoraIO::LoadStreamBody(int FileType, TStream* Stream, const std::string&
     int count = 0;
     try {
       count = LoadGifFrames(Stream, progress);
-      if (fromFile) params_->FileName = FileName;
+      if (fromFile && !Aborting) params_->FileName = FileName;
     } catch (...) {
       DoFinishWork();
       throw;

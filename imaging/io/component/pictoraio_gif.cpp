@@ -150,8 +150,14 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
     if (count > 0 && progress.OnProgress) progress.OnProgress(progress.Sender, int(i * (100.0 / count)));
     if (Aborting || i + 1 >= count || i == wanted) break;
   }
-  if (picture) image_->Assign(picture);
   p.GifImageIndex = wanted;
+  // A stream that holds no picture (cut before its first image, or with a
+  // damaged descriptor) is a failed load, not the previous picture again.
+  if (!picture) {
+    Aborting = true;
+    return count;
+  }
+  image_->Assign(picture);
   if (AutoAdjustDPI) AdjustDpi();
   SetBackground(GifColorOf(p.GifHasTransparency ? p.GifTransparentColor : p.GifBackground));
   p.FileType = ioGIF;

@@ -237,7 +237,6 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
   }
   Params.Width = int(width);
   Params.Height = int(height);
-  if (width == 0 || height == 0) ParamsOnly = true;
   const bool native = Params.NativePixelFormat;
   switch (bits) {
     case 1: Params.BitsPerSample = 1, Params.SamplesPerPixel = 1; break;
@@ -249,6 +248,11 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
     default: break;
   }
   if (ParamsOnly || !Bitmap) return;
+  // A header without pixels describes no picture: nothing is loaded.
+  if (width == 0 || height == 0) {
+    abortFlag = true;
+    return;
+  }
   const bool indexed = (bits == 4 || bits == 8) && native;
   Bitmap->Allocate(int(width), int(height), bits == 1 ? vqBits1 : indexed ? vqPalette8 : vqRGB24);
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return;

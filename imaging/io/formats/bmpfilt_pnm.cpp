@@ -289,18 +289,19 @@ void SavePnmImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
   for (int i = 0; i < Params.PxmComments->Count(); ++i) comments += "\n# " + Params.PxmComments->Strings(i) + "\n";
   const int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
   const TVQPixelFormat fmt = Bitmap->GetPixelFormat();
-  // The kind follows the image; the block only picks grey for a colour one.
-  const int kind = fmt == vqBits1 || (Params.BitsPerSample == 1 && Params.SamplesPerPixel == 1) ? 4
-                   : (Params.BitsPerSample == 8 || Params.BitsPerSample == 16) && Params.SamplesPerPixel == 1 ? 5
-                                                                                                                   : 6;
+  // The kind follows the picture alone: the block may still describe the
+  // file the picture came from.
+  int kind = 4;
   std::unique_ptr<TVQBitmap> copy;
   TVQBitmap* src = Bitmap;
-  const TVQPixelFormat want = kind == 4 ? vqBits1 : vqRGB24;
-  if (fmt != want) {
-    copy = std::make_unique<TVQBitmap>();
-    copy->Assign(Bitmap);
-    copy->SetPixelFormat(want);
-    src = copy.get();
+  if (fmt != vqBits1) {
+    if (fmt != vqRGB24) {
+      copy = std::make_unique<TVQBitmap>();
+      copy->Assign(Bitmap);
+      copy->SetPixelFormat(vqRGB24);
+      src = copy.get();
+    }
+    kind = src->IsGrayImage() ? 5 : 6;
   }
   std::string header = "P";
   header.append(std::to_string(kind)).append(" ").append(comments);
@@ -384,7 +385,12 @@ void LoadWbmpImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bo
   Params.SetDpiX(kIODefaultDpi);
   Params.SetDpiY(kIODefaultDpi);
   Params.SetColorMap(nullptr, 0);
-  if (ParamsOnly || !Bitmap || width == 0 || height == 0) return;
+  if (ParamsOnly || !Bitmap) return;
+  // No pixel to read is no picture loaded.
+  if (width == 0 || height == 0) {
+    abortFlag = true;
+    return;
+  }
   const int h = int(height);
   Bitmap->Allocate(int(width), h, vqBits1);
   const std::int64_t rowBytes = (width + 7) / 8;
@@ -410,21 +416,14 @@ void SaveWbmpImage(TStream& Stream, TVQBitmap* Bitmap, TVQProgressRec& Progress)
   // Always a copy when it must change, so the caller's image stays as it was.
   std::unique_ptr<TVQBitmap> copy;
   TVQBitmap* src = Bitmap;
-  int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
-  const bool cut = w > 255 || h > 255;
-  if (cut || Bitmap->GetPixelFormat() != vqBits1) {
+  const int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+  if (Bitmap->GetPixelFormat() != vqBits1) {
     copy = std::make_unique<TVQBitmap>();
     copy->Assign(Bitmap);
-    if (copy->GetPixelFormat() != vqBits1) copy->SetPixelFormat(vqBits1);
+    copy->SetPixelFormat(vqBits1);
     src = copy.get();
   }
-  if (cut) {
-    const int nw = w > h ? 255 : int(std::int64_t(w) * 255 / h);
-    const int nh = w > h ? int(std::int64_t(h) * 255 / w) : 255;
-    w = std::max(nw, 1);
-    h = std::max(nh, 1);
-    src->ResizeCanvas(w, h, 0, 255, 0, 0);
-  }
+  // Sizes are multi-byte integers: every side is written whole.
   std::string head(2, '\0');
   WbmpPutInt(head, std::uint32_t(w));
   WbmpPutInt(head, std::uint32_t(h));

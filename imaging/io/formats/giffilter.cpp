@@ -441,9 +441,14 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
   encode(&checked, hgt, w, bits, indices.data(), Params.GifInterlaced);
   if (checked.Failed) abortFlag = true;
 
-  out.assign({kGifExtension, kGifCommentLabel});
+  // The comment extension only when there is text for it: one without a
+  // sub-block stops some readers.
+  out.clear();
   for (int i = 0; i < Params.GifComments->Count(); ++i) GifWriteSubBlocks(out, Params.GifComments->Strings(i));
-  out.push_back(0);
+  if (!out.empty()) {
+    out.insert(out.begin(), {kGifExtension, kGifCommentLabel});
+    out.push_back(0);
+  }
   out.push_back(kGifTrailer);
   SafeStreamWrite(&Stream, abortFlag, out.data(), std::int64_t(out.size()));
   if (!abortFlag) ReportProgress(&Progress, 100);

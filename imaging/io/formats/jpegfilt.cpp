@@ -354,15 +354,23 @@ bool JpegrSetup(TJpegrState& s, TIOParamsVals& p, bool noColorConversion, int wa
   return true;
 }
 
-// Inks are stored inverted (255: none) in the library's CMYK form. Adobe's
-// writers store them so too; without their marker the samples are plain
-// ink amounts.
-bool JpegrInksInverted(const jpeg_decompress_struct& ci) { return ci.saw_Adobe_marker != 0; }
+// Inks are stored inverted (255: none) in the library's CMYK form. JPEG
+// files hold them so whether Adobe's marker is there or not, as the common
+// decoders read them; only JPEG strips of TIFF files, whose writers leave
+// the marker out, carry plain ink amounts without it.
+bool JpegrInksInverted(const jpeg_decompress_struct& ci, bool plainWithoutMarker) {
+  return !plainWithoutMarker || ci.saw_Adobe_marker != 0;
+}
 
 }  // namespace
 
 void LoadJpegImage(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, bool NoColorConversion,
                    bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params) {
+  LoadJpegStream(Stream, TablesStream, Bitmap, NoColorConversion, ParamsOnly, Progress, Params, false);
+}
+
+void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, bool NoColorConversion,
+                    bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params, bool PlainCmykInks) {
   bool localAbort = false;
   bool* aborting = Progress.Aborting ? Progress.Aborting : &localAbort;
   const int wantWidth = Params.Width, wantHeight = Params.Height;
@@ -418,7 +426,7 @@ void LoadJpegImage(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, bo
             cmykRow.resize(std::size_t(s.cinfo.output_width) * 4);
             s.cmykRow = cmykRow.data();
           }
-          s.invertInks = cmyk && !JpegrInksInverted(s.cinfo);
+          s.invertInks = cmyk && !JpegrInksInverted(s.cinfo, PlainCmykInks);
           s.image = Bitmap;
           ok = JpegrRows(s);
           if (s.rows < int(s.cinfo.output_height)) ok = false;

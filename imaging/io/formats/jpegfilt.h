@@ -31,6 +31,11 @@ std::string JpegMessageText(int Code);
 // warns (JpegWarningCount) and gives every row.
 void LoadJpegImage(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, bool NoColorConversion,
                    bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params);
+// The same, with CMYK samples taken as plain inks when no Adobe marker says
+// they are inverted: the form of JPEG data inside TIFF files. JPEG files
+// hold inverted inks with or without the marker.
+void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, bool NoColorConversion,
+                    bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params, bool PlainCmykInks);
 
 // Writes Bitmap as a JPEG with the block's settings and markers. A codec
 // error sets *Progress.Aborting and raises EVQJpegException; a short write

@@ -314,7 +314,12 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
   }
   v.BigEndian = head[0] == 'M';
   const std::uint32_t first = TiffU32(head + 4, v.BigEndian);
-  if (first == 0) return;
+  if (first == 0) {
+    // No image at all: counting finds none, reading one fails, as for any
+    // index the chain does not reach.
+    if (Params) abortFlag = true;
+    return;
+  }
 
   // The chain ends at 0, at a link to itself or past the stream, and at an
   // IFD seen before (a loop).
@@ -471,6 +476,13 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
 
   if (d.Has(273) && !d.Array(273, v.StripOffsets)) return fail();
   d.Array(279, v.StripByteCounts);
+  // Without RowsPerStrip the strips share the rows evenly, as other
+  // readers take them; one strip a plane holds every row.
+  if (!d.Has(278)) {
+    const std::int64_t planes = v.PlanarConfig == 2 ? std::max(v.SamplesPerPixel, 1) : 1;
+    const std::int64_t strips = std::int64_t(v.StripOffsets.size()) / planes;
+    if (strips > 1) v.RowsPerStrip = (std::int64_t(v.Length) + strips - 1) / strips;
+  }
   if (v.TileWidth > 0 || v.TileLength > 0) {
     if (d.Has(324) && !d.Array(324, v.TileOffsets)) return fail();
     d.Array(325, v.TileByteCounts);
@@ -497,11 +509,13 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
     if (!TiffReadAt(v, v.JpegIfOffset, want, jpeg) || jpeg.empty()) return fail();
     TVQMemStream in(jpeg.data(), std::int64_t(jpeg.size()));
     TIOParamsVals scratch(nullptr);
-    LoadJpegImage(&in, nullptr, Bitmap, false, false, Progress, scratch);
+    LoadJpegStream(&in, nullptr, Bitmap, false, false, Progress, scratch, true);
     if (abortFlag) return fail();
     return;
   }
   if (v.Compression == 6) return fail();
+  // No strip and no tile holds a pixel: there is no picture to load.
+  if (v.StripOffsets.empty() && v.TileOffsets.empty()) return fail();
 
   TVQPixelFormat format = vqRGB24;
   const int s = v.SamplesPerPixel, b = v.BitsPerSample, ph = v.Photometric;

@@ -484,7 +484,7 @@ class TTiffDecoder {
       p.Aborting = &abort_;
       if (total == 1) p = progress_;
       tables.Seek(0, soBeginning);
-      LoadJpegImage(&in, v_.JpegTables.empty() ? nullptr : &tables, &part, false, false, p, scratch);
+      LoadJpegStream(&in, v_.JpegTables.empty() ? nullptr : &tables, &part, false, false, p, scratch, true);
       if (abort_) return;
       if (part.GetPixelFormat() != vqRGB24) part.SetPixelFormat(vqRGB24);
       const int x0 = int(i % std::size_t(across)) * TW, y0 = int(i / std::size_t(across)) * TL;

@@ -66,10 +66,13 @@ enum : std::uint32_t {
   kEmrSelectClipPath = 67,
   kEmrAbortPath = 68,
   kEmrFillRgn = 71,
+  kEmrFrameRgn = 72,
+  kEmrInvertRgn = 73,
   kEmrPaintRgn = 74,
   kEmrExtSelectClipRgn = 75,
   kEmrBitBlt = 76,
   kEmrStretchBlt = 77,
+  kEmrMaskBlt = 78,
   kEmrSetDiBitsToDevice = 80,
   kEmrStretchDiBits = 81,
   kEmrExtCreateFontIndirectW = 82,
@@ -85,6 +88,9 @@ enum : std::uint32_t {
   kEmrCreateMonoBrush = 93,
   kEmrCreateDibPatternBrushPt = 94,
   kEmrExtCreatePen = 95,
+  kEmrAlphaBlend = 114,
+  kEmrTransparentBlt = 116,
+  kEmrGradientFill = 118,
 };
 
 constexpr std::uint32_t kEmfStockObject = 0x80000000;
@@ -464,6 +470,89 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const std::uint32_t cb = e.R.U32();
       const std::int64_t brush = type == kEmrFillRgn ? std::int64_t(e.R.U32()) : -1;
       pl.FillRegion(EmfRegion(e.R, cb), brush);
+      break;
+    }
+    case kEmrFrameRgn: {
+      e.R.Skip(16);  // bounds
+      const std::uint32_t cb = e.R.U32(), brush = e.R.U32();
+      const double w = e.L(), h = e.L();
+      pl.FrameRegion(EmfRegion(e.R, cb), brush, w, h);
+      break;
+    }
+    case kEmrInvertRgn: {
+      e.R.Skip(16);  // bounds
+      const std::uint32_t cb = e.R.U32();
+      pl.InvertRegion(EmfRegion(e.R, cb));
+      break;
+    }
+    case kEmrGradientFill: {
+      e.R.Skip(16);  // bounds
+      const std::uint32_t vertices = e.R.U32(), shapes = e.R.U32(), mode = e.R.U32();
+      if (std::uint64_t(vertices) * 16 > e.R.Left()) TByteReader::Fail();
+      std::vector<TMetafilePlayer::TMfVertex> v(vertices);
+      for (TMetafilePlayer::TMfVertex& x : v) {
+        x.P = e.Pt();
+        x.Red = e.R.U16();
+        x.Green = e.R.U16();
+        x.Blue = e.R.U16();
+        x.Alpha = e.R.U16();
+      }
+      const std::uint64_t each = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+      if (std::uint64_t(shapes) * each * 4 > e.R.Left()) TByteReader::Fail();
+      std::vector<std::uint32_t> indexes(std::size_t(shapes * each));
+      for (std::uint32_t& i : indexes) i = e.R.U32();
+      pl.GradientFill(v, indexes, mode);
+      break;
+    }
+    case kEmrAlphaBlend:
+    case kEmrTransparentBlt: {
+      // StretchBlt's layout, the raster operation's place holding the
+      // blend function or the transparent colour.
+      e.R.Skip(16);
+      const double x = e.L(), y = e.L(), w = e.L(), h = e.L();
+      const std::uint32_t how = e.R.U32();
+      const int sx = e.R.I32(), sy = e.R.I32();
+      EmfXform(e.R);
+      e.R.U32();  // source background colour
+      const UINT usage = e.R.U32();
+      const std::uint32_t offBmi = e.R.U32(), cbBmi = e.R.U32(), offBits = e.R.U32(), cbBits = e.R.U32();
+      const int sw = e.R.I32(), sh = e.R.I32();
+      TMfDib dib;
+      if (!EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib)) break;
+      if (type == kEmrAlphaBlend) {
+        BLENDFUNCTION blend;
+        blend.BlendOp = Byte(how);
+        blend.BlendFlags = Byte(how >> 8);
+        blend.SourceConstantAlpha = Byte(how >> 16);
+        blend.AlphaFormat = Byte(how >> 24);
+        pl.AlphaBlend({x, y}, {x + w, y + h}, sx, sy, sw, sh, dib, blend);
+      } else {
+        pl.TransparentBlt({x, y}, {x + w, y + h}, sx, sy, sw, sh, dib, how);
+      }
+      break;
+    }
+    case kEmrMaskBlt: {
+      e.R.Skip(16);
+      const double x = e.L(), y = e.L(), w = e.L(), h = e.L();
+      const DWORD rop4 = e.R.U32();
+      const int sx = e.R.I32(), sy = e.R.I32();
+      EmfXform(e.R);
+      e.R.U32();  // source background colour
+      const UINT usage = e.R.U32();
+      const std::uint32_t offBmi = e.R.U32(), cbBmi = e.R.U32(), offBits = e.R.U32(), cbBits = e.R.U32();
+      const int mx = e.R.I32(), my = e.R.I32();
+      const UINT maskUsage = e.R.U32();
+      const std::uint32_t offMask = e.R.U32(), cbMask = e.R.U32(), offMaskBits = e.R.U32(), cbMaskBits = e.R.U32();
+      TMfDib source, mask;
+      const bool withSource = cbBmi != 0;
+      if (withSource && !EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, source)) break;
+      // Without a mask the foreground operation covers the whole rectangle.
+      if (cbMask == 0 && withSource)
+        pl.Dib({x, y}, {x + w, y + h}, sx, sy, int(w), int(h), source, rop4 & 0xFFFFFF);
+      else if (cbMask == 0)
+        pl.PatBlt({x, y}, {x + w, y + h}, rop4 & 0xFFFFFF);
+      else if (EmfDib(e, offMask, cbMask, offMaskBits, cbMaskBits, maskUsage, mask))
+        pl.MaskBlt({x, y}, {x + w, y + h}, sx, sy, withSource ? &source : nullptr, mask, mx, my, rop4);
       break;
     }
     case kEmrBitBlt:

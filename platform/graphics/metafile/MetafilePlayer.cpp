@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/rtl/text/CodePage.h"
 
@@ -354,8 +355,15 @@ void TMetafilePlayer::UseFont() {
   };
   lf.lfHeight = scaled(lf.lfHeight, sy);
   lf.lfWidth = scaled(lf.lfWidth, sx);
-  lf.lfEscapement = 0;
-  lf.lfOrientation = 0;
+  // The baseline turns by the escapement (tenths of a degree, counter-
+  // clockwise as seen) and with a world transform that rotates; a mirroring
+  // mapping keeps the text readable, as GDI does, and adds no turn.
+  double angle = MfFinite(double(lf.lfEscapement));
+  if (t.Det() > 0) angle += MfFinite(std::atan2(-t.M12, t.M11)) * 1800 / kMfPi;
+  angle = std::fmod(angle, 3600.0);
+  int tenths = int(std::lround(angle < 0 ? angle + 3600 : angle)) % 3600;
+  lf.lfEscapement = tenths;
+  lf.lfOrientation = tenths;
   // Glyph edges stay hard, so a colour key marks exactly what was drawn.
   lf.lfQuality = NONANTIALIASED_QUALITY;
   HFONT made = CreateFontIndirect(&lf);
@@ -686,10 +694,8 @@ void TMetafilePlayer::PatBlt(TMfPoint a, TMfPoint b, DWORD rop) {
   ::PatBlt(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::abs(q.X - p.X), std::abs(q.Y - p.Y), rop);
 }
 
-void TMetafilePlayer::Dib(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh, const TMfDib& dib, DWORD rop) {
-  if (inPath_ || sw == 0 || sh == 0) return;
+bool TMetafilePlayer::PictureRect(TMfPoint a, TMfPoint b, POINT& p, POINT& q) const {
   const TMfMatrix t = Transform();
-  POINT p, q;
   if (t.AxisAligned()) {
     p = ToDc(t.Apply(a));
     q = ToDc(t.Apply(b));
@@ -706,10 +712,150 @@ void TMetafilePlayer::Dib(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh
     p = ToDc({l, tp});
     q = ToDc({r, bt});
   }
-  if (p.X == q.X || p.Y == q.Y) return;
+  return p.X != q.X && p.Y != q.Y;
+}
+
+void TMetafilePlayer::Dib(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh, const TMfDib& dib, DWORD rop) {
+  if (inPath_ || sw == 0 || sh == 0) return;
+  POINT p, q;
+  if (!PictureRect(a, b, p, q)) return;
   UseAttributes();
   UseBrush(true);
   ::StretchDIBits(dc_, p.X, p.Y, q.X - p.X, q.Y - p.Y, sx, sy, sw, sh, dib.Bits, &dib.Info, dib.Usage, rop);
+}
+
+namespace {
+
+// A memory DC holding a record's DIB as a DIB section, the source of the
+// blits that take a DC.
+class TMfSourceDc {
+ public:
+  TMfSourceDc(HDC like, const TMfDib& dib) {
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(like, &dib.Info, dib.Usage, &bits, nullptr, 0);
+    const std::int64_t bytes = DibImageSize(dib.Info.bmiHeader);
+    if (!bitmap_ || !bits || bytes <= 0) return;
+    std::memcpy(bits, dib.Bits, std::size_t(bytes));
+    dc_ = CreateCompatibleDC(like);
+    if (dc_) old_ = ::SelectObject(dc_, bitmap_);
+  }
+  ~TMfSourceDc() {
+    if (dc_) {
+      ::SelectObject(dc_, old_);
+      DeleteDC(dc_);
+    }
+    if (bitmap_) ::DeleteObject(bitmap_);
+  }
+  TMfSourceDc(const TMfSourceDc&) = delete;
+  TMfSourceDc& operator=(const TMfSourceDc&) = delete;
+  HDC Dc() const { return dc_; }
+  HBITMAP Bitmap() const { return bitmap_; }
+
+ private:
+  HBITMAP bitmap_ = nullptr;
+  HDC dc_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+// The destination corners as a rectangle of positive size.
+void MfNormalise(POINT& p, POINT& q) {
+  if (p.X > q.X) std::swap(p.X, q.X);
+  if (p.Y > q.Y) std::swap(p.Y, q.Y);
+}
+
+}  // namespace
+
+void TMetafilePlayer::GradientFill(const std::vector<TMfVertex>& vertices, const std::vector<std::uint32_t>& indexes,
+                                   DWORD mode) {
+  const bool rects = mode == GRADIENT_FILL_RECT_H || mode == GRADIENT_FILL_RECT_V;
+  if (inPath_ || vertices.empty() || (!rects && mode != GRADIENT_FILL_TRIANGLE)) return;
+  // GDI refuses the whole call for one index out of range.
+  for (std::uint32_t i : indexes)
+    if (i >= vertices.size()) return;
+  const TMfMatrix t = Transform();
+  auto vertex = [&](TMfPoint at, const TMfVertex& colour) {
+    const POINT d = ToDc(t.Apply(at));
+    TRIVERTEX v;
+    v.x = d.X;
+    v.y = d.Y;
+    v.Red = colour.Red;
+    v.Green = colour.Green;
+    v.Blue = colour.Blue;
+    v.Alpha = colour.Alpha;
+    return v;
+  };
+  std::vector<TRIVERTEX> dv;
+  std::vector<GRADIENT_TRIANGLE> tris;
+  if (rects && t.AxisAligned()) {
+    for (const TMfVertex& v : vertices) dv.push_back(vertex(v.P, v));
+    std::vector<GRADIENT_RECT> mesh(indexes.size() / 2);
+    for (std::size_t i = 0; i < mesh.size(); ++i) mesh[i] = GRADIENT_RECT{indexes[2 * i], indexes[2 * i + 1]};
+    if (!mesh.empty()) ::GradientFill(dc_, dv.data(), UINT(dv.size()), mesh.data(), UINT(mesh.size()), mode);
+    return;
+  }
+  if (rects) {
+    // A turned rectangle is two triangles: its colour runs linearly across
+    // (or down) it, as it does over triangles.
+    for (std::size_t i = 0; i + 1 < indexes.size(); i += 2) {
+      const TMfVertex& u = vertices[indexes[i]];
+      const TMfVertex& w = vertices[indexes[i + 1]];
+      const bool across = mode == GRADIENT_FILL_RECT_H;
+      const TMfPoint corners[4] = {u.P, {w.P.X, u.P.Y}, w.P, {u.P.X, w.P.Y}};
+      const auto first = DWORD(dv.size());
+      for (int c = 0; c < 4; ++c) {
+        const bool second = across ? (c == 1 || c == 2) : (c >= 2);
+        dv.push_back(vertex(corners[c], second ? w : u));
+      }
+      tris.push_back(GRADIENT_TRIANGLE{first, first + 1, first + 2});
+      tris.push_back(GRADIENT_TRIANGLE{first, first + 2, first + 3});
+    }
+  } else {
+    for (const TMfVertex& v : vertices) dv.push_back(vertex(v.P, v));
+    for (std::size_t i = 0; i + 2 < indexes.size(); i += 3)
+      tris.push_back(GRADIENT_TRIANGLE{indexes[i], indexes[i + 1], indexes[i + 2]});
+  }
+  if (!tris.empty() && !dv.empty())
+    ::GradientFill(dc_, dv.data(), UINT(dv.size()), tris.data(), UINT(tris.size()), GRADIENT_FILL_TRIANGLE);
+}
+
+void TMetafilePlayer::AlphaBlend(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh, const TMfDib& dib,
+                                 BLENDFUNCTION blend) {
+  POINT p, q;
+  if (inPath_ || sw <= 0 || sh <= 0 || !PictureRect(a, b, p, q)) return;
+  MfNormalise(p, q);
+  const TMfSourceDc source(dc_, dib);
+  if (!source.Dc()) return;
+  ::AlphaBlend(dc_, p.X, p.Y, q.X - p.X, q.Y - p.Y, source.Dc(), sx, sy, sw, sh, blend);
+}
+
+void TMetafilePlayer::TransparentBlt(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh, const TMfDib& dib,
+                                     COLORREF key) {
+  POINT p, q;
+  if (inPath_ || sw <= 0 || sh <= 0 || !PictureRect(a, b, p, q)) return;
+  MfNormalise(p, q);
+  const TMfSourceDc source(dc_, dib);
+  if (!source.Dc()) return;
+  ::TransparentBlt(dc_, p.X, p.Y, q.X - p.X, q.Y - p.Y, source.Dc(), sx, sy, sw, sh, key & 0xFFFFFF);
+}
+
+void TMetafilePlayer::MaskBlt(TMfPoint a, TMfPoint b, int sx, int sy, const TMfDib* source, const TMfDib& mask,
+                              int mx, int my, DWORD rop4) {
+  POINT p, q;
+  if (inPath_ || !PictureRect(a, b, p, q)) return;
+  MfNormalise(p, q);
+  // The mask is a bitmap of one bit a pixel; its colours do not count.
+  if (mask.Info.bmiHeader.biBitCount != 1) return;
+  const TMfSourceDc maskBits(dc_, mask);
+  std::unique_ptr<TMfSourceDc> from;
+  if (source) {
+    from = std::make_unique<TMfSourceDc>(dc_, *source);
+    if (!from->Dc()) return;
+  }
+  if (!maskBits.Bitmap()) return;
+  UseAttributes();
+  UseBrush(true);
+  ::MaskBlt(dc_, p.X, p.Y, q.X - p.X, q.Y - p.Y, from ? from->Dc() : nullptr, sx, sy, maskBits.Bitmap(), mx, my,
+            rop4);
 }
 
 void TMetafilePlayer::Text(TMfPoint ref, const std::string& utf8, const std::vector<double>& dx, UINT options,
@@ -840,6 +986,26 @@ HRGN TMetafilePlayer::MakeRegion(const std::vector<TMfRect>& rects, bool device)
   return ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
+bool TMetafilePlayer::RegionObject(int index, std::vector<TMfRect>& rects) const {
+  if (index < 0 || std::size_t(index) >= objects_.size()) return false;
+  const TMfObject& o = objects_[std::size_t(index)];
+  if (o.Kind != TMfObjectKind::Region) return false;
+  // Record coordinates through the page mapping; a WMF has no world
+  // transform, so rectangles stay rectangles.
+  const TMfMatrix page = MfCompose(st_.World, PageMatrix());
+  rects.clear();
+  for (const TMfRect& r : o.Region) {
+    const TMfPoint a = page.Apply({r.Left, r.Top}), b = page.Apply({r.Right, r.Bottom});
+    rects.push_back({std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)});
+  }
+  return true;
+}
+
+TMfPoint TMetafilePlayer::PageSize(double w, double h) const {
+  const TMfMatrix page = MfCompose(st_.World, PageMatrix());
+  return {w * std::hypot(page.M11, page.M12), h * std::hypot(page.M21, page.M22)};
+}
+
 void TMetafilePlayer::SelectClipRegion(const std::vector<TMfRect>& rects, int mode) {
   if (mode < RGN_AND || mode > RGN_COPY) return;
   HRGN rgn = MakeRegion(rects, true);
@@ -848,13 +1014,18 @@ void TMetafilePlayer::SelectClipRegion(const std::vector<TMfRect>& rects, int mo
   ::DeleteObject(rgn);
 }
 
-void TMetafilePlayer::FillRegion(const std::vector<TMfRect>& rects, std::int64_t brush) {
-  if (inPath_) return;
+TMfBrush TMetafilePlayer::SelectRegionBrush(std::int64_t brush) {
   const TMfBrush selected = st_.Brush;
   if (brush >= 0x80000000LL)
     SelectStockObject(int(brush - 0x80000000LL));
   else if (brush >= 0)
     SelectObject(int(std::min<std::int64_t>(brush, 1 << 16)));
+  return selected;
+}
+
+void TMetafilePlayer::FillRegion(const std::vector<TMfRect>& rects, std::int64_t brush) {
+  if (inPath_) return;
+  const TMfBrush selected = SelectRegionBrush(brush);
   HRGN rgn = MakeRegion(rects, false);
   if (rgn) {
     UseAttributes();
@@ -863,6 +1034,32 @@ void TMetafilePlayer::FillRegion(const std::vector<TMfRect>& rects, std::int64_t
     ::DeleteObject(rgn);
   }
   st_.Brush = selected;
+}
+
+void TMetafilePlayer::FrameRegion(const std::vector<TMfRect>& rects, std::int64_t brush, double w, double h) {
+  if (inPath_) return;
+  const TMfBrush selected = SelectRegionBrush(brush);
+  HRGN rgn = MakeRegion(rects, false);
+  if (rgn) {
+    UseAttributes();
+    UseBrush(true);
+    // Widths of the reference device's pixels, as the region's own.
+    auto side = [](double v, double scale) {
+      return int(std::clamp(std::floor(std::fabs(MfFinite(v * scale)) + 0.5), 1.0, kMfMaxToolPixels));
+    };
+    ::FrameRgn(dc_, rgn, brush_, side(w, std::hypot(playback_.M11, playback_.M12)),
+               side(h, std::hypot(playback_.M21, playback_.M22)));
+    ::DeleteObject(rgn);
+  }
+  st_.Brush = selected;
+}
+
+void TMetafilePlayer::InvertRegion(const std::vector<TMfRect>& rects) {
+  if (inPath_) return;
+  HRGN rgn = MakeRegion(rects, false);
+  if (!rgn) return;
+  ::InvertRgn(dc_, rgn);
+  ::DeleteObject(rgn);
 }
 
 // ---- clipping and states -----------------------------------------------------------------

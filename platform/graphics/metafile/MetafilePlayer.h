@@ -63,13 +63,20 @@ struct TMfFont {
   LOGFONT Log;  // height and width in logical units, face name UTF-8
 };
 
-enum class TMfObjectKind { Empty, Pen, Brush, Font, Other };
+// A rectangle of a region.
+struct TMfRegionRect {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+enum class TMfObjectKind { Empty, Pen, Brush, Font, Region, Other };
 
 struct TMfObject {
   TMfObjectKind Kind = TMfObjectKind::Empty;
   TMfPen Pen;
   TMfBrush Brush;
   TMfFont Font;
+  // A WMF region's rectangles, in record coordinates.
+  std::vector<TMfRegionRect> Region;
 };
 
 // A decoded DIB of a record: header copied into a BITMAPINFO, bits pointing
@@ -174,6 +181,22 @@ class TMetafilePlayer {
   void PatBlt(TMfPoint a, TMfPoint b, DWORD rop);
   // Stretches the DIB's source rectangle onto the destination corners.
   void Dib(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh, const TMfDib& dib, DWORD rop);
+  // A gradient vertex: a record point and its colour in 8.8 fixed point.
+  struct TMfVertex {
+    TMfPoint P;
+    COLOR16 Red = 0, Green = 0, Blue = 0, Alpha = 0;
+  };
+  // Rectangles (two vertex indexes each) shaded across or down, or
+  // triangles (three each); an index past the vertices draws nothing.
+  void GradientFill(const std::vector<TMfVertex>& vertices, const std::vector<std::uint32_t>& indexes, DWORD mode);
+  // The DIB's source rectangle onto the destination corners, blended, or
+  // leaving out the pixels of the key colour.
+  void AlphaBlend(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh, const TMfDib& dib, BLENDFUNCTION blend);
+  void TransparentBlt(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh, const TMfDib& dib, COLORREF key);
+  // The foreground raster operation where the mask's bit is set, the
+  // background one elsewhere; `source` is null when neither takes one.
+  void MaskBlt(TMfPoint a, TMfPoint b, int sx, int sy, const TMfDib* source, const TMfDib& mask, int mx, int my,
+               DWORD rop4);
   // Text at the reference point; `dx` (logical advances) has one entry per
   // character of `utf8` or is empty. `rect` is used with ETO_OPAQUE and
   // ETO_CLIPPED.
@@ -192,13 +215,20 @@ class TMetafilePlayer {
   // ---- regions -------------------------------------------------------------------
   // Regions are device objects: their rectangles are in the reference
   // device's pixels, so only the playback step maps them.
-  struct TMfRect {
-    double Left = 0, Top = 0, Right = 0, Bottom = 0;
-  };
+  using TMfRect = TMfRegionRect;
+  // The rectangles of the region object at `index` (a WMF region, in record
+  // coordinates) mapped into the reference device's pixels; false when the
+  // slot holds no region.
+  bool RegionObject(int index, std::vector<TMfRect>& rects) const;
+  // A width and a height in record units as reference-device pixels.
+  TMfPoint PageSize(double w, double h) const;
   void SelectClipRegion(const std::vector<TMfRect>& rects, int mode);
   // With the brush of the object at `brush` (stock objects with their
   // flag), or the selected brush for -1.
   void FillRegion(const std::vector<TMfRect>& rects, std::int64_t brush);
+  // The region's border, w by h reference-device pixels wide, in that brush.
+  void FrameRegion(const std::vector<TMfRect>& rects, std::int64_t brush, double w, double h);
+  void InvertRegion(const std::vector<TMfRect>& rects);
 
   // ---- clipping and states -----------------------------------------------------
   void IntersectClipRect(TMfPoint a, TMfPoint b);
@@ -250,6 +280,13 @@ class TMetafilePlayer {
   void PathOrDraw(TMfFigure f, bool fill);
   // The DC's attributes, pen and brush for a shape drawn by the GDI.
   void UseShapeTools();
+  // The destination of a picture in the DC's coordinates (the bounding box
+  // when turned); false when it has no area.
+  bool PictureRect(TMfPoint a, TMfPoint b, POINT& p, POINT& q) const;
+  // Makes the brush of the object at `brush` (stock objects with their
+  // flag, -1 the selected one) the current one and returns the one it
+  // replaced, which the caller puts back.
+  TMfBrush SelectRegionBrush(std::int64_t brush);
   std::vector<TMfPoint> EllipsePoints(TMfPoint a, TMfPoint b) const;
   std::vector<TMfPoint> BezierPoints(TMfPoint p0, TMfPoint p1, TMfPoint p2, TMfPoint p3) const;
   void ApplyClipRect(TMfPoint a, TMfPoint b, bool intersect);

@@ -23,6 +23,8 @@ enum : std::uint16_t {
   kWmfSetStretchBltMode = 0x0107,
   kWmfSetTextCharExtra = 0x0108,
   kWmfRestoreDc = 0x0127,
+  kWmfInvertRegion = 0x012A,
+  kWmfPaintRegion = 0x012B,
   kWmfSelectObject = 0x012D,
   kWmfSetTextAlign = 0x012E,
   kWmfDibCreatePatternBrush = 0x0142,
@@ -37,12 +39,14 @@ enum : std::uint16_t {
   kWmfLineTo = 0x0213,
   kWmfMoveTo = 0x0214,
   kWmfOffsetClipRgn = 0x0220,
+  kWmfFillRegion = 0x0228,
   kWmfCreatePenIndirect = 0x02FA,
   kWmfCreateFontIndirect = 0x02FB,
   kWmfCreateBrushIndirect = 0x02FC,
   kWmfPolygon = 0x0324,
   kWmfPolyline = 0x0325,
   kWmfScaleWindowExt = 0x0410,
+  kWmfFrameRegion = 0x0429,
   kWmfScaleViewportExt = 0x0412,
   kWmfExcludeClipRect = 0x0415,
   kWmfIntersectClipRect = 0x0416,
@@ -149,6 +153,31 @@ TMfObject WmfFont(TWmfParams& p) {
   face = DecodeText8(face);
   face.resize(std::min<std::size_t>(face.size(), LF_FACEBYTES - 1));
   std::copy(face.begin(), face.end(), lf.lfFaceName);
+  return o;
+}
+
+// A region object: a header with the bounds, then scans of a top, a
+// bottom and pairs of left and right edges. A region without scans is its
+// bounds.
+TMfObject WmfRegion(TWmfParams& p) {
+  TMfObject o;
+  o.Kind = TMfObjectKind::Region;
+  p.R.Skip(10);  // chain, type, object count, size
+  const std::uint16_t scans = p.R.U16();
+  p.R.U16();  // the longest scan
+  const double left = p.S(), top = p.S(), right = p.S(), bottom = p.S();
+  if (scans == 0) o.Region.push_back({left, top, right, bottom});
+  for (std::uint16_t i = 0; i < scans; ++i) {
+    const std::uint16_t edges = p.R.U16();
+    const double t = p.S(), b = p.S();
+    if (std::size_t(edges) * 2 + 2 > p.R.Left()) TByteReader::Fail();
+    for (std::uint16_t k = 0; k + 1 < edges; k += 2) {
+      const double l = p.S(), r = p.S();
+      o.Region.push_back({l, t, r, b});
+    }
+    if (edges % 2) p.S();
+    p.R.U16();  // the count again
+  }
   return o;
 }
 
@@ -330,9 +359,44 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
     case kWmfCreateFontIndirect: pl.AddObject(WmfFont(p)); break;
     // Objects the player does not draw with still take their slot, so the
     // indexes of later objects stay right.
-    case kWmfCreatePalette:
-    case kWmfCreatePatternBrush:
     case kWmfCreateRegion: {
+      TMfObject o;
+      try {
+        o = WmfRegion(p);
+      } catch (const EInvalidGraphic&) {
+        // A region cut short still takes its slot, drawing nothing.
+        o = TMfObject{};
+        o.Kind = TMfObjectKind::Other;
+      }
+      pl.AddObject(std::move(o));
+      break;
+    }
+    case kWmfFillRegion:
+    case kWmfFrameRegion: {
+      const int region = p.R.U16(), brush = p.R.U16();
+      std::vector<TMetafilePlayer::TMfRect> rects;
+      if (!pl.RegionObject(region, rects)) break;
+      if (function == kWmfFillRegion) {
+        pl.FillRegion(rects, brush);
+      } else {
+        const double h = p.S(), w = p.S();
+        const TMfPoint size = pl.PageSize(w, h);
+        pl.FrameRegion(rects, brush, size.X, size.Y);
+      }
+      break;
+    }
+    case kWmfPaintRegion:
+    case kWmfInvertRegion: {
+      std::vector<TMetafilePlayer::TMfRect> rects;
+      if (!pl.RegionObject(p.R.U16(), rects)) break;
+      if (function == kWmfPaintRegion)
+        pl.FillRegion(rects, -1);
+      else
+        pl.InvertRegion(rects);
+      break;
+    }
+    case kWmfCreatePalette:
+    case kWmfCreatePatternBrush: {
       TMfObject o;
       o.Kind = function == kWmfCreatePatternBrush ? TMfObjectKind::Brush : TMfObjectKind::Other;
       if (o.Kind == TMfObjectKind::Brush) o.Brush.Style = BS_NULL;
@@ -387,7 +451,7 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
       if (WmfDib(p, usage, dib)) pl.Dib(a, {a.X + w, a.Y + h}, sx, sy, w, h, dib, SRCCOPY);
       break;
     }
-    default: break;  // escapes, palettes, regions drawn: skipped
+    default: break;  // escapes, palettes, clipping to region objects: skipped
   }
 }
 

@@ -203,6 +203,35 @@ TEST_F(IOPreviews, JpegEditsStayInTheWorkingCopyUntilOk) {
   }
 }
 
+// The dialog previews a copy: OK, Cancel or no page at all, the
+// component's own picture keeps its format and pixels, and the source view
+// shows it in 24 bits.
+TEST_F(IOPreviews, ShowingTheDialogLeavesTheComponentsImageAsItWas) {
+  TVQBitmap colour;
+  colour.Assign(io->Image());
+  for (TVQPixelFormat format : {vqGray16, vqCMYK, vqPalette8, vqGray8}) {
+    for (int answer : {mrOk, mrCancel, 0}) {
+      SCOPED_TRACE(::testing::Message() << "format " << int(format) << " answer " << answer);
+      TVQBitmap* image = io->Image();
+      image->Assign(&colour);
+      image->SetPixelFormat(format);
+      TVQBitmap before;
+      before.Assign(image);
+      TVQBitmap seen;
+      const bool result = Run(answer ? ppJPEG : 0, [&](TfIOPreviews& f) {
+        seen.Assign(f.Pictora1->GetImage());
+        ClickOn(answer == mrOk ? f.OkButton : f.CancelButton);
+      });
+      EXPECT_EQ(result, answer == mrOk);
+      ASSERT_EQ(image->GetPixelFormat(), format);
+      EXPECT_TRUE(SamePixels(image, &before));
+      if (!answer) continue;
+      EXPECT_EQ(seen.GetPixelFormat(), vqRGB24);
+      EXPECT_TRUE(SamePixels(&seen, &before));
+    }
+  }
+}
+
 TEST_F(IOPreviews, ApplyWritesAndACancelAfterItKeepsWhatWasApplied) {
   io->PreviewsParams = ioppApplyButton;
   TIOParamsVals& p = *io->Parameters();

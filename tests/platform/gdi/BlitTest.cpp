@@ -336,6 +336,24 @@ TEST(GradientFill, TriangleCoversPixelCentresInside) {
   EXPECT_EQ(c.Picture(RGB(255, 0, 0)), Rows({"###.", "##..", "#...", "...."}));
 }
 
+// Shapes reaching a billion pixels past the surface shade only what shows,
+// with the colours their whole extent gives.
+TEST(GradientFill, HugeShapesCostOnlyTheVisiblePart) {
+  TRIVERTEX v[2] = {{-1000000000, 0, 0xFF00, 0, 0, 0}, {1000000000, 4, 0, 0, 0xFF00, 0}};
+  GRADIENT_RECT r{0, 1};
+  TestCanvas h(4, 4);
+  EXPECT_TRUE(GradientFill(h.dc, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+  // The middle of a run from red to blue.
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(h.At(x, 2), RGB(127, 0, 127)) << x;
+  TRIVERTEX t[3] = {{-1000000000, -1000000000, 0, 0xFF00, 0, 0},
+                    {1000000000, -1000000000, 0, 0xFF00, 0, 0},
+                    {0, 1000000000, 0, 0xFF00, 0, 0}};
+  GRADIENT_TRIANGLE tri{0, 1, 2};
+  TestCanvas c(4, 4);
+  EXPECT_TRUE(GradientFill(c.dc, t, 3, &tri, 1, GRADIENT_FILL_TRIANGLE));
+  EXPECT_EQ(c.Picture(RGB(0, 255, 0)), Rows({"####", "####", "####", "####"}));
+}
+
 TEST(MaskBlt, ForegroundWhereMaskIsSetBackgroundElsewhere) {
   TestCanvas src(4, 1, RGB(0, 0, 255));
   TestCanvas dst(4, 1, RGB(0, 255, 0));

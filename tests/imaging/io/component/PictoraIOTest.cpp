@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -700,13 +701,12 @@ TEST_F(IOComponent, DoPreviewsAsksTheApplicationThenTheDialog) {
   TPictoraIO io(nullptr);
   io.Image()->Allocate(2, 2, vqGray8);
   int dialogs = 0;
-  IOSaveParamsDialog = [&](TPictoraIO&, std::uint16_t pages) {
+  IOSaveParamsDialog = [&](TPictoraIO&, TVQBitmap&, std::uint16_t pages) {
     ++dialogs;
     return pages == ppJPEG;
   };
   EXPECT_FALSE(io.DoPreviews(0));  // no page: no dialog
   EXPECT_EQ(dialogs, 0);
-  EXPECT_EQ(io.Image()->GetPixelFormat(), vqRGB24);
   EXPECT_TRUE(io.DoPreviews(ppJPEG));
   EXPECT_FALSE(io.DoPreviews(ppPNG));
   EXPECT_EQ(dialogs, 2);
@@ -714,6 +714,43 @@ TEST_F(IOComponent, DoPreviewsAsksTheApplicationThenTheDialog) {
   EXPECT_TRUE(io.DoPreviews(ppPNG));
   EXPECT_EQ(dialogs, 2);
   IOSaveParamsDialog = nullptr;
+}
+
+// The dialog previews a 24-bit copy; the component's own image keeps its
+// format and pixels whether the dialog closes with OK, is cancelled or has
+// no page to show.
+TEST_F(IOComponent, DoPreviewsLeavesTheImageAsItWas) {
+  for (TVQPixelFormat format : {vqGray16, vqCMYK, vqPalette8, vqGray8, vqRGB24, vqBits1}) {
+    for (std::uint16_t pages : {std::uint16_t(0), std::uint16_t(ppJPEG), std::uint16_t(ppPNG)}) {
+      SCOPED_TRACE(::testing::Message() << "format " << int(format) << " pages " << pages);
+      TVQBitmap original;
+      original.Allocate(6, 4, vqRGB24);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 18; ++x) original.GetScanline(y)[x] = Byte(y * 60 + x * 13);
+      if (format != vqRGB24) original.SetPixelFormat(format);
+      TPictoraIO io(nullptr);
+      io.Image()->Assign(&original);
+      TVQBitmap shown;
+      IOSaveParamsDialog = [&](TPictoraIO&, TVQBitmap& source, std::uint16_t p) {
+        shown.Assign(&source);
+        return p == ppJPEG;  // OK on the JPEG page, cancelled on the PNG one
+      };
+      EXPECT_EQ(io.DoPreviews(pages), pages == ppJPEG);
+      IOSaveParamsDialog = nullptr;
+      TVQBitmap* image = io.Image();
+      ASSERT_EQ(image->GetPixelFormat(), format);
+      const std::size_t rowBytes = std::size_t(6 * PixelFormatBits(format) + 7) / 8;
+      for (int y = 0; y < 4; ++y) ASSERT_EQ(std::memcmp(image->GetScanline(y), original.GetScanline(y), rowBytes), 0) << y;
+      if (pages == 0) continue;
+      // What the dialog showed is the picture in 24 bits (or its bits).
+      ASSERT_EQ(shown.GetPixelFormat(), format == vqBits1 ? vqBits1 : vqRGB24);
+      TVQBitmap expect;
+      expect.Assign(&original);
+      if (format != vqBits1) expect.SetPixelFormat(vqRGB24);
+      const std::size_t shownBytes = std::size_t(6 * PixelFormatBits(expect.GetPixelFormat()) + 7) / 8;
+      for (int y = 0; y < 4; ++y) ASSERT_EQ(std::memcmp(shown.GetScanline(y), expect.GetScanline(y), shownBytes), 0) << y;
+    }
+  }
 }
 
 }  // namespace

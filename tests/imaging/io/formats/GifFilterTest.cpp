@@ -579,6 +579,71 @@ TEST_F(GifFilter, WrittenBytesAreTheSameForAnyThreadCountAndStorage) {
   for (const Bytes& f : files) EXPECT_EQ(f, files[0]);
 }
 
+// The blocks of a GIF after its screen and global table: for each comment
+// extension, the number of its sub-blocks.
+std::vector<int> GifTestCommentBlocks(const Bytes& f) {
+  std::vector<int> out;
+  std::size_t at = 13 + ((f[10] & 0x80) ? 3u * (2u << (f[10] & 7)) : 0u);
+  auto skipSubBlocks = [&](int& n) {
+    n = 0;
+    while (at < f.size() && f[at] != 0) {
+      at += 1u + f[at];
+      ++n;
+    }
+    ++at;
+  };
+  int n = 0;
+  while (at < f.size() && f[at] != 0x3B) {
+    if (f[at] == 0x21) {
+      const bool comment = f[at + 1] == 0xFE;
+      at += 2;
+      skipSubBlocks(n);
+      if (comment) out.push_back(n);
+    } else if (f[at] == 0x2C) {
+      const std::uint8_t packed = f[at + 9];
+      at += 10 + ((packed & 0x80) ? 3u * (2u << (packed & 7)) : 0u) + 1u;  // descriptor, table, code size
+      skipSubBlocks(n);
+    } else {
+      ADD_FAILURE() << "unknown block " << int(f[at]) << " at " << at;
+      break;
+    }
+  }
+  EXPECT_LT(at, f.size()) << "no trailer";
+  return out;
+}
+
+// A comment extension is written only when there is a comment to hold,
+// and never without a sub-block (on which giftext stops).
+TEST_F(GifFilter, TheCommentExtensionIsWrittenOnlyForAComment) {
+  struct TCommentCase {
+    std::vector<std::string> comments;
+    std::vector<int> extensions;  // sub-blocks of each comment extension
+    std::vector<std::string> readBack;
+  } cases[] = {
+      {{}, {}, {}},
+      {{""}, {}, {}},
+      {{"", ""}, {}, {}},
+      {{"hello"}, {1}, {"hello"}},
+      {{"a", "", "b"}, {2}, {"a", "b"}},
+  };
+  for (const TCommentCase& c : cases) {
+    SCOPED_TRACE(c.comments.size());
+    TVQBitmap image;
+    GifTestPaint(image, 9, 4, 5);
+    TIOParamsVals params(nullptr);
+    for (const std::string& t : c.comments) params.GifComments->Add(t);
+    const TGifWritten out = GifTestSave(image, params);
+    ASSERT_FALSE(out.aborted);
+    EXPECT_EQ(GifTestCommentBlocks(out.file), c.extensions);
+    TRead r;
+    Read(r, out.file);
+    ASSERT_FALSE(r.aborted);
+    std::vector<std::string> back;
+    for (int i = 0; i < r.params.GifComments->Count(); ++i) back.push_back(r.params.GifComments->Strings(i));
+    EXPECT_EQ(back, c.readBack);
+  }
+}
+
 TEST_F(GifFilter, WrittenFilesReadBackWithTheSamePixels) {
   struct Case {
     const char* name;

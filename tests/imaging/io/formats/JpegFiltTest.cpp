@@ -311,19 +311,44 @@ TEST(JpegFilter, CmykLoadsNativelyOrConvertedEveryPixelOfEveryRow) {
   }
 }
 
-TEST(JpegFilter, CmykWithoutAdobesMarkerHoldsPlainInks) {
+// A JPEG file's CMYK is read as inverted inks with or without Adobe's
+// marker, as the common decoders read it; a TIFF strip without the marker
+// holds plain inks (and with it, inverted ones).
+TEST(JpegFilter, CmykIsInvertedUnlessATiffStripLacksAdobesMarker) {
   const JpegBytes adobe = JpegFixture("cmyk_adobe.jpg");
   const JpegBytes plain = JpegWithoutSegments(adobe, 0xEE);
   ASSERT_LT(plain.size(), adobe.size());
   const std::vector<std::uint8_t> stored = JpegStoredCmyk("cmyk_adobe.cmyk");
-  TJpegRead r;
-  r.params->NativePixelFormat = true;
-  JpegReadInto(r, plain);
-  ASSERT_FALSE(r.aborted);
-  ASSERT_EQ(r.image->GetPixelFormat(), vqCMYK);
-  for (int y = 0; y < 29; ++y) {
-    const Byte* row = r.image->GetScanline(y);
-    for (int i = 0; i < 37 * 4; ++i) ASSERT_EQ(row[i], 255 - stored[std::size_t(y) * 37 * 4 + i]) << y << " " << i;
+  struct TInkCase {
+    const char* name;
+    const JpegBytes* file;
+    bool tiffStrip, inverted;
+  } cases[] = {{"file with the marker", &adobe, false, true},
+               {"file without the marker", &plain, false, true},
+               {"TIFF strip with the marker", &adobe, true, true},
+               {"TIFF strip without the marker", &plain, true, false}};
+  for (const TInkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJpegRead r;
+    r.params->NativePixelFormat = true;
+    TMemoryStream s;
+    s.WriteBuffer(c.file->data(), std::int64_t(c.file->size()));
+    s.SetPosition(0);
+    TVQProgressRec progress;
+    progress.Aborting = &r.aborted;
+    if (c.tiffStrip)
+      LoadJpegStream(&s, nullptr, r.image.get(), false, false, progress, *r.params, true);
+    else
+      LoadJpegImage(&s, nullptr, r.image.get(), false, false, progress, *r.params);
+    ASSERT_FALSE(r.aborted);
+    ASSERT_EQ(r.image->GetPixelFormat(), vqCMYK);
+    for (int y = 0; y < 29; ++y) {
+      const Byte* row = r.image->GetScanline(y);
+      for (int i = 0; i < 37 * 4; ++i) {
+        const std::uint8_t want = stored[std::size_t(y) * 37 * 4 + i];
+        ASSERT_EQ(row[i], c.inverted ? want : 255 - want) << y << " " << i;
+      }
+    }
   }
 }
 

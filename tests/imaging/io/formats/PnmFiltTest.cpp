@@ -1,10 +1,12 @@
 // The PNM and WBMP readers and writers, on hand-written files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/formats/bmpfilt.h"
@@ -206,13 +208,12 @@ TEST(PnmFiltTest, WritesPnmBytes) {
     EXPECT_EQ(PnmSaved(s), std::string("P6 \n# hello\n2 1 255\n\x01\x02\x03\x04\x05\x06"));
   }
   {
+    // A grey picture: the library's grey weights give the value itself.
     TVQBitmap one;
     one.Allocate(1, 1, vqRGB24);
     Byte* q = one.GetScanline(0);
-    q[0] = 50, q[1] = 200, q[2] = 100;  // (100 × 21 + 200 × 71 + 50 × 8) div 100 = 167
+    q[0] = q[1] = q[2] = 167;
     TIOParamsVals params(nullptr);
-    params.BitsPerSample = 8;
-    params.SamplesPerPixel = 1;
     TMemoryStream s;
     SavePnmImage(s, &one, params, p);
     EXPECT_EQ(PnmSaved(s), std::string("P5 1 1 255\n\xA7"));
@@ -226,26 +227,67 @@ TEST(PnmFiltTest, WritesPnmBytes) {
     SavePnmImage(s, &bits, params, p);
     EXPECT_EQ(PnmSaved(s), std::string("P4 3 1\n\x5F"));
   }
-  {
-    // A 24-bit image under a block that asks for one bit is converted, not
-    // taken as packed bits: white, black.
-    TVQBitmap two;
-    two.Allocate(2, 1, vqRGB24);
-    std::fill(two.GetScanline(0), two.GetScanline(0) + 3, Byte(255));
-    std::fill(two.GetScanline(0) + 3, two.GetScanline(0) + 6, Byte(0));
-    TIOParamsVals params(nullptr);
-    params.BitsPerSample = 1;
-    params.SamplesPerPixel = 1;
-    TMemoryStream s;
-    SavePnmImage(s, &two, params, p);
-    EXPECT_EQ(PnmSaved(s).substr(0, 7), "P4 2 1\n");
-    ASSERT_EQ(s.Size(), 8);
-    EXPECT_EQ(Byte(PnmSaved(s)[7]) & 0xC0, 0x40);
-  }
   EXPECT_FALSE(aborted);
 }
 
-TEST(PnmFiltTest, WritesWbmpBytesAndCutsLargeImages) {
+// The kind written follows the picture, whatever the block says: a block
+// keeps describing the file the picture was loaded from.
+TEST(PnmFiltTest, KindFollowsThePictureNotTheBlock) {
+  struct TKindCase {
+    const char* name;
+    TVQPixelFormat format;
+    bool grey;
+    int blockBits, blockSamples;
+    char kind;
+  } cases[] = {
+      {"colour under a grey block", vqRGB24, false, 8, 1, '6'},
+      {"colour palette under a grey block", vqPalette8, false, 8, 1, '6'},
+      {"colour under a one-bit block", vqRGB24, false, 1, 1, '6'},
+      {"grey under a colour block", vqRGB24, true, 8, 3, '5'},
+      {"palette of greys under a colour block", vqPalette8, true, 8, 3, '5'},
+      {"grey bytes under a colour block", vqGray8, true, 8, 3, '5'},
+      {"black and white in 24 bits under a one-bit block", vqRGB24, true, 1, 1, '5'},
+      {"bits under a colour block", vqBits1, true, 8, 3, '4'},
+  };
+  for (const TKindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVQBitmap rgb;
+    rgb.Allocate(4, 2, vqRGB24);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) {
+        Byte* px = rgb.GetScanline(y) + 3 * x;
+        const Byte v = (x + y) % 2 ? 255 : 0;
+        px[0] = c.grey ? v : Byte(40 * x);
+        px[1] = c.grey ? v : Byte(200 - 30 * y);
+        px[2] = c.grey ? v : Byte(90 + x);
+      }
+    TVQBitmap image;
+    image.Assign(&rgb);
+    if (c.format != vqRGB24) image.SetPixelFormat(c.format);
+    TIOParamsVals params(nullptr);
+    params.BitsPerSample = c.blockBits;
+    params.SamplesPerPixel = c.blockSamples;
+    bool aborted = false;
+    TVQProgressRec p;
+    p.Aborting = &aborted;
+    TMemoryStream s;
+    SavePnmImage(s, &image, params, p);
+    ASSERT_FALSE(aborted);
+    const std::string out = PnmSaved(s);
+    EXPECT_EQ(out.substr(0, 2), std::string("P") + c.kind);
+    // Read back, every pixel is the picture's.
+    TPnmLoaded l;
+    PnmLoadInto(l, out, false);
+    ASSERT_FALSE(l.aborted);
+    if (c.kind == '4')
+      EXPECT_EQ(PnmBits(l.img), PnmBits(image));
+    else
+      EXPECT_EQ(PnmRgb(l.img), PnmRgb(rgb));
+  }
+}
+
+// Sides over 255 are written whole: WBMP sizes are multi-byte integers.
+TEST(PnmFiltTest, WritesWbmpBytesOfEverySize) {
   TVQProgressRec p;
   bool aborted = false;
   p.Aborting = &aborted;
@@ -262,19 +304,30 @@ TEST(PnmFiltTest, WritesWbmpBytesAndCutsLargeImages) {
   }
   {
     TVQBitmap big;
-    big.Allocate(300, 200, vqBits1);
+    big.Allocate(257, 193, vqBits1);
     big.GetScanline(0)[0] = 0x80;
-    big.GetScanline(169)[31] = 0x01;  // x = 255, cut away
-    big.GetScanline(169)[31] |= 0x02;  // x = 254, kept
+    big.GetScanline(192)[32] = 0x80;  // x = 256, the last pixel
     TMemoryStream s;
     SaveWbmpImage(s, &big, p);
     const std::string out = PnmSaved(s);
-    // 255 = 0x81 0x7F, 170 = 0x81 0x2A; rows of 32 bytes.
-    ASSERT_EQ(out.size(), 6u + 170u * 32u);
-    EXPECT_EQ(out.substr(0, 6), std::string("\0\0\x81\x7F\x81\x2A", 6));
+    // 257 = 0x82 0x01, 193 = 0x81 0x41; rows of 33 bytes.
+    ASSERT_EQ(out.size(), 6u + 193u * 33u);
+    EXPECT_EQ(out.substr(0, 6), std::string("\0\0\x82\x01\x81\x41", 6));
     EXPECT_EQ(Byte(out[6]), 0x80);
-    EXPECT_EQ(Byte(out[6 + 169 * 32 + 31]), 0x02);
-    EXPECT_EQ(big.GetWidth(), 300);  // the caller's image is left whole
+    EXPECT_EQ(Byte(out[6 + 192 * 33 + 32]), 0x80);
+    TPnmLoaded l;
+    PnmLoadInto(l, out, true);
+    ASSERT_FALSE(l.aborted);
+    EXPECT_EQ(PnmBits(l.img), PnmBits(big));
+  }
+  {
+    // A 24-bit picture is converted on a copy; the caller's stays.
+    TVQBitmap wide;
+    wide.Allocate(300, 2, vqRGB24);
+    TMemoryStream s;
+    SaveWbmpImage(s, &wide, p);
+    EXPECT_EQ(PnmSaved(s).substr(0, 5), std::string("\0\0\x82\x2C\x02", 5));
+    EXPECT_EQ(wide.GetPixelFormat(), vqRGB24);
   }
   EXPECT_FALSE(aborted);
 }
@@ -338,6 +391,32 @@ TEST(PnmFiltTest, SameImageForAnyThreadCount) {
       EXPECT_EQ(rgb, first);
   }
   SetParallelThreadCount(0);
+}
+
+// A colour GIF (an 8-bit palette file whose block says one 8-bit sample)
+// saved under a .ppm name stays colour.
+TEST(PnmFiltTest, AColourPaletteFileSavedAsPpmStaysColour) {
+  StartImagingLibrary();
+  char dir[] = "/tmp/lumiqa_pnmsave_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string saved = std::string(dir) + "/x.ppm";
+  TPictoraIO io(nullptr);
+  io.LoadFromFile(std::string(LUMIQA_TEST_DATA) + "/gif/gs_src.gif");
+  ASSERT_FALSE(io.Aborting);
+  ASSERT_EQ(io.Parameters()->SamplesPerPixel, 1);
+  TVQBitmap loaded;
+  loaded.Assign(io.Image());
+  loaded.SetPixelFormat(vqRGB24);
+  io.SaveToFile(saved);
+  EXPECT_FALSE(io.Aborting);
+  TPictoraIO back(nullptr);
+  back.LoadFromFile(saved);
+  ASSERT_FALSE(back.Aborting);
+  EXPECT_EQ(back.Parameters()->SamplesPerPixel, 3);
+  EXPECT_EQ(PnmRgb(*back.Image()), PnmRgb(loaded));
+  unlink(saved.c_str());
+  rmdir(dir);
+  EndImagingLibrary();
 }
 
 TEST(PnmFiltTest, ComponentReachesBothFilters) {

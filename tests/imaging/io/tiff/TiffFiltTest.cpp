@@ -279,11 +279,14 @@ TEST(TiffReader, HeaderChecks) {
   std::vector<Byte> junk = {'X', 'X', 42, 0, 8, 0, 0, 0};
   TTiffLoaded r = TiffTestLoad(junk);
   EXPECT_TRUE(r.aborted);
-  // A first IFD offset of 0: no image and no abort.
+  // A first IFD offset of 0: no image, so the read fails and a count
+  // finds none.
   std::vector<Byte> empty = {'I', 'I', 42, 0, 0, 0, 0, 0};
   TTiffLoaded e = TiffTestLoad(empty);
-  EXPECT_FALSE(e.aborted);
+  EXPECT_TRUE(e.aborted);
   EXPECT_EQ(e.count, 0);
+  TVQMemStream s(empty.data(), std::int64_t(empty.size()));
+  EXPECT_EQ(CountTiffImages(s), 0);
 }
 
 TEST(TiffReader, OneStripWhenRowsPerStripIsMissingOrAllOnes) {
@@ -294,6 +297,52 @@ TEST(TiffReader, OneStripWhenRowsPerStripIsMissingOrAllOnes) {
     TTiffLoaded r = TiffTestLoad(f, 0, true);
     ASSERT_FALSE(r.aborted);
     EXPECT_EQ(r.image->GetScanline(2)[1], 6);
+  }
+}
+
+// Several strips without RowsPerStrip share the rows evenly: ceil(length /
+// strips), per plane when planar. The chunky file reads as tifftopnm reads
+// it; the planar one's strips lie out of order.
+TEST(TiffReader, SeveralStripsWithoutRowsPerStripShareTheRows) {
+  struct TStripCase {
+    const char* name;
+    int planar;
+    std::vector<std::uint32_t> offsets, counts;
+    std::vector<Byte> data;
+    std::vector<Byte> rgb;  // the picture, red, green, blue a pixel
+  } cases[] = {
+      // 2 x 5 grey in strips of 2, 2 and 1 rows.
+      {"chunky grey", 1, {8, 12, 16}, {4, 4, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10}},
+      // 1 x 3 RGB in planes of two strips each (2 rows and 1 row).
+      {"planar colour", 2, {8, 10, 11, 13, 14, 16}, {2, 1, 2, 1, 2, 1}, {1, 2, 3, 4, 5, 6, 7, 8, 9},
+       {1, 4, 7, 2, 5, 8, 3, 6, 9}},
+  };
+  for (const TStripCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool grey = c.planar == 1;
+    const std::uint32_t width = grey ? 2 : 1, length = grey ? 5 : 3;
+    std::vector<TTiffTag> tags = {{256, 3, {width}},
+                                  {257, 3, {length}},
+                                  {258, 3, grey ? std::vector<std::uint32_t>{8} : std::vector<std::uint32_t>{8, 8, 8}},
+                                  {262, 3, {grey ? 1u : 2u}},
+                                  {273, 4, c.offsets},
+                                  {277, 3, {grey ? 1u : 3u}},
+                                  {279, 4, c.counts},
+                                  {284, 3, {std::uint32_t(c.planar)}}};
+    const std::vector<Byte> f = TiffTestBuild(false, tags, c.data);
+    TTiffLoaded r = TiffTestLoad(f);
+    ASSERT_FALSE(r.aborted);
+    ASSERT_EQ(r.image->GetWidth(), int(width));
+    ASSERT_EQ(r.image->GetHeight(), int(length));
+    std::vector<Byte> got;
+    for (int y = 0; y < int(length); ++y)
+      for (int x = 0; x < int(width); ++x) {
+        Byte rgb[3];
+        TiffTestPixel(*r.image, x, y, rgb);
+        got.insert(got.end(), rgb, rgb + 3);
+      }
+    EXPECT_EQ(got, c.rgb);
   }
 }
 

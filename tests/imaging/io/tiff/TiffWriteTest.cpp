@@ -466,7 +466,7 @@ TEST(TiffWriter, JpegIsOneStripOfTheJpegFiltersStream) {
     expect.SetLocation(vqMemoryBuffer);
     TIOParamsVals lp(nullptr);
     js.Seek(0, soBeginning);
-    LoadJpegImage(&js, nullptr, &expect, false, false, jpr, lp);
+    LoadJpegStream(&js, nullptr, &expect, false, false, jpr, lp, true);
     ASSERT_FALSE(jabort);
     EXPECT_TRUE(TiffWTestSame(expect, *r.image)) << int(c.space);
     // Within JPEG's loss of the original (grey rows are compared above only).
