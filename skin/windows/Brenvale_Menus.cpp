@@ -235,7 +235,9 @@ void TspBrenvale::PopupObjectMenu(TspActiveSkinObject*, TMenuItem* Item, const T
 // ---- Menu state ------------------------------------------------------------------------------------
 
 void TspBrenvale::SkinMenuOpened() {
-  if (!InMainMenu) InstallMessageHook();
+  // Keys go to the menu however it opened: a click on the bar enters the
+  // bar's mode without the Alt that installs the hook.
+  InstallMessageHook();
   if (SkinMenuOpen) return;
   SkinMenuOpen = true;
   if (OnSkinMenuOpen) OnSkinMenuOpen(this);
