@@ -494,6 +494,9 @@ class TspBrenvale : public TComponent, public TspSkinMenuController {
   void RemoveMessageHook();
   // The screen rectangle Alt+Space opens the system menu at; false for none.
   bool SystemMenuObjectRect(TRect& R) const;
+  // SC_KEYMENU as its character asks: none (Alt, F10) toggles main-menu
+  // mode, a space opens the window menu, '-' an MDI child's window menu.
+  void KeyMenuCommand(LPARAM Character);
   // Keyboard moves among the frame's main-menu items.
   bool MainMenuAccel(Word Key);
   void NextMainMenuItem();

@@ -210,6 +210,29 @@ void TspBrenvale::MenuKeyDown(Word K) {
 
 // ---- Short cuts -------------------------------------------------------------------------------------
 
+void TspBrenvale::KeyMenuCommand(LPARAM Character) {
+  if (Character == 0) {
+    if (InMainMenu)
+      ExitMainMenu();
+    else
+      EnterMainMenu();
+    return;
+  }
+  if (Character == LPARAM('-') && !IsMDIChild()) {
+    // The frame hands Alt+- to its active child, whose menu it is.
+    TCustomForm* child = IsMDIForm() ? Form->ActiveMDIChild() : nullptr;
+    if (child && child->HandleAllocated()) SendMessage(child->Handle(), WM_SYSCOMMAND, SC_KEYMENU, Character);
+    return;
+  }
+  if (Character == LPARAM(' ') || Character == LPARAM('-')) {
+    TRect r{};
+    if (!DisableSystemMenu && SystemMenuObjectRect(r)) PopupSystemMenuAtRect(r);
+    return;
+  }
+  // A character no accelerator took.
+  MessageBeep(0);
+}
+
 bool TspBrenvale::SystemMenuObjectRect(TRect& R) const {
   const TPoint org = WindowScreenOrigin();
   for (auto& o : ObjectList) {
