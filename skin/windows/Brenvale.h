@@ -292,6 +292,8 @@ class TspBrenvale : public TComponent, public TspSkinMenuController {
   void DrawFormIcon(TCanvas* Canvas, int X, int Y);
   void UpdateCaptionActivation(bool On);
   bool IsFormActive() const;
+  // The form is the active one, whatever its caption shows.
+  bool FormReallyActive() const;
   void LayoutDefaultButtons();
   // Frame painting without non-client support (the whole frame in the client).
   void PaintFrameInClient(HDC DC);
