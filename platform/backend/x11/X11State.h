@@ -129,6 +129,9 @@ struct TX11TrayIcon {
   unsigned lastButton = 0;
   std::string tip;
   Window tipWindow = 0;  // the tip shown while the pointer is over the icon
+  // The tip's picture as drawn when it showed (BGRX, top row first).
+  std::vector<std::uint32_t> tipPixels;
+  int tipWidth = 0, tipHeight = 0;
 };
 
 struct TX11State {
