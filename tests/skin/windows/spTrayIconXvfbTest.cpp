@@ -379,3 +379,48 @@ TEST_F(TrayIconXvfbTest, AChineseTipShowsTheTextAsThePlatformDrawsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Minimized to the tray under a window manager, the form leaves the
+// manager's client list, so task bars drop its button; restored, it is
+// back.
+TEST_F(TrayIconXvfbTest, MinimizingToTheTrayTakesTheFormOffTheClientList) {
+  Start();
+  if (IsSkipped() || HasFatalFailure()) return;
+  StartWindowManager();
+  if (IsSkipped() || HasFatalFailure()) return;
+  TTrayHost host(server.Name(), true);
+  ASSERT_NE(host.dpy, nullptr);
+  form->Show();
+  const Window x = Window(display->XWindowOf(form->Handle()));
+  ASSERT_NE(x, 0u);
+  auto listed = [&] {
+    const std::vector<long> clients = Property(DefaultRootWindow(reader), "_NET_CLIENT_LIST");
+    return std::find(clients.begin(), clients.end(), long(x)) != clients.end();
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    host.Pump();
+    return listed();
+  })) << "never managed";
+  TspTrayIcon* tray = NewTray();
+  tray->MinimizeToTray = true;
+  // By the program, then by the manager's own minimise (the frame's box).
+  for (bool byManager : {false, true}) {
+    SCOPED_TRACE(byManager ? "the manager minimises" : "the program minimises");
+    if (byManager)
+      XIconifyWindow(reader, x, DefaultScreen(reader));
+    else
+      app_->Minimize();
+    EXPECT_TRUE(WaitUntil([&] {
+      host.Pump();
+      return host.docked != 0 && !listed() && !form->Visible();
+    })) << "still on the client list: listed " << listed() << " visible " << form->Visible() << " iconic " << IsIconic(form->Handle());
+    tray->ShowApplicationForms();
+    EXPECT_TRUE(WaitUntil([&] { return listed() && Viewable(x); })) << "not back on the client list";
+    app_->Restore();
+    ASSERT_TRUE(WaitUntil([&] { return !IsIconic(form->Handle()) && WindowManagerCaughtUp(); }));
+  }
+}
+
+}  // namespace
