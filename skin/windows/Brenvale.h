@@ -557,6 +557,10 @@ class TspBrenvale : public TComponent, public TspSkinMenuController {
   std::shared_ptr<TMessageHook> messageHook_;
   // The mouse was captured for a pressed object.
   bool objectCapture_ = false;
+  // The keyboard drives the frame's main-menu items: a menu they open
+  // lights its first row (one the mouse opens lights none).
+  bool menuByKeys_ = false;
+  friend class TspBrenvaleKeyMenuScope;
   HWND customFrameWindow_ = nullptr;
   bool customFrame_ = false;
   // Cleared by the destructor; the window procedure holds a copy while it

@@ -219,6 +219,7 @@ void TspBrenvale::PopupObjectMenu(TspActiveSkinObject*, TMenuItem* Item, const T
   }
   SkinMenuOpened();
   const std::shared_ptr<bool> alive = alive_;
+  SkinMenu->PreselectFirstRow = menuByKeys_;
   SkinMenu->PopupMenu(nullptr, MenusSkinDataOf(), 0, R, Item, PopupUp);
   if (!*alive) return;
   // Nothing opened: the menu state the object set goes back.

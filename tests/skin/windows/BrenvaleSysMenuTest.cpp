@@ -759,6 +759,7 @@ TEST_F(SysMenuTest, AFrameMenuItemOpensItsSubMenuThroughTheSkinnedMenusAndTheMou
   Click(f.X, f.Y);
   ASSERT_EQ(Levels(), 1);
   EXPECT_EQ(Rows(0), (std::vector<std::string>{"&New", "&Open", "&Recent"}));
+  EXPECT_EQ(Selected(0), "") << "opened by the mouse, the menu lights no row";
   EXPECT_EQ(PopupRect(0).Left, form->Left() + file->ObjectRect.Left);
   EXPECT_EQ(PopupRect(0).Top, form->Top() + file->ObjectRect.Bottom);
   EXPECT_TRUE(file->Down);
@@ -769,6 +770,7 @@ TEST_F(SysMenuTest, AFrameMenuItemOpensItsSubMenuThroughTheSkinnedMenusAndTheMou
   Advance(100);
   ASSERT_EQ(Levels(), 1);
   EXPECT_EQ(Rows(0), std::vector<std::string>{"&Undo"});
+  EXPECT_EQ(Selected(0), "");
   EXPECT_TRUE(edit->Down);
   EXPECT_FALSE(file->Down);
   // Into the menu and back onto the bar: the bar still follows the mouse.
