@@ -121,7 +121,8 @@ void TrayRenderTip(TX11TrayIcon& t) {
     SetTextColor(dc, RGB(0, 0, 0));
     RECT at{4, 3, w - 4, h - 3};
     DrawText(dc, t.tip.c_str(), int(t.tip.size()), &at, kFormat);
-    t.tipPixels.assign(static_cast<const std::uint32_t*>(bits), static_cast<const std::uint32_t*>(bits) + std::size_t(w) * std::size_t(h));
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    t.tipPixels.assign(first, first + std::size_t(w) * std::size_t(h));
     t.tipWidth = w;
     t.tipHeight = h;
     SelectObject(dc, oldBitmap);

@@ -41,7 +41,8 @@ class DialogFieldMenuTest : public HeadlessForms {
   }
 };
 
-const std::vector<std::string> kEditMenu = {"撤消(&U)", "-", "剪切(&T)", "复制(&C)", "粘贴(&P)", "删除(&D)", "-", "全选(&A)"};
+const std::vector<std::string> kEditMenu = {"撤消(&U)", "-",        "剪切(&T)", "复制(&C)",
+                                            "粘贴(&P)", "删除(&D)", "-",        "全选(&A)"};
 
 TEST_F(DialogFieldMenuTest, TheRotateAndResizeFieldsShowTheEditMenu) {
   auto* rotate = new TFrm_Rotate(&app);

@@ -415,7 +415,8 @@ TEST_F(TrayIconXvfbTest, MinimizingToTheTrayTakesTheFormOffTheClientList) {
     EXPECT_TRUE(WaitUntil([&] {
       host.Pump();
       return host.docked != 0 && !listed() && !form->Visible();
-    })) << "still on the client list: listed " << listed() << " visible " << form->Visible() << " iconic " << IsIconic(form->Handle());
+    })) << "still on the client list: listed " << listed() << ", visible " << form->Visible() << ", iconic "
+        << IsIconic(form->Handle());
     tray->ShowApplicationForms();
     EXPECT_TRUE(WaitUntil([&] { return listed() && Viewable(x); })) << "not back on the client list";
     app_->Restore();
