@@ -523,12 +523,15 @@ void TspSkinMainMenuBar::HoverTimerTick() {
     if (!HoverTimer->Enabled()) return;
     HoverTimer->SetEnabled(false);
     x = y = -1;
+  } else {
+    ByMouse = true;
   }
   TestMouse(x, y);
 }
 
 void TspSkinMainMenuBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   const auto alive = alive_;
+  ByMouse = true;
   TspSkinControl::MouseDown(Button, Shift, X, Y);
   if (!*alive) return;
   TestMouse(X, Y);
@@ -550,6 +553,7 @@ void TspSkinMainMenuBar::MouseDown(TMouseButton Button, TShiftState Shift, int X
 
 void TspSkinMainMenuBar::MouseMove(TShiftState Shift, int X, int Y) {
   const auto alive = alive_;
+  ByMouse = true;
   TspSkinControl::MouseMove(Shift, X, Y);
   if (!*alive) return;
   if (HoverTimer && !HoverTimer->Enabled()) HoverTimer->SetEnabled(true);
@@ -651,6 +655,7 @@ bool TspSkinMainMenuBar::FindAccel(Word Key) {
   if (!brenvale_ || ObjectList.empty() || !brenvale_->Form || !brenvale_->Form->Visible()) return false;
   for (TspSkinMainMenuBarItem* it : KeyItems()) {
     if (!it->MenuItem || !IsAccel(Key, it->MenuItem->Caption())) continue;
+    ByMouse = false;
     const auto alive = alive_;
     it->MouseEnter();
     if (!*alive) return true;
@@ -661,6 +666,7 @@ bool TspSkinMainMenuBar::FindAccel(Word Key) {
 }
 
 void TspSkinMainMenuBar::SelectNext() {
+  ByMouse = false;
   const std::vector<TspSkinMainMenuBarItem*> items = KeyItems();
   if (items.empty()) return;
   const auto alive = alive_;
@@ -676,6 +682,7 @@ void TspSkinMainMenuBar::SelectNext() {
 }
 
 void TspSkinMainMenuBar::SelectPrev() {
+  ByMouse = false;
   const std::vector<TspSkinMainMenuBarItem*> items = KeyItems();
   if (items.empty()) return;
   const auto alive = alive_;
@@ -691,6 +698,7 @@ void TspSkinMainMenuBar::SelectPrev() {
 }
 
 bool TspSkinMainMenuBar::ExecuteActive() {
+  ByMouse = false;
   const bool menuOpen = brenvale_ && brenvale_->SkinMenuOpen;
   for (auto& o : ObjectList) {
     auto* it = dynamic_cast<TspSkinMainMenuBarItem*>(o.get());
@@ -706,6 +714,7 @@ bool TspSkinMainMenuBar::ExecuteActive() {
 
 void TspSkinMainMenuBar::EnterMenuMode() {
   MenuActive = true;
+  ByMouse = false;
   TspSkinMainMenuBarItem* target = nullptr;
   for (auto& o : ObjectList)
     if (auto* it = dynamic_cast<TspSkinMainMenuBarItem*>(o.get()); it && it->Active) {

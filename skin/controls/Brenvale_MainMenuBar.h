@@ -153,6 +153,9 @@ class TspSkinMainMenuBar : public TspSkinControl {
   bool Overflow = false;
   bool MarkerActive = false;
   bool MenuActive = false;
+  // The mouse, not the keyboard, drove the bar last: a menu it opens lights
+  // no row.
+  bool ByMouse = false;
   bool ChildButtons = false;
   int ButtonsCount = 0;
   TTimer* MorphTimer = nullptr;

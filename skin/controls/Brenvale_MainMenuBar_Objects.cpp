@@ -450,6 +450,7 @@ void TspSkinMainMenuBarItem::PopupSubMenu() {
   const TPoint tl = MenuBar->ClientToScreen(TPoint{ObjectRect.Left, ObjectRect.Top});
   const TRect r{tl.X, tl.Y, tl.X + ObjectRect.Width(), tl.Y + ObjectRect.Height()};
   k->InMainMenu = true;
+  if (k->SkinMenu) k->SkinMenu->PreselectFirstRow = !MenuBar->ByMouse;
   MenuBar->PopupThroughController(MenuItem, nullptr, 0, r, MenuBar->PopupToUp, nullptr, MenuBar->SkinData());
 }
 

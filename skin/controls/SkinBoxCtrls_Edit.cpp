@@ -1,6 +1,7 @@
 // The base skinned edit: Enter and Escape to the form, the ReadOnly filter,
 // transparent drawing over the parent, and the context menu.
 #include <cstdint>
+#include <iterator>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/forms/Application.h"
@@ -8,6 +9,7 @@
 #include "platform/user/system/Clipboard.h"
 #include "platform/user/paint/Paint.h"
 #include "platform/user/User.h"
+#include "platform/rtl/text/StockTexts.h"
 #include "skin/controls/SkinBoxCtrls.h"
 #include "skin/engine/SPUtils.h"
 #include "skin/engine/SkinStrings.h"
@@ -22,10 +24,31 @@ constexpr UINT WM_SPFREEEDITMENU = 0x05D2;
 
 bool KeyboardInvoked(LPARAM lp) { return DWORD(lp) == 0xFFFFFFFFu; }
 
+// The menu's rows: the skin's resource string and the platform's stock text
+// for the same command (nullptr: a separator).
+struct TspEditMenuRow {
+  const char* key;
+  const char* stock;
+};
+constexpr TspEditMenuRow kEditMenuRows[] = {{"EDIT_UNDO", "&Undo"},   {nullptr, nullptr},
+                                            {"EDIT_CUT", "Cu&t"},     {"EDIT_COPY", "&Copy"},
+                                            {"EDIT_PASTE", "&Paste"}, {"EDIT_DELETE", "&Delete"},
+                                            {nullptr, nullptr},       {"EDIT_SELECTALL", "Select &All"}};
+
 }  // namespace
 
 std::function<void(TspCustomEdit*, TspSkinPopupMenu*, TPoint)> SkinEditMenuPopup =
-    [](TspCustomEdit* edit, TspSkinPopupMenu* menu, TPoint at) { menu->PopupAtEdit(edit, at.X, at.Y); };
+    [](TspCustomEdit* edit, TspSkinPopupMenu* menu, TPoint at) {
+      menu->PopupAtEdit(edit, at.X, at.Y);
+      if (menu->MenuShowing()) return;
+      // No skinned-form controller serves the form (a dialog of its own):
+      // the menu shows as every other edit's does, in the platform's look
+      // and stock texts.
+      for (int i = 0; i < menu->Items()->Count() && i < int(std::size(kEditMenuRows)); ++i)
+        if (kEditMenuRows[i].stock) menu->Items()->Items(i)->SetCaption(StockText(kEditMenuRows[i].stock));
+      menu->SetPopupComponent(edit);
+      menu->TPopupMenu::Popup(at.X, at.Y);
+    };
 
 TspCustomEdit::TspCustomEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) { SetBorderStyle(bsNone); }
 
@@ -98,14 +121,10 @@ void TspCustomEdit::CreateEditMenu() {
     }
     editMenu_->Items()->Add(item);
   };
-  add("EDIT_UNDO", CanUndo(), WM_UNDO);
-  add(nullptr, true, 0);
-  add("EDIT_CUT", selected && !Locked(), WM_CUT);
-  add("EDIT_COPY", selected, WM_COPY);
-  add("EDIT_PASTE", clipText && !Locked(), WM_PASTE);
-  add("EDIT_DELETE", selected && !Locked(), WM_CLEAR);
-  add(nullptr, true, 0);
-  add("EDIT_SELECTALL", !(start == 0 && end == chars), EM_SETSEL);
+  const bool enabled[] = {CanUndo(), true, selected && !Locked(), selected, clipText && !Locked(),
+                          selected && !Locked(), true, !(start == 0 && end == chars)};
+  const UINT commands[] = {WM_UNDO, 0, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR, 0, EM_SETSEL};
+  for (std::size_t i = 0; i < std::size(kEditMenuRows); ++i) add(kEditMenuRows[i].key, enabled[i], commands[i]);
 }
 
 void TspCustomEdit::ShowEditMenu(TMessage& Message) {

@@ -509,10 +509,7 @@ bool TspBrenvale::HandleMessage(TMessage& M, bool& PassedFirst) {
         return false;
       }
       if (cmd == SC_KEYMENU) {
-        if (InMainMenu)
-          ExitMainMenu();
-        else
-          EnterMainMenu();
+        KeyMenuCommand(M.LParam);
         M.Result = 0;
         return true;
       }

@@ -292,6 +292,8 @@ class TspBrenvale : public TComponent, public TspSkinMenuController {
   void DrawFormIcon(TCanvas* Canvas, int X, int Y);
   void UpdateCaptionActivation(bool On);
   bool IsFormActive() const;
+  // The form is the active one, whatever its caption shows.
+  bool FormReallyActive() const;
   void LayoutDefaultButtons();
   // Frame painting without non-client support (the whole frame in the client).
   void PaintFrameInClient(HDC DC);
@@ -494,6 +496,9 @@ class TspBrenvale : public TComponent, public TspSkinMenuController {
   void RemoveMessageHook();
   // The screen rectangle Alt+Space opens the system menu at; false for none.
   bool SystemMenuObjectRect(TRect& R) const;
+  // SC_KEYMENU as its character asks: none (Alt, F10) toggles main-menu
+  // mode, a space opens the window menu, '-' an MDI child's window menu.
+  void KeyMenuCommand(LPARAM Character);
   // Keyboard moves among the frame's main-menu items.
   bool MainMenuAccel(Word Key);
   void NextMainMenuItem();
@@ -552,6 +557,10 @@ class TspBrenvale : public TComponent, public TspSkinMenuController {
   std::shared_ptr<TMessageHook> messageHook_;
   // The mouse was captured for a pressed object.
   bool objectCapture_ = false;
+  // The keyboard drives the frame's main-menu items: a menu they open
+  // lights its first row (one the mouse opens lights none).
+  bool menuByKeys_ = false;
+  friend class TspBrenvaleKeyMenuScope;
   HWND customFrameWindow_ = nullptr;
   bool customFrame_ = false;
   // Cleared by the destructor; the window procedure holds a copy while it

@@ -16,6 +16,24 @@ struct TspBrenvale::TMessageHook {
   TMessageEvent Saved;
 };
 
+// While one lives, the controller's frame items act for the keyboard.
+class TspBrenvaleKeyMenuScope {
+ public:
+  explicit TspBrenvaleKeyMenuScope(TspBrenvale* c) : alive_(c->alive_), c_(c), saved_(c->menuByKeys_) {
+    c->menuByKeys_ = true;
+  }
+  ~TspBrenvaleKeyMenuScope() {
+    if (*alive_) c_->menuByKeys_ = saved_;
+  }
+  TspBrenvaleKeyMenuScope(const TspBrenvaleKeyMenuScope&) = delete;
+  TspBrenvaleKeyMenuScope& operator=(const TspBrenvaleKeyMenuScope&) = delete;
+
+ private:
+  std::shared_ptr<bool> alive_;
+  TspBrenvale* c_;
+  bool saved_;
+};
+
 namespace {
 
 // The frame main-menu items the keyboard reaches: enabled and fitting.
@@ -78,6 +96,7 @@ bool TspBrenvale::MainMenuAccel(Word Key) {
   for (TspSkinMainMenuItem* m : KeyboardItems(ObjectList)) {
     if (!m->MenuItem || !IsAccel(ch, m->MenuItem->Caption())) continue;
     const std::shared_ptr<bool> alive = alive_;
+    TspBrenvaleKeyMenuScope keys(this);
     TspBrenvaleRoutingGuard routing(this);
     const bool command = m->MenuItem->Count() == 0;
     m->MouseEnter();
@@ -100,6 +119,7 @@ void TspBrenvale::NextMainMenuItem() {
   }
   const std::vector<TspSkinMainMenuItem*> items = KeyboardItems(ObjectList);
   if (items.empty()) return;
+  TspBrenvaleKeyMenuScope keys(this);
   TspBrenvaleRoutingGuard routing(this);
   std::size_t current = items.size();
   for (std::size_t i = 0; i < items.size(); ++i)
@@ -123,6 +143,7 @@ void TspBrenvale::PreviousMainMenuItem() {
   }
   const std::vector<TspSkinMainMenuItem*> items = KeyboardItems(ObjectList);
   if (items.empty()) return;
+  TspBrenvaleKeyMenuScope keys(this);
   TspBrenvaleRoutingGuard routing(this);
   std::size_t current = items.size();
   for (std::size_t i = items.size(); i-- > 0;)
@@ -145,6 +166,7 @@ bool TspBrenvale::OpenCurrentMainMenuItem() {
     const bool command = !m->MenuItem || m->MenuItem->Count() == 0;
     if (!((m->Down && command) || (m->Active && !SkinMenuOpen))) continue;
     const std::shared_ptr<bool> alive = alive_;
+    TspBrenvaleKeyMenuScope keys(this);
     TspBrenvaleRoutingGuard routing(this);
     m->Active = false;
     m->MouseDown(0, 0, TMouseButton::mbLeft);
@@ -209,6 +231,29 @@ void TspBrenvale::MenuKeyDown(Word K) {
 }
 
 // ---- Short cuts -------------------------------------------------------------------------------------
+
+void TspBrenvale::KeyMenuCommand(LPARAM Character) {
+  if (Character == 0) {
+    if (InMainMenu)
+      ExitMainMenu();
+    else
+      EnterMainMenu();
+    return;
+  }
+  if (Character == LPARAM('-') && !IsMDIChild()) {
+    // The frame hands Alt+- to its active child, whose menu it is.
+    TCustomForm* child = IsMDIForm() ? Form->ActiveMDIChild() : nullptr;
+    if (child && child->HandleAllocated()) SendMessage(child->Handle(), WM_SYSCOMMAND, SC_KEYMENU, Character);
+    return;
+  }
+  if (Character == LPARAM(' ') || Character == LPARAM('-')) {
+    TRect r{};
+    if (!DisableSystemMenu && SystemMenuObjectRect(r)) PopupSystemMenuAtRect(r);
+    return;
+  }
+  // A character no accelerator took.
+  MessageBeep(0);
+}
 
 bool TspBrenvale::SystemMenuObjectRect(TRect& R) const {
   const TPoint org = WindowScreenOrigin();

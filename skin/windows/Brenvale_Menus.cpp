@@ -219,6 +219,7 @@ void TspBrenvale::PopupObjectMenu(TspActiveSkinObject*, TMenuItem* Item, const T
   }
   SkinMenuOpened();
   const std::shared_ptr<bool> alive = alive_;
+  SkinMenu->PreselectFirstRow = menuByKeys_;
   SkinMenu->PopupMenu(nullptr, MenusSkinDataOf(), 0, R, Item, PopupUp);
   if (!*alive) return;
   // Nothing opened: the menu state the object set goes back.
@@ -235,7 +236,9 @@ void TspBrenvale::PopupObjectMenu(TspActiveSkinObject*, TMenuItem* Item, const T
 // ---- Menu state ------------------------------------------------------------------------------------
 
 void TspBrenvale::SkinMenuOpened() {
-  if (!InMainMenu) InstallMessageHook();
+  // Keys go to the menu however it opened: a click on the bar enters the
+  // bar's mode without the Alt that installs the hook.
+  InstallMessageHook();
   if (SkinMenuOpen) return;
   SkinMenuOpen = true;
   if (OnSkinMenuOpen) OnSkinMenuOpen(this);

@@ -81,9 +81,13 @@ void LayTile(TCanvas& c, TBitmap* T, const TRect& srcRect, bool stretchEffect, T
 }  // namespace
 
 bool TspBrenvale::IsFormActive() const {
-  if (IsMDIChild() || IsMDIForm()) return NCActive;
-  return Form->Active() && Screen && Screen->ActiveCustomForm() == Form;
+  // The caption shows what WM_NCACTIVATE last said, which a flash of the
+  // caption alternates while the form's real activation stays.
+  if (IsMDIChild() || IsMDIForm() || Skinnable) return NCActive;
+  return FormReallyActive();
 }
+
+bool TspBrenvale::FormReallyActive() const { return Form->Active() && Screen && Screen->ActiveCustomForm() == Form; }
 
 // ---- Skinned frame ----------------------------------------------------------------------
 

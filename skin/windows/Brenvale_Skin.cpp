@@ -103,7 +103,7 @@ void TspBrenvale::ApplySkin() {
 }
 
 void TspBrenvale::SwitchSkinnable(bool Value) {
-  NCActive = IsFormActive();
+  NCActive = IsMDIChild() || IsMDIForm() ? NCActive : FormReallyActive();
   if (IsMDIForm() && Form->MDIChildCount() > 0) return;
   bool remaximize = false;
   if (WindowState == spwsMaximized && Skinnable) {

@@ -32,6 +32,14 @@ bool IsMainForm(const TCustomForm* f) {
 // ---- Window states ------------------------------------------------------------------------
 
 void TspBrenvale::ChangeWindowState(TspWindowState State) {
+  // A child the form itself maximised (the MDI client hands that state on
+  // to the child coming up) leaves it too when the frame's buttons restore
+  // or minimise it, so the main form's title no longer names it.
+  if (IsMDIChild() && State != spwsMaximized && Form->WindowState() == wsMaximized) {
+    const auto alive = alive_;
+    Form->SetWindowState(wsNormal);
+    if (!*alive) return;
+  }
   if (State == WindowState) return;
   const TspWindowState old = WindowState;
   if (!(State == spwsMinimized && IsMainForm(Form))) WindowState = State;

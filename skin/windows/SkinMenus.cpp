@@ -119,14 +119,21 @@ void TspSkinMenu::Open(TControl* Control, TspSkinData* ASkinData, int StartIndex
     SkinData = ASkinData;
     if (SkinData) SkinData->FreeNotification(this);
   }
-  if (!ItemA) return;
+  if (!ItemA) {
+    PreselectFirstRow = true;
+    return;
+  }
   const int total = ItemA->Count() + (Two && ItemB ? ItemB->Count() : 0);
-  if (Two ? (ItemA->Count() == 0 || StartIndex >= total) : StartIndex >= ItemA->Count()) return;
+  if (Two ? (ItemA->Count() == 0 || StartIndex >= total) : StartIndex >= ItemA->Count()) {
+    PreselectFirstRow = true;
+    return;
+  }
   Visible = true;
   appActive_ = GetActiveWindow() != nullptr;
   Hook();
   OpenWindow(R, ItemA, ItemB, PopupUp, false, StartIndex, Two);
   FirstPopup = false;
+  PreselectFirstRow = true;
 }
 
 void TspSkinMenu::PopupMenu(TControl* Control, TspSkinData* ASkinData, int StartIndex, const TRect& R,

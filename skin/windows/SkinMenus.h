@@ -202,6 +202,10 @@ class TspSkinMenu : public TComponent {
   // callback to hand keys to the menu and puts back what it found when the
   // menu closes. A controller that routes the keys itself turns this off.
   bool HookApplicationMessages = true;
+  // The first level of the next menu lights its first row, as a menu opened
+  // from the keyboard does; one the mouse opened lights none. Each opening
+  // puts it back on.
+  bool PreselectFirstRow = true;
 
   void PopupMenu(TControl* Control, TspSkinData* ASkinData, int StartIndex, const TRect& R, TMenuItem* Item,
                  bool PopupUp);

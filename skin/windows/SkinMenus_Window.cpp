@@ -272,7 +272,7 @@ void TspSkinPopupWindow::Place(const TRect& R, bool ByItem, bool PopupUp) {
   ShowY = Y;
 }
 
-void TspSkinPopupWindow::Show(bool) {
+void TspSkinPopupWindow::Show(bool ByItem) {
   HWND h = Handle();
   if (Description && Description->cursorindex != -1 && SkinData)
     SetCursor(TCursor(SkinData->startcursorindex + Description->cursorindex));
@@ -302,6 +302,7 @@ void TspSkinPopupWindow::Show(bool) {
   }
   TrackTimer->SetEnabled(true);
   SelectedRow = -1;
+  if (!ByItem && !Menu->PreselectFirstRow) return;
   for (int i = 0; i < int(Items.size()); ++i)
     if (Items[std::size_t(i)]->Selectable()) {
       Items[std::size_t(i)]->Preselected = true;

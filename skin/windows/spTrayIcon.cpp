@@ -16,6 +16,11 @@
 
 namespace {
 constexpr std::size_t kTrayTipMax = 127;
+// Posted to the owner form after the window manager minimised it.
+UINT TrayMinimizeMessage() {
+  static const UINT message = RegisterWindowMessage("Lumiqa.TrayIcon.Minimize");
+  return message;
+}
 }  // namespace
 
 UINT TspTrayIcon::TaskbarCreatedMessage() {
@@ -205,8 +210,9 @@ void TspTrayIcon::HideMainForm() {
 
 void TspTrayIcon::DoMinimizeToTray() {
   // No notification area: hiding the main form would leave nothing to
-  // bring it back with, so it stays minimized on the task bar.
-  if (!ShowIcon()) return;
+  // bring it back with, so it stays minimized on the task bar. An icon
+  // shown already stays as it is.
+  if (!(iconVisible_ && ModifyIcon()) && !ShowIcon()) return;
   HideMainForm();
 }
 
@@ -359,6 +365,15 @@ void TspTrayIcon::OwnerMessage(TMessage& Message) {
       TWinControl* target = c->Parent() ? c->Parent() : c;
       if (!target->HandleAllocated() || HWND(Message.LParam) != target->Handle()) c->SetFocus();
     }
+  } else if (Message.Msg == WM_SIZE && Message.WParam == SIZE_MINIMIZED && MinimizeToTray && Application &&
+             !Application->Minimized() && Owner() == Application->MainForm()) {
+    // Minimised by the window manager (its frame's box, a task bar): the
+    // application hears nothing of it, the main form does. Hidden once the
+    // form has taken the message in.
+    if (auto* owner = dynamic_cast<TWinControl*>(Owner()); owner && owner->HandleAllocated())
+      PostMessage(owner->Handle(), TrayMinimizeMessage(), 0, 0);
+  } else if (Message.Msg == TrayMinimizeMessage()) {
+    if (MinimizeToTray && IsIconic(static_cast<TWinControl*>(Owner())->Handle())) DoMinimizeToTray();
   } else if (Message.Msg == WM_SHOWWINDOW && Message.WParam == 1 && Message.LParam == 0) {
     if (Application) {
       ShowWindow(Application->Handle(), SW_RESTORE);

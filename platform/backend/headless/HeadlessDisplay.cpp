@@ -161,6 +161,10 @@ void THeadlessDisplay::SetIcon(TNativeWindow w, const Surface* argb) {
   }
 }
 
+void THeadlessDisplay::SetNativeAttention(TNativeWindow w, bool on) {
+  if (TNative* n = Find(w)) n->attention = on;
+}
+
 void THeadlessDisplay::ActivateNativeWindow(TNativeWindow w) {
   TNative* n = Find(w);
   if (!n) return;

@@ -28,6 +28,7 @@ class THeadlessDisplay final : public TDisplay {
     bool layeredAtCreation = false;
     int activations = 0;  // ActivateNativeWindow requests
     int restacks = 0;     // RestackNativeWindow requests
+    bool attention = false;  // as SetNativeAttention last set it
     Byte opacity = 255;
     std::optional<Region> shape;
     std::string title;
@@ -90,6 +91,10 @@ class THeadlessDisplay final : public TDisplay {
   // The notification area restarts: its icons are gone and the windows are
   // told (NotifyAreaRestarted).
   void TrayRestart();
+  // No sound: the bells rung so far are counted.
+  void Bell() override { ++bells_; }
+  int Bells() const { return bells_; }
+  void SetNativeAttention(TNativeWindow w, bool on) override;
 
   // ---- Driving (GUI thread) ------------------------------------------------
   void MouseMove(int x, int y);
@@ -154,6 +159,7 @@ class THeadlessDisplay final : public TDisplay {
   bool composing_ = false;
   std::string preedit_;
   int compositionResets_ = 0;
+  int bells_ = 0;
 };
 
 // A headless display and a virtual clock installed for one scope.

@@ -175,6 +175,7 @@ std::unique_ptr<TX11Display> TX11Display::Open(const char* displayName) {
                {&s->atoms.wmChangeState, "WM_CHANGE_STATE"},
                {&s->atoms.netWmWindowTypeSplash, "_NET_WM_WINDOW_TYPE_SPLASH"},
                {&s->atoms.netWmStateSkipPager, "_NET_WM_STATE_SKIP_PAGER"},
+               {&s->atoms.netWmStateDemandsAttention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
                {&s->atoms.netWmWindowTypeDnd, "_NET_WM_WINDOW_TYPE_DND"},
                {&s->atoms.comptonShadow, "_COMPTON_SHADOW"},
                {&s->atoms.picomShadow, "_PICOM_SHADOW"}};
@@ -668,6 +669,20 @@ void TX11Display::ResetComposition() { ResetX11Compositions(*s_); }
 bool TX11Display::TrayIcon(TTrayOp op, const TTrayIconRec& icon) {
   if (s_->ioLost) return false;
   return X11TrayIcon(*s_, op, icon);
+}
+
+void TX11Display::Bell() {
+  if (s_->ioLost) return;
+  XBell(s_->dpy, 0);
+  XFlush(s_->dpy);
+}
+
+void TX11Display::SetNativeAttention(TNativeWindow id, bool on) {
+  TX11Native* n = s_->Find(Window(id));
+  if (!n || s_->ioLost || n->popup || n->attention == on) return;
+  n->attention = on;
+  SetWmState(*s_, *n, s_->atoms.netWmStateDemandsAttention, on);
+  XFlush(s_->dpy);
 }
 
 void TX11Display::WaitEvents(int timeoutMs) {

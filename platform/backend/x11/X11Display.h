@@ -54,6 +54,11 @@ class TX11Display final : public TDisplay {
   // Docks the icon into the freedesktop system tray (XEmbed into the owner
   // of _NET_SYSTEM_TRAY_S<screen>); false when no tray runs.
   bool TrayIcon(TTrayOp op, const TTrayIconRec& icon) override;
+  // XBell at the server's volume.
+  void Bell() override;
+  // The window manager draws the frame of a managed window: it is asked to
+  // show that the window wants attention (_NET_WM_STATE_DEMANDS_ATTENTION).
+  void SetNativeAttention(TNativeWindow w, bool on) override;
   // The X window of a docked icon (0: none).
   std::uintptr_t TrayWindowOf(HWND hwnd, UINT id) const;
 

@@ -100,6 +100,7 @@ void WriteWmStateList(TX11State& s, const TX11Native& n) {
   if (n.toolWindow || n.splash || OwnerNative(s, n)) states.push_back(s.atoms.netWmStateSkipTaskbar);
   if (n.splash) states.push_back(s.atoms.netWmStateSkipPager);
   if (n.modal) states.push_back(s.atoms.netWmStateModal);
+  if (n.attention) states.push_back(s.atoms.netWmStateDemandsAttention);
   if (n.maximized) {
     states.push_back(s.atoms.netWmStateMaximizedVert);
     states.push_back(s.atoms.netWmStateMaximizedHorz);

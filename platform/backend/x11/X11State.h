@@ -27,7 +27,7 @@ struct TX11Atoms {
        targets = 0, lumiqaSelection = 0, netWmIcon = 0, netActiveWindow = 0, netClientListStacking = 0, wmTakeFocus = 0,
        netWmStateModal = 0, netWmWindowTypeDialog = 0, netWmStateMaximizedVert = 0, netWmStateMaximizedHorz = 0,
        netWmStateHidden = 0, wmState = 0, wmChangeState = 0, netWmWindowTypeSplash = 0, netWmStateSkipPager = 0,
-       netWmWindowTypeDnd = 0, comptonShadow = 0, picomShadow = 0;
+       netWmWindowTypeDnd = 0, comptonShadow = 0, picomShadow = 0, netWmStateDemandsAttention = 0;
 };
 
 struct TX11Native {
@@ -47,6 +47,7 @@ struct TX11Native {
   bool layered = false;    // per-pixel content that cannot be shown: kept unmapped
   bool minimized = false;
   bool maximized = false;  // as asked of the window manager, or as it reports
+  bool attention = false;  // _NET_WM_STATE_DEMANDS_ATTENTION asked for
   // The window layer's next bounds are its guess for a maximise or restore
   // the window manager carries out: not passed on.
   bool skipNextBounds = false;
@@ -128,6 +129,9 @@ struct TX11TrayIcon {
   unsigned lastButton = 0;
   std::string tip;
   Window tipWindow = 0;  // the tip shown while the pointer is over the icon
+  // The tip's picture as drawn when it showed (BGRX, top row first).
+  std::vector<std::uint32_t> tipPixels;
+  int tipWidth = 0, tipHeight = 0;
 };
 
 struct TX11State {

@@ -1,12 +1,18 @@
 // Notification-area icons on X11: a small window per icon, docked into the
 // system tray by the freedesktop protocol (a dock request to the owner of
 // _NET_SYSTEM_TRAY_S<screen>, which embeds it by XEmbed). Clicks on it go
-// back to the icon's window as its callback message; the tray shows the
-// window's name as the tip.
+// back to the icon's window as its callback message. Trays show no tips of
+// their own for embedded icons: the tip is a window of ours, its text drawn
+// by the platform's own text path.
 #include "platform/backend/x11/X11State.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Text.h"
 
 #include "platform/user/input/MessageQueue.h"
 #include "platform/user/input/Input.h"
@@ -75,13 +81,63 @@ void TrayPaint(TX11State& s, Window w, const TX11TrayIcon& t) {
   XFreeGC(s.dpy, gc);
 }
 
-// The tip in a small window below the pointer, in the server's fixed font
-// (trays show no tips of their own for embedded icons).
+// The size every tray is told the icon wants: its square, also as the base
+// and least size, which trays that size by the hints (GTK's) go by.
+void TraySizeHints(TX11State& s, Window w) {
+  XSizeHints hints{};
+  hints.flags = PSize | PMinSize | PBaseSize;
+  hints.width = hints.height = kTrayIconSize;
+  hints.min_width = hints.min_height = kTrayIconSize;
+  hints.base_width = hints.base_height = kTrayIconSize;
+  XSetWMNormalHints(s.dpy, w, &hints);
+}
+
+// The tip's picture: its text in the font the platform's tips use, drawn by
+// the platform's text path (so every script the fonts cover shows), black
+// on the info colour, 4 and 3 pixels of margin.
+void TrayRenderTip(TX11TrayIcon& t) {
+  t.tipPixels.clear();
+  t.tipWidth = t.tipHeight = 0;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return;
+  const HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  constexpr UINT kFormat = DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP;
+  RECT text{0, 0, 0, 0};
+  DrawText(dc, t.tip.c_str(), int(t.tip.size()), &text, kFormat | DT_CALCRECT);
+  const int w = std::min(text.Width(), 4096) + 8, h = std::min(text.Height(), 256) + 6;
+  BITMAPINFO bmi;
+  bmi.bmiHeader.biWidth = w;
+  bmi.bmiHeader.biHeight = -h;
+  bmi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bmp && bits) {
+    const HGDIOBJ oldBitmap = SelectObject(dc, bmp);
+    HBRUSH back = CreateSolidBrush(RGB(0xFF, 0xFF, 0xE1));
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, back);
+    DeleteObject(back);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    RECT at{4, 3, w - 4, h - 3};
+    DrawText(dc, t.tip.c_str(), int(t.tip.size()), &at, kFormat);
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    t.tipPixels.assign(first, first + std::size_t(w) * std::size_t(h));
+    t.tipWidth = w;
+    t.tipHeight = h;
+    SelectObject(dc, oldBitmap);
+  }
+  if (bmp) DeleteObject(bmp);
+  SelectObject(dc, oldFont);
+  DeleteDC(dc);
+}
+
+// The tip in a small window below the pointer.
 void TrayShowTip(TX11State& s, TX11TrayIcon& t, int rootX, int rootY) {
   if (t.tip.empty() || t.tipWindow) return;
-  XFontStruct* font = XLoadQueryFont(s.dpy, "fixed");
-  const int w = (font ? XTextWidth(font, t.tip.data(), int(t.tip.size())) : int(t.tip.size()) * 6) + 8;
-  const int h = (font ? font->ascent + font->descent : 13) + 6;
+  TrayRenderTip(t);
+  if (t.tipPixels.empty()) return;
+  const int w = t.tipWidth, h = t.tipHeight;
   XSetWindowAttributes a{};
   a.override_redirect = True;
   a.background_pixel = TrayPixel(s.visual, 0xFFFFE1);
@@ -94,7 +150,6 @@ void TrayShowTip(TX11State& s, TX11TrayIcon& t, int rootX, int rootY) {
   TrayName(s, t.tipWindow, t.tip);
   XSelectInput(s.dpy, t.tipWindow, ExposureMask);
   XMapRaised(s.dpy, t.tipWindow);
-  if (font) XFreeFont(s.dpy, font);
   XFlush(s.dpy);
 }
 
@@ -106,13 +161,28 @@ void TrayHideTip(TX11State& s, TX11TrayIcon& t) {
 }
 
 void TrayPaintTip(TX11State& s, const TX11TrayIcon& t) {
-  XFontStruct* font = XLoadQueryFont(s.dpy, "fixed");
+  if (t.tipPixels.empty()) return;
+  XImage* img = XCreateImage(s.dpy, s.visual, unsigned(s.depth), ZPixmap, 0, nullptr, unsigned(t.tipWidth),
+                             unsigned(t.tipHeight), 32, 0);
+  if (!img) return;
+  // Rows in this machine's order; Xlib swaps them for the server if needed.
+  if constexpr (std::endian::native == std::endian::little) img->byte_order = LSBFirst;
+  else img->byte_order = MSBFirst;
+  std::vector<char> data(std::size_t(img->bytes_per_line) * std::size_t(t.tipHeight));
+  img->data = data.data();
+  for (int y = 0; y < t.tipHeight; ++y) {
+    const std::uint32_t* row = t.tipPixels.data() + std::size_t(y) * std::size_t(t.tipWidth);
+    if (s.directPixels && img->bits_per_pixel == 32) {
+      std::memcpy(img->data + std::ptrdiff_t(y) * img->bytes_per_line, row, std::size_t(t.tipWidth) * 4);
+      continue;
+    }
+    for (int x = 0; x < t.tipWidth; ++x) XPutPixel(img, x, y, TrayPixel(s.visual, row[x] & 0xFFFFFF));
+  }
   GC gc = XCreateGC(s.dpy, t.tipWindow, 0, nullptr);
-  XSetForeground(s.dpy, gc, TrayPixel(s.visual, 0x000000));
-  if (font) XSetFont(s.dpy, gc, font->fid);
-  XDrawString(s.dpy, t.tipWindow, gc, 4, 3 + (font ? font->ascent : 10), t.tip.data(), int(t.tip.size()));
+  XPutImage(s.dpy, t.tipWindow, gc, img, 0, 0, 0, 0, unsigned(t.tipWidth), unsigned(t.tipHeight));
   XFreeGC(s.dpy, gc);
-  if (font) XFreeFont(s.dpy, font);
+  img->data = nullptr;  // the vector owns the pixels
+  XDestroyImage(img);
 }
 
 Window TrayFind(TX11State& s, HWND hwnd, UINT id) {
@@ -146,6 +216,7 @@ bool X11TrayIcon(TX11State& s, TTrayOp op, const TTrayIconRec& icon) {
       XChangeProperty(s.dpy, w, xembedInfo, xembedInfo, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(info), 2);
       TrayName(s, w, icon.tip);
+      TraySizeHints(s, w);
       TX11TrayIcon& t = s.trayIcons[w];
       t.hwnd = icon.hwnd;
       t.id = icon.id;

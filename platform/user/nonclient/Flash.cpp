@@ -6,6 +6,7 @@
 #include "platform/user/input/Focus.h"
 #include "platform/user/input/MessageQueue.h"
 #include "platform/user/input/Timers.h"
+#include "platform/user/system/Display.h"
 #include "platform/user/windows/Window.h"
 #include "platform/user/windows/WindowInternal.h"
 
@@ -43,6 +44,13 @@ void Show(HWND h, bool active) {
   SendMessage(h, WM_NCACTIVATE, active ? TRUE : FALSE, 0);
 }
 
+// A timed flash of a top-level window begins or ends on the display too.
+void FlashAttention(HWND h, bool on) {
+  WND* w = LiveWindow(h);
+  TDisplay* d = CurrentDisplay();
+  if (w && d && w->native && !w->IsChild()) d->SetNativeAttention(w->native, on);
+}
+
 void StopTimerIfIdle() {
   for (auto& [h, f] : Flashes())
     if (f.timed) return;
@@ -60,7 +68,10 @@ void Tick(HWND, UINT, std::uintptr_t, DWORD) {
     if (!f->endless && f->left == 0) {
       // Done: the caption shows the real state again.
       Flashes().erase(h);
-      if (IsWindow(h)) Show(h, ReallyActive(h));
+      if (IsWindow(h)) {
+        FlashAttention(h, false);
+        Show(h, ReallyActive(h));
+      }
       continue;
     }
     if (!f->endless) --f->left;
@@ -96,13 +107,16 @@ BOOL FlashWindowEx(const FLASHWINFO* info) {
   if (!(info->dwFlags & FLASHW_CAPTION)) {
     // Stopping (or a task-bar flash only, which no display here shows).
     if (f) {
+      const bool timed = f->timed;
       Flashes().erase(h);
+      if (timed) FlashAttention(h, false);
       Show(h, ReallyActive(h));
       StopTimerIfIdle();
     }
     return was ? TRUE : FALSE;
   }
   if (!f) f = &(Flashes()[h] = TFlash{w->serial, was});
+  if (!f->timed) FlashAttention(h, true);
   f->timed = true;
   f->endless = info->uCount == 0;
   // The first change happens now, the rest on the timer.

@@ -125,6 +125,12 @@ class TDisplay {
   // Adds, changes or removes a notification-area icon; false when the
   // desktop has no notification area (or the icon is unknown to it).
   virtual bool TrayIcon(TTrayOp, const TTrayIconRec&) { return false; }
+  // MessageBeep: the display's own short sound.
+  virtual void Bell() {}
+  // A timed caption flash starts (true) or ends: where a window manager
+  // draws the frame, the flash the window layer paints cannot show, so the
+  // display asks for the user's attention its own way.
+  virtual void SetNativeAttention(TNativeWindow, bool) {}
 
  private:
   std::optional<std::string> clipboardText_;

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/SysColors.h"
+#include "platform/user/system/Display.h"
 #include "platform/user/system/Monitors.h"
 
 namespace {
@@ -115,6 +116,7 @@ BOOL SystemParametersInfo(UINT action, UINT, void* pv, UINT) {
 
 BOOL MessageBeep(UINT) {
   ++g_beeps;
+  if (TDisplay* d = CurrentDisplay()) d->Bell();
   return TRUE;
 }
 int MessageBeepCount() { return g_beeps; }

@@ -192,3 +192,38 @@ TEST_F(HeadlessTest, GetMessageWakesForAPostFromAnotherThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press on a disabled owner while its modal dialog shows: the display's
+// bell rings once, and the dialog's caption alternates on the clock, the
+// display asked for attention meanwhile, until it shows active again.
+TEST_F(HeadlessTest, APressOnADisabledOwnerRingsTheBellAndFlashesTheDialog) {
+  HWND owner = CreateWindowEx(0, "HeadlessWnd", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
+                              nullptr, nullptr, nullptr, nullptr);
+  HWND dialog = CreateWindowEx(WS_EX_DLGMODALFRAME, "HeadlessWnd", "dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 150,
+                               150, 120, 80, owner, nullptr, nullptr, nullptr);
+  EnableWindow(owner, FALSE);
+  SetActiveWindow(dialog);
+  display.RunUntilIdle();
+  std::vector<std::string> caption;
+  const DWORD start = GetTickCount();
+  g_handler = [&](HWND h, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+    if (h == dialog && m == WM_NCACTIVATE)
+      caption.push_back(std::to_string(GetTickCount() - start) + (wp ? " active" : " inactive"));
+    return -12345;
+  };
+  const int bells = display.Bells();
+  display.Click(380, 280);
+  display.RunUntilIdle();
+  EXPECT_EQ(display.Bells(), bells + 1);
+  ASSERT_NE(display.Native(dialog), nullptr);
+  EXPECT_TRUE(display.Native(dialog)->attention);
+  display.AdvanceTime(1000);
+  EXPECT_FALSE(display.Native(dialog)->attention);
+  EXPECT_EQ(caption, (std::vector<std::string>{"0 inactive", "70 active", "140 inactive", "210 active",
+                                               "280 inactive", "350 active", "420 active"}));
+  EXPECT_EQ(display.Bells(), bells + 1);
+}
+
+}  // namespace

@@ -580,3 +580,40 @@ TEST_F(MainMenuBarTest, SnapshotOfTheFixtureSkin) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drop-down opened by a click lights no row and takes the same keys as
+// one opened from the keyboard: Down lights the first row, Right moves the
+// menu along the bar, Escape closes it.
+TEST_F(MainMenuBarTest, AClickOpenedDropDownLightsNoRowAndTakesKeys) {
+  MakeBar();
+  ClickItem(0);
+  ASSERT_TRUE(MenuOpen());
+  ASSERT_EQ(FirstOpenRow(), file->Items(0));
+  EXPECT_EQ(Manager()->PopupWindows.front()->SelectedRow, -1);
+  Key(VK_DOWN);
+  ASSERT_TRUE(MenuOpen());
+  EXPECT_EQ(Manager()->PopupWindows.front()->SelectedRow, 0);
+  Key(VK_RIGHT);
+  ASSERT_TRUE(MenuOpen());
+  EXPECT_EQ(FirstOpenRow(), edit->Items(0));
+  EXPECT_TRUE(Item(1)->Down);
+  Key(VK_ESCAPE);
+  Advance(100);
+  EXPECT_FALSE(MenuOpen());
+  EXPECT_TRUE(ctl->InMainMenu);
+  EXPECT_TRUE(Item(1)->Active);
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(ctl->InMainMenu);
+  EXPECT_FALSE(ctl->MessageHookInstalled());
+  // Opened from the keyboard, the drop-down lights its first row.
+  Alt();
+  Key(VK_DOWN);
+  ASSERT_TRUE(MenuOpen());
+  EXPECT_EQ(Manager()->PopupWindows.front()->SelectedRow, 0);
+  Key(VK_ESCAPE);
+  Key(VK_ESCAPE);
+}
+
+}  // namespace

@@ -466,3 +466,44 @@ TEST_F(SkinMessageTest, SnapshotsOfEachKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press on the owner the box waits for: the skinned caption shows
+// inactive and active in turn on the clock, then active again, and the
+// press is answered by the bell.
+TEST_F(SkinMessageTest, APressOnTheWaitingOwnerFlashesTheSkinnedCaption) {
+  Show();
+  UseSkin(TSkinSetup::Wizard);
+  std::vector<std::uint64_t> looks;  // the caption band at each sample
+  HWND dialog = nullptr;
+  auto band = [&] {
+    std::uint64_t h = 1469598103934665603ull;
+    RECT wr{};
+    GetWindowRect(dialog, &wr);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < wr.Right - wr.Left - 40; ++x) h = (h ^ s.display.PixelAt(dialog, x, y)) * 1099511628211ull;
+    return h;
+  };
+  int bells = 0;
+  OnDialog([&](TForm* d) {
+    dialog = d->Handle();
+    Idle();
+    looks.push_back(band());  // active, before the press
+    bells = s.display.Bells();
+    const TPoint p = form->ClientToScreen(TPoint{5, 5});
+    s.display.Click(p.X, p.Y);
+    Idle();
+    EXPECT_EQ(s.display.Bells(), bells + 1);
+  });
+  for (int at : {135, 205, 275, 345, 415, 485, 700}) After(at, [&] { looks.push_back(band()); });
+  After(710, [] { Screen->ActiveForm()->SetModalResult(mrCancel); });
+  box->MessageDlg("当前图片尚未保存，是否保存？", mtWarning, mbYesNo, 0);
+  ASSERT_EQ(looks.size(), 8u);
+  const std::uint64_t active = looks[0];
+  EXPECT_NE(looks[1], active) << "inactive first";
+  const std::uint64_t inactive = looks[1];
+  EXPECT_EQ(looks, (std::vector<std::uint64_t>{active, inactive, active, inactive, active, inactive, active, active}));
+}
+
+}  // namespace

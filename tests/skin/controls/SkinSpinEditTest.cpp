@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/text/SysUtils.h"
+#include "platform/rtl/text/StockTexts.h"
+#include "platform/ui/menus/MenuWindow.h"
 #include "skin/controls/SkinBoxCtrls_Spin.h"
 #include "tests/skin/controls/SkinEditTestSupport.h"
 
@@ -335,6 +337,85 @@ TEST_F(SkinUpDownTest, PositionStepsLimitsAndLayouts) {
   Snapshot(ud, "updown_default_vertical_hot");
   ud->OnChange = nullptr;
   ud->OnUpButtonClick = ud->OnDownButtonClick = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// On a form no skinned-form controller serves (the wizard's dialogs), the
+// spin edit's field offers the edit menu by right click, Shift+F10 and the
+// menu key, through the real popup: the rows, texts and states a plain
+// edit's menu has, and a chosen row acting on the field.
+TEST_F(SkinSpinEditTest, TheFieldShowsTheEditMenuAsAPlainEditDoes) {
+  SetStockLanguage(TStockLanguage::Chinese);
+  struct TRestore {
+    ~TRestore() { SetStockLanguage(std::nullopt); }
+  } restore;
+  After(100000, [] { EndMenu(); });  // never wait forever on a failure
+  auto rows = [] {
+    std::vector<std::string> out;
+    if (MenuLevelCount() != 1) return out;
+    TMenuItem* root = MenuLevelParent(0);
+    for (int i = 0; i < root->Count(); ++i)
+      out.push_back(root->Items(i)->Caption() + (root->Items(i)->Enabled() ? "+" : "."));
+    return out;
+  };
+  // Opens the menu by `open`, reads its rows, then picks `pick` or closes it.
+  auto withMenu = [&](const std::function<void()>& open, const std::string& pick = "") {
+    std::vector<std::string> seen;
+    After(10, open);
+    After(30, [&] {
+      seen = rows();
+      if (MenuLevelCount() == 1)
+        for (int i = 0; i < MenuLevelParent(0)->Count(); ++i) {
+          TMenuItem* it = MenuLevelParent(0)->Items(i);
+          if (!pick.empty() && it->Caption() == pick) {
+            const TRect r = MenuItemScreenRect(0, it);
+            s.display.Click((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+            return;
+          }
+        }
+      EndMenu();
+    });
+    s.display.AdvanceTime(200);
+    s.display.RunUntilIdle();
+    EXPECT_FALSE(MenuLoopActive());
+    return seen;
+  };
+  // The plain edit's menu, as the open dialog's file-name field shows it.
+  other->SetText("12");
+  other->SetFocus();
+  Idle();
+  other->SetSelStart(0);
+  other->SetSelLength(1);
+  const std::vector<std::string> plain = withMenu([this] { s.display.KeyPress(VK_APPS); });
+  ASSERT_EQ(plain, (std::vector<std::string>{"撤消(&U).", "-+", "剪切(&T)+", "复制(&C)+", "粘贴(&P).",
+                                             "删除(&D)+", "-+", "全选(&A)+"}));
+  sp->SetValue(12);
+  sp->Edit()->SetFocus();
+  Idle();
+  sp->Edit()->SetSelStart(0);
+  sp->Edit()->SetSelLength(1);
+  const TPoint p = At(sp->Edit(), 5, 5);
+  EXPECT_EQ(withMenu([&] {
+              s.display.MouseMove(p.X, p.Y);
+              s.display.Click(p.X, p.Y, TMouseButton::mbRight);
+            }),
+            plain)
+      << "right click";
+  EXPECT_EQ(withMenu([this] {
+              s.display.KeyDown(VK_SHIFT);
+              s.display.KeyPress(VK_F10);
+              s.display.KeyUp(VK_SHIFT);
+            }),
+            plain)
+      << "Shift+F10";
+  EXPECT_EQ(withMenu([this] { s.display.KeyPress(VK_APPS); }), plain) << "menu key";
+  // Select All acts on the field.
+  withMenu([this] { s.display.KeyPress(VK_APPS); }, "全选(&A)");
+  EXPECT_EQ(sp->Edit()->SelStart(), 0);
+  EXPECT_EQ(sp->Edit()->SelLength(), 2);
 }
 
 }  // namespace

@@ -305,3 +305,34 @@ TEST_F(BrenvaleMDITest, AControllerFreedUnderTheTitleWatchPassesMessagesOn) {
   Idle();
   EXPECT_EQ(doc->Caption(), "Doc 2");
 }
+
+// The frame's window title (what a task bar shows) names a child the form
+// maximised (as the MDI client does for the child coming up), and drops it
+// once that child leaves the maximized state through the frame's buttons or
+// the form.
+TEST_F(BrenvaleMDITest, TheWindowTitleDropsTheChildOnceItIsNoLongerMaximized) {
+  SkinnedFrame();
+  const struct {
+    const char* name;
+    std::function<void(TForm*)> leave;
+  } cases[] = {
+      {"controller restores", [](TForm* c) { Ctl(c)->ChangeWindowState(spwsNormal); }},
+      {"controller minimizes", [](TForm* c) { Ctl(c)->ChangeWindowState(spwsMinimized); }},
+      {"form restores", [](TForm* c) { c->SetWindowState(wsNormal); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm* doc = Child("Doc", 40, 40);
+    doc->SetWindowState(wsMaximized);
+    Idle();
+    ASSERT_NE(s.display.Native(main->Handle()), nullptr);
+    EXPECT_EQ(s.display.Native(main->Handle())->title, "Main - [Doc]");
+    c.leave(doc);
+    Idle();
+    EXPECT_EQ(s.display.Native(main->Handle())->title, "Main");
+    EXPECT_EQ(mainCtl->DefaultCaptionText(), "Main");
+    EXPECT_NE(doc->WindowState(), wsMaximized);
+    delete doc;
+    Idle();
+  }
+}

@@ -759,6 +759,7 @@ TEST_F(SysMenuTest, AFrameMenuItemOpensItsSubMenuThroughTheSkinnedMenusAndTheMou
   Click(f.X, f.Y);
   ASSERT_EQ(Levels(), 1);
   EXPECT_EQ(Rows(0), (std::vector<std::string>{"&New", "&Open", "&Recent"}));
+  EXPECT_EQ(Selected(0), "") << "opened by the mouse, the menu lights no row";
   EXPECT_EQ(PopupRect(0).Left, form->Left() + file->ObjectRect.Left);
   EXPECT_EQ(PopupRect(0).Top, form->Top() + file->ObjectRect.Bottom);
   EXPECT_TRUE(file->Down);
@@ -769,6 +770,7 @@ TEST_F(SysMenuTest, AFrameMenuItemOpensItsSubMenuThroughTheSkinnedMenusAndTheMou
   Advance(100);
   ASSERT_EQ(Levels(), 1);
   EXPECT_EQ(Rows(0), std::vector<std::string>{"&Undo"});
+  EXPECT_EQ(Selected(0), "");
   EXPECT_TRUE(edit->Down);
   EXPECT_FALSE(file->Down);
   // Into the menu and back onto the bar: the bar still follows the mouse.
@@ -913,3 +915,42 @@ TEST_F(SysMenuTest, AcceleratorsBeyondLettersAndDigitsOpenTheirItems) {
     EXPECT_EQ(Levels(), c.vk == VK_F1 ? 0 : 1);
   }
 }
+
+namespace {
+
+using namespace skinobj;
+
+// Alt+- on a skinned MDI child opens the child's own window menu; Alt alone
+// still lights the bar.
+TEST_F(SysMenuTest, AltMinusOnAnMdiChildOpensItsWindowMenuAndAltAloneTheBar) {
+  form->SetFormStyle(fsMDIForm);
+  ShowFocused();
+  TForm* child = nullptr;
+  app.CreateForm(child);
+  child->SetFormStyle(fsMDIChild);
+  auto* childCtl = new TspBrenvale(child);
+  child->Show();
+  Idle();
+  log.clear();
+  s.display.KeyDown(VK_MENU);
+  s.display.KeyPress(VK_OEM_MINUS);
+  s.display.KeyUp(VK_MENU);
+  Idle();
+  ASSERT_EQ(Levels(), 1);
+  EXPECT_TRUE(childCtl->SkinMenuOpen);
+  EXPECT_FALSE(childCtl->InMainMenu);
+  EXPECT_FALSE(controller->InMainMenu);
+  EXPECT_EQ(ShortCutToText(Level(0)->Items.back()->Item->ShortCut()), "Ctrl+F4");
+  Key(VK_ESCAPE);
+  EXPECT_EQ(Levels(), 0);
+  EXPECT_FALSE(childCtl->SkinMenuOpen);
+  // Alt alone: the bar's mode, on the form that has the bar.
+  s.display.KeyPress(VK_MENU);
+  Idle();
+  EXPECT_EQ(Levels(), 0);
+  EXPECT_TRUE(controller->InMainMenu);
+  Key(VK_ESCAPE);
+  delete child;
+}
+
+}  // namespace

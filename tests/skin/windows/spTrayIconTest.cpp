@@ -190,12 +190,31 @@ TEST_F(TrayIconTest, TheControllerMinimizesToTheTrayAndRestoresTheForms) {
   EXPECT_FALSE(IsIconic(form->Handle()));
   EXPECT_TRUE(s.display.TrayIcons.empty());
   EXPECT_EQ(events, (std::vector<std::string>{"to tray", "from tray"}));
-  // AlwaysShowInTray keeps the icon after the restore.
+  // AlwaysShowInTray keeps the icon after the restore; with the icon shown
+  // already, minimising hides the form all the same.
   controller->AlwaysShowInTray = true;
   controller->MinimizeToTray();
   controller->RestoreFromTray();
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(s.display.TrayIcons.size(), 1u);
+  controller->MinimizeToTray();
+  Idle();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(s.display.TrayIcons.size(), 1u);
+  controller->RestoreFromTray();
+  Idle();
+  EXPECT_TRUE(form->Visible());
+  // The desktop minimises the main form (a window manager's box): it goes
+  // to the tray as well.
+  tray->MinimizeToTray = true;
+  NativeStateChanged(form->Handle(), SIZE_MINIMIZED);
+  Idle();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(s.display.TrayIcons.size(), 1u);
+  controller->RestoreFromTray();
+  Idle();
+  EXPECT_TRUE(form->Visible());
+  EXPECT_FALSE(IsIconic(form->Handle()));
 }
 
 TEST_F(TrayIconTest, WithoutANotificationAreaTheFormStaysOnTheTaskBar) {

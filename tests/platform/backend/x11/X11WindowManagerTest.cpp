@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <X11/keysym.h>
+#include <X11/XKBlib.h>
 
 #include "platform/backend/x11/X11Display.h"
 #include "platform/gdi/Gdi.h"
@@ -396,6 +397,72 @@ TEST_F(X11WindowManagerTest, ClicksOnADisabledOwnersChildrenBeepAndKeepTheDialog
   Key(FocusedWindow(), XK_a);
   ASSERT_TRUE(WaitUntil([&] { return g_modalChars > 0; }));
   EXPECT_EQ(g_charTarget, dialog) << "typed text lands in the dialog, not the owner's edit";
+  EnableWindow(owner, TRUE);
+  DestroyWindow(dialog);
+}
+
+// The same press under the manager: the server's bell rings (as its XKB
+// bell notification tells another client), and the framed dialog, whose
+// caption the manager draws, is asked to demand attention while its flash
+// runs and let go of it afterwards.
+TEST_F(X11WindowManagerTest, APressOnADisabledOwnerRingsTheServersBellAndTheDialogDemandsAttention) {
+  Display* listener = XOpenDisplay(server.Name().c_str());
+  ASSERT_NE(listener, nullptr);
+  struct TClose {
+    Display* d;
+    ~TClose() { XCloseDisplay(d); }
+  } closeListener{listener};
+  int xkbEvent = 0, xkbError = 0, major = XkbMajorVersion, minor = XkbMinorVersion, opcode = 0;
+  ASSERT_TRUE(XkbQueryExtension(listener, &opcode, &xkbEvent, &xkbError, &major, &minor));
+  XkbSelectEvents(listener, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+  // Requests to the manager go to the root with SubstructureNotify among
+  // their masks: a client watching the root sees them too.
+  XSelectInput(listener, DefaultRootWindow(listener), SubstructureNotifyMask);
+  XSync(listener, False);
+  HWND owner = Create(0, WS_OVERLAPPEDWINDOW, Bounds(40, 40, 360, 260));
+  ShowWindow(owner, SW_SHOWNORMAL);
+  ASSERT_TRUE(WaitUntil([&] { return Managed(owner) && FocusedWindow() == X(owner); }));
+  HWND dialog = CreateWindowEx(WS_EX_DLGMODALFRAME, "X11WmTestWnd", "dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                               420, 120, 200, 120, owner, nullptr, nullptr, nullptr);
+  EnableWindow(owner, FALSE);
+  ShowWindow(dialog, SW_SHOWNORMAL);
+  ASSERT_TRUE(WaitUntil([&] { return Managed(dialog) && Active(dialog); }));
+  const Atom wmState = XInternAtom(listener, "_NET_WM_STATE", False);
+  const Atom attention = XInternAtom(listener, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
+  int bells = 0;
+  std::vector<long> asked;  // 1 add, 0 remove, in order
+  auto listen = [&] {
+    XSync(listener, False);
+    while (XPending(listener)) {
+      XEvent ev;
+      XNextEvent(listener, &ev);
+      if (ev.type == xkbEvent && reinterpret_cast<XkbAnyEvent&>(ev).xkb_type == XkbBellNotify) ++bells;
+      if (ev.type == ClientMessage && ev.xclient.message_type == wmState && ev.xclient.window == X(dialog) &&
+          Atom(ev.xclient.data.l[1]) == attention)
+        asked.push_back(ev.xclient.data.l[0]);
+    }
+  };
+  listen();
+  ASSERT_EQ(bells, 0);
+  for (bool press : {true, false}) {
+    XEvent ev{};
+    ev.xbutton.type = press ? ButtonPress : ButtonRelease;
+    ev.xbutton.display = reader;
+    ev.xbutton.window = X(owner);
+    ev.xbutton.root = DefaultRootWindow(reader);
+    ev.xbutton.button = Button1;
+    ev.xbutton.x = ev.xbutton.y = 50;
+    ev.xbutton.x_root = ev.xbutton.y_root = 90;
+    ev.xbutton.same_screen = True;
+    XSendEvent(reader, X(owner), False, press ? ButtonPressMask : ButtonReleaseMask, &ev);
+  }
+  XFlush(reader);
+  EXPECT_TRUE(WaitUntil([&] {
+    listen();
+    return bells == 1 && asked.size() == 2;
+  })) << "bells " << bells << ", attention requests " << asked.size();
+  EXPECT_EQ(asked, (std::vector<long>{1, 0}));
+  EXPECT_TRUE(Active(dialog));
   EnableWindow(owner, TRUE);
   DestroyWindow(dialog);
 }
