@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
@@ -987,6 +988,108 @@ TEST_F(MultiImageIO, ALoadStopsAtItsPixelBudgetKeepingTheFramesBefore) {
     EXPECT_EQ(m.ParamsCount(), c.kept);
   }
   EXPECT_EQ(MIOMaxLoadPixels(), std::uint64_t(1) << 31);
+}
+
+}  // namespace
+
+namespace {
+
+// A little-endian TIFF of one-pixel grey pages, page i of value i % 256,
+// each directory linked to the next.
+MioBytes MioManyPageTiff(int pages) {
+  MioBytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto u16 = [&](unsigned v) {
+    t.push_back(std::uint8_t(v));
+    t.push_back(std::uint8_t(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  constexpr std::uint32_t kPage = 2 + 9 * 12 + 4 + 2;  // directory, link, pixel and a pad byte
+  for (int i = 0; i < pages; ++i) {
+    const auto at = std::uint32_t(t.size());
+    const std::uint32_t pixel = at + kPage - 2;
+    u16(9);
+    const std::uint32_t tags[9][3] = {{256, 3, 1}, {257, 3, 1}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                                      {273, 4, pixel}, {277, 3, 1}, {278, 3, 1}, {279, 4, 1}};
+    for (const auto& e : tags) {
+      u16(e[0]);
+      u16(e[1]);
+      u32(1);
+      u32(e[2]);
+    }
+    u32(i + 1 < pages ? at + kPage : 0);
+    t.push_back(std::uint8_t(i));
+    t.push_back(0);
+  }
+  return t;
+}
+
+// Counts the reads and seeks made through it.
+struct TMioCountingStream : TVQMemStream {
+  using TVQMemStream::TVQMemStream;
+  std::int64_t Read(void* b, std::int64_t n) override {
+    ++Reads;
+    return TVQMemStream::Read(b, n);
+  }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    ++Seeks;
+    return TVQMemStream::Seek(offset, origin);
+  }
+  std::int64_t Reads = 0, Seeks = 0;
+};
+
+TEST_F(MultiImageIO, ManyTiffPagesWalkTheChainOnceAndLayTheViewOutOnce) {
+  constexpr int kPages = 2000;
+  const MioBytes tiff = MioManyPageTiff(kPages);
+  TMioCountingStream s(tiff.data(), std::int64_t(tiff.size()));
+  mio.SetAttachedMView(&view);
+  mio.LoadTiff(&s);
+  EXPECT_FALSE(mio.Aborting);
+  ASSERT_EQ(view.GetImageCount(), kPages);
+  for (int i : {0, 1, 999, kPages - 1}) EXPECT_EQ(view.entries[std::size_t(i)].image->GetPixelRGB(0, 0).r, i % 256) << i;
+  MioExpectIndexes(mio);
+  // A walk of the chain for each page would read each directory again for
+  // every page after it: millions of reads. Once, it is a few per page.
+  EXPECT_LT(s.Reads, 16 * kPages);
+  EXPECT_LT(s.Seeks, 16 * kPages);
+  // Every entry went in under the load's paint lock, and the view was
+  // laid out once, at the end.
+  EXPECT_EQ(view.unlockedInserts, 0);
+  EXPECT_EQ(view.paintLocks, 0);
+  EXPECT_EQ(view.updates, 1);
+}
+
+TEST_F(MultiImageIO, ALoadTakesNoMoreFramesThanTheBudgetAndSaysSo) {
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxFrames = 5;
+  TVQBudgetScope scope(budget);
+  std::vector<TMioGifFrame> frames(12);
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i].colour = int(i % 4);
+  const MioBytes gif = MioGif(1, 1, 0, frames);
+  struct Case {
+    const char* name;
+    MioBytes data;
+    void (TPictoraMIO::*load)(TStream*);
+    bool aborts;
+  } cases[] = {{"tiff of 12", MioManyPageTiff(12), &TPictoraMIO::LoadTiff, true},
+               {"tiff of 5", MioManyPageTiff(5), &TPictoraMIO::LoadTiff, false},
+               {"gif of 12", gif, &TPictoraMIO::LoadGif, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMioTestView v;
+    TPictoraMIO m(nullptr);
+    m.SetAttachedMView(&v);
+    TVQMemStream s(c.data.data(), std::int64_t(c.data.size()));
+    (m.*c.load)(&s);
+    EXPECT_EQ(m.Aborting, c.aborts);
+    EXPECT_EQ(v.GetImageCount(), 5);
+  }
+  // The count a reader gives stops there too.
+  const MioBytes tiff = MioManyPageTiff(12);
+  TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
+  EXPECT_EQ(CountTiffImages(s), 5);
 }
 
 }  // namespace
