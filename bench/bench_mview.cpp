@@ -22,6 +22,7 @@
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/forms/Forms.h"
 #include "platform/user/User.h"
+#include "tests/support/AviBuilder.h"
 
 namespace {
 
@@ -181,5 +182,26 @@ BENCHMARK(BM_MViewLoadManyPages)
     ->Args({1, 40000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A video of a million one-pixel frames, its index as long: opening it and
+// loading it through the view's multi-image component, which takes the
+// frame budget's count of frames.
+void BM_MViewLoadAviOfAMillionFrames(benchmark::State& state) {
+  TBenchMView b;
+  TPictoraMView* v = b.View();
+  avibuild::Stream video;
+  video.Format = avibuild::InfoHeader(1, 1, 24, 0);
+  video.Frames.assign(std::size_t(state.range(0)), avibuild::Bytes{0, 0, 255, 0});
+  const avibuild::TempFile file(avibuild::Build({video}));
+  for (auto _ : state) {
+    state.PauseTiming();
+    v->ClearImages();
+    state.ResumeTiming();
+    v->GetMIO()->LoadAvi(file.Path());
+  }
+  state.counters["entries"] = double(v->GetImageCount());
+  ReportPeakMemory(state);
+}
+BENCHMARK(BM_MViewLoadAviOfAMillionFrames)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
