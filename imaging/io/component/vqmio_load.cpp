@@ -13,6 +13,7 @@
 #include "imaging/io/formats/giffilter.h"
 #include "imaging/io/formats/pcxfilter.h"
 #include "imaging/io/tiff/tiffilt.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 
@@ -127,7 +128,15 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
       if (p->GifDelayTime > 0) delay = p->GifDelayTime * 10;
       attachedView_->SetImageBackground(pos, GifColorOf(p->GifBackground));
     }
-    attachedView_->SetImageBitmap(pos, picture);
+    try {
+      attachedView_->SetImageBitmap(pos, picture);
+    } catch (const Exception&) {
+      // The view's store has no room left (the disk, or the budget of
+      // temporary bytes): the load ends with the frames stored so far.
+      attachedView_->DeleteImage(pos);
+      Aborting = true;
+      break;
+    }
     attachedView_->SetImageDelay(pos, kind == TLoadKind::Gif ? delay : 100);
     ReportProgress(&progress, static_cast<int>(static_cast<std::int64_t>(k) * 100 / count));
     if (Aborting) break;
