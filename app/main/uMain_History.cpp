@@ -106,9 +106,9 @@ bool HistoryFileName(const std::string& name) {
 
 // Takes the folder's lock file without waiting: the descriptor, or -1 when
 // a living process holds it (or it cannot be opened).
-int TryLock(const std::string& folder, bool create) {
+int TryLock(const std::string& folder) {
   const std::string lock = folder + "/" + kLockName;
-  const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0), 0600);
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return -1;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
@@ -180,7 +180,7 @@ void RemoveHistoryFiles(const std::string& folder) {
 // history makes, and the folder itself when that leaves it empty.
 void RemoveIfStale(const std::string& folder, long pid) {
   if (!OwnFolder(folder)) return;
-  const int fd = TryLock(folder, false);
+  const int fd = TryLock(folder);
   if (fd < 0) {
     // A folder without its lock file may be one being set up: only a pid
     // that is gone makes it stale.
