@@ -183,6 +183,28 @@ BENCHMARK(BM_MViewLoadManyPages)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Entries appended one by one to a visible view, each shown as it comes
+// (no paint lock): each costs the same however many there are.
+void BM_MViewAppendEntries(benchmark::State& state) {
+  TBenchMView b;
+  TPictoraMView* v = b.View();
+  const int entries = int(state.range(0));
+  TVQBitmap one;
+  one.Allocate(4, 3, vqRGB24);
+  for (auto _ : state) {
+    state.PauseTiming();
+    v->ClearImages();
+    state.ResumeTiming();
+    for (int i = 0; i < entries; ++i) {
+      v->InsertImage(i);
+      v->SetImageBitmap(i, &one);
+    }
+  }
+  state.counters["entries"] = entries;
+  ReportPeakMemory(state);
+}
+BENCHMARK(BM_MViewAppendEntries)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A video of a million one-pixel frames, its index as long: opening it and
 // loading it through the view's multi-image component, which takes the
 // frame budget's count of frames.

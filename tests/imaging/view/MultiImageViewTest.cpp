@@ -1090,3 +1090,46 @@ TEST_F(MultiImageView, AFileOfManyBigFramesStopsAtTheBudgetOfTemporaryBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every entry where the grid puts its index.
+void MvtExpectGrid(TPictoraMView* view) {
+  const int columns = view->Columns();
+  ASSERT_GT(columns, 0);
+  int wrong = 0;
+  for (int i = 0; i < view->GetImageCount(); ++i)
+    wrong += view->GetImageRow(i) != i / columns || view->GetImageColumn(i) != i % columns;
+  EXPECT_EQ(wrong, 0);
+}
+
+// A view filled entry by entry, each shown as it comes (no paint lock),
+// places each entry once: appending costs the same however many there are.
+// Insertions and deletions between still leave every entry in its cell.
+TEST_F(MultiImageView, EntriesAppendedOneByOneArePlacedOnce) {
+  constexpr int kEntries = 2000;
+  view->SetGridWidth(-1);  // as many columns as the width takes
+  const std::int64_t before = view->LayoutWork();
+  TVQBitmap one;
+  MvtSolid(one, 4, 3, clRed);
+  for (int i = 0; i < kEntries; ++i) {
+    view->InsertImage(i);
+    view->SetImageBitmap(i, &one);
+  }
+  ASSERT_EQ(view->GetImageCount(), kEntries);
+  // A layout of all entries for each would place two million.
+  EXPECT_LT(view->LayoutWork() - before, 3 * kEntries);
+  MvtExpectGrid(view);
+  EXPECT_EQ(view->LayoutHeight(), (kEntries + view->Columns() - 1) / view->Columns() * (100 + 4) + 4);
+  view->InsertImage(7);
+  view->DeleteImage(1000);
+  view->InsertImage(kEntries);
+  MvtExpectGrid(view);
+  // A new cell size lays every entry out again.
+  view->SetThumbWidth(60);
+  MvtExpectGrid(view);
+  view->DeleteImage(0);
+  MvtExpectGrid(view);
+}
+
+}  // namespace
