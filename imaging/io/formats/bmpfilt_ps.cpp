@@ -390,8 +390,14 @@ void PDFAddImagePage(TVQPDFRecord* Record, TVQBitmap* Bitmap, TIOParamsVals& Par
   if (oneBit ? compression == 0 || compression == 4 : compression != 4) compression = 1;
 
   // The data goes to a temporary file of its own as it is encoded, and from
-  // there into the document piece by piece when the document is written.
-  std::unique_ptr<TStream> data = std::make_unique<TVQTmpStream>();
+  // there into the document piece by piece when the document is written;
+  // without a temporary folder it stays in memory.
+  std::unique_ptr<TStream> data;
+  try {
+    data = std::make_unique<TVQTmpStream>();
+  } catch (const Exception&) {
+    data = std::make_unique<TMemoryStream>();
+  }
   auto image = std::make_unique<TVQPDFStreamObject>();
   TVQPDFDictionaryObject& dictionary = *image->Dictionary;
   if (oneBit) {

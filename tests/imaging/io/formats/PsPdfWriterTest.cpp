@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/formats/bmpfilt_ps.h"
@@ -561,6 +562,22 @@ TEST(PdfWriterTest, APageIsStreamedWithoutACopyOfTheWholePicture) {
       differ += px[0] != v || px[1] != v || px[2] != v;
     }
   EXPECT_EQ(differ, 0);
+}
+
+// With no temporary file to be had, the page's data waits in memory and the
+// document is the same.
+TEST(PdfWriterTest, WithoutATemporaryFolderThePageWaitsInMemory) {
+  TVQBitmap b;
+  PspdfColourImage(b);
+  TIOParamsVals p(nullptr);
+  p.PdfCompression = 0;
+  const std::string usual = PspdfWithoutDate(PspdfPdf(b, p));
+  const std::string saved = TempFolder;
+  TempFolder = "/proc/lumiqa-no-such-folder/";
+  const std::string inMemory = PspdfWithoutDate(PspdfPdf(b, p));
+  TempFolder = saved;
+  EXPECT_EQ(inMemory, usual);
+  EXPECT_EQ(PspdfDecodedImage(inMemory).size(), std::size_t(8 * 6 * 3));
 }
 
 }  // namespace
