@@ -1026,39 +1026,82 @@ MioBytes MioManyPageTiff(int pages) {
   return t;
 }
 
-// Counts the reads and seeks made through it.
+// A GIF of frames one-pixel frames, each after a comment of 255 bytes, so
+// the file is many times a reader's read-ahead.
+MioBytes MioCommentedGif(int frames) {
+  std::vector<TMioGifFrame> list(static_cast<std::size_t>(frames));
+  for (int i = 0; i < frames; ++i) list[std::size_t(i)].colour = i % 4;
+  const MioBytes plain = MioGif(1, 1, 0, list);
+  // Header and table, then each frame's blocks (fixed length) after a comment.
+  constexpr std::size_t kHead = 13 + 12, kFrame = 8 + 10 + 5;
+  MioBytes out(plain.begin(), plain.begin() + kHead);
+  for (int i = 0; i < frames; ++i) {
+    out.insert(out.end(), {0x21, 0xFE, 255});
+    out.insert(out.end(), 255, std::uint8_t('c'));
+    out.push_back(0);
+    const auto at = plain.begin() + std::ptrdiff_t(kHead + kFrame * std::size_t(i));
+    out.insert(out.end(), at, at + kFrame);
+  }
+  out.push_back(0x3B);
+  return out;
+}
+
+// Counts the reads, the bytes read and the seeks made through it.
 struct TMioCountingStream : TVQMemStream {
   using TVQMemStream::TVQMemStream;
   std::int64_t Read(void* b, std::int64_t n) override {
     ++Reads;
-    return TVQMemStream::Read(b, n);
+    const std::int64_t got = TVQMemStream::Read(b, n);
+    BytesRead += got;
+    return got;
   }
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
     ++Seeks;
     return TVQMemStream::Seek(offset, origin);
   }
-  std::int64_t Reads = 0, Seeks = 0;
+  std::int64_t Reads = 0, Seeks = 0, BytesRead = 0;
 };
 
-TEST_F(MultiImageIO, ManyTiffPagesWalkTheChainOnceAndLayTheViewOutOnce) {
+TEST_F(MultiImageIO, ManyPagesAreFoundByOneWalkOfTheFileAndTheViewIsLaidOutOnce) {
   constexpr int kPages = 2000;
-  const MioBytes tiff = MioManyPageTiff(kPages);
-  TMioCountingStream s(tiff.data(), std::int64_t(tiff.size()));
-  mio.SetAttachedMView(&view);
-  mio.LoadTiff(&s);
-  EXPECT_FALSE(mio.Aborting);
-  ASSERT_EQ(view.GetImageCount(), kPages);
-  for (int i : {0, 1, 999, kPages - 1}) EXPECT_EQ(view.entries[std::size_t(i)].image->GetPixelRGB(0, 0).r, i % 256) << i;
-  MioExpectIndexes(mio);
-  // A walk of the chain for each page would read each directory again for
-  // every page after it: millions of reads. Once, it is a few per page.
-  EXPECT_LT(s.Reads, 16 * kPages);
-  EXPECT_LT(s.Seeks, 16 * kPages);
-  // Every entry went in under the load's paint lock, and the view was
-  // laid out once, at the end.
-  EXPECT_EQ(view.unlockedInserts, 0);
-  EXPECT_EQ(view.paintLocks, 0);
-  EXPECT_EQ(view.updates, 1);
+  struct Case {
+    const char* name;
+    MioBytes data;
+    void (TPictoraMIO::*load)(TStream*);
+  } cases[] = {{"tiff", MioManyPageTiff(kPages), &TPictoraMIO::LoadTiff},
+               {"gif", MioCommentedGif(kPages), &TPictoraMIO::LoadGif}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMioTestView v;
+    TPictoraMIO m(nullptr);
+    m.SetAttachedMView(&v);
+    TMioCountingStream s(c.data.data(), std::int64_t(c.data.size()));
+    (m.*c.load)(&s);
+    EXPECT_FALSE(m.Aborting);
+    ASSERT_EQ(v.GetImageCount(), kPages);
+    MioExpectIndexes(m);
+    // A walk of the file for each page would read each page's blocks again
+    // for every page after it: millions of reads, and the file a thousand
+    // times. Once, it is a few reads a page, and the file once with each
+    // frame's read-ahead.
+    EXPECT_LT(s.Reads, 16 * kPages);
+    EXPECT_LT(s.Seeks, 16 * kPages);
+    EXPECT_LT(s.BytesRead, 3 * std::int64_t(c.data.size()) + std::int64_t(kPages) * 65536);
+    // Every entry went in under the load's paint lock, and the view was
+    // laid out once, at the end.
+    EXPECT_EQ(v.unlockedInserts, 0);
+    EXPECT_EQ(v.paintLocks, 0);
+    EXPECT_EQ(v.updates, 1);
+  }
+  // The TIFF pages are the file's, in order.
+  TMioTestView v;
+  TPictoraMIO m(nullptr);
+  m.SetAttachedMView(&v);
+  const MioBytes tiff = MioManyPageTiff(300);
+  TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
+  m.LoadTiff(&s);
+  ASSERT_EQ(v.GetImageCount(), 300);
+  for (int i : {0, 1, 255, 256, 299}) EXPECT_EQ(v.entries[std::size_t(i)].image->GetPixelRGB(0, 0).r, i % 256) << i;
 }
 
 TEST_F(MultiImageIO, ALoadTakesNoMoreFramesThanTheBudgetAndSaysSo) {
