@@ -6,16 +6,23 @@
 // bottom caption.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench/BenchPhoto.h"
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
+#include "imaging/core/base/vqzutils_containers.h"
+#include "imaging/io/component/vqmio.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/view/vqmview.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/forms/Forms.h"
 #include "platform/user/User.h"
+#include "tests/support/AviBuilder.h"
 
 namespace {
 
@@ -99,5 +106,124 @@ void BM_MViewRepaintGrid10x6Cached(benchmark::State& state) {
   ReportPeakMemory(state);
 }
 BENCHMARK(BM_MViewRepaintGrid10x6Cached)->Unit(benchmark::kMillisecond);
+
+// A TIFF of one-pixel grey pages, each directory linked to the next.
+std::vector<Byte> BenchManyPageTiff(int pages) {
+  std::vector<Byte> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto u16 = [&](unsigned v) {
+    t.push_back(Byte(v));
+    t.push_back(Byte(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  constexpr std::uint32_t kPage = 2 + 9 * 12 + 4 + 2;
+  for (int i = 0; i < pages; ++i) {
+    const auto at = std::uint32_t(t.size());
+    u16(9);
+    const std::uint32_t tags[9][3] = {{256, 3, 1}, {257, 3, 1}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                                      {273, 4, at + kPage - 2}, {277, 3, 1}, {278, 3, 1}, {279, 4, 1}};
+    for (const auto& e : tags) {
+      u16(e[0]);
+      u16(e[1]);
+      u32(1);
+      u32(e[2]);
+    }
+    u32(i + 1 < pages ? at + kPage : 0);
+    t.push_back(Byte(i));
+    t.push_back(0);
+  }
+  return t;
+}
+
+// A GIF89a of one-pixel frames over a two-colour table.
+std::vector<Byte> BenchManyFrameGif(int frames) {
+  std::vector<Byte> b = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  for (int i = 0; i < frames; ++i) {
+    b.insert(b.end(), {0x21, 0xF9, 4, 0, 1, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0});
+    // Codes of three bits: clear (4), the pixel, end (5).
+    b.insert(b.end(), {2, 2, Byte(4 | (i & 1) << 3 | 0x40), 1, 0});
+  }
+  b.push_back(0x3B);
+  return b;
+}
+
+// A many-page file loaded through the view's multi-image component into a
+// visible view: linear in the pages when entries go in at constant cost
+// and the file's index is built once. Args: 0 TIFF, 1 GIF; pages.
+void BM_MViewLoadManyPages(benchmark::State& state) {
+  TBenchMView b;
+  TPictoraMView* v = b.View();
+  const bool gif = state.range(0) == 1;
+  const int pages = int(state.range(1));
+  const std::vector<Byte> file = gif ? BenchManyFrameGif(pages) : BenchManyPageTiff(pages);
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxFrames = std::max(budget.MaxFrames, pages);
+  TVQBudgetScope scope(budget);
+  for (auto _ : state) {
+    state.PauseTiming();
+    v->ClearImages();
+    state.ResumeTiming();
+    TVQMemStream s(file.data(), std::int64_t(file.size()));
+    if (gif)
+      v->GetMIO()->LoadGif(&s);
+    else
+      v->GetMIO()->LoadTiff(&s);
+    if (v->GetImageCount() < pages) state.SkipWithError("pages missing");
+  }
+  state.counters["pages"] = pages;
+  ReportPeakMemory(state);
+}
+BENCHMARK(BM_MViewLoadManyPages)
+    ->Args({0, 2000})
+    ->Args({0, 20000})
+    ->Args({1, 2000})
+    ->Args({1, 40000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Entries appended one by one to a visible view, each shown as it comes
+// (no paint lock): each costs the same however many there are.
+void BM_MViewAppendEntries(benchmark::State& state) {
+  TBenchMView b;
+  TPictoraMView* v = b.View();
+  const int entries = int(state.range(0));
+  TVQBitmap one;
+  one.Allocate(4, 3, vqRGB24);
+  for (auto _ : state) {
+    state.PauseTiming();
+    v->ClearImages();
+    state.ResumeTiming();
+    for (int i = 0; i < entries; ++i) {
+      v->InsertImage(i);
+      v->SetImageBitmap(i, &one);
+    }
+  }
+  state.counters["entries"] = entries;
+  ReportPeakMemory(state);
+}
+BENCHMARK(BM_MViewAppendEntries)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A video of a million one-pixel frames, its index as long: opening it and
+// loading it through the view's multi-image component, which takes the
+// frame budget's count of frames.
+void BM_MViewLoadAviOfAMillionFrames(benchmark::State& state) {
+  TBenchMView b;
+  TPictoraMView* v = b.View();
+  avibuild::Stream video;
+  video.Format = avibuild::InfoHeader(1, 1, 24, 0);
+  video.Frames.assign(std::size_t(state.range(0)), avibuild::Bytes{0, 0, 255, 0});
+  const avibuild::TempFile file(avibuild::Build({video}));
+  for (auto _ : state) {
+    state.PauseTiming();
+    v->ClearImages();
+    state.ResumeTiming();
+    v->GetMIO()->LoadAvi(file.Path());
+  }
+  state.counters["entries"] = double(v->GetImageCount());
+  ReportPeakMemory(state);
+}
+BENCHMARK(BM_MViewLoadAviOfAMillionFrames)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -106,15 +106,58 @@ bool HistoryFileName(const std::string& name) {
 
 // Takes the folder's lock file without waiting: the descriptor, or -1 when
 // a living process holds it (or it cannot be opened).
-int TryLock(const std::string& folder, bool create) {
+int TryLock(const std::string& folder) {
   const std::string lock = folder + "/" + kLockName;
-  const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0), 0600);
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return -1;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return -1;
   }
   return fd;
+}
+
+// The history's own folder as made: a real folder (not a link), ours and
+// private. The descriptor, or -1 when it is anything else.
+int OpenCheckedFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Makes and takes the lock file of the folder open on dir: the descriptor,
+// or -1.
+int TryLockAt(int dir) {
+  const int fd = ::openat(dir, kLockName, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    ::unlinkat(dir, kLockName, 0);
+    return -1;
+  }
+  return fd;
+}
+
+std::string HistoryEntryName(int position) { return std::to_string(position) + ".bmp"; }
+
+// A history file's stream that closes its descriptor with it.
+class THistoryFileStream : public THandleStream {
+ public:
+  explicit THistoryFileStream(int fd) : THandleStream(fd) {}
+  ~THistoryFileStream() override { ::close(Handle()); }
+  THistoryFileStream(const THistoryFileStream&) = delete;
+  THistoryFileStream& operator=(const THistoryFileStream&) = delete;
+};
+
+// Writes the picture as the entry file name of the folder open on dir,
+// private whatever the umask.
+void HistorySave(int dir, const std::string& name, TBitmap* picture) {
+  SafeSaveFileAt(dir, name, [picture](TStream& out) { picture->SaveToStream(out); }, TSaveSync::Scratch, 0600);
 }
 
 // Deletes the regular files in folder whose names the history writes (the
@@ -137,7 +180,7 @@ void RemoveHistoryFiles(const std::string& folder) {
 // history makes, and the folder itself when that leaves it empty.
 void RemoveIfStale(const std::string& folder, long pid) {
   if (!OwnFolder(folder)) return;
-  const int fd = TryLock(folder, false);
+  const int fd = TryLock(folder);
   if (fd < 0) {
     // A folder without its lock file may be one being set up: only a pid
     // that is gone makes it stale.
@@ -185,6 +228,7 @@ class TStepHistory::TWriter {
   struct TJob {
     std::uint64_t ticket = 0;
     int position = 0;
+    int dir = -1;  // the history's folder
     std::string file;
     std::shared_ptr<TBitmap> picture;
   };
@@ -254,9 +298,7 @@ class TStepHistory::TWriter {
       lock.unlock();
       TDone done{job.ticket, false, 0};
       try {
-        TBitmap* picture = job.picture.get();
-        SafeSaveFile(job.file, [picture](TStream& out) { picture->SaveToStream(out); }, TSaveSync::Scratch);
-        ::chmod(job.file.c_str(), 0600);
+        HistorySave(job.dir, job.file, job.picture.get());
         done.written = true;
       } catch (const ESaveError& e) {
         done.error = e.ErrorCode();
@@ -300,8 +342,12 @@ TStepHistory::TStepHistory(const std::string& programFolder)
     // mkdtemp makes the folder 0700 whatever the umask, under a name no
     // other process has, so no two runs ever share entries.
     if (!::mkdtemp(pattern.data())) continue;
-    lock_ = TryLock(pattern, true);
+    // Checked once and held: from here on nothing goes by its path.
+    dir_ = OpenCheckedFolder(pattern);
+    lock_ = dir_ >= 0 ? TryLockAt(dir_) : -1;
     if (lock_ < 0) {
+      if (dir_ >= 0) ::close(dir_);
+      dir_ = -1;
       ::rmdir(pattern.c_str());
       continue;
     }
@@ -315,17 +361,31 @@ TStepHistory::TStepHistory(const std::string& programFolder)
 TStepHistory::~TStepHistory() {
   Clear();
   writer_.reset();
-  if (!aside_.file.empty()) DeleteFile(aside_.file);
+  if (!aside_.file.empty()) DeleteEntryFile(aside_.file);
   if (folder_.empty()) return;
-  ::unlink((folder_ + "/" + kLockName).c_str());
+  ::unlinkat(dir_, kLockName, 0);
   ::close(lock_);
-  // Each fails, and so keeps the folder, when anything else is in it.
+  // Removed by its name only while the name still leads to it. Each fails,
+  // and so keeps the folder, when anything else is in it.
+  struct stat held, named;
+  const bool same = ::fstat(dir_, &held) == 0 && ::lstat(folder_.c_str(), &named) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  ::close(dir_);
+  if (!same) return;
   RemoveDir(folder_);
   if (!root_.empty()) RemoveDir(root_);
 }
 
-std::string TStepHistory::EntryFile(int position) const {
-  return folder_ + "/" + std::to_string(position) + ".bmp";
+std::string TStepHistory::EntryFile(int position) const { return folder_ + "/" + HistoryEntryName(position); }
+
+int TStepHistory::OpenEntry(const std::string& name) const {
+  if (dir_ < 0 || name.empty()) return -1;
+  return ::openat(dir_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void TStepHistory::DeleteEntryFile(const std::string& name) const {
+  // A missing file is no error.
+  if (dir_ >= 0 && !name.empty()) ::unlinkat(dir_, name.c_str(), 0);
 }
 
 void TStepHistory::DropFrom(int position) {
@@ -333,7 +393,7 @@ void TStepHistory::DropFrom(int position) {
   // No write may bring back a file deleted here.
   writer_->Cancel(position, position);
   while (Count() > position && Count() > 0) {
-    DeleteFile(entries_.back().file);  // a missing file is no error
+    DeleteEntryFile(entries_.back().file);
     entries_.pop_back();
   }
 }
@@ -378,7 +438,7 @@ bool TStepHistory::Push(TBitmap* bitmap, bool keepShared) {
   if (!bitmap || bitmap->Empty()) return false;
   if (folder_.empty()) return false;  // failure_ says why there is none
   const int position = index_ + 1;
-  const std::string name = EntryFile(position);
+  const std::string name = HistoryEntryName(position);
   // A write asked for earlier must not land after this one.
   writer_->Cancel(position, position);
   try {
@@ -386,19 +446,14 @@ bool TStepHistory::Push(TBitmap* bitmap, bool keepShared) {
     // bitmap is left as it is. They live as long as the step, so they are
     // not flushed to the disk: a flush of a 12-megapixel entry costs more
     // than the edit it records.
-    const auto save = [&name](TBitmap* b) {
-      SafeSaveFile(name, [b](TStream& out) { b->SaveToStream(out); }, TSaveSync::Scratch);
-    };
     if (bitmap->PixelFormat() == pf24bit) {
-      save(bitmap);
+      HistorySave(dir_, name, bitmap);
     } else {
       TBitmap copy;
       copy.Assign(bitmap);
       copy.SetPixelFormat(pf24bit);
-      save(&copy);
+      HistorySave(dir_, name, &copy);
     }
-    // Private whatever the umask; the folder already keeps others out.
-    ::chmod(name.c_str(), 0600);
   } catch (const ESaveError& e) {
     failure_ = e.ErrorCode();
     return false;
@@ -445,7 +500,7 @@ bool TStepHistory::Keep(TBitmap* bitmap, bool keepShared) {
     held->Assign(bitmap);
     held->SetPixelFormat(pf24bit);
   }
-  TEntry entry{EntryFile(position), held, ++tickets_, keepShared && bitmap->PixelFormat() == pf24bit};
+  TEntry entry{HistoryEntryName(position), held, ++tickets_, keepShared && bitmap->PixelFormat() == pf24bit};
   if (position < Count()) {
     DropFrom(position + 1);
     entries_[std::size_t(position)] = entry;
@@ -456,7 +511,7 @@ bool TStepHistory::Keep(TBitmap* bitmap, bool keepShared) {
   if (folder_.empty())
     failedSinceAsked_ = true;  // kept in memory only; failure_ says why
   else
-    writer_->Queue(TWriter::TJob{entry.ticket, position, entry.file, held});
+    writer_->Queue(TWriter::TJob{entry.ticket, position, dir_, entry.file, held});
   Trim();
   return true;
 }
@@ -503,7 +558,7 @@ std::unique_ptr<TBitmap> TStepHistory::Undo() {
   if (index_ <= 0) return nullptr;
   --index_;
   const TEntry& e = entries_[std::size_t(index_)];
-  std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : ReadPicture(e.file);
+  std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : ReadEntryPicture(e.file);
   Trim();
   return picture;
 }
@@ -513,7 +568,7 @@ std::unique_ptr<TBitmap> TStepHistory::Redo() {
   if (index_ < 0 || index_ >= Count() - 1) return nullptr;
   ++index_;
   const TEntry& e = entries_[std::size_t(index_)];
-  std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : ReadPicture(e.file);
+  std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : ReadEntryPicture(e.file);
   Trim();
   return picture;
 }
@@ -536,9 +591,9 @@ bool TStepHistory::KeepAside(TBitmap* picture) {
   }
   // A write still queued for the picture before ends first on the same
   // thread; its result no longer matches the ticket, so it says nothing.
-  aside_ = TEntry{folder_ + "/" + kAsideStem + ".bmp", held, ++tickets_, false};
+  aside_ = TEntry{std::string(kAsideStem) + ".bmp", held, ++tickets_, false};
   // Position -1: no dropping of entries ever cancels it.
-  writer_->Queue(TWriter::TJob{aside_.ticket, -1, aside_.file, held});
+  writer_->Queue(TWriter::TJob{aside_.ticket, -1, dir_, aside_.file, held});
   return true;
 }
 
@@ -546,7 +601,7 @@ std::unique_ptr<TBitmap> TStepHistory::Aside() {
   Collect();
   if (aside_.file.empty()) return nullptr;
   if (aside_.held) return SharedCopy(*aside_.held);
-  return ReadPicture(aside_.file);
+  return ReadEntryPicture(aside_.file);
 }
 
 void TStepHistory::SetIndex(int index) {
@@ -561,13 +616,14 @@ std::unique_ptr<TEntryRows> TStepHistory::OpenRows(int position) {
   if (position < 0 || position >= Count()) return nullptr;
   const TEntry& e = entries_[std::size_t(position)];
   if (e.ticket != 0 || e.file.empty()) return nullptr;
-  return OpenFileRows(e.file);
+  return OpenFileRows(OpenEntry(e.file));
 }
 
-std::unique_ptr<TEntryRows> TStepHistory::OpenFileRows(const std::string& file) {
+std::unique_ptr<TEntryRows> TStepHistory::OpenFileRows(int fd) {
+  if (fd < 0) return nullptr;
   std::unique_ptr<TEntryRows> rows(new TEntryRows);
   try {
-    rows->file_ = std::make_unique<TFileStream>(file, fmOpenRead | fmShareDenyNone);
+    rows->file_ = std::make_unique<THistoryFileStream>(fd);
     // The file's extent and headers by the rules every bitmap load follows.
     const TBmpLayout layout = ReadBmpStreamLayout(*rows->file_, nullptr);
     if (layout.BitCount != 24 || layout.OutBits != 24 || layout.Compression != BMP_RGB || !layout.Plain() ||
@@ -584,11 +640,21 @@ std::unique_ptr<TEntryRows> TStepHistory::OpenFileRows(const std::string& file) 
   return rows;
 }
 
+std::unique_ptr<TBitmap> TStepHistory::ReadPicture(const std::string& file) {
+  return ReadPictureFrom(::open(file.c_str(), O_RDONLY | O_CLOEXEC), file);
+}
+
+std::unique_ptr<TBitmap> TStepHistory::ReadEntryPicture(const std::string& name) const {
+  // The loader takes a name: the folder's descriptor leads to the same file.
+  return ReadPictureFrom(OpenEntry(name), "/proc/self/fd/" + std::to_string(dir_) + "/" + name);
+}
+
 // An entry's or the aside picture's file: the history's own 24-bit files
 // are read straight into the new bitmap's rows on all cores; anything else
 // (a file replaced under the history) goes through the picture loader.
-std::unique_ptr<TBitmap> TStepHistory::ReadPicture(const std::string& file) {
-  if (std::unique_ptr<TEntryRows> rows = OpenFileRows(file)) {
+std::unique_ptr<TBitmap> TStepHistory::ReadPictureFrom(int fd, const std::string& file) {
+  if (fd < 0) return nullptr;
+  if (std::unique_ptr<TEntryRows> rows = OpenFileRows(fd)) {
     try {
       auto picture = std::make_unique<TBitmap>(rows->Width(), rows->Height(), pf24bit);
       rows->ReadInto(picture.get());

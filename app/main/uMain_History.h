@@ -10,9 +10,14 @@
 // "lumiqa-HisBmpDir-<pid>-XXXXXX" in the temporary folder. So two users or
 // two instances never share entries, whatever the single-instance guard
 // says (a "HisBmpDir" another user made, or a link, is passed over).
-// Entry files are 0600 whatever the umask. The process holds a lock on
-// ".lock" in its folder while it lives; only the history's own files are
-// ever deleted, and folders are removed only when nothing else is in them.
+// Entry files are 0600 whatever the umask, and every folder the history
+// makes is 0700. The folder is checked once it is made (a real folder, ours,
+// private) and held open: every entry is written, read and deleted relative
+// to that descriptor, never by a path, so a parent renamed meanwhile (and
+// another folder put in its place) cannot redirect them. The process holds
+// a lock on ".lock" in its folder while it lives; only the history's own
+// files are ever deleted, and folders are removed only when nothing else is
+// in them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +28,7 @@
 
 #include "platform/graphics/Bitmap.h"
 
-class TFileStream;
+class THandleStream;
 
 // Removes the history folders of this user's runs that are gone (killed,
 // crashed): their lock is free. Only names the history makes are deleted.
@@ -53,7 +58,7 @@ class TEntryRows {
  private:
   friend class TStepHistory;
   TEntryRows() = default;
-  std::unique_ptr<TFileStream> file_;
+  std::unique_ptr<THandleStream> file_;  // owns its descriptor
   int width_ = 0, height_ = 0;
   bool topDown_ = false;
   std::int64_t pixels_ = 0;  // offset of the first row in the file
@@ -145,29 +150,40 @@ class TStepHistory {
   // The errno value of the last failed write (ENOSPC, EACCES...); 0 when
   // nothing more is known.
   int LastFailure() const { return failure_; }
-  // Where the entry files live (no trailing separator); empty when no
-  // folder could be made, in which case every push fails.
+  // Where the entry files live (no trailing separator), as the folder was
+  // named when it was made; empty when no folder could be made, in which
+  // case every push fails.
   const std::string& Folder() const { return folder_; }
   // Moves the current position (clamped to -1 .. Count() - 1), so that the
   // next push replaces the entry after it.
   void SetIndex(int index);
-  // The file name of the entry at position.
+  // The file name of the entry at position (under Folder()).
   std::string EntryFile(int position) const;
 
  private:
   class TWriter;
   struct TEntry {
-    std::string file;
+    std::string file;  // the name in the folder
     std::shared_ptr<TBitmap> held;  // the picture in memory, or nullptr
     std::uint64_t ticket = 0;       // the write asked for it; 0 once written
     bool keepWhileShared = false;
   };
-  static std::unique_ptr<TEntryRows> OpenFileRows(const std::string& file);
+  // The rows of the file open on fd (taken over, closed on failure).
+  static std::unique_ptr<TEntryRows> OpenFileRows(int fd);
+  // The picture of the file open on fd (taken over), as ReadPicture reads;
+  // file names the same file for the picture loader.
+  static std::unique_ptr<TBitmap> ReadPictureFrom(int fd, const std::string& file);
+  std::unique_ptr<TBitmap> ReadEntryPicture(const std::string& name) const;
+  // A file of the folder opened for reading through the folder's
+  // descriptor; -1 when it cannot be.
+  int OpenEntry(const std::string& name) const;
+  void DeleteEntryFile(const std::string& name) const;
   void DropFrom(int position);
   bool Keep(TBitmap* bitmap, bool keepShared = false);
   void Trim();
   std::string folder_;
   std::string root_;  // the folder holding folder_, removed when left empty
+  int dir_ = -1;      // the checked folder, held open; entries go through it
   int lock_ = -1;     // flock held on folder_/.lock for the process's life
   int failure_ = 0;
   std::vector<TEntry> entries_;

@@ -203,6 +203,8 @@ void TPictoraMView::InsertImage(int index) {
   {
     MvLock lock;
     entries_.insert(entries_.begin() + index, std::move(e));
+    // The entries from here on move; the ones before keep their places.
+    laidOut_ = std::min(laidOut_, index);
     // Pending work keeps pointing at the same images.
     ShiftLoadingIndexes(index, +1);
   }
@@ -251,6 +253,7 @@ void TPictoraMView::DeleteEntry(int index) {
   if (e->Image) store_->DeleteImage(e->Image);
   if (e->Rendered) rendered_->DeleteImage(e->Rendered);
   entries_.erase(entries_.begin() + index);
+  laidOut_ = std::min(laidOut_, index);
 }
 
 void TPictoraMView::ClearImages() {
@@ -519,9 +522,28 @@ int TPictoraMView::Columns() const {
 void TPictoraMView::RunLayout() {
   const int columns = Columns();
   const bool grid = displayMode_ == mdGrid;
-  int c = 0, r = 0, maxX = 0, maxY = 0;
+  const TLayoutKey key{columns, thumbW_, thumbH_, horizBorder_, vertBorder_, grid};
   MvLock lock;
-  for (auto& e : entries_) {
+  const int count = GetImageCount();
+  if (!(key == layoutKey_)) laidOut_ = 0;
+  layoutKey_ = key;
+  const int from = std::min(laidOut_, count);
+  // Where the entries already placed leave off: the next cell, and the
+  // furthest cell so far (rows fill before the next begins).
+  int c = 0, r = 0, maxX = 0, maxY = 0;
+  if (from > 0) {
+    const TVQMImageEntry& last = *entries_[std::size_t(from - 1)];
+    c = last.Column;
+    r = last.Row;
+    if (grid && ++c == columns && columns > 0) {
+      c = 0;
+      ++r;
+    }
+    maxY = last.Y;
+    maxX = grid && last.Row > 0 ? (columns - 1) * (thumbW_ + horizBorder_) + horizBorder_ : last.X;
+  }
+  for (int i = from; i < count; ++i) {
+    TVQMImageEntry* e = entries_[std::size_t(i)].get();
     if (grid) {
       e->Column = c;
       e->Row = r;
@@ -538,6 +560,8 @@ void TPictoraMView::RunLayout() {
     maxX = std::max(maxX, e->X);
     maxY = std::max(maxY, e->Y);
   }
+  layoutWork_ += count - from;
+  laidOut_ = count;
   layoutW_ = maxX + thumbW_ + horizBorder_;
   layoutH_ = maxY + thumbH_ + vertBorder_;
   PublishVisibleArea();

@@ -254,6 +254,10 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   TVQScrollBarParams* HorizontalScrollParams() { return &hScrollParams_; }
   // Columns of the layout: 0 for one row.
   int Columns() const;
+  // Entries placed by the layouts so far: an entry appended is placed alone,
+  // so a view filled entry by entry costs each entry once (tests and
+  // benchmarks).
+  std::int64_t LayoutWork() const { return layoutWork_; }
 
   // ---- loading (the background machinery) ------------------------------------------
   // True when the entry is stored, queued or loading; False when the
@@ -396,7 +400,8 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
  private:
   friend class TVQStarter;
 
-  // Layout and the update step.
+  // Layout and the update step. A layout places only the entries from the
+  // first one not placed under the same columns, cell size and mode.
   void RunLayout();
   void UpdateScrollBarsOf(bool horizontal, int maxPos);
   bool CanPaint() const;
@@ -486,6 +491,16 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   TVQBitmap* acquired_ = nullptr;
   std::unique_ptr<TBitmap> acquiredFramework_;
   int layoutW_ = 0, layoutH_ = 0;
+  // What the last layout was run with, and how many entries from the first
+  // still stand where it put them (an insertion or deletion moves the ones
+  // after it).
+  struct TLayoutKey {
+    int Columns = -1, ThumbW = 0, ThumbH = 0, HorizBorder = 0, VertBorder = 0;
+    bool Grid = true;
+    bool operator==(const TLayoutKey&) const = default;
+  } layoutKey_;
+  int laidOut_ = 0;
+  std::int64_t layoutWork_ = 0;
   int scrollX_ = 0, scrollY_ = 0;
   double hBarFactor_ = 1.0, vBarFactor_ = 1.0;
   bool hBarShown_ = false, vBarShown_ = false;

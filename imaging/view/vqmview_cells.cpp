@@ -154,6 +154,9 @@ void TPictoraMView::DropRenderedThumbnail(int index) {
 
 void TPictoraMView::DropRenderedThumbnails() {
   MvcLock lock;
+  // Nothing rendered (as after the last update, until cells are painted):
+  // no entry to visit.
+  if (rendered_->Count() == 0) return;
   for (int i = 0; i < GetImageCount(); ++i) DropRenderedThumbnail(i);
 }
 

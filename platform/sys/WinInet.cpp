@@ -31,6 +31,7 @@ struct TInetTimeouts {
   DWORD connectMs = 30000;
   DWORD sendMs = 30000;
   DWORD receiveMs = 30000;
+  DWORD totalMs = 60000;
 };
 
 std::mutex gInetDefaultsLock;
@@ -121,6 +122,8 @@ struct TInetRequest : TInetObject {
   std::shared_ptr<TInetConnection> connection;
   std::string path;
   DWORD flags = 0;
+  // The request's total time ends here (set by each send).
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 
   // Serialises sends and reads on this handle.
   std::mutex callLock;
@@ -277,7 +280,8 @@ using TInetClock = std::chrono::steady_clock;
 std::atomic<int> gInetWaiting{0};
 
 int InetWait(TInetRequest& r, int fd, short events, DWORD timeoutMs) {
-  const auto deadline = TInetClock::now() + std::chrono::milliseconds(timeoutMs);
+  // The wait's own time-out, within what is left of the request's total.
+  const auto deadline = std::min(TInetClock::now() + std::chrono::milliseconds(timeoutMs), r.deadline);
   gInetWaiting.fetch_add(1);
   struct TInetWaitCount {
     ~TInetWaitCount() { gInetWaiting.fetch_sub(1); }
@@ -370,6 +374,11 @@ bool InetReceive(TInetRequest& r, DWORD timeoutMs) {
     // end: it must not pass for the end of a body read until close.
     if (r.Cancelled()) {
       SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
+      return false;
+    }
+    // A peer that always has a little more ready still ends at the total.
+    if (TInetClock::now() >= r.deadline) {
+      SetLastError(ERROR_INTERNET_TIMEOUT);
       return false;
     }
     const ssize_t n = ::recv(fd, r.received.data(), r.received.size(), 0);
@@ -653,6 +662,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
   std::lock_guard<std::mutex> hold(r->callLock);
   r->sent = false;
   r->failed = false;
+  r->deadline = TInetClock::now() + std::chrono::milliseconds(r->Timeouts().totalMs);
   r->CloseSocket();
   if (!InetSend(*r)) {
     const DWORD error = GetLastError();
@@ -742,7 +752,7 @@ BOOL InternetCloseHandle(HINTERNET internet) {
 
 BOOL InternetSetOptionA(HINTERNET internet, DWORD option, void* buffer, DWORD bufferLength) {
   if (option != INTERNET_OPTION_CONNECT_TIMEOUT && option != INTERNET_OPTION_SEND_TIMEOUT &&
-      option != INTERNET_OPTION_RECEIVE_TIMEOUT) {
+      option != INTERNET_OPTION_RECEIVE_TIMEOUT && option != INTERNET_OPTION_TOTAL_TIMEOUT) {
     SetLastError(ERROR_INTERNET_INVALID_OPTION);
     return 0;
   }
@@ -757,6 +767,7 @@ BOOL InternetSetOptionA(HINTERNET internet, DWORD option, void* buffer, DWORD bu
     if (option == INTERNET_OPTION_CONNECT_TIMEOUT) t.connectMs = ms;
     if (option == INTERNET_OPTION_SEND_TIMEOUT) t.sendMs = ms;
     if (option == INTERNET_OPTION_RECEIVE_TIMEOUT) t.receiveMs = ms;
+    if (option == INTERNET_OPTION_TOTAL_TIMEOUT) t.totalMs = ms;
   };
   if (!internet) {
     std::lock_guard<std::mutex> hold(gInetDefaultsLock);

@@ -16,8 +16,10 @@
 // password are not used.
 //
 // Every wait has a time-out (InternetSetOptionA), so nothing hangs on a
-// silent peer. Each handle may be used from any thread; closing a request
-// handle while another thread waits in it ends that wait.
+// silent peer, and every request a total time from its send, so nothing
+// hangs on a peer that sends a byte now and then either. Each handle may be
+// used from any thread; closing a request handle while another thread waits
+// in it ends that wait.
 #pragma once
 #include <cstdint>
 
@@ -49,6 +51,11 @@ constexpr DWORD INTERNET_FLAG_KEEP_CONNECTION = 0x00400000;
 constexpr DWORD INTERNET_OPTION_CONNECT_TIMEOUT = 2;
 constexpr DWORD INTERNET_OPTION_SEND_TIMEOUT = 5;
 constexpr DWORD INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
+// The most one request may take in all, in milliseconds counted from its
+// HttpSendRequestA: the connects and response heads through its redirects,
+// then its whole body. Past it every call on the request fails with
+// ERROR_INTERNET_TIMEOUT. Default 60 seconds. This client's own option.
+constexpr DWORD INTERNET_OPTION_TOTAL_TIMEOUT = 0x8001;
 
 // Last-error codes, with the numbers callers know.
 constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;

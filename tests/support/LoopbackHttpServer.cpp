@@ -148,3 +148,20 @@ std::string HttpTestChunked(std::string_view body, std::size_t chunkSize) {
   }
   return r + "0\r\n\r\n";
 }
+
+TLoopbackHttpServer::THandler HttpTestTrickle(std::string head, std::atomic<int>* sent, int most) {
+  return [head = std::move(head), sent, most](TLoopbackHttpServer&, int fd, const std::string&) {
+    for (int i = 0; i < most; ++i) {
+      const char c = std::size_t(i) < head.size() ? head[std::size_t(i)] : 'a';
+      if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
+      if (sent) ++*sent;
+      // The next byte after a few milliseconds, or none once the client
+      // has closed its end.
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 5) > 0) {
+        char b;
+        if (::recv(fd, &b, 1, MSG_DONTWAIT) <= 0) return;
+      }
+    }
+  };
+}

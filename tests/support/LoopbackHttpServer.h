@@ -61,3 +61,8 @@ class TLoopbackHttpServer {
 std::string HttpTestResponse(int status, const std::vector<std::string>& headers, std::string_view body);
 // The body in chunks of at most chunkSize bytes, with the last chunk.
 std::string HttpTestChunked(std::string_view body, std::size_t chunkSize);
+// A peer that keeps every wait of its client short and yet never ends: the
+// head's bytes one at a time, a few milliseconds apart, then a byte of
+// padding at a time, until the client hangs up or `most` bytes went (then
+// the connection closes). *sent, when given, counts the bytes sent.
+TLoopbackHttpServer::THandler HttpTestTrickle(std::string head, std::atomic<int>* sent = nullptr, int most = 1000);

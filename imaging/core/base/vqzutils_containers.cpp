@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/DiskSpace.h"
@@ -236,7 +237,8 @@ TVQFileBuffer::~TVQFileBuffer() {
     // A view that cannot be written back must not keep the file alive.
     views_.clear();
     stream_.reset();
-    DeleteFile(fileName_);
+    if (!unlinked_) DeleteFile(fileName_);
+    ReserveFor(0);
   }
 }
 
@@ -257,16 +259,33 @@ Int64& VQTempFileSpaceLimit() {
   return limit;
 }
 
+bool TVQFileBuffer::ReserveFor(Int64 size) {
+  const Int64 wanted = std::max<Int64>(size, 0);
+  if (wanted > reserved_) {
+    if (!VQReserveTempBytes(std::uint64_t(wanted - reserved_))) return false;
+  } else if (wanted < reserved_) {
+    VQReleaseTempBytes(std::uint64_t(reserved_ - wanted));
+  }
+  reserved_ = wanted;
+  return true;
+}
+
 bool TVQFileBuffer::Allocate(const std::string& fileName, Int64 size) {
   Free();
   lastError_ = 0;
   if (size < 0) return false;
+  if (!ReserveFor(size)) {
+    lastError_ = ENOSPC;
+    return false;
+  }
   std::string name = fileName;
-  if (name.empty()) {
+  const bool fresh = name.empty();
+  if (fresh) {
     const std::string folder = TempFolder.empty() ? GetTempPath() : TempFolder;
     CreateFolderPath(folder);
     name = GetTempFileName(folder, kTempPrefix);
     if (name.empty()) {
+      ReserveFor(0);
       lastError_ = EIO;
       return false;
     }
@@ -274,6 +293,8 @@ bool TVQFileBuffer::Allocate(const std::string& fileName, Int64 size) {
   try {
     stream_ = std::make_unique<TFileStream>(name, fmCreate);
     fileName_ = name;
+    // Open, the file needs no name: a crash leaves nothing behind.
+    if (fresh) unlinked_ = DeleteFile(name);
     const Int64 limit = VQTempFileSpaceLimit();
     if (limit >= 0 && size > limit) {
       lastError_ = ENOSPC;
@@ -284,14 +305,15 @@ bool TVQFileBuffer::Allocate(const std::string& fileName, Int64 size) {
     stream_->Reserve(size);
   } catch (const Exception&) {
     stream_.reset();
+    if (!unlinked_) DeleteFile(name);
+    unlinked_ = false;
     if (lastError_ == 0) {
       // Told apart by the room left once the empty file is gone again.
-      DeleteFile(name);
       const Int64 room = DiskFreeSpace(ExtractFilePath(name).empty() ? std::string(".") : ExtractFilePath(name));
       lastError_ = room >= 0 && room < size ? ENOSPC : EIO;
     }
-    DeleteFile(name);
     fileName_.clear();
+    ReserveFor(0);
     return false;
   }
   return true;
@@ -301,9 +323,12 @@ Int64 TVQFileBuffer::FileSize() const { return stream_ ? stream_->Size() : 0; }
 
 void TVQFileBuffer::SetSize(Int64 size) {
   if (!stream_ || size < 0) return;
+  // Past the budget the file keeps its size, as on a full disk.
+  if (size > reserved_ && !ReserveFor(size)) return;
   FlushRows();
   DiscardRows();
   stream_->SetSize(size);
+  ReserveFor(stream_->Size());
 }
 
 Byte* TVQFileBuffer::MapView(int access, Int64 size, Int64 offset) {
@@ -343,7 +368,11 @@ void TVQFileBuffer::CopyTo(TVQFileBuffer* other, Int64 size, Int64 offset) {
   if (size < 0 || offset < 0 || offset > stream_->Size() - size) throw EReadError("Copy outside the file");
   // A whole-file copy goes through the streams like any other: deleting the
   // destination first would lose it if the copy then failed.
-  if (offset == 0 && size == stream_->Size()) other->stream_->SetSize(size);
+  if (offset == 0 && size == stream_->Size()) {
+    other->SetSize(size);
+    if (other->FileSize() != size)
+      throw EWriteError("Cannot size the temporary file \"" + other->fileName_ + "\": no room for it");
+  }
   std::unique_ptr<Byte[]> piece(new Byte[static_cast<std::size_t>(std::min(size, kCopyPiece) + 1)]);
   stream_->SetPosition(offset);
   other->stream_->SetPosition(offset);
@@ -366,8 +395,10 @@ void TVQFileBuffer::Free() {
   }
   ReleaseAllViews();
   stream_.reset();
-  DeleteFile(fileName_);
+  if (!unlinked_) DeleteFile(fileName_);
+  unlinked_ = false;
   fileName_.clear();
+  ReserveFor(0);
 }
 
 // ---- whole rows ---------------------------------------------------------------

@@ -177,14 +177,19 @@ class TVQFileBuffer : public TObject {
   ~TVQFileBuffer() override;
   std::string ClassName() const override { return "TVQFileBuffer"; }
 
+  // The name the file was made under. A fresh temporary file loses its name
+  // as soon as it is open, so nothing of it stays behind after a crash.
   const std::string& FileName() const { return fileName_; }
 
   // Creates the file (a fresh temporary one when fileName is empty), sets its
   // size and reserves its blocks, so that writing it later cannot fail for
   // want of space; false, with no file, when it cannot be created or sized.
+  // The file's size counts against the resource budget's temporary bytes
+  // while the buffer holds it; a file that would pass them is refused like
+  // one the disk has no room for.
   bool Allocate(const std::string& fileName, Int64 size);
-  // Why the last Allocate made no file: 0, or ENOSPC when the disk had no
-  // room for it, else EIO.
+  // Why the last Allocate made no file: 0, or ENOSPC when the disk (or the
+  // budget) had no room for it, else EIO.
   int LastError() const { return lastError_; }
   bool IsAllocated() const { return stream_ != nullptr; }
   Int64 FileSize() const;
@@ -208,6 +213,8 @@ class TVQFileBuffer : public TObject {
   // Releases the views, closes and deletes the file; paged rows are dropped
   // unwritten.
   void Free();
+  // Bytes of the budget's temporary storage the file holds.
+  Int64 ReservedBytes() const { return reserved_; }
 
   // ---- whole rows ------------------------------------------------------------
 
@@ -239,7 +246,12 @@ class TVQFileBuffer : public TObject {
     std::unique_ptr<Byte[]> Block;
     int Access;
   };
+  // Takes or gives back budget for a file size of size bytes; false when
+  // the budget has no room for it.
+  bool ReserveFor(Int64 size);
   std::string fileName_;
+  bool unlinked_ = false;  // the name is gone already: nothing to delete
+  Int64 reserved_ = 0;
   int lastError_ = 0;
   std::vector<View> views_;
   std::unique_ptr<TFileStream> stream_;

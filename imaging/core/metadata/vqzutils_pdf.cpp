@@ -138,6 +138,15 @@ TVQPDFStreamObject* TVQPDFStreamObject::CreateCopy(const void* data, std::int64_
   return obj;
 }
 
+TVQPDFStreamObject* TVQPDFStreamObject::CreateFrom(std::unique_ptr<TStream> source) {
+  auto* obj = new TVQPDFStreamObject;
+  if (source) {
+    obj->Length = source->Size();
+    obj->Source = std::move(source);
+  }
+  return obj;
+}
+
 TVQPDFStreamObject::~TVQPDFStreamObject() { delete Dictionary; }
 
 void TVQPDFStreamObject::Write(TStream* stream) {
@@ -153,7 +162,12 @@ void TVQPDFStreamObject::Write(TStream* stream) {
   }
   Dictionary->Write(stream);
   Put(stream, "\nstream\n");
-  if (Length > 0) stream->WriteBuffer(Data.get(), Length);
+  if (Length > 0 && Source) {
+    Source->SetPosition(0);
+    stream->CopyFrom(Source.get(), Length);
+  } else if (Length > 0) {
+    stream->WriteBuffer(Data.get(), Length);
+  }
   Put(stream, "\nendstream");
 }
 

@@ -11,7 +11,7 @@
 #include "platform/rtl/core/Object.h"
 #include "platform/rtl/containers/StringList.h"
 
-class TStream;
+#include "platform/rtl/files/Streams.h"
 
 class TVQPDFObject : public TObject {
  public:
@@ -92,17 +92,22 @@ class TVQPDFDictionaryObject : public TVQPDFObject {
 };
 
 // A stream's data (owned) and its dictionary (owned), whose first entry is
-// "Length"; Write puts the data's real length there first.
+// "Length"; Write puts the data's real length there first. The data is a
+// block in memory, or, for a picture's data, a stream of its own (Source)
+// that Write copies piece by piece, so no copy of it is ever held whole.
 class TVQPDFStreamObject : public TVQPDFObject {
  public:
   TVQPDFStreamObject();
+  ~TVQPDFStreamObject() override;
   // The same, with a copy of length bytes of data.
   static TVQPDFStreamObject* CreateCopy(const void* data, std::int64_t length);
-  ~TVQPDFStreamObject() override;
+  // The same, with the whole of source as its data.
+  static TVQPDFStreamObject* CreateFrom(std::unique_ptr<TStream> source);
   std::string ClassName() const override { return "TVQPDFStreamObject"; }
   void Write(TStream* stream) override;
 
   std::unique_ptr<unsigned char[]> Data;
+  std::unique_ptr<TStream> Source;
   std::int64_t Length = 0;
   TVQPDFDictionaryObject* Dictionary;
 };

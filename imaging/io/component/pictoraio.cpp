@@ -360,11 +360,16 @@ int TPictoraIO::IOThreadCount() {
   return n;
 }
 
+void TPictoraIO::RequestAbort() {
+  cancelRequest_.store(true);
+  CancelUrlLoads();
+}
+
 void TPictoraIO::WaitThreads(bool Abort) {
   // A caller that is itself one of the threads does not wait for itself.
   const int self = IsIOThread() ? 1 : 0;
   while (true) {
-    if (Abort) cancelRequest_.store(true);
+    if (Abort) RequestAbort();
     if (IOThreadCount() <= self) break;
     if (IsMainThread())
       CheckSynchronize(1);  // the threads may be waiting for their events

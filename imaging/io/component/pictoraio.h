@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "imaging/core/base/vqwords.h"
@@ -118,8 +120,9 @@ class TPictoraIO : public TComponent {
   void WaitThreads(bool Abort);
   bool IsIOThread();
   // Asks the running threads' filters to stop without waiting; the abort
-  // flag follows on their side at their next progress report.
-  void RequestAbort() { cancelRequest_.store(true); }
+  // flag follows on their side at their next progress report. A load from
+  // an address stops waiting for its server at once.
+  void RequestAbort();
   // The number of I/O threads listed.
   int IOThreadCount();
 
@@ -263,6 +266,10 @@ class TPictoraIO : public TComponent {
   std::string ProxyServer;
   std::string ProxyUserName;
   std::string ProxyPassword;
+  // The most a load from an address may take in all, in milliseconds: the
+  // connection, the response head (through redirects) and the whole body.
+  // A load past it ends with Aborting set.
+  std::uint32_t UrlTimeout = 60000;
   // The abort flag; its address goes into every progress block. Read it
   // after the work has finished (after WaitThreads for a threaded entry).
   bool Aborting = false;
@@ -333,6 +340,12 @@ class TPictoraIO : public TComponent {
   // Set by WaitThreads(True); the threads' progress turns it into Aborting
   // on their own side, so the flag itself has a single writer at a time.
   std::atomic<bool> cancelRequest_{false};
+  // What ends the waits of the address loads running now (each closes its
+  // request), by load; RequestAbort and WaitThreads(True) call them.
+  std::mutex urlCancelLock_;
+  std::map<std::uint64_t, std::function<void()>> urlCancels_;
+  std::uint64_t urlLoads_ = 0;
+  void CancelUrlLoads();
   std::uint32_t acquireState_ = 0;
   std::unique_ptr<TVQTWainParams> twainParams_;
   TVQPSRecord* psDocument_ = nullptr;

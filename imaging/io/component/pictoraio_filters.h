@@ -13,6 +13,7 @@
 class TVQBitmap;
 class TIOParamsVals;
 struct TGifStreamIndex;
+struct TTiffStreamIndex;
 
 // What a load passes to a reader besides the stream, image, block and
 // progress, and what the reader gives back.
@@ -32,6 +33,8 @@ struct TVQFilterLoadArgs {
   // GIF: the stream's blocks as a previous read of it found them (filled
   // when empty), so that reading frame after frame walks them once.
   TGifStreamIndex* GifIndex = nullptr;
+  // TIFF: the same for the chain of directories.
+  TTiffStreamIndex* TiffIndex = nullptr;
 };
 
 struct TVQFilterSaveArgs {

@@ -3,6 +3,8 @@
 #include "imaging/io/component/pictoraio_url.h"
 
 #include <memory>
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -22,6 +24,7 @@ using TUrlOpenRequestProc = HINTERNET (*)(HINTERNET, const char*, const char*, c
                                           const char**, DWORD, DWORD_PTR);
 using TUrlSendProc = BOOL (*)(HINTERNET, const char*, DWORD, void*, DWORD);
 using TUrlReadProc = BOOL (*)(HINTERNET, void*, DWORD, DWORD*);
+using TUrlSetOptionProc = BOOL (*)(HINTERNET, DWORD, void*, DWORD);
 
 // The library's routines, taken by name once it is loaded.
 struct TUrlLibrary {
@@ -32,6 +35,7 @@ struct TUrlLibrary {
   TUrlOpenRequestProc openRequest = nullptr;
   TUrlSendProc send = nullptr;
   TUrlReadProc read = nullptr;
+  TUrlSetOptionProc setOption = nullptr;
 };
 
 // Loads from several components' threads may start together: one of them
@@ -58,7 +62,8 @@ bool UrlLibraryRoutines(TUrlLibrary& out) {
     l.openRequest = UrlRoutine<TUrlOpenRequestProc>(l.module, "HttpOpenRequestA");
     l.send = UrlRoutine<TUrlSendProc>(l.module, "HttpSendRequestA");
     l.read = UrlRoutine<TUrlReadProc>(l.module, "InternetReadFile");
-    if (!l.open || !l.close || !l.connect || !l.openRequest || !l.send || !l.read) {
+    l.setOption = UrlRoutine<TUrlSetOptionProc>(l.module, "InternetSetOptionA");
+    if (!l.open || !l.close || !l.connect || !l.openRequest || !l.send || !l.read || !l.setOption) {
       FreeLibrary(l.module);
       return false;
     }
@@ -70,6 +75,8 @@ bool UrlLibraryRoutines(TUrlLibrary& out) {
 
 constexpr DWORD kUrlReadBlock = 65536;
 constexpr DWORD kUrlRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION;
+
+using TUrlClock = std::chrono::steady_clock;
 
 // The handles of one load, closed request first.
 struct TUrlHandles {
@@ -91,6 +98,11 @@ struct TUrlHandles {
 
 }  // namespace
 
+void TPictoraIO::CancelUrlLoads() {
+  std::lock_guard<std::mutex> hold(urlCancelLock_);
+  for (auto& [load, cancel] : urlCancels_) cancel();
+}
+
 void FreeUrlLibrary() {
   std::lock_guard<std::mutex> hold(gUrlLibraryLock);
   if (gUrlLibrary.module) FreeLibrary(gUrlLibrary.module);
@@ -105,6 +117,10 @@ void TPictoraIO::LoadFromUrl(const std::string& Url) {
   }
   if (StartOnThread([this, Url] { LoadFromUrl(Url); })) return;
   Aborting = false;
+  const auto deadline = TUrlClock::now() + std::chrono::milliseconds(UrlTimeout);
+  // Only an abort asked for while this load runs on an I/O thread stops it.
+  const bool onThread = IsIOThread();
+  const auto abortAsked = [&] { return onThread && cancelRequest_.load(); };
   if (LowerCase(Url.substr(0, 7)) != "http://") {
     Aborting = true;
     DoFinishWork();
@@ -139,31 +155,58 @@ void TPictoraIO::LoadFromUrl(const std::string& Url) {
   }
   if (h.connection)
     h.request = lib.openRequest(h.connection, "GET", path.c_str(), "HTTP/1.1", nullptr, nullptr, kUrlRequestFlags, 1);
+  // The time left, all of it for the head and the body, which the request
+  // counts from its send.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TUrlClock::now()).count();
+  DWORD totalMs = DWORD(std::max<long long>(left, 1));
+  if (h.request && (left <= 0 || !lib.setOption(h.request, INTERNET_OPTION_TOTAL_TIMEOUT, &totalMs, sizeof totalMs)))
+    h.Close();
   if (!h.request) {
     h.Close();
     Aborting = true;
     DoFinishWork();
     return;
   }
+  // An abort closes the request, which ends any wait in it at once; one
+  // asked for before this point is seen below.
+  std::uint64_t load = 0;
+  {
+    std::lock_guard<std::mutex> hold(urlCancelLock_);
+    load = ++urlLoads_;
+    urlCancels_[load] = [close = lib.close, request = h.request] { close(request); };
+  }
   auto stream = std::make_unique<TMemoryStream>();
   // Failures of the send and the reads show as a short or empty body.
-  lib.send(h.request, nullptr, 0, nullptr, 0);
+  if (!abortAsked()) lib.send(h.request, nullptr, 0, nullptr, 0);
   std::unique_ptr<char[]> buffer(new char[kUrlReadBlock]);
-  bool tooLong = false;
+  bool tooLong = false, stopped = false;
   const long long maxBody = UrlMaxBody.load();
   while (true) {
+    // An abort ends the read it waits in, or the next one at once.
+    if (TUrlClock::now() >= deadline) {
+      stopped = true;
+      break;
+    }
     DWORD n = 0;
-    lib.read(h.request, buffer.get(), kUrlReadBlock, &n);
-    if (n == 0) break;
+    const BOOL ok = lib.read(h.request, buffer.get(), kUrlReadBlock, &n);
+    if (n == 0) {
+      // A read that failed at the deadline or by an abort ends no body.
+      stopped = !ok && (abortAsked() || TUrlClock::now() >= deadline);
+      break;
+    }
     if (stream->Size() + std::int64_t(n) > maxBody) {
       tooLong = true;
       break;
     }
     stream->Write(buffer.get(), n);
   }
+  {
+    std::lock_guard<std::mutex> hold(urlCancelLock_);
+    urlCancels_.erase(load);
+  }
   buffer.reset();
   h.Close();
-  if (tooLong) {
+  if (tooLong || stopped) {
     Aborting = true;
     DoFinishWork();
     return;

@@ -84,7 +84,7 @@ void TPictoraMIO::ViewChanged(bool Destroying) {
   switch (attachedView_->GetLastChangeKind()) {
     case vqmcInsert: {
       // A broadcast heard twice must not add two blocks for one entry.
-      if (params_.size() >= entries || index < 0) break;
+      if (params_.size() >= entries || index < 0) return;
       auto block = std::make_unique<TIOParamsVals>(nullptr);
       if (static_cast<std::size_t>(index) >= params_.size()) {
         if (!params_.empty()) block->Assign(params_.back().get());
@@ -96,7 +96,7 @@ void TPictoraMIO::ViewChanged(bool Destroying) {
       break;
     }
     case vqmcDelete:
-      if (params_.size() <= entries || index < 0 || static_cast<std::size_t>(index) >= params_.size()) break;
+      if (params_.size() <= entries || index < 0 || static_cast<std::size_t>(index) >= params_.size()) return;
       params_.erase(params_.begin() + index);
       break;
     case vqmcClear:
@@ -106,11 +106,13 @@ void TPictoraMIO::ViewChanged(bool Destroying) {
     default:
       return;
   }
-  Renumber();
+  // Only the blocks from the change on move: an entry appended costs the
+  // same however many there are.
+  Renumber(std::min(static_cast<std::size_t>(index), params_.empty() ? 0 : params_.size() - 1));
 }
 
-void TPictoraMIO::Renumber() {
-  for (std::size_t i = 0; i < params_.size(); ++i) {
+void TPictoraMIO::Renumber(std::size_t from) {
+  for (std::size_t i = from; i < params_.size(); ++i) {
     TIOParamsVals& p = *params_[i];
     p.TiffImageIndex = p.GifImageIndex = p.DcxImageIndex = static_cast<std::int32_t>(i);
   }
@@ -182,6 +184,7 @@ void TPictoraMIO::LoadStream(TLoadKind kind, TStream* Stream) {
   progress.Sender = this;
   progress.Aborting = &Aborting;
   try {
+    TLoadPaintLock paintLock(attachedView_);
     LoadFrames(kind, *Stream, progress);
   } catch (...) {
     EndLoad();

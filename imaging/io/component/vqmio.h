@@ -103,8 +103,25 @@ class TPictoraMIO : public TComponent {
   void DetachView();
   // The view's change callback.
   void ViewChanged(bool Destroying);
-  void Renumber();
+  // The blocks' page indexes from the block at from on.
+  void Renumber(std::size_t from = 0);
   int InsertionPoint();
+  // The view lays its entries out once, when the load ends, rather than
+  // after every entry the load adds.
+  class TLoadPaintLock {
+   public:
+    explicit TLoadPaintLock(IVQMViewLink* view) : link_(view ? view->ViewLink() : nullptr) {
+      if (link_) link_->LockPaint();
+    }
+    ~TLoadPaintLock() {
+      if (link_) link_->ReleasePaintLock();
+    }
+    TLoadPaintLock(const TLoadPaintLock&) = delete;
+    TLoadPaintLock& operator=(const TLoadPaintLock&) = delete;
+
+   private:
+    IVQViewLink* link_;
+  };
   void LoadFileWith(TLoadKind kind, const std::string& FileName);
   void LoadStream(TLoadKind kind, TStream* Stream);
   void LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& progress);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/colour/pictoraproc_frames.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/vqmio.h"
@@ -72,7 +73,9 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
     DoFinishWork();
     return;
   }
-  const int count = static_cast<int>(std::min<DWORD>(info.dwLength, INT_MAX));
+  const int frameCount = static_cast<int>(std::min<DWORD>(info.dwLength, INT_MAX));
+  // A file may claim any number of frames; a load takes the budget's count.
+  const int count = std::min(frameCount, std::max(VQResourceBudget().MaxFrames, 1));
   // A header without a rate or a scale gives no time to divide.
   int delay = 0;
   if (info.dwRate && info.dwScale)
@@ -80,6 +83,7 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
   int pos = InsertionPoint();
   std::uint64_t stored = 0;
   try {
+    TLoadPaintLock paintLock(attachedView_);
     for (int i = 0; i < count; ++i) {
       void* dib = AVIStreamGetFrame(frames, i);
       if (!dib) {
@@ -122,8 +126,8 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
     // A frame the conversion refuses ends the load like a missing one.
     Aborting = true;
   }
-  // A video without frames loaded nothing.
-  if (count == 0) Aborting = true;
+  // A video without frames loaded nothing; one cut at the budget says so.
+  if (count == 0 || count < frameCount) Aborting = true;
   release();
   IVQViewLink* link = attachedView_->ViewLink();
   link->UpdateView();

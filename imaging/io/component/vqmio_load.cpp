@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/io/component/pictoraio_gif.h"
@@ -11,6 +12,8 @@
 #include "imaging/io/formats/bmpfilt_ico.h"
 #include "imaging/io/formats/giffilter.h"
 #include "imaging/io/formats/pcxfilter.h"
+#include "imaging/io/tiff/tiffilt.h"
+#include "platform/rtl/core/Exceptions.h"
 
 namespace {
 
@@ -47,7 +50,10 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
     }
   }
   int pos = InsertionPoint();
+  // A file may claim any number of frames; a load takes the budget's count.
+  const int maxFrames = std::max(VQResourceBudget().MaxFrames, 1);
   TGifStreamIndex gifIndex;
+  TTiffStreamIndex tiffIndex;
   TVQGifComposer composer;
   int delay = 100;
   std::uint64_t stored = 0;
@@ -71,6 +77,7 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
     frame->SetLocation(vqMemoryBuffer);
     TVQFilterLoadArgs args;
     if (kind == TLoadKind::Gif) args.GifIndex = &gifIndex;
+    if (kind == TLoadKind::Tiff) args.TiffIndex = &tiffIndex;
     try {
       load(Stream, frame.get(), p, args, progress);
     } catch (...) {
@@ -121,10 +128,27 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
       if (p->GifDelayTime > 0) delay = p->GifDelayTime * 10;
       attachedView_->SetImageBackground(pos, GifColorOf(p->GifBackground));
     }
-    attachedView_->SetImageBitmap(pos, picture);
+    try {
+      attachedView_->SetImageBitmap(pos, picture);
+    } catch (const Exception&) {
+      // The view's store has no room left (the disk, or the budget of
+      // temporary bytes): the load ends with the frames stored so far.
+      attachedView_->DeleteImage(pos);
+      Aborting = true;
+      break;
+    }
     attachedView_->SetImageDelay(pos, kind == TLoadKind::Gif ? delay : 100);
     ReportProgress(&progress, static_cast<int>(static_cast<std::int64_t>(k) * 100 / count));
-    if (Aborting || k + 1 >= count) break;
+    if (Aborting) break;
+    // The frames past the budget are left out, and the load says so.
+    if (k + 1 >= count) {
+      if (kind == TLoadKind::Tiff && tiffIndex.Truncated) Aborting = true;
+      break;
+    }
+    if (k + 1 >= maxFrames) {
+      Aborting = true;
+      break;
+    }
     ++pos;
   }
 }

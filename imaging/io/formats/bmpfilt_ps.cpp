@@ -13,7 +13,9 @@
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/metadata/vqzutils_pdf.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/core/raster/vqzutils_pixelrows.h"
 #include "imaging/io/formats/jpegfilt.h"
+#include "imaging/io/formats/vqj2000.h"
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
@@ -58,10 +60,10 @@ std::vector<Byte> PsPdfBitRows(TVQBitmap* Bitmap, TVQProgressRec* Progress) {
 }
 
 // The rows through the Group 4 (Group4 true) or Group 3 two-dimensional
-// encoder, padded with zero bytes to a multiple of 4.
-std::vector<Byte> PsPdfFaxRows(TVQBitmap* Bitmap, bool Group4) {
+// encoder into coded, padded with zero bytes to a multiple of 4.
+void PsPdfFaxInto(TVQBitmap* Bitmap, bool Group4, TStream& coded) {
   const int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
-  TMemoryStream coded;
+  const std::int64_t start = coded.Position();
   bool abort = false;
   Byte* reference = nullptr;
   int pendingBits = 0;
@@ -76,10 +78,16 @@ std::vector<Byte> PsPdfFaxRows(TVQBitmap* Bitmap, bool Group4) {
   }
   encode(nullptr, w, &coded, abort, reference, pendingBits, pendingByte);
   if (abort) throw EStreamError("Stream write error");
-  std::vector<Byte> out(static_cast<const Byte*>(coded.Memory()),
-                        static_cast<const Byte*>(coded.Memory()) + coded.Size());
-  out.resize((out.size() + 3) / 4 * 4, 0);
-  return out;
+  static const Byte kZeros[4] = {};
+  const std::int64_t length = coded.Position() - start;
+  coded.WriteBuffer(kZeros, (4 - length % 4) % 4);
+}
+
+std::vector<Byte> PsPdfFaxRows(TVQBitmap* Bitmap, bool Group4) {
+  TMemoryStream coded;
+  PsPdfFaxInto(Bitmap, Group4, coded);
+  return std::vector<Byte>(static_cast<const Byte*>(coded.Memory()),
+                           static_cast<const Byte*>(coded.Memory()) + coded.Size());
 }
 
 std::vector<Byte> PsPdfJpegBytes(TVQBitmap* Bitmap, TIOParamsVals& Params, TVQProgressRec& Progress) {
@@ -282,8 +290,63 @@ TVQPDFArrayObject* PdfNumbers(std::initializer_list<double> values) {
   return array;
 }
 
-TVQPDFStreamObject* PdfStreamOf(const std::vector<Byte>& data) {
-  return TVQPDFStreamObject::CreateCopy(data.data(), std::int64_t(data.size()));
+// Run-length codes what it is given into out as it comes, a band at a
+// time, so no coded copy of a whole page is ever held; the end-of-data byte
+// follows the last band. Runs end at the bands' edges, which any decoder
+// reads the same.
+class TPdfRunLengthWriter {
+ public:
+  explicit TPdfRunLengthWriter(TStream& out) : out_(out) {}
+  void Add(const Byte* data, std::size_t length) {
+    while (length > 0) {
+      const std::size_t n = std::min(length, kBand - pending_.size());
+      pending_.insert(pending_.end(), data, data + n);
+      data += n;
+      length -= n;
+      if (pending_.size() == kBand) Flush(false);
+    }
+  }
+  void Finish() { Flush(true); }
+
+ private:
+  static constexpr std::size_t kBand = std::size_t(1) << 20;
+  void Flush(bool last) {
+    coded_.resize(std::size_t(RunLengthBufferSize(Int64(pending_.size()))));
+    const int n = EncodeRunLength(pending_.data(), int(pending_.size()), coded_.data(), Int64(coded_.size()));
+    // Each band's own end-of-data byte is dropped but the last one's.
+    out_.WriteBuffer(coded_.data(), last ? n : n - 1);
+    pending_.clear();
+  }
+  TStream& out_;
+  std::vector<Byte> pending_;
+  std::vector<Byte> coded_;
+};
+
+// The rows of a colour page, top first, red, green, blue, into the writer.
+void PdfColourRows(TVQBitmap* Bitmap, TPdfRunLengthWriter& out) {
+  const int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+  const TVQPixelFormat format = Bitmap->GetPixelFormat();
+  std::vector<Byte> row(std::size_t(w) * 3);
+  std::vector<TRGBPixel> colours(format == vqRGB24 ? 0 : std::size_t(w));
+  for (int r = 0; r < h; ++r) {
+    const Byte* src = Bitmap->GetScanline(r);
+    if (format == vqRGB24) {
+      // Stored blue, green, red.
+      for (std::size_t x = 0; x < row.size(); x += 3) {
+        row[x] = src[x + 2];
+        row[x + 1] = src[x + 1];
+        row[x + 2] = src[x];
+      }
+    } else {
+      VQColorRow(format, src, w, Bitmap->Palette(), colours.data());
+      for (std::size_t x = 0; x < colours.size(); ++x) {
+        row[3 * x] = colours[x].r;
+        row[3 * x + 1] = colours[x].g;
+        row[3 * x + 2] = colours[x].b;
+      }
+    }
+    out.Add(row.data(), row.size());
+  }
 }
 
 std::string PdfCreationDate() {
@@ -320,14 +383,27 @@ void PDFAddImagePage(TVQPDFRecord* Record, TVQBitmap* Bitmap, TIOParamsVals& Par
   const int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
   const bool oneBit = PsPdfOneBit(Bitmap, Params);
   int compression = Params.PdfCompression;
-  // JPEG has no 1-bit form; such an image would have no data at all.
-  if (oneBit && compression == 4) compression = 0;
+  // No page goes uncompressed, which for a large picture is gigabytes: a
+  // page asked to have no compression, a 1-bit one asked for JPEG (which
+  // has no 1-bit form) and a colour one asked for fax (which has no colour)
+  // are run-length coded.
+  if (oneBit ? compression == 0 || compression == 4 : compression != 4) compression = 1;
 
-  std::unique_ptr<TVQPDFStreamObject> image;
+  // The data goes to a temporary file of its own as it is encoded, and from
+  // there into the document piece by piece when the document is written;
+  // without a temporary folder it stays in memory.
+  std::unique_ptr<TStream> data;
+  try {
+    data = std::make_unique<TVQTmpStream>();
+  } catch (const Exception&) {
+    data = std::make_unique<TMemoryStream>();
+  }
+  auto image = std::make_unique<TVQPDFStreamObject>();
+  TVQPDFDictionaryObject& dictionary = *image->Dictionary;
   if (oneBit) {
     if (compression == 2 || compression == 3) {
-      image.reset(PdfStreamOf(PsPdfFaxRows(Bitmap, compression == 2)));
-      image->Dictionary->Items.AddObject("Filter", new TVQPDFNameObject("CCITTFaxDecode"));
+      PsPdfFaxInto(Bitmap, compression == 2, *data);
+      dictionary.Items.AddObject("Filter", new TVQPDFNameObject("CCITTFaxDecode"));
       auto* parms = new TVQPDFDictionaryObject;
       parms->Items.AddObject("K", new TVQPDFNumericObject(compression == 2 ? -1 : 1));
       parms->Items.AddObject("BlackIs1", new TVQPDFBooleanObject(true));
@@ -337,41 +413,34 @@ void PDFAddImagePage(TVQPDFRecord* Record, TVQBitmap* Bitmap, TIOParamsVals& Par
       parms->Items.AddObject("Uncompressed", new TVQPDFBooleanObject(true));
       parms->Items.AddObject("EncodedByteAlign", new TVQPDFBooleanObject(false));
       parms->Items.AddObject("EndOfBlock", new TVQPDFBooleanObject(false));
-      image->Dictionary->Items.AddObject("DecodeParms", parms);
+      dictionary.Items.AddObject("DecodeParms", parms);
     } else {
-      const std::vector<Byte> rows = PsPdfBitRows(Bitmap, nullptr);
-      if (compression == 1) {
-        image.reset(PdfStreamOf(PsPdfRunLength(rows.data(), rows.size())));
-        image->Dictionary->Items.AddObject("Filter", PdfNames({"RunLengthDecode"}));
-      } else {
-        image.reset(PdfStreamOf(rows));
-      }
+      TPdfRunLengthWriter rle(*data);
+      const std::size_t rowBytes = (std::size_t(w) + 7) / 8;
+      for (int r = 0; r < h; ++r) rle.Add(Bitmap->GetScanline(r), rowBytes);
+      rle.Finish();
+      dictionary.Items.AddObject("Filter", PdfNames({"RunLengthDecode"}));
     }
-    image->Dictionary->Items.AddObject("ColorSpace", new TVQPDFNameObject("DeviceGray"));
-    image->Dictionary->Items.AddObject("BitsPerComponent", new TVQPDFNumericObject(1));
+    dictionary.Items.AddObject("ColorSpace", new TVQPDFNameObject("DeviceGray"));
+    dictionary.Items.AddObject("BitsPerComponent", new TVQPDFNumericObject(1));
   } else {
-    std::unique_ptr<TVQBitmap> copy;
-    TVQBitmap* rgb = PsPdfRgbImage(Bitmap, copy);
     if (compression == 4) {
-      image.reset(PdfStreamOf(PsPdfJpegBytes(rgb, Params, Progress)));
-      image->Dictionary->Items.AddObject("Filter", new TVQPDFNameObject("DCTDecode"));
+      std::unique_ptr<TVQBitmap> copy;
+      TVQBitmap* rgb = PsPdfRgbImage(Bitmap, copy);
+      SaveJpegImage(data.get(), rgb, Params, Progress);
+      if (Progress.Aborting && *Progress.Aborting) throw EInvalidOperation("JPEG encoding failed");
+      dictionary.Items.AddObject("Filter", new TVQPDFNameObject("DCTDecode"));
     } else {
-      const std::size_t rowBytes = std::size_t(w) * 3;
-      std::vector<Byte> rows(rowBytes * std::size_t(h));
-      for (int r = 0; r < h; ++r) {
-        const Byte* src = rgb->GetScanline(r);
-        Byte* dst = rows.data() + rowBytes * std::size_t(r);
-        for (std::size_t x = 0; x < rowBytes; x += 3) {
-          dst[x] = src[x + 2];
-          dst[x + 1] = src[x + 1];
-          dst[x + 2] = src[x];
-        }
-      }
-      image.reset(PdfStreamOf(rows));
+      TPdfRunLengthWriter rle(*data);
+      PdfColourRows(Bitmap, rle);
+      rle.Finish();
+      dictionary.Items.AddObject("Filter", PdfNames({"RunLengthDecode"}));
     }
-    image->Dictionary->Items.AddObject("ColorSpace", new TVQPDFNameObject("DeviceRGB"));
-    image->Dictionary->Items.AddObject("BitsPerComponent", new TVQPDFNumericObject(8));
+    dictionary.Items.AddObject("ColorSpace", new TVQPDFNameObject("DeviceRGB"));
+    dictionary.Items.AddObject("BitsPerComponent", new TVQPDFNumericObject(8));
   }
+  image->Length = data->Size();
+  image->Source = std::move(data);
   image->Dictionary->Items.InsertObject(0, "Type", new TVQPDFNameObject("XObject"));
   image->Dictionary->Items.InsertObject(1, "Subtype", new TVQPDFNameObject("Image"));
   image->Dictionary->Items.AddObject("Width", new TVQPDFNumericObject(w));

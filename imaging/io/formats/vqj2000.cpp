@@ -100,10 +100,12 @@ TJ2kEncoderOptions J2kEncoderOptions(const TIOParamsVals& Params, int Width, int
   return o;
 }
 
-TVQTmpStream::TVQTmpStream() : TFileStream(J2kNewTempFileName(), fmCreate) {}
+TVQTmpStream::TVQTmpStream() : TFileStream(J2kNewTempFileName(), fmCreate) {
+  unlinked_ = !FileName().empty() && DeleteFile(FileName());
+}
 
 TVQTmpStream::~TVQTmpStream() {
-  if (!FileName().empty()) DeleteFile(FileName());
+  if (!unlinked_ && !FileName().empty()) DeleteFile(FileName());
 }
 
 // ---- the JP2 and J2K slots of the I/O component -----------------------------------

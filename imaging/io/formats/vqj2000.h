@@ -66,13 +66,17 @@ const TJ2kYccTables& J2kYccTables();
 
 // A file stream on a new temporary file named "pictora..." in TempFolder,
 // or in the system temporary folder when that is empty (missing folders are
-// created); the file is deleted with the stream. Raises EFCreateError when
-// no file can be made.
+// created); the file loses its name as soon as it is open, so nothing of it
+// stays behind, even after a crash. Raises EFCreateError when no file can be
+// made.
 class TVQTmpStream : public TFileStream {
  public:
   TVQTmpStream();
   ~TVQTmpStream() override;
   std::string ClassName() const override { return "TVQTmpStream"; }
+
+ private:
+  bool unlinked_ = false;
 };
 
 // Fills the I/O component's JP2 and J2K slots (done once at start-up).

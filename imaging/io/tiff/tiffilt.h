@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "imaging/core/base/vqzutils_progress.h"
 #include "platform/rtl/files/Streams.h"
@@ -14,17 +15,31 @@ class TVQBitmap;
 class TVQMask;
 class TIOParamsVals;
 
+// Where the directories of one TIFF stream are: walked once, it lets a
+// caller that reads page after page of the same stream go straight to each
+// page instead of walking the chain again for every one.
+struct TTiffStreamIndex {
+  std::int64_t Start = -1;  // the stream position it describes; -1: none yet
+  std::int64_t Base = 0;    // where its offsets count from
+  std::vector<std::uint32_t> Directories;  // in chain order
+  // The chain went on past the frame budget's count of pages.
+  bool Truncated = false;
+};
+
 // Reads the image whose index is Params->TiffImageIndex. BaseAtPosition:
 // offsets count from the stream's position, else from its start.
 // AllowMissingSize lets an image without width or length through (the
 // EXIF thumbnail). NoAlphaMask: no mask is made or filled; otherwise Mask
 // is reused, or created when the image has alpha. ImageCount receives the
 // number of images in the chain. Params may be nil only for counting (no
-// bitmap). Bad input sets *Progress.Aborting.
+// bitmap). Bad input sets *Progress.Aborting. The chain is walked no further
+// than the frame budget's count of pages. Index, when given, is used when it
+// describes this stream position and base and filled otherwise.
 void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool AllowMissingSize, bool NoAlphaMask,
                    bool BaseAtPosition, std::unique_ptr<TVQMask>& Mask, bool ParamsOnly, TVQProgressRec& Progress,
-                   TIOParamsVals* Params);
-// The number of images in the chain from the stream's position.
+                   TIOParamsVals* Params, TTiffStreamIndex* Index = nullptr);
+// The number of images in the chain from the stream's position (at most the
+// frame budget's count).
 int CountTiffImages(TStream& Stream);
 
 // Writes Bitmap as one image of a little-endian TIFF with the block's

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
+#include <unordered_set>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/metadata/vqzutils_annot.h"
 #include "imaging/core/metadata/vqzutils_metadata.h"
@@ -280,6 +281,31 @@ void TiffApplyOrientation(TVQBitmap* b, int o) {
   }
 }
 
+// The directories of the chain, each read only as far as its entry count
+// and its link. The chain ends at 0, at a link to itself or past the
+// stream, at a directory whose entries do not lie in the stream, at one
+// seen before (a loop), and after the frame budget's count of pages.
+void TiffWalkChain(TTIFFVars& v, std::uint32_t first, TTiffStreamIndex& ix) {
+  const std::size_t most = std::size_t(std::max(VQResourceBudget().MaxFrames, 1));
+  std::unordered_set<std::uint32_t> seen;
+  for (std::uint32_t ifd = first; ifd != 0;) {
+    if (ix.Directories.size() >= most) {
+      ix.Truncated = true;
+      break;
+    }
+    if (!seen.insert(ifd).second) break;
+    const std::int64_t at = v.Base + ifd;
+    Byte c[2];
+    if (!TiffReadExactAt(v, at, c, 2)) break;
+    Byte next[4];
+    if (!TiffReadExactAt(v, at + 2 + std::int64_t(TiffU16(c, v.BigEndian)) * kTiffEntrySize, next, 4)) break;
+    ix.Directories.push_back(ifd);
+    std::uint32_t n = TiffU32(next, v.BigEndian);
+    if (n == ifd || std::int32_t(n) < 0 || v.Base + n >= v.End) n = 0;
+    ifd = n;
+  }
+}
+
 }  // namespace
 
 bool TiffReadAt(TTIFFVars& v, std::uint32_t offset, std::int64_t count, std::vector<Byte>& out) {
@@ -296,7 +322,7 @@ bool TiffReadAt(TTIFFVars& v, std::uint32_t offset, std::int64_t count, std::vec
 
 void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool AllowMissingSize, bool NoAlphaMask,
                    bool BaseAtPosition, std::unique_ptr<TVQMask>& Mask, bool ParamsOnly, TVQProgressRec& Progress,
-                   TIOParamsVals* Params) {
+                   TIOParamsVals* Params, TTiffStreamIndex* Index) {
   bool dummyAbort = false;
   bool& abortFlag = Progress.Aborting ? *Progress.Aborting : dummyAbort;
   ImageCount = 0;
@@ -321,31 +347,19 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
     return;
   }
 
-  // The chain ends at 0, at a link to itself or past the stream, and at an
-  // IFD seen before (a loop).
-  const int wanted = Params ? Params->TiffImageIndex : -1;
-  std::vector<TTiffEntry> entries;
-  bool found = false;
-  std::set<std::uint32_t> seen;
-  int count = 0;
-  for (std::uint32_t ifd = first; ifd != 0;) {
-    if (!seen.insert(ifd).second) break;
-    std::vector<TTiffEntry> e;
-    if (!TiffReadEntries(v, ifd, e)) break;
-    Byte next[4];
-    if (!TiffReadExactAt(v, v.Base + ifd + 2 + std::int64_t(e.size()) * kTiffEntrySize, next, 4)) break;
-    if (count == wanted) {
-      entries = std::move(e);
-      found = true;
-    }
-    ++count;
-    std::uint32_t n = TiffU32(next, v.BigEndian);
-    if (n == ifd || std::int32_t(n) < 0 || v.Base + n >= v.End) n = 0;
-    ifd = n;
+  TTiffStreamIndex local;
+  TTiffStreamIndex& ix = Index ? *Index : local;
+  if (ix.Start != at || ix.Base != v.Base) {
+    ix = TTiffStreamIndex();
+    ix.Start = at;
+    ix.Base = v.Base;
+    TiffWalkChain(v, first, ix);
   }
-  ImageCount = count;
+  ImageCount = int(ix.Directories.size());
   if (!Params) return;
-  if (!found) {
+  const int wanted = Params->TiffImageIndex;
+  std::vector<TTiffEntry> entries;
+  if (wanted < 0 || wanted >= ImageCount || !TiffReadEntries(v, ix.Directories[std::size_t(wanted)], entries)) {
     abortFlag = true;
     return;
   }

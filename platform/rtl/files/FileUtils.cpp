@@ -156,7 +156,9 @@ bool DirectoryExists(std::string_view dir) {
 bool CreateDir(std::string_view dir) {
   std::string p;
   if (!ToCPath(dir, p)) return Fail(ERROR_INVALID_NAME);
-  return ::mkdir(p.c_str(), 0777) == 0 || FailErrno();
+  // Private to the user whatever the umask: a folder the program makes may
+  // hold what another local user must not swap or read.
+  return ::mkdir(p.c_str(), 0700) == 0 || FailErrno();
 }
 
 bool ForceDirectories(std::string_view dir) {

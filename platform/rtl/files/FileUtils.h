@@ -37,9 +37,11 @@ std::string GetCurrentDir();
 // Regular files only (a folder is not a file); symbolic links are followed.
 bool FileExists(std::string_view fileName);
 bool DirectoryExists(std::string_view dir);
-// Creates the folder and any missing parents; true when it exists afterwards.
+// Creates the folder and any missing parents (each 0700, whatever the umask);
+// true when it exists afterwards.
 bool ForceDirectories(std::string_view dir);
-// One folder; false when it exists already or the parent is missing.
+// One folder, 0700 whatever the umask; false when it exists already or the
+// parent is missing.
 bool CreateDir(std::string_view dir);
 // Regular files (and links) only; never removes a folder.
 bool DeleteFile(std::string_view fileName);

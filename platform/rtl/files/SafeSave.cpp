@@ -45,7 +45,8 @@ class TTempFileStream : public THandleStream {
 
 // A name next to the target that no one else uses; O_EXCL makes sure. The
 // umask applies to a new file's mode, as it would to the target itself.
-int CreateTempNear(const std::string& target, std::string& tempName) {
+// target and tempName are relative to dir.
+int CreateTempNear(int dir, const std::string& target, mode_t mode, std::string& tempName) {
   if (int e = SafeSaveFaults().CreateTemp) {
     errno = e;
     return -1;
@@ -53,15 +54,15 @@ int CreateTempNear(const std::string& target, std::string& tempName) {
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::random_device entropy;
   std::minstd_rand pick(entropy());
-  const std::string dir = ExtractFilePath(target);
+  const std::string folder = ExtractFilePath(target);
   std::string base = ".";
   base += ExtractFileName(target).substr(0, 200);
   base += '.';
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = dir + base;
+    std::string name = folder + base;
     for (int i = 0; i < 8; ++i) name += kDigits[pick() % 36];
     name += ".tmp";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0) {
       tempName = name;
       return fd;
@@ -74,43 +75,47 @@ int CreateTempNear(const std::string& target, std::string& tempName) {
 
 // Makes the rename itself last across a crash; a folder that cannot be
 // synced (some file systems) does not fail the save.
-void SyncFolder(const std::string& target) {
-  const std::string dir = ExtractFileDir(target);
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(int dir, const std::string& target) {
+  if (dir != AT_FDCWD) {
+    ::fsync(dir);
+    return;
+  }
+  const std::string folder = ExtractFileDir(target);
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
-}  // namespace
-
-TSafeSaveFaults& SafeSaveFaults() {
-  static TSafeSaveFaults faults;
-  return faults;
-}
-
-void SafeSaveFile(const std::string& fileName, const std::function<void(TStream& out)>& write, TSaveSync sync) {
+// The save of either entry point: fileName relative to dir (AT_FDCWD for a
+// path), links followed only for a path.
+void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(TStream& out)>& write, TSaveSync sync,
+                mode_t mode) {
   if (fileName.empty()) Fail(fileName, "No file name", EINVAL);
   if (fileName.find('\0') != std::string::npos) Fail(fileName, "Invalid file name", EINVAL);
+  const bool atFolder = dir != AT_FDCWD;
+  if (atFolder && fileName.find('/') != std::string::npos) Fail(fileName, "Invalid file name", EINVAL);
   std::string target = fileName;
   struct stat st {};
-  const bool exists = ::stat(fileName.c_str(), &st) == 0;
+  const bool exists = ::fstatat(dir, fileName.c_str(), &st, atFolder ? AT_SYMLINK_NOFOLLOW : 0) == 0;
   if (exists) {
     if (!S_ISREG(st.st_mode)) Fail(fileName, "It is not a regular file", EISDIR);
     // Root may write any file; a file without a single write bit is still
     // meant to stay as it is.
-    if (::access(fileName.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0) Fail(fileName, "The file is read-only", EACCES);
+    if (::faccessat(dir, fileName.c_str(), W_OK, 0) != 0 || (st.st_mode & 0222) == 0)
+      Fail(fileName, "The file is read-only", EACCES);
     // Through a symbolic link: replace the file it names, keep the link.
-    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
+    if (!atFolder)
+      if (char* real = ::realpath(fileName.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+      }
   } else if (errno != ENOENT) {
     Fail(fileName, errno);
   }
 
   std::string tempName;
-  const int fd = CreateTempNear(target, tempName);
+  const int fd = CreateTempNear(dir, target, mode, tempName);
   if (fd < 0) {
     const int err = errno;
     Fail(fileName, "Cannot create a temporary file in \"" + ExtractFileDir(target) + "\" (" + std::strerror(err) + ")",
@@ -121,7 +126,7 @@ void SafeSaveFile(const std::string& fileName, const std::function<void(TStream&
   TTempFileStream out(fd);
   const auto abandon = [&] {
     ::close(fd);
-    ::unlink(tempName.c_str());
+    ::unlinkat(dir, tempName.c_str(), 0);
   };
   try {
     write(out);
@@ -156,7 +161,7 @@ void SafeSaveFile(const std::string& fileName, const std::function<void(TStream&
   }
   if (::close(fd) != 0) {
     err = errno;
-    ::unlink(tempName.c_str());
+    ::unlinkat(dir, tempName.c_str(), 0);
     Fail(fileName, err);
   }
   // A file renamed over another makes ext4 write it out at once; a scratch
@@ -166,17 +171,34 @@ void SafeSaveFile(const std::string& fileName, const std::function<void(TStream&
   if (!durable && exists) {
     aside = tempName;
     aside += "-old";
-    if (::rename(target.c_str(), aside.c_str()) != 0) aside.clear();
+    if (::renameat(dir, target.c_str(), dir, aside.c_str()) != 0) aside.clear();
   }
   err = SafeSaveFaults().Rename;
-  if (err == 0 && ::rename(tempName.c_str(), target.c_str()) != 0) err = errno;
+  if (err == 0 && ::renameat(dir, tempName.c_str(), dir, target.c_str()) != 0) err = errno;
   if (err != 0) {
-    if (!aside.empty()) ::rename(aside.c_str(), target.c_str());
-    ::unlink(tempName.c_str());
+    if (!aside.empty()) ::renameat(dir, aside.c_str(), dir, target.c_str());
+    ::unlinkat(dir, tempName.c_str(), 0);
     Fail(fileName, err);
   }
-  if (!aside.empty()) ::unlink(aside.c_str());
-  if (durable) SyncFolder(target);
+  if (!aside.empty()) ::unlinkat(dir, aside.c_str(), 0);
+  if (durable) SyncFolder(dir, target);
+}
+
+}  // namespace
+
+TSafeSaveFaults& SafeSaveFaults() {
+  static TSafeSaveFaults faults;
+  return faults;
+}
+
+void SafeSaveFile(const std::string& fileName, const std::function<void(TStream& out)>& write, TSaveSync sync) {
+  SafeSaveIn(AT_FDCWD, fileName, write, sync, 0666);
+}
+
+void SafeSaveFileAt(int folder, const std::string& name, const std::function<void(TStream& out)>& write,
+                    TSaveSync sync, unsigned mode) {
+  if (folder < 0) Fail(name, "No folder", EBADF);
+  SafeSaveIn(folder, name, write, sync, mode_t(mode & 07777));
 }
 
 void SafeSaveFile(const std::string& fileName, const std::string& bytes) {

@@ -46,6 +46,13 @@ enum class TSaveSync { Durable, Scratch };
 void SafeSaveFile(const std::string& fileName, const std::function<void(TStream& out)>& write,
                   TSaveSync sync = TSaveSync::Durable);
 
+// The same for a file named in the folder open on the descriptor folder
+// (name a plain name, no '/'), however the folder is renamed meanwhile. A
+// link there is not written through: it counts as not a regular file. A new
+// target gets mode less the umask.
+void SafeSaveFileAt(int folder, const std::string& name, const std::function<void(TStream& out)>& write,
+                    TSaveSync sync = TSaveSync::Durable, unsigned mode = 0666);
+
 // The same for bytes already in memory.
 void SafeSaveFile(const std::string& fileName, const std::string& bytes);
 
@@ -59,7 +66,8 @@ struct TSafeSaveFaults {
   // Writes that would make the temporary file larger than this fail with
   // ENOSPC after writing what still fits, as on a full disk; -1: no limit.
   std::int64_t DiskSpace = -1;
-  // Told the temporary file's name once it exists.
+  // Told the temporary file's name once it exists (relative to the folder
+  // for SafeSaveFileAt).
   std::function<void(const std::string& tempName)> TempCreated;
 };
 TSafeSaveFaults& SafeSaveFaults();

@@ -165,6 +165,8 @@ TEST(StepHistory, FoldersAndEntriesArePrivateWhateverTheUmask) {
   const Case cases[] = {
       {"beside the program", [] {}, cache.Path()},
       {"cache", [&] { WriteAll(program / "HisBmpDir", "x"); }, cache.Path()},
+      // No cache folder yet: the history makes it, and every folder above.
+      {"new cache", [&] { WriteAll(program / "HisBmpDir", "x"); }, cache / "home/.cache"},
       {"temporary folder", [&] { WriteAll(program / "HisBmpDir", "x"); }, blocked / "file"},
   };
   // Put back however the loop ends.
@@ -184,6 +186,10 @@ TEST(StepHistory, FoldersAndEntriesArePrivateWhateverTheUmask) {
     std::vector<std::string> folders = {h.Folder()};
     if (std::string(c.where) != "temporary folder") folders.push_back(Parent(h.Folder()));
     else EXPECT_TRUE(OwnName(h.Folder(), "lumiqa-HisBmpDir-")) << h.Folder();
+    if (std::string(c.where) == "new cache") {
+      EXPECT_EQ(Parent(h.Folder()), cache / "home/.cache/lumiqa/HisBmpDir");
+      for (const char* made : {"home/.cache/lumiqa", "home/.cache", "home"}) folders.push_back(cache / made);
+    }
     for (const std::string& f : folders) {
       struct stat st;
       ASSERT_EQ(::lstat(f.c_str(), &st), 0) << f;
@@ -784,4 +790,45 @@ TEST(StepHistory, UndoAndRedoReadTheirFilesExactly) {
     undone->SetPixelFormat(pf24bit);
     EXPECT_EQ(TagOf(undone), 3);
   }
+}
+
+// Another local user who can rename the folder above the history's (a
+// shared program folder) puts a folder of theirs in its place, holding an
+// entry of their own: the history goes on in the folder it made and
+// checked, through its descriptor, and never writes to or reads from the
+// other one.
+TEST(StepHistory, EntriesStayInTheCheckedFolderWhenItsParentIsSwapped) {
+  TTempFolder program;
+  TStepHistory h(program.Path());
+  ASSERT_FALSE(h.Folder().empty());
+  const std::string name = h.Folder().substr(h.Folder().rfind('/') + 1);
+  ASSERT_TRUE(h.Push(Picture(1).get()));
+  ASSERT_EQ(Parent(h.Folder()), program / "HisBmpDir");
+  ASSERT_EQ(::rename((program / "HisBmpDir").c_str(), (program / "moved").c_str()), 0);
+  const std::string planted = program / "HisBmpDir/" + name;
+  ASSERT_TRUE(ForceDirectories(planted));
+  Picture(66)->SaveToFile(planted + "/0.bmp");
+  ASSERT_TRUE(h.Push(Picture(2).get()));
+  ASSERT_TRUE(h.PushLater(Picture(3).get()));
+  h.Flush();
+  ASSERT_FALSE(h.InMemory(2));
+  ASSERT_TRUE(h.KeepAside(Picture(4).get()));
+  h.Flush();
+  ASSERT_FALSE(h.AsideInMemory());
+  // Nothing went into the other folder; the entries are in the one made.
+  EXPECT_EQ(FilesIn(planted), (std::set<std::string>{"0.bmp"}));
+  EXPECT_EQ(FilesIn(program / "moved/" + name), (std::set<std::string>{"0.bmp", "1.bmp", "2.bmp", "aside.bmp"}));
+  // Undo reads the history's own pictures, never the one planted.
+  EXPECT_EQ(TagOf(h.Undo()), 2);
+  EXPECT_EQ(TagOf(h.Undo()), 1);
+  std::unique_ptr<TEntryRows> rows = h.OpenRows(0);
+  ASSERT_NE(rows, nullptr);
+  std::vector<Byte> first(std::size_t(rows->Width()) * 3);
+  rows->Read(0, 1, first.data(), 0);
+  EXPECT_EQ(first[0], 1);
+  EXPECT_EQ(TagOf(h.Aside()), 4);
+  // Dropping entries deletes the history's files, not the planted one.
+  h.Clear();
+  EXPECT_EQ(FilesIn(planted), (std::set<std::string>{"0.bmp"}));
+  EXPECT_EQ(FilesIn(program / "moved/" + name), (std::set<std::string>{"aside.bmp"}));
 }

@@ -20,9 +20,12 @@
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
+#include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/vqmio.h"
+#include "imaging/io/formats/giffilter.h"
 #include "imaging/view/vqmview.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -1174,6 +1177,102 @@ TEST_F(MultiImageView, AWrongImageHandlerDrawsThePlaceholder) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->GetPixelRGB(50, 50), MvtRGB(clLime));
   view->ReleaseImageBitmap(b, false);
+}
+
+// A GIF of frames frames, each a whole 256 x 256 picture in one colour: a
+// few kilobytes that the view's store holds as 192 KB a frame.
+std::vector<Byte> MvtManyBigFramesGif(int frames) {
+  TVQBitmap one;
+  MvtSolid(one, 256, 256, clNavy);
+  TMemoryStream single;
+  TIOParamsVals p(nullptr);
+  TVQProgressRec progress;
+  SaveGifImage(single, &one, p, progress);
+  const Byte* b = static_cast<const Byte*>(single.Memory());
+  const std::size_t size = std::size_t(single.Size());
+  // Header and global table, then the frame's blocks up to the trailer.
+  std::size_t head = 13;
+  if (b[10] & 0x80) head += 3u << ((b[10] & 7) + 1);
+  std::vector<Byte> gif(b, b + head);
+  for (int i = 0; i < frames; ++i) gif.insert(gif.end(), b + head, b + size - 1);
+  gif.push_back(0x3B);
+  return gif;
+}
+
+TEST_F(MultiImageView, AFileOfManyBigFramesStopsAtTheBudgetOfTemporaryBytes) {
+  constexpr int kFrames = 40;
+  const std::vector<Byte> gif = MvtManyBigFramesGif(kFrames);
+  ASSERT_LT(gif.size(), 64u * 1024);
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxTempBytes = VQTempBytesInUse() + (std::uint64_t(1) << 20);
+  TVQBudgetScope scope(budget);
+  TPictoraMIO* mio = view->GetMIO();
+  TVQMemStream s(gif.data(), std::int64_t(gif.size()));
+  mio->LoadGif(&s);
+  // The load ends with the abort flag and the frames stored before the
+  // bound; the store's file never grew past it.
+  EXPECT_TRUE(mio->Aborting);
+  EXPECT_GE(view->GetImageCount(), 1);
+  EXPECT_LT(view->GetImageCount(), 6);
+  EXPECT_EQ(mio->ParamsCount(), view->GetImageCount());
+  EXPECT_LE(std::uint64_t(view->Store()->FileBuffer().FileSize()), std::uint64_t(1) << 20);
+  EXPECT_LE(VQTempBytesInUse(), budget.MaxTempBytes);
+  TVQBitmap* first = view->GetImageBitmap(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetPixelRGB(100, 100), MvtRGB(clNavy));
+  view->ReleaseImageBitmap(first, false);
+  // Without the bound the same file loads whole.
+  view->ClearImages();
+  TVQResourceBudget roomy = budget;
+  roomy.MaxTempBytes = std::uint64_t(1) << 40;
+  TVQBudgetScope wide(roomy);
+  TVQMemStream again(gif.data(), std::int64_t(gif.size()));
+  mio->LoadGif(&again);
+  EXPECT_FALSE(mio->Aborting);
+  EXPECT_EQ(view->GetImageCount(), kFrames);
+}
+
+}  // namespace
+
+namespace {
+
+// Every entry where the grid puts its index.
+void MvtExpectGrid(TPictoraMView* view) {
+  const int columns = view->Columns();
+  ASSERT_GT(columns, 0);
+  int wrong = 0;
+  for (int i = 0; i < view->GetImageCount(); ++i)
+    wrong += view->GetImageRow(i) != i / columns || view->GetImageColumn(i) != i % columns;
+  EXPECT_EQ(wrong, 0);
+}
+
+// A view filled entry by entry, each shown as it comes (no paint lock),
+// places each entry once: appending costs the same however many there are.
+// Insertions and deletions between still leave every entry in its cell.
+TEST_F(MultiImageView, EntriesAppendedOneByOneArePlacedOnce) {
+  constexpr int kEntries = 2000;
+  view->SetGridWidth(-1);  // as many columns as the width takes
+  const std::int64_t before = view->LayoutWork();
+  TVQBitmap one;
+  MvtSolid(one, 4, 3, clRed);
+  for (int i = 0; i < kEntries; ++i) {
+    view->InsertImage(i);
+    view->SetImageBitmap(i, &one);
+  }
+  ASSERT_EQ(view->GetImageCount(), kEntries);
+  // A layout of all entries for each would place two million.
+  EXPECT_LT(view->LayoutWork() - before, 3 * kEntries);
+  MvtExpectGrid(view);
+  EXPECT_EQ(view->LayoutHeight(), (kEntries + view->Columns() - 1) / view->Columns() * (100 + 4) + 4);
+  view->InsertImage(7);
+  view->DeleteImage(1000);
+  view->InsertImage(kEntries);
+  MvtExpectGrid(view);
+  // A new cell size lays every entry out again.
+  view->SetThumbWidth(60);
+  MvtExpectGrid(view);
+  view->DeleteImage(0);
+  MvtExpectGrid(view);
 }
 
 }  // namespace

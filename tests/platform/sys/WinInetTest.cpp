@@ -40,6 +40,7 @@ struct TInetFetchArgs {
   const char* password = nullptr;
   DWORD receiveMs = 5000;
   DWORD connectMs = 5000;
+  DWORD totalMs = 60000;
   DWORD readBlock = 65536;
 };
 
@@ -54,6 +55,8 @@ TInetFetch InetTestFetch(const TInetFetchArgs& a) {
   EXPECT_TRUE(InternetSetOptionA(internet, INTERNET_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms));
   ms = a.connectMs;
   EXPECT_TRUE(InternetSetOptionA(internet, INTERNET_OPTION_CONNECT_TIMEOUT, &ms, sizeof ms));
+  ms = a.totalMs;
+  EXPECT_TRUE(InternetSetOptionA(internet, INTERNET_OPTION_TOTAL_TIMEOUT, &ms, sizeof ms));
   f.connection = InternetConnectA(internet, a.host.c_str(), INTERNET_PORT(a.port), a.user, a.password,
                                   INTERNET_SERVICE_HTTP, 0, 0);
   if (f.connection) {
@@ -350,6 +353,29 @@ TEST(WinInet, AStalledServerTimesOut) {
   EXPECT_EQ(f.body, "0123456789");
   EXPECT_FALSE(f.lastRead);
   EXPECT_EQ(f.readError, ERROR_INTERNET_TIMEOUT);
+}
+
+TEST(WinInet, ARequestEndsAtItsTotalTimeHoweverOftenBytesCome) {
+  // A head that never ends, and a body that never ends; the client's waits
+  // each end with a byte, so only the total time stops them.
+  TLoopbackHttpServer slowHead(HttpTestTrickle("HTTP/1.1 200 OK\r\nX-Slow: "));
+  TLoopbackHttpServer slowBody(HttpTestTrickle("HTTP/1.0 200 OK\r\n\r\nbody:"));
+  TInetFetchArgs a;
+  a.receiveMs = 30000;
+  a.totalMs = 200;
+  a.port = slowHead.Port();
+  TInetFetch f = InetTestFetch(a);
+  EXPECT_FALSE(f.sent);
+  EXPECT_EQ(f.sendError, ERROR_INTERNET_TIMEOUT);
+  a.port = slowBody.Port();
+  f = InetTestFetch(a);
+  EXPECT_TRUE(f.sent);
+  EXPECT_EQ(f.body.rfind("body:", 0), 0u) << f.body;
+  EXPECT_FALSE(f.lastRead);
+  EXPECT_EQ(f.readError, ERROR_INTERNET_TIMEOUT);
+  // The option is checked like the others.
+  DWORD ms = 0;
+  EXPECT_FALSE(InternetSetOptionA(nullptr, INTERNET_OPTION_TOTAL_TIMEOUT, &ms, 2));
 }
 
 TEST(WinInet, AConnectionNobodyAcceptsTimesOut) {

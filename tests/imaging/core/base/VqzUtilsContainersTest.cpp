@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,8 +11,10 @@
 
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/base/vqzutils.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/FileUtils.h"
+#include "tests/support/OpenFiles.h"
 
 namespace {
 
@@ -171,17 +175,60 @@ class FileBuffer : public ::testing::Test {
   std::string savedTemp_;
 };
 
-TEST_F(FileBuffer, AllocatesATemporaryFileAndDeletesItWhenFreed) {
+TEST_F(FileBuffer, AllocatesATemporaryFileThatHasNoNameOnceOpenAndClosesItWhenFreed) {
+  const std::string folder = GetTempPath() + "vqcore-buf-" + std::to_string(::getpid());
+  TempFolder = folder;
   TVQFileBuffer buf;
   EXPECT_FALSE(buf.IsAllocated());
   ASSERT_TRUE(buf.Allocate("", 1000));
   EXPECT_TRUE(buf.IsAllocated());
   const std::string name = buf.FileName();
   EXPECT_NE(ExtractFileName(name).find("pic"), std::string::npos);
-  EXPECT_EQ(FileSize(name), 1000);
-  buf.Free();
+  EXPECT_EQ(buf.FileSize(), 1000);
+  // Open, the file has no name: a crash now leaves nothing in the folder.
   EXPECT_FALSE(FileExists(name));
+  EXPECT_EQ(testsupport::NamesIn(folder), 0);
+  EXPECT_EQ(testsupport::OpenFilesIn(folder), 1);
+  buf.Free();
+  EXPECT_EQ(testsupport::OpenFilesIn(folder), 0);
   EXPECT_FALSE(buf.IsAllocated());
+  RemoveDir(folder);
+}
+
+TEST_F(FileBuffer, TheFilesTogetherStayWithinTheBudgetOfTemporaryBytes) {
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxTempBytes = VQTempBytesInUse() + 10000;
+  TVQBudgetScope scope(budget);
+  const std::uint64_t before = VQTempBytesInUse();
+  {
+    TVQFileBuffer a, b;
+    ASSERT_TRUE(a.Allocate("", 6000));
+    EXPECT_EQ(VQTempBytesInUse(), before + 6000);
+    // Past the budget: refused as on a full disk, nothing made.
+    EXPECT_FALSE(b.Allocate("", 4001));
+    EXPECT_EQ(b.LastError(), ENOSPC);
+    EXPECT_FALSE(b.IsAllocated());
+    EXPECT_EQ(VQTempBytesInUse(), before + 6000);
+    ASSERT_TRUE(b.Allocate("", 4000));
+    // A file that would grow past it keeps its size.
+    a.SetSize(6001);
+    EXPECT_EQ(a.FileSize(), 6000);
+    a.SetSize(1000);
+    EXPECT_EQ(a.FileSize(), 1000);
+    EXPECT_EQ(VQTempBytesInUse(), before + 5000);
+    a.SetSize(6000);
+    EXPECT_EQ(a.FileSize(), 6000);
+    // A whole-file copy into a file with no room for it raises.
+    TVQFileBuffer small;
+    b.Free();
+    ASSERT_TRUE(small.Allocate("", 10));
+    EXPECT_THROW(a.CopyTo(&small, 6000, 0), EWriteError);
+    small.Free();
+    ASSERT_TRUE(b.Allocate("", 4000));
+    EXPECT_EQ(VQTempBytesInUse(), before + 10000);
+  }
+  // Every buffer gave its bytes back.
+  EXPECT_EQ(VQTempBytesInUse(), before);
 }
 
 TEST_F(FileBuffer, UsesTheConfiguredFolderCreatingItWhenMissing) {
@@ -311,8 +358,18 @@ TEST_F(FileBuffer, PagesWholeRowsInAWindowAndWritesBackOnlyRowsHandedOutForWriti
 TEST_F(FileBuffer, ReservesTheBlocksOfItsFile) {
   TVQFileBuffer buf;
   ASSERT_TRUE(buf.Allocate("", 3 << 20));
+  // The file has no name: it is found through the descriptor it is open on.
+  int fd = -1;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    char target[4096];
+    const ssize_t len = ::readlink(e.path().c_str(), target, sizeof target - 1);
+    if (len > 0 && std::string(target, std::size_t(len)).rfind(buf.FileName(), 0) == 0)
+      fd = std::stoi(e.path().filename().string());
+  }
+  ASSERT_GE(fd, 0);
   struct stat st {};
-  ASSERT_EQ(::stat(buf.FileName().c_str(), &st), 0);
+  ASSERT_EQ(::fstat(fd, &st), 0);
   EXPECT_GE(Int64{st.st_blocks} * 512, Int64{3} << 20);
 }
 

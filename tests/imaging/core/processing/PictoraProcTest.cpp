@@ -18,6 +18,7 @@
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "tests/imaging/core/processing/ProcTestView.h"
+#include "tests/support/OpenFiles.h"
 
 namespace {
 
@@ -57,11 +58,10 @@ class ProcTempFolder {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
+  // The snapshot files held in the folder; they have no names there.
   int Files() const {
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(path_, ec)) n += e.is_regular_file() ? 1 : 0;
-    return n;
+    EXPECT_EQ(testsupport::NamesIn(path_), 0);
+    return testsupport::OpenFilesIn(path_);
   }
   const std::string& Path() const { return path_; }
 

@@ -19,6 +19,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/support/OpenFiles.h"
 
 using namespace bitmaptest;
 
@@ -435,7 +436,7 @@ TEST_F(BitmapStorage, TheDefaultThresholdIsTakenAtConstructionIn64Bits) {
   }
 }
 
-TEST_F(BitmapStorage, TemporaryFilesLiveInTheTempFolderAndGoWithTheirBitmap) {
+TEST_F(BitmapStorage, TemporaryFilesAreMadeInTheTempFolderHaveNoNameOnceOpenAndGoWithTheirBitmap) {
   const std::string folder = GetTempPath() + "vqbitmap-" + std::to_string(::getpid());
   TempFolder = folder;
   std::string name;
@@ -444,24 +445,28 @@ TEST_F(BitmapStorage, TemporaryFilesLiveInTheTempFolderAndGoWithTheirBitmap) {
     name = b->FileBuffer()->FileName();
     EXPECT_EQ(ExtractFileDir(name), folder);
     EXPECT_EQ(ExtractFileName(name).rfind("pictora", 0), 0u);
-    EXPECT_EQ(FileSize(name), 120 * 30);
+    EXPECT_EQ(b->FileBuffer()->FileSize(), 120 * 30);
+    // Open, the file's name is gone: a crash leaves nothing in the folder.
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_EQ(testsupport::NamesIn(folder), 0);
+    EXPECT_EQ(testsupport::OpenFilesIn(folder), 1);
     // Rows are top-down in the file: row y at offset y x row length.
     b->GetScanline(0)[0] = 0xA1;
     b->GetScanline(29)[119] = 0xB2;
     b->ReleaseViews();
-    TFileStream file(name, fmOpenRead | fmShareDenyNone);
-    Byte first = 0, last = 0;
-    file.ReadBufferAt(&first, 1, 0);
-    file.ReadBufferAt(&last, 1, 120 * 30 - 1);
-    EXPECT_EQ(first, 0xA1);
-    EXPECT_EQ(last, 0xB2);
+    Byte* first = b->FileBuffer()->MapView(vqRead, 1, 0);
+    EXPECT_EQ(*first, 0xA1);
+    b->FileBuffer()->ReleaseView(first);
+    Byte* last = b->FileBuffer()->MapView(vqRead, 1, 120 * 30 - 1);
+    EXPECT_EQ(*last, 0xB2);
+    b->FileBuffer()->ReleaseView(last);
     // A new allocation replaces the file.
     b->Allocate(2, 2, vqGray8);
-    EXPECT_FALSE(FileExists(name));
-    name = b->FileBuffer()->FileName();
-    EXPECT_TRUE(FileExists(name));
+    EXPECT_EQ(testsupport::OpenFilesIn(folder), 1);
+    EXPECT_EQ(b->FileBuffer()->FileSize(), Int64{b->GetRowLength()} * 2);
   }
-  EXPECT_FALSE(FileExists(name));
+  EXPECT_EQ(testsupport::OpenFilesIn(folder), 0);
+  EXPECT_EQ(testsupport::NamesIn(folder), 0);
   RemoveDir(folder);
 }
 

@@ -44,6 +44,8 @@ class TMioTestView : public TComponent, public IVQViewLink, public IVQMViewLink 
   bool IsMultiImageView() const override { return true; }
   void SetDpi(int, int) override {}
   void ImageChange() override { ++imageChanges; }
+  void LockPaint() override { ++paintLocks; }
+  int ReleasePaintLock() override { return paintLocks > 0 ? --paintLocks : 0; }
   void UpdateView() override { ++updates; }
   HWND ViewWindow() override { return nullptr; }
   TVQCallbackHandle RegisterChangeCallback(TVQChangeCallback handler) override {
@@ -62,6 +64,7 @@ class TMioTestView : public TComponent, public IVQViewLink, public IVQMViewLink 
   }
   void InsertImage(int index) override {
     if (refuseInsert) return;
+    if (paintLocks == 0) ++unlockedInserts;
     index = std::max(index, 0);
     const int at = std::min(index, int(entries.size()));
     entries.insert(entries.begin() + at, TEntry{});
@@ -101,6 +104,10 @@ class TMioTestView : public TComponent, public IVQViewLink, public IVQMViewLink 
   int selected = -1;
   int updates = 0;
   int imageChanges = 0;
+  // Paint locks held, and entries inserted while none was (each of which
+  // the real view follows with a layout of all its entries).
+  int paintLocks = 0;
+  int unlockedInserts = 0;
   bool loadSucceeds = true;
   bool refuseInsert = false;
   std::vector<std::vector<int>> reserved;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
@@ -182,6 +184,76 @@ TEST_F(PictoraIOUrl, AStalledServerEndsInAnAbortedLoad) {
   EXPECT_TRUE(io.Aborting);
   EXPECT_EQ(finished_.load(), 1);
   EXPECT_EQ(silent.RequestCount(), 1u);
+}
+
+// A server that sends a byte every few milliseconds keeps each wait short;
+// only the load's own deadline ends it, with the abort flag.
+TEST_F(PictoraIOUrl, ALoadEndsAtItsDeadlineHoweverOftenBytesCome) {
+  std::atomic<int> headBytes{0}, bodyBytes{0};
+  TLoopbackHttpServer slowHead(HttpTestTrickle("HTTP/1.1 200 OK\r\nX-Slow: ", &headBytes));
+  TLoopbackHttpServer slowBody(HttpTestTrickle("HTTP/1.0 200 OK\r\n\r\nBM", &bodyBytes));
+  TVQBitmap target;
+  target.Allocate(3, 2, vqRGB24);
+  TPictoraIO io(nullptr);
+  io.SetAttachedBitmap(&target);
+  EXPECT_EQ(io.UrlTimeout, 60000u);
+  io.UrlTimeout = 200;
+  Watch(io);
+  for (TLoopbackHttpServer* server : {&slowHead, &slowBody}) {
+    io.LoadFromFile(server->Url("/img/rgb.png"));
+    EXPECT_TRUE(io.Aborting);
+  }
+  EXPECT_EQ(finished_.load(), 2);
+  // Both ended long before their servers would have stopped.
+  EXPECT_LT(headBytes.load(), 1000);
+  EXPECT_LT(bodyBytes.load(), 1000);
+  EXPECT_EQ(target.GetWidth(), 3);
+  EXPECT_EQ(InternetHandleCount(), 0);
+}
+
+// An abort asked for while a threaded load waits for its server ends the
+// load at once, long before its deadline: WaitThreads(True) with a server
+// that sends a byte now and then, RequestAbort with one that stopped
+// halfway through the body (where only the closed request ends the wait).
+TEST_F(PictoraIOUrl, AnAbortEndsALoadWaitingForItsServer) {
+  for (bool trickle : {true, false}) {
+    SCOPED_TRACE(trickle ? "a byte now and then, WaitThreads(true)" : "stopped, RequestAbort");
+    std::atomic<int> sent{0};
+    TLoopbackHttpServer slow(trickle ? HttpTestTrickle("HTTP/1.0 200 OK\r\n\r\nBM", &sent)
+                                     : TLoopbackHttpServer::THandler([&sent](TLoopbackHttpServer& s, int fd,
+                                                                             const std::string&) {
+                                         TLoopbackHttpServer::SendAll(fd, "HTTP/1.0 200 OK\r\n\r\nBM");
+                                         sent = 1;
+                                         s.Stall();
+                                       }));
+    TVQBitmap target;
+    TPictoraIO io(nullptr);
+    io.SetAttachedBitmap(&target);
+    io.Asynchronous = true;
+    Watch(io);
+    io.LoadFromFile(slow.Url("/img/rgb.png"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    if (trickle) {
+      // Once the server has begun the body, the load is in its reads.
+      while (sent.load() < 30 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      ASSERT_GE(sent.load(), 30);
+      io.WaitThreads(true);
+      EXPECT_LT(sent.load(), 1000);
+    } else {
+      // The request went out and the server has answered what it will.
+      while (sent.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      ASSERT_EQ(sent.load(), 1);
+      io.RequestAbort();
+      // Its wait would last the receive time-out (30 s) unless ended.
+      while (io.IOThreadCount() > 0 && std::chrono::steady_clock::now() < until) CheckSynchronize(1);
+      EXPECT_EQ(io.IOThreadCount(), 0);
+      io.WaitThreads(false);
+    }
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(io.IOThreadCount(), 0);
+  }
+  EXPECT_EQ(finished_.load(), 2);
+  EXPECT_EQ(InternetHandleCount(), 0);
 }
 
 TEST_F(PictoraIOUrl, MissingLibraryAbortsWithoutFinishing) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
@@ -987,6 +988,151 @@ TEST_F(MultiImageIO, ALoadStopsAtItsPixelBudgetKeepingTheFramesBefore) {
     EXPECT_EQ(m.ParamsCount(), c.kept);
   }
   EXPECT_EQ(MIOMaxLoadPixels(), std::uint64_t(1) << 31);
+}
+
+}  // namespace
+
+namespace {
+
+// A little-endian TIFF of one-pixel grey pages, page i of value i % 256,
+// each directory linked to the next.
+MioBytes MioManyPageTiff(int pages) {
+  MioBytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto u16 = [&](unsigned v) {
+    t.push_back(std::uint8_t(v));
+    t.push_back(std::uint8_t(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  constexpr std::uint32_t kPage = 2 + 9 * 12 + 4 + 2;  // directory, link, pixel and a pad byte
+  for (int i = 0; i < pages; ++i) {
+    const auto at = std::uint32_t(t.size());
+    const std::uint32_t pixel = at + kPage - 2;
+    u16(9);
+    const std::uint32_t tags[9][3] = {{256, 3, 1}, {257, 3, 1}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                                      {273, 4, pixel}, {277, 3, 1}, {278, 3, 1}, {279, 4, 1}};
+    for (const auto& e : tags) {
+      u16(e[0]);
+      u16(e[1]);
+      u32(1);
+      u32(e[2]);
+    }
+    u32(i + 1 < pages ? at + kPage : 0);
+    t.push_back(std::uint8_t(i));
+    t.push_back(0);
+  }
+  return t;
+}
+
+// A GIF of frames one-pixel frames, each after a comment of 255 bytes, so
+// the file is many times a reader's read-ahead.
+MioBytes MioCommentedGif(int frames) {
+  std::vector<TMioGifFrame> list(static_cast<std::size_t>(frames));
+  for (int i = 0; i < frames; ++i) list[std::size_t(i)].colour = i % 4;
+  const MioBytes plain = MioGif(1, 1, 0, list);
+  // Header and table, then each frame's blocks (fixed length) after a comment.
+  constexpr std::size_t kHead = 13 + 12, kFrame = 8 + 10 + 5;
+  MioBytes out(plain.begin(), plain.begin() + kHead);
+  for (int i = 0; i < frames; ++i) {
+    out.insert(out.end(), {0x21, 0xFE, 255});
+    out.insert(out.end(), 255, std::uint8_t('c'));
+    out.push_back(0);
+    const auto at = plain.begin() + std::ptrdiff_t(kHead + kFrame * std::size_t(i));
+    out.insert(out.end(), at, at + kFrame);
+  }
+  out.push_back(0x3B);
+  return out;
+}
+
+// Counts the reads, the bytes read and the seeks made through it.
+struct TMioCountingStream : TVQMemStream {
+  using TVQMemStream::TVQMemStream;
+  std::int64_t Read(void* b, std::int64_t n) override {
+    ++Reads;
+    const std::int64_t got = TVQMemStream::Read(b, n);
+    BytesRead += got;
+    return got;
+  }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    ++Seeks;
+    return TVQMemStream::Seek(offset, origin);
+  }
+  std::int64_t Reads = 0, Seeks = 0, BytesRead = 0;
+};
+
+TEST_F(MultiImageIO, ManyPagesAreFoundByOneWalkOfTheFileAndTheViewIsLaidOutOnce) {
+  constexpr int kPages = 2000;
+  struct Case {
+    const char* name;
+    MioBytes data;
+    void (TPictoraMIO::*load)(TStream*);
+  } cases[] = {{"tiff", MioManyPageTiff(kPages), &TPictoraMIO::LoadTiff},
+               {"gif", MioCommentedGif(kPages), &TPictoraMIO::LoadGif}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMioTestView v;
+    TPictoraMIO m(nullptr);
+    m.SetAttachedMView(&v);
+    TMioCountingStream s(c.data.data(), std::int64_t(c.data.size()));
+    (m.*c.load)(&s);
+    EXPECT_FALSE(m.Aborting);
+    ASSERT_EQ(v.GetImageCount(), kPages);
+    MioExpectIndexes(m);
+    // A walk of the file for each page would read each page's blocks again
+    // for every page after it: millions of reads, and the file a thousand
+    // times. Once, it is a few reads a page, and the file once with each
+    // frame's read-ahead.
+    EXPECT_LT(s.Reads, 16 * kPages);
+    EXPECT_LT(s.Seeks, 16 * kPages);
+    EXPECT_LT(s.BytesRead, 3 * std::int64_t(c.data.size()) + std::int64_t(kPages) * 65536);
+    // Every entry went in under the load's paint lock, and the view was
+    // laid out once, at the end.
+    EXPECT_EQ(v.unlockedInserts, 0);
+    EXPECT_EQ(v.paintLocks, 0);
+    EXPECT_EQ(v.updates, 1);
+  }
+  // The TIFF pages are the file's, in order.
+  TMioTestView v;
+  TPictoraMIO m(nullptr);
+  m.SetAttachedMView(&v);
+  const MioBytes tiff = MioManyPageTiff(300);
+  TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
+  m.LoadTiff(&s);
+  ASSERT_EQ(v.GetImageCount(), 300);
+  for (int i : {0, 1, 255, 256, 299}) EXPECT_EQ(v.entries[std::size_t(i)].image->GetPixelRGB(0, 0).r, i % 256) << i;
+}
+
+TEST_F(MultiImageIO, ALoadTakesNoMoreFramesThanTheBudgetAndSaysSo) {
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxFrames = 5;
+  TVQBudgetScope scope(budget);
+  std::vector<TMioGifFrame> frames(12);
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i].colour = int(i % 4);
+  const MioBytes gif = MioGif(1, 1, 0, frames);
+  struct Case {
+    const char* name;
+    MioBytes data;
+    void (TPictoraMIO::*load)(TStream*);
+    bool aborts;
+  } cases[] = {{"tiff of 12", MioManyPageTiff(12), &TPictoraMIO::LoadTiff, true},
+               {"tiff of 5", MioManyPageTiff(5), &TPictoraMIO::LoadTiff, false},
+               {"gif of 12", gif, &TPictoraMIO::LoadGif, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMioTestView v;
+    TPictoraMIO m(nullptr);
+    m.SetAttachedMView(&v);
+    TVQMemStream s(c.data.data(), std::int64_t(c.data.size()));
+    (m.*c.load)(&s);
+    EXPECT_EQ(m.Aborting, c.aborts);
+    EXPECT_EQ(v.GetImageCount(), 5);
+  }
+  // The count a reader gives stops there too.
+  const MioBytes tiff = MioManyPageTiff(12);
+  TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
+  EXPECT_EQ(CountTiffImages(s), 5);
 }
 
 }  // namespace

@@ -926,7 +926,7 @@ TEST(J2kWrite, SameBytesAndPixelsForAnyThreadCount) {
 
 // ---- the temporary stream ------------------------------------------------------------
 
-TEST(J2kTmpStream, LivesInTheTemporaryFolderAndTakesItsFileAlong) {
+TEST(J2kTmpStream, IsMadeInTheTemporaryFolderAndLosesItsNameOnceOpen) {
   char pattern[] = "/tmp/lumiqa_j2ktmp_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string saved = TempFolder;
@@ -937,7 +937,12 @@ TEST(J2kTmpStream, LivesInTheTemporaryFolderAndTakesItsFileAlong) {
     name = s.FileName();
     EXPECT_EQ(name.rfind(TempFolder + "pictora", 0), 0u) << name;
     EXPECT_EQ(s.Write("abc", 3), 3);
-    EXPECT_TRUE(FileExists(name));
+    // Open, the file needs no name: a crash leaves nothing in the folder.
+    EXPECT_FALSE(FileExists(name));
+    char back[3] = {};
+    s.SetPosition(0);
+    EXPECT_EQ(s.Read(back, 3), 3);
+    EXPECT_EQ(std::string(back, 3), "abc");
   }
   EXPECT_FALSE(FileExists(name));
   TempFolder = saved;

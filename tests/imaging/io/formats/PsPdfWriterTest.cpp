@@ -16,11 +16,13 @@
 
 #include <vector>
 
+#include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/formats/bmpfilt_ps.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/MissingPackage.h"
@@ -264,11 +266,14 @@ TEST(PdfWriterTest, FiltersOfOneBitImages) {
   EXPECT_NE(g4.find("/DecodeParms << /K -1\n/BlackIs1 true\n/Columns 13\n/Rows 9\n/EndOfLine false\n"
                     "/Uncompressed true\n/EncodedByteAlign false\n/EndOfBlock false\n>>"),
             std::string::npos);
-  // JPEG cannot hold one bit: the rows go uncompressed.
-  p.PdfCompression = 4;
-  const std::string jpeg = PspdfPdf(b, p);
-  EXPECT_EQ(jpeg.find("DCTDecode"), std::string::npos);
-  EXPECT_NE(jpeg.find("/Length 18"), std::string::npos);  // 9 rows of 2 bytes
+  // JPEG cannot hold one bit, and no page goes uncompressed: the rows are
+  // run-length coded, as when no compression is asked for.
+  for (int compression : {4, 0}) {
+    p.PdfCompression = Byte(compression);
+    const std::string rle = PspdfPdf(b, p);
+    EXPECT_EQ(rle.find("DCTDecode"), std::string::npos);
+    EXPECT_NE(rle.find("/Filter [/RunLengthDecode ]"), std::string::npos);
+  }
 }
 
 TEST(PdfWriterTest, GreyImageIsWrittenAsRgb) {
@@ -280,7 +285,9 @@ TEST(PdfWriterTest, GreyImageIsWrittenAsRgb) {
   const std::string pdf = PspdfPdf(b, p);
   EXPECT_NE(pdf.find("/ColorSpace /DeviceRGB"), std::string::npos);
   EXPECT_NE(pdf.find("/BitsPerComponent 8"), std::string::npos);
-  EXPECT_NE(pdf.find("/Length 36"), std::string::npos);
+  // 36 bytes of black, run-length coded: runs of 128 at most, then the end.
+  EXPECT_NE(pdf.find("/Length 3\n"), std::string::npos);
+  EXPECT_NE(pdf.find(std::string("stream\n\xDD\0\x80\nendstream", 20)), std::string::npos);
 }
 
 TEST(PdfWriterTest, EachPageAddsImageContentsAndPage) {
@@ -480,6 +487,97 @@ TEST(PsPdfDocumentsTest, ComponentSavesFiles) {
   EXPECT_EQ(PspdfReadFile(base + ".pdf").rfind("%PDF-1.4", 0), 0u);
   std::remove((base + ".ps").c_str());
   std::remove((base + ".pdf").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Counts what is written through it, and the largest single write.
+struct TPspdfCountingStream : TMemoryStream {
+  std::int64_t Write(const void* buffer, std::int64_t count) override {
+    Largest = std::max(Largest, count);
+    return TMemoryStream::Write(buffer, count);
+  }
+  std::int64_t Largest = 0;
+};
+
+// The data of the first image stream of a PDF, run-length decoded.
+std::vector<Byte> PspdfDecodedImage(const std::string& pdf) {
+  std::smatch m;
+  const std::string::size_type at = pdf.find("/Subtype /Image");
+  if (at == std::string::npos) return {};
+  const std::string tail = pdf.substr(at);
+  if (!std::regex_search(tail, m, std::regex("/Length ([0-9]+)\n"))) return {};
+  const std::size_t length = std::stoul(m[1].str());
+  const std::size_t data = at + tail.find(">>\nstream\n") + 10;
+  std::vector<Byte> out;
+  for (std::size_t i = data; i < data + length;) {
+    const Byte n = Byte(pdf[i++]);
+    if (n == 128) break;
+    if (n < 128) {
+      out.insert(out.end(), pdf.begin() + std::ptrdiff_t(i), pdf.begin() + std::ptrdiff_t(i + n + 1));
+      i += n + 1u;
+    } else {
+      out.insert(out.end(), std::size_t(257 - n), Byte(pdf[i++]));
+    }
+  }
+  return out;
+}
+
+// A page far larger than a writer's blocks goes out as it is encoded: the
+// document takes its data piece by piece, no converted or coded copy of the
+// whole picture is made in memory, and it reads back the same.
+TEST(PdfWriterTest, APageIsStreamedWithoutACopyOfTheWholePicture) {
+  constexpr int kW = 1500, kH = 1100;
+  TVQBitmap grey;
+  grey.SetLocation(vqMemoryBuffer);
+  grey.Allocate(kW, kH, vqGray8);
+  std::uint32_t noise = 7;
+  for (int y = 0; y < kH; ++y) {
+    Byte* row = grey.GetScanline(y);
+    for (int x = 0; x < kW; ++x) row[x] = (x / 40 + y) % 3 ? Byte((noise = noise * 1103515245u + 12345u) >> 24) : 90;
+  }
+  TIOParamsVals p(nullptr);
+  p.PdfCompression = 0;
+  TPspdfCountingStream s;
+  TVQProgressRec progress;
+  const PictureMemoryCount before = PictureMemoryHandedOut();
+  SavePDFImage(s, &grey, p, progress);
+  const PictureMemoryCount after = PictureMemoryHandedOut();
+  // No picture-sized block (a 24-bit copy would be 4.95 MB) was taken.
+  EXPECT_LT(after.bytes - before.bytes, std::int64_t(kW) * kH);
+  // The data went out in pieces, never in one write of the whole page.
+  EXPECT_GT(s.Size(), std::int64_t(kW) * kH);
+  EXPECT_LE(s.Largest, std::int64_t(1) << 20);
+  const std::string pdf = PspdfBytes(s);
+  EXPECT_NE(pdf.find("/Filter [/RunLengthDecode ]"), std::string::npos);
+  const std::vector<Byte> rgb = PspdfDecodedImage(pdf);
+  ASSERT_EQ(rgb.size(), std::size_t(kW) * kH * 3);
+  int differ = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const Byte v = grey.GetScanline(y)[x];
+      const Byte* px = &rgb[(std::size_t(y) * kW + std::size_t(x)) * 3];
+      differ += px[0] != v || px[1] != v || px[2] != v;
+    }
+  EXPECT_EQ(differ, 0);
+}
+
+// With no temporary file to be had, the page's data waits in memory and the
+// document is the same.
+TEST(PdfWriterTest, WithoutATemporaryFolderThePageWaitsInMemory) {
+  TVQBitmap b;
+  PspdfColourImage(b);
+  TIOParamsVals p(nullptr);
+  p.PdfCompression = 0;
+  const std::string usual = PspdfWithoutDate(PspdfPdf(b, p));
+  const std::string saved = TempFolder;
+  TempFolder = "/proc/lumiqa-no-such-folder/";
+  const std::string inMemory = PspdfWithoutDate(PspdfPdf(b, p));
+  TempFolder = saved;
+  EXPECT_EQ(inMemory, usual);
+  EXPECT_EQ(PspdfDecodedImage(inMemory).size(), std::size_t(8 * 6 * 3));
 }
 
 }  // namespace

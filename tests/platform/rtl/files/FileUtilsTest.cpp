@@ -137,6 +137,20 @@ TEST_F(FileUtilsTest, FoldersAreCreatedAndRemoved) {
   EXPECT_FALSE(DirectoryExists(dir_ + "a/b/c"));
 }
 
+TEST_F(FileUtilsTest, FoldersMadeArePrivateWhateverTheUmask) {
+  struct TUmask {
+    mode_t old = ::umask(0);
+    ~TUmask() { ::umask(old); }
+  } openMask;
+  ASSERT_TRUE(ForceDirectories(dir_ + "p/q/r"));
+  ASSERT_TRUE(CreateDir(dir_ + "one"));
+  for (const char* made : {"p", "p/q", "p/q/r", "one"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir_ + made).c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+  }
+}
+
 TEST_F(FileUtilsTest, DeleteAndRename) {
   Touch("one", "1");
   Touch("two", "2");

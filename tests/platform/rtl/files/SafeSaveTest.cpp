@@ -1,6 +1,7 @@
 #include "platform/rtl/files/SafeSave.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,4 +234,39 @@ TEST_F(SafeSaveTest, ReadersRefuseWhatIsNotARegularFileWithoutBlocking) {
   EXPECT_EQ(ReadRegularFile(file, Int64(kOld.size())), kOld);
   EXPECT_THROW(ReadRegularFile(file, Int64(kOld.size()) - 1), EReadError);
   EXPECT_EQ(ReadRegularFile(Write("empty.dat", ""), 0), "");
+}
+
+// Saved through a folder's descriptor: the file lands in that folder even
+// after it was renamed and another put in its place, with the mode asked
+// for; a link there is not written through, and a name with a folder in it
+// is refused.
+TEST_F(SafeSaveTest, AtAFolderDescriptorTheFolderItselfIsWrittenWhateverItsNameNow) {
+  ASSERT_TRUE(CreateDir(Path("held")));
+  const int folder = ::open(Path("held").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::rename(Path("held").c_str(), Path("moved").c_str()), 0);
+  ASSERT_TRUE(CreateDir(Path("held")));
+  struct TUmask {
+    mode_t old = ::umask(0);
+    ~TUmask() { ::umask(old); }
+  } openMask;
+  SafeSaveFileAt(folder, "entry.dat", WriteNew, TSaveSync::Scratch, 0600);
+  EXPECT_EQ(Bytes(Path("moved/entry.dat")), kNew);
+  EXPECT_FALSE(FileExists(Path("held/entry.dat")));
+  struct stat st {};
+  ASSERT_EQ(::lstat(Path("moved/entry.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // Replaced in place of the old one, nothing else left in the folder.
+  SafeSaveFileAt(folder, "entry.dat", [](TStream& out) { out.WriteBuffer("x", 1); }, TSaveSync::Durable, 0600);
+  EXPECT_EQ(Bytes(Path("moved/entry.dat")), "x");
+  ASSERT_EQ(::symlink("entry.dat", Path("moved/link.dat").c_str()), 0);
+  EXPECT_THROW(SafeSaveFileAt(folder, "link.dat", WriteNew), ESaveError);
+  EXPECT_THROW(SafeSaveFileAt(folder, "../escape.dat", WriteNew), ESaveError);
+  EXPECT_EQ(Bytes(Path("moved/entry.dat")), "x");
+  EXPECT_FALSE(FileExists(Path("escape.dat")));
+  ::close(folder);
+  ::unlink(Path("moved/link.dat").c_str());
+  ::unlink(Path("moved/entry.dat").c_str());
+  ::rmdir(Path("moved").c_str());
+  ::rmdir(Path("held").c_str());
 }
