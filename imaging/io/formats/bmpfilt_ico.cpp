@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/base/vqzutils_progress.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-// Larger images are refused rather than allocated.
-constexpr std::int64_t kIcoMaxPixels = std::int64_t(1) << 28;
 constexpr int kIcoHeaderBytes = 6;
 constexpr int kIcoEntryBytes = 16;
 constexpr std::uint32_t kIcoInfoBytes = 40;
@@ -178,7 +177,7 @@ void IcoLoadDibEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
     width = headerWidth;
     height = headerHeight / 2;
   }
-  if (width <= 0 || height <= 0 || width * height > kIcoMaxPixels) {
+  if (!VQBudgetAllowsPixels(width, height)) {
     c.Aborting = true;
     return;
   }

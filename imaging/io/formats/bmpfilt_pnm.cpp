@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-// Larger images are refused rather than allocated.
-constexpr std::int64_t kPnmMaxPixels = std::int64_t(1) << 28;
 constexpr int kPnmMaxVal = 65535;
 // Longer tokens are consumed but not kept; no number that long is valid.
 constexpr std::size_t kPnmReadTokenKeep = 64;
@@ -142,7 +141,7 @@ void LoadPnmImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
   }
   const std::int64_t width = PnmNumber(ws, -1), height = PnmNumber(hs, -1);
   if (kind == 0 || width <= 0 || height <= 0 || maxval < 1 || maxval > kPnmMaxVal ||
-      width * height > kPnmMaxPixels) {
+      !VQBudgetAllowsPixels(width, height)) {
     abortFlag = true;
     return;
   }
@@ -370,7 +369,7 @@ void LoadWbmpImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bo
   Byte head[2] = {1, 1};
   std::int64_t width = 0, height = 0;
   if (Stream.Read(head, 2) != 2 || head[0] != 0 || head[1] != 0 || !WbmpReadInt(Stream, width) ||
-      !WbmpReadInt(Stream, height) || width * height > kPnmMaxPixels) {
+      !WbmpReadInt(Stream, height) || (width > 0 && height > 0 && !VQBudgetAllowsPixels(width, height))) {
     abortFlag = true;
     return;
   }
