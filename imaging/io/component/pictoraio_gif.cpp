@@ -52,10 +52,10 @@ void GifDrawFrame(TVQBitmap& frame, TVQBitmap& canvas, int left, int top) {
 
 bool TVQGifComposer::Add(TVQBitmap& frame, bool opaque, const TIOParamsVals& p) {
   const int fw = frame.GetWidth(), fh = frame.GetHeight();
-  int sw = p.GifWinWidth, sh = p.GifWinHeight;
+  int sw = std::max(p.GifWinWidth, fw), sh = std::max(p.GifWinHeight, fh);
   if (std::int64_t(sw) * sh > kGifWholeScreenPixels) {
-    sw = int(std::clamp<std::int64_t>(std::int64_t(p.GifXPos) + fw, 0, sw));
-    sh = int(std::clamp<std::int64_t>(std::int64_t(p.GifYPos) + fh, 0, sh));
+    sw = int(std::clamp<std::int64_t>(std::int64_t(p.GifXPos) + fw, 0, p.GifWinWidth));
+    sh = int(std::clamp<std::int64_t>(std::int64_t(p.GifYPos) + fh, 0, p.GifWinHeight));
   }
   const int cw = std::max({sw, fw, canvas_ ? canvas_->GetWidth() : 0});
   const int ch = std::max({sh, fh, canvas_ ? canvas_->GetHeight() : 0});

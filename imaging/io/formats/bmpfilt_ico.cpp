@@ -334,6 +334,8 @@ int ReadIcoCount(TStream* Stream) {
   TStreamPositionGuard guard(Stream);
   std::uint8_t header[kIcoHeaderBytes];
   if (!ReadExact(Stream, header, sizeof header)) return 0;
+  // Reserved 0, then type 1 (icon) or 2 (cursor): any other file has none.
+  if (header[0] != 0 || header[1] != 0 || (header[2] != 1 && header[2] != 2) || header[3] != 0) return 0;
   return header[4] | header[5] << 8;
 }
 

@@ -31,7 +31,7 @@ struct IniLine {
   std::string Value;
 };
 
-IniLine ClassifyLine(const std::string& raw) {
+IniLine ClassifyLine(std::string_view raw) {
   IniLine line;
   std::string s = Trim(raw);
   if (s.empty() || s[0] == ';' || s[0] == '#') return line;
@@ -131,6 +131,26 @@ struct IniModel {
     }
   }
 
+  // The same from the text itself, split as TStrings::SetText splits it:
+  // no list of every line, so a file of blank lines costs no more than its
+  // bytes.
+  void Parse(std::string_view text) {
+    Clear();
+    IniSection* current = nullptr;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string_view::npos) end = text.size();
+      if (end > start) {
+        IniLine line = ClassifyLine(text.substr(start, end - start));
+        if (line.Kind == LineKind::Section) current = &Get(line.Name);
+        else if (line.Kind == LineKind::Key && current) current->AddIfAbsent(line.Name, line.Value);
+      }
+      start = end + 1;
+      if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+  }
+
   void Emit(TStrings& out) const {
     out.BeginUpdate();
     try {
@@ -191,7 +211,6 @@ std::string ReadIniBytes(const std::string& fileName) {
 
 std::string ReadIniText(const std::string& fileName) { return DecodeText8(ReadIniBytes(fileName)); }
 
-void LoadLines(const std::string& fileName, TStrings& lines) { lines.SetText(ReadIniText(fileName)); }
 
 // Code page 936 as the format wants, unless that would lose characters:
 // such text stays UTF-8, which the reader rule reads back unchanged.
@@ -381,10 +400,8 @@ bool TCustomIniFile::ValueExists(const std::string& section, const std::string& 
 
 namespace {
 IniModel ParseFile(const std::string& fileName) {
-  TStringList lines;
-  LoadLines(fileName, lines);
   IniModel model;
-  model.Parse(lines);
+  model.Parse(std::string_view(ReadIniText(fileName)));
   return model;
 }
 
@@ -511,11 +528,7 @@ struct TMemIniFile::Data {
   IniModel Model;
 
   // Text already within the limits.
-  void Parse(const std::string& text) {
-    TStringList lines;
-    lines.SetText(text);
-    Model.Parse(lines);
-  }
+  void Parse(const std::string& text) { Model.Parse(std::string_view(text)); }
 };
 
 TMemIniFile::TMemIniFile(const std::string& fileName) : TCustomIniFile(fileName), data_(std::make_unique<Data>()) {
