@@ -17,6 +17,7 @@
 #include "platform/rtl/containers/StringList.h"
 #include "tests/platform/rtl/files/FolderFixture.h"
 #include "tests/platform/rtl/RtlTestSupport.h"
+#include "tests/support/HostileFiles.h"
 
 namespace {
 // "中文" and "确定" in UTF-8 and code page 936.
@@ -95,6 +96,16 @@ TEST_F(IniTest, EdgeCasesOfTheFormat) {
     for (const Case& c : cases)
       EXPECT_EQ(ini->ReadString(c.section, c.key, "<default>"), c.expected)
           << ini->ClassName() << " [" << c.section << "] " << c.key;
+}
+
+TEST_F(IniTest, LineBreaksOfEveryKindAndAFileOfNothingElse) {
+  const std::string mixed = Write("mixed.ini", "[a]\rx=1\n\ry=2\r\n\r\nz=3");
+  const std::string blank = Write("blank.ini", hostile::BlankLinesIni());
+  for (auto& ini : Both(mixed)) {
+    SCOPED_TRACE(ini->ClassName());
+    EXPECT_EQ(ini->ReadString("a", "x", "?") + ini->ReadString("a", "y", "?") + ini->ReadString("a", "z", "?"), "123");
+  }
+  for (auto& ini : Both(blank)) EXPECT_EQ(ini->ReadString("s", "k", "?"), "v") << ini->ClassName();
 }
 
 TEST_F(IniTest, SectionListsAndExistence) {
