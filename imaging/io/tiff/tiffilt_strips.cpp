@@ -354,8 +354,9 @@ bool TiffDataCanFill(const TTIFFVars& v) {
   const std::uint64_t pixels = std::uint64_t(std::max(v.Width, 0)) * std::uint64_t(std::max(v.Length, 0));
   if (pixels <= kTiffBeyondDataPixels) return true;
   const std::uint64_t b = std::uint64_t(bytes);
-  const std::uint64_t rowBytes =
-      (std::uint64_t(v.Width) * std::uint64_t(std::max(v.SamplesPerPixel, 1)) * std::uint64_t(std::max(v.BitsPerSample, 1)) + 7) / 8;
+  const std::uint64_t samples =
+      std::uint64_t(std::max(v.SamplesPerPixel, 1)) * std::uint64_t(std::max(v.BitsPerSample, 1));
+  const std::uint64_t rowBytes = (std::uint64_t(v.Width) * samples + 7) / 8;
   const std::uint64_t need = rowBytes * std::uint64_t(v.Length);
   switch (v.Compression) {
     case 1: return need <= b;

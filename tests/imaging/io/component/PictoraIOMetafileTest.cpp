@@ -230,17 +230,26 @@ TEST_F(IOMetafile, TheTargetKeepsWithinTheBudgetsPixelsInItsProportions) {
 }
 
 TEST_F(IOMetafile, RecordsPastTheBudgetAreNotPlayed) {
-  // Header, brush, two selections, then the rectangle: the fifth record.
-  const std::string path = Write("rect.emf", MfRectPicture(20, 20, 0, 0, 10, 10, 0x0000FF));
+  // EMF: header, brush, two selections, then the rectangle, the fifth
+  // record. WMF: brush, selection, then the rectangle, the third.
+  TWmfBuilder wmf(20, 20, 4);
+  wmf.Add(0x02FC, {0, 0xFF, 0, 0}).Add(0x012D, {0}).Add(0x041B, {18, 18, 1, 1});
+  struct Case {
+    std::string path;
+    std::uint64_t all;
+  };
+  const Case cases[] = {{Write("rect.emf", MfRectPicture(20, 20, 0, 0, 10, 10, 0x0000FF)), 5},
+                        {Write("rect.wmf", wmf.Bytes()), 3}};
   io_->SetBackground(clWhite);
-  for (auto [records, drawn] : {std::pair{std::uint64_t(4), false}, std::pair{std::uint64_t(5), true}}) {
-    TVQResourceBudget budget;
-    budget.MaxMetafileRecords = records;
-    TVQBudgetScope scope(budget);
-    io_->LoadMetafile(path, -1, -1, false);
-    EXPECT_FALSE(io_->Aborting);
-    EXPECT_EQ(Rgb(5, 5), drawn ? 0xFF0000u : 0xFFFFFFu) << records;
-  }
+  for (const Case& c : cases)
+    for (auto [records, drawn] : {std::pair{c.all - 1, false}, std::pair{c.all, true}}) {
+      TVQResourceBudget budget;
+      budget.MaxMetafileRecords = records;
+      TVQBudgetScope scope(budget);
+      io_->LoadMetafile(c.path, -1, -1, false);
+      EXPECT_FALSE(io_->Aborting);
+      EXPECT_EQ(Rgb(5, 5), drawn ? 0xFF0000u : 0xFFFFFFu) << c.path << " " << records;
+    }
 }
 
 TEST_F(IOMetafile, LoadsByNameAndByTypeRenderWithAlpha) {

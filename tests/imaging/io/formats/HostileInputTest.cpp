@@ -112,7 +112,8 @@ TEST_F(HostileInput, EveryReaderHonoursTheBudgetsPixels) {
     }
     const hostile::Bytes bytes(static_cast<const std::uint8_t*>(saved.Memory()),
                                static_cast<const std::uint8_t*>(saved.Memory()) + saved.Size());
-    for (auto [most, refused] : {std::pair{std::uint64_t(200 * 200), false}, std::pair{std::uint64_t(200 * 200 - 1), true}}) {
+    const std::uint64_t all = 200 * 200;
+    for (auto [most, refused] : {std::pair{all, false}, std::pair{all - 1, true}}) {
       TVQResourceBudget budget;
       budget.MaxPixels = most;
       TVQBudgetScope scope(budget);
