@@ -148,6 +148,26 @@ inline Bytes Wmf(int w, int h) {
   return b;
 }
 
+// A PNM header of the kind ('1' to '6') claiming w x h, and a few bytes.
+inline Bytes Pnm(char kind, int w, int h) {
+  const std::string head = std::string("P") + kind + "\n" + std::to_string(w) + " " + std::to_string(h) +
+                           (kind == '1' || kind == '4' ? "\n" : "\n255\n");
+  Bytes b(head.begin(), head.end());
+  b.insert(b.end(), 16, '1');
+  return b;
+}
+
+// A WBMP header claiming w x h (sides below 2^14), and a few bytes.
+inline Bytes Wbmp(int w, int h) {
+  Bytes b{0, 0};
+  for (int v : {w, h}) {
+    b.push_back(std::uint8_t(0x80 | (v >> 7)));
+    b.push_back(std::uint8_t(v & 0x7F));
+  }
+  b.insert(b.end(), 16, 0xFF);
+  return b;
+}
+
 // Nearly 16 MB of line breaks (the most an ini may hold) and one key at
 // the end.
 inline std::string BlankLinesIni() { return std::string((std::size_t(16) << 20) - 16, '\n') + "[s]\nk=v\n"; }

@@ -48,6 +48,8 @@ class TPnmInput {
     return buf_[at_++];
   }
   void Unget() { --at_; }
+  // Bytes left: those buffered and those the stream still holds.
+  std::int64_t Left() { return filled_ - at_ + std::max<std::int64_t>(s_.Size() - s_.Position(), 0); }
 
   // Bytes copied; fewer than n at the end of the stream.
   std::int64_t Read(Byte* out, std::int64_t n) {
@@ -155,12 +157,19 @@ void LoadPnmImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
   Params.SamplesPerPixel = kind == 3 || kind == 6 ? 3 : 1;
   if (ParamsOnly || !Bitmap) return;
   const int w = int(width), h = int(height);
-  Bitmap->Allocate(w, h, bits ? vqBits1 : vqRGB24);
-  const double per = 100.0 / h;
-  Progress.Per = per;
   const int samples = Params.SamplesPerPixel;
   const int sampleBytes = maxval > 255 ? 2 : 1;
   const std::int64_t rowBytes = kind == 4 ? (width + 7) / 8 : width * samples * sampleBytes;
+  // Raw rows are whole in the file, a text sample takes a character at
+  // least: data too short for the picture ends it short anyway, so it is
+  // refused before the picture is allocated.
+  if (in.Left() < (kind >= 4 ? rowBytes * height : width * height * samples)) {
+    abortFlag = true;
+    return;
+  }
+  Bitmap->Allocate(w, h, bits ? vqBits1 : vqRGB24);
+  const double per = 100.0 / h;
+  Progress.Per = per;
   std::vector<Byte> lut;
   if (sampleBytes == 1 && maxval != 255) {
     lut.resize(256);
@@ -382,8 +391,14 @@ void LoadWbmpImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bo
   Params.SetColorMap(nullptr, 0);
   if (ParamsOnly || !Bitmap || width == 0 || height == 0) return;
   const int h = int(height);
-  Bitmap->Allocate(int(width), h, vqBits1);
   const std::int64_t rowBytes = (width + 7) / 8;
+  // Rows the stream cannot hold end the load short: refused before the
+  // picture is allocated.
+  if (Stream.Size() - Stream.Position() < rowBytes * height) {
+    abortFlag = true;
+    return;
+  }
+  Bitmap->Allocate(int(width), h, vqBits1);
   const double per = 100.0 / h;
   Progress.Per = per;
   for (int y = 0; y < h && !abortFlag; ++y) {

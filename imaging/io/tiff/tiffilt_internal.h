@@ -52,6 +52,9 @@ struct TTIFFVars {
 // and the mask; bad data sets the abort flag.
 void TiffDecodeImage(TTIFFVars& v, TVQBitmap* Bitmap, TVQProgressRec& Progress);
 
+// Gives every strip or tile without a byte count the bytes up to the next
+// one's start (or the stream's end), so none is read past its own data.
+void TiffFillMissingCounts(TTIFFVars& v);
 // False when the strips or tiles, as far as the stream holds them, cannot
 // decode to the picture the tags claim (or are read over and over), for a
 // picture too large to fill from next to nothing.

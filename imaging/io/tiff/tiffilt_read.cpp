@@ -477,6 +477,7 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
     d.Array(325, v.TileByteCounts);
   }
   if (v.Compression == 7) d.Block(347, v.JpegTables);
+  TiffFillMissingCounts(v);
   if (!(v.Compression == 6 && v.JpegProc < 2) && !TiffDataCanFill(v)) return fail();
 
   if (!NoAlphaMask) {

@@ -28,6 +28,8 @@ constexpr std::uint64_t kTiffBeyondDataPixels = std::uint64_t(1) << 20;
 constexpr std::int64_t kTiffMostRereads = 16;
 // Most bytes one byte of data decodes to: PackBits (two bytes for 128).
 constexpr std::uint64_t kTiffPackBitsMost = 64;
+// A cut file still loads while its data holds half of its picture.
+constexpr std::uint64_t kTiffCutFileSlack = 2;
 // Zero bytes after every strip, so that a code reader looking a few bytes
 // ahead stays inside the buffer.
 constexpr int kTiffStripPad = 16;
@@ -338,6 +340,23 @@ int TiffPixelBytes(TVQPixelFormat f) {
 
 }  // namespace
 
+void TiffFillMissingCounts(TTIFFVars& v) {
+  const bool tiled = (v.TileWidth > 0 || v.TileLength > 0) && !v.TileOffsets.empty();
+  const auto& offsets = tiled ? v.TileOffsets : v.StripOffsets;
+  auto& counts = tiled ? v.TileByteCounts : v.StripByteCounts;
+  if (counts.size() >= offsets.size() && std::find(counts.begin(), counts.end(), 0u) == counts.end()) return;
+  std::vector<std::uint32_t> starts(offsets);
+  std::sort(starts.begin(), starts.end());
+  counts.resize(offsets.size(), 0);
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    const std::int64_t at = v.Base + offsets[i];
+    if (counts[i] != 0 || at >= v.End) continue;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), offsets[i]);
+    const std::int64_t end = next == starts.end() ? v.End : std::min<std::int64_t>(v.End, v.Base + *next);
+    counts[i] = std::uint32_t(std::min<std::int64_t>(end - at, UINT32_MAX));
+  }
+}
+
 bool TiffDataCanFill(const TTIFFVars& v) {
   const bool tiled = (v.TileWidth > 0 || v.TileLength > 0) && !v.TileOffsets.empty();
   const auto& offsets = tiled ? v.TileOffsets : v.StripOffsets;
@@ -353,7 +372,7 @@ bool TiffDataCanFill(const TTIFFVars& v) {
   }
   const std::uint64_t pixels = std::uint64_t(std::max(v.Width, 0)) * std::uint64_t(std::max(v.Length, 0));
   if (pixels <= kTiffBeyondDataPixels) return true;
-  const std::uint64_t b = std::uint64_t(bytes);
+  const std::uint64_t b = std::uint64_t(bytes) * kTiffCutFileSlack;
   const std::uint64_t samples =
       std::uint64_t(std::max(v.SamplesPerPixel, 1)) * std::uint64_t(std::max(v.BitsPerSample, 1));
   const std::uint64_t rowBytes = (std::uint64_t(v.Width) * samples + 7) / 8;
@@ -361,7 +380,7 @@ bool TiffDataCanFill(const TTIFFVars& v) {
   switch (v.Compression) {
     case 1: return need <= b;
     case 32773: return need / kTiffPackBitsMost <= b;
-    case 5: return need <= LzwMostOutput(bytes, 9);
+    case 5: return need <= LzwMostOutput(bytes, 9) * kTiffCutFileSlack;
     // Every coded row takes a bit at least.
     case 2:
     case 3:

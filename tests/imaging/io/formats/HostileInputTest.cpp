@@ -61,6 +61,10 @@ TEST_F(HostileInput, ClaimsTheDataCannotHoldAreRefusedBeforeAllocating) {
       {"PNG of 10000 x 10000 from a stored block", hostile::Png(10000, 10000), ioPNG},
       {"progressive JPEG of 10000 x 10000 from 16 x 16", hostile::ProgressiveJpeg(10000, 10000), ioJPEG},
       {"progressive JPEG past the budget", hostile::ProgressiveJpeg(13000, 13000), ioJPEG},
+      {"raw PNM of 10000 x 10000 from 16 bytes", hostile::Pnm('6', 10000, 10000), ioPXM},
+      {"text PNM of 10000 x 10000 from 16 bytes", hostile::Pnm('2', 10000, 10000), ioPXM},
+      {"bilevel PNM of 10000 x 10000 from 16 bytes", hostile::Pnm('4', 10000, 10000), ioPXM},
+      {"WBMP of 10000 x 10000 from 16 bytes", hostile::Wbmp(10000, 10000), ioWBMP},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
