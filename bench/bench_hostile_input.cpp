@@ -128,6 +128,14 @@ void BM_PngStoredBlock10000(benchmark::State& state) {
 }
 BENCHMARK(BM_PngStoredBlock10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_IcoPngEntry10000(benchmark::State& state) {
+  BenchLoad(state, "entry10000.ico", hostile::Ico(BenchZeroPng(10000, 10000)));
+}
+BENCHMARK(BM_IcoPngEntry10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PnmRaw10000(benchmark::State& state) { BenchLoad(state, "raw10000.ppm", hostile::Pnm('6', 10000, 10000)); }
+BENCHMARK(BM_PnmRaw10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A legitimate picture at the budget's bound: its cost is the picture's.
 void BM_PngZeros10000(benchmark::State& state) { BenchLoad(state, "zeros10000.png", BenchZeroPng(10000, 10000)); }
 BENCHMARK(BM_PngZeros10000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -104,6 +104,17 @@ inline Bytes Png(std::uint32_t w, std::uint32_t h) {
   return b;
 }
 
+// An icon file of one entry holding `entry` (a PNG stream, say).
+inline Bytes Ico(const Bytes& entry) {
+  Bytes b{0, 0, 1, 0, 1, 0, 0, 0, 0, 0};
+  Put16(b, 1);
+  Put16(b, 32);
+  Put32(b, std::uint32_t(entry.size()));
+  Put32(b, 22);
+  b.insert(b.end(), entry.begin(), entry.end());
+  return b;
+}
+
 // A progressive JPEG of 16 x 16 whose frame header claims w x h: the data
 // of one small picture under the header of a large one.
 inline Bytes ProgressiveJpeg(int w, int h) {

@@ -59,6 +59,7 @@ TEST_F(HostileInput, ClaimsTheDataCannotHoldAreRefusedBeforeAllocating) {
       {"TIFF of 10000 x 10000 from 10 bytes", hostile::Tiff(10000, 10000), ioTIFF},
       {"TIFF past the budget", hostile::Tiff(16384, 16384), ioTIFF},
       {"PNG of 10000 x 10000 from a stored block", hostile::Png(10000, 10000), ioPNG},
+      {"the same PNG as an icon's entry", hostile::Ico(hostile::Png(10000, 10000)), ioICO},
       {"progressive JPEG of 10000 x 10000 from 16 x 16", hostile::ProgressiveJpeg(10000, 10000), ioJPEG},
       {"progressive JPEG past the budget", hostile::ProgressiveJpeg(13000, 13000), ioJPEG},
       {"raw PNM of 10000 x 10000 from 16 bytes", hostile::Pnm('6', 10000, 10000), ioPXM},
