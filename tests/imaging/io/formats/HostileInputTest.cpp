@@ -83,6 +83,13 @@ TEST_F(HostileInput, AHugeGifScreenIsComposedOnlyAsFarAsItsFramesReach) {
   EXPECT_EQ(wide.width, 1);
   EXPECT_EQ(wide.height, 4096);
   EXPECT_LT(wide.pictureBytes, std::int64_t(1) << 20);
+  // A screen of 16384 x 4 with frames of 4 x 16384: together 2^28 pixels,
+  // apart 2^16 each: a slow input of the GIF fuzz target, kept in its seeds.
+  const THostileLoad crossed = HostileLoad(hostile::Gif(16384, 4, 4, 16384, 2), ioGIF);
+  EXPECT_FALSE(crossed.aborted);
+  EXPECT_EQ(crossed.width, 4);
+  EXPECT_EQ(crossed.height, 16384);
+  EXPECT_LT(crossed.pictureBytes, std::int64_t(1) << 20);
   // A screen of 3000 x 3000 with frames of 10 x 10 at (5, 7).
   const THostileLoad big = HostileLoad(hostile::Gif(3000, 3000, 10, 10, 2, 5, 7), ioGIF);
   EXPECT_FALSE(big.aborted);
