@@ -157,4 +157,13 @@ void BM_IniBlankLines(benchmark::State& state) {
 }
 BENCHMARK(BM_IniBlankLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A write rewrites the file keeping every other line's bytes.
+void BM_IniBlankLinesWrite(benchmark::State& state) {
+  const std::string text = hostile::BlankLinesIni();
+  const std::string path = BenchWriteFile("blankw.ini", hostile::Bytes(text.begin(), text.end()));
+  BenchInChild(state, text.size(), [&] { TIniFile(path).WriteString("s", "k", "w"); });
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_IniBlankLinesWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
