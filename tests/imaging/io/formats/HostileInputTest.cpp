@@ -112,6 +112,7 @@ TEST_F(HostileInput, EveryReaderHonoursTheBudgetsPixels) {
   const std::pair<int, const char*> formats[] = {
       {ioBMP, "BMP"},   {ioPNG, "PNG"}, {ioJPEG, "JPEG"}, {ioTIFF, "TIFF"}, {ioGIF, "GIF"},  {ioPCX, "PCX"},
       {ioDCX, "DCX"},   {ioTGA, "TGA"}, {ioPXM, "PNM"},   {ioWBMP, "WBMP"}, {ioJ2K, "J2K"},  {ioJP2, "JP2"},
+      {ioICO, "ICO"},
   };
   for (auto [type, name] : formats) {
     SCOPED_TRACE(name);
@@ -119,6 +120,8 @@ TEST_F(HostileInput, EveryReaderHonoursTheBudgetsPixels) {
     {
       TPictoraIO io(nullptr);
       io.SetAttachedBitmap(&picture);
+      io.Parameters()->IcoSizes[0] = {200, 200};
+      io.Parameters()->IcoBitCounts[0] = 24;
       io.SaveToStreamFormat(&saved, type);
       ASSERT_FALSE(io.Aborting);
     }
