@@ -63,9 +63,12 @@ bool LoadJpeg(TBitmap& bitmap, const std::string& fileName, std::uint64_t maxPix
   TJpegDecodeOptions options;
   // The working picture is 24-bit: grey files are decoded as such.
   options.Colour = true;
-  // libjpeg's own work area (twice the samples for progressive files, plus
-  // row padding) is bounded here; the pixels exactly below.
-  options.MaxBytes = std::min(DefaultPictureBudget, maxPixels * 6 + (std::uint64_t(1) << 20));
+  // The pixel rule from the frame header, before any scan is read; within
+  // it, libjpeg's work area is whatever such a picture needs: a progressive
+  // file keeps 16-bit coefficients of up to four components (8 bytes a
+  // pixel), plus row padding.
+  options.MaxPixels = maxPixels;
+  options.MaxBytes = maxPixels * 8 + (std::uint64_t(16) << 20);
   return DecodeJpegInto(read, options, [&bitmap, maxPixels](int width, int height, int bitCount) {
            if (std::uint64_t(width) * std::uint64_t(height) > maxPixels)
              throw EPictureTooLarge("JPEG image is larger than the picture budget");

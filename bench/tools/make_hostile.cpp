@@ -6,16 +6,21 @@
 // rle12000x14000.bmp 8-bit run-length BMP of 12000 x 14000, a few runs
 // prog999_8192.jpg   progressive JPEG of 999 scans, 8192 x 8192, flat
 // prog999_13000.jpg  the same at 13000 x 13000
+// and the small claims of tests/support/HostileFiles.h (GIF, TIFF, PNG,
+// progressive JPEG, WMF), as the fuzz seeds keep them.
 // libjpeg is used directly: the project's encoder has no scan scripts, and
 // this tool is not part of the program.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+
+#include "tests/support/HostileFiles.h"
 
 namespace {
 
@@ -141,5 +146,20 @@ int main(int argc, char** argv) {
   ok = WriteRleBmp(dir + "rle12000x14000.bmp", 12000, 14000) && ok;
   ok = WriteJpeg(dir + "prog999_8192.jpg", 8192, 8192, false, true) && ok;
   ok = WriteJpeg(dir + "prog999_13000.jpg", 13000, 13000, false, true) && ok;
+  const std::pair<const char*, hostile::Bytes> small[] = {
+      {"hostile_frame16384.gif", hostile::Gif(16384, 16384, 16384, 16384)},
+      {"hostile_frame10000.gif", hostile::Gif(10000, 10000, 10000, 10000)},
+      {"hostile_screen65304.gif", hostile::Gif(65304, 0, 1, 4096, 2)},
+      {"hostile_strip10000.tif", hostile::Tiff(10000, 10000)},
+      {"hostile_stored10000.png", hostile::Png(10000, 10000)},
+      {"hostile_prog10000.jpg", hostile::ProgressiveJpeg(10000, 10000)},
+      {"hostile_prog13000.jpg", hostile::ProgressiveJpeg(13000, 13000)},
+      {"hostile_box.wmf", hostile::Wmf(32000, 32000)},
+  };
+  for (const auto& [name, bytes] : small) {
+    FILE* f = std::fopen((dir + name).c_str(), "wb");
+    ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && ok;
+    if (f) std::fclose(f);
+  }
   return ok ? 0 : 1;
 }

@@ -300,6 +300,14 @@ void GifLzwDecode(TStream* Stream, int Height, int Width, void* Data, bool Inter
   if (GifDecodeCodes(buf.data(), size, codeSize, sink) == TGifDecodeEnd::Refused) Stream->Seek(start, soBeginning);
 }
 
+std::uint64_t LzwMostOutput(std::int64_t DataBytes, int MinCodeBits) {
+  if (DataBytes <= 0) return 0;
+  constexpr std::uint64_t kLongest = 4096;
+  const std::uint64_t codes = std::uint64_t(DataBytes) * 8 / std::uint64_t(std::max(MinCodeBits, 1));
+  if (codes <= kLongest) return codes * (codes + 1) / 2;
+  return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
+}
+
 void GifLzwEncode(TStream* Stream, int Height, int Width, int BitsPerPixel, const void* Data, bool Interlaced) {
   auto e = std::make_unique<TGifEncoder>();
   const int codeSize = std::clamp(BitsPerPixel, 2, 8);

@@ -15,6 +15,11 @@
 // remains) puts the stream back where it was. Data that runs out early
 // leaves the remaining pixels as they were.
 void GifLzwDecode(TStream* Stream, int Height, int Width, void* Data, bool Interlaced);
+// The most symbols DataBytes of LZW data (GIF or TIFF) can decode to when
+// every code takes at least MinCodeBits: the k-th code of a stream gives at
+// most k symbols (each table entry is one longer than the entry it grew
+// from) and never more than the 4096 a full table holds.
+std::uint64_t LzwMostOutput(std::int64_t DataBytes, int MinCodeBits);
 // Writes the code-size byte (BitsPerPixel, at least 2), the data sub-blocks
 // and the terminator. Short writes are the caller's to notice.
 void GifLzwEncode(TStream* Stream, int Height, int Width, int BitsPerPixel, const void* Data, bool Interlaced);

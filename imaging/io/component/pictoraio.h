@@ -142,8 +142,10 @@ class TPictoraIO : public TComponent {
   virtual void SaveImageAsText(const std::string& FileName, int FileType, Byte Kind);
   // A WMF or EMF rendered at Width x Height (a negative side keeps the
   // picture's proportions, both negative its own size; sides are limited
-  // to 16000), on Background; WithAlpha makes what the picture leaves
-  // undrawn transparent.
+  // to 16000 and the picture to the budget's pixels, proportions kept), on
+  // Background; WithAlpha makes what the picture leaves undrawn
+  // transparent. A file that cannot be read ends with the abort flag; the
+  // budget's MaxMetafileRecords bounds the records played.
   virtual void LoadMetafile(const std::string& FileName, int Width, int Height, bool WithAlpha);
   // Always synchronous, as the memory is the caller's only while it runs.
   virtual void LoadFromBuffer(const void* Buffer, std::int64_t Size, int FileType);

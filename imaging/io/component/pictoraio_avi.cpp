@@ -2,10 +2,12 @@
 // component keeps one file, its first video stream and a frame reader open
 // between OpenAviFile and CloseAviFile.
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/colour/pictoraproc_frames.h"
 #include "imaging/core/raster/vqzutils_dib.h"
 #include "imaging/io/component/pictoraio.h"
@@ -99,6 +101,9 @@ bool TPictoraIO::LoadAviFrame(int Index) {
         // table's length and the rows' size.
         const TVQDibHeader h = ReadDibHeader(frame, VQDibHeaderSize);
         const std::size_t length = VQDibHeaderSize + std::size_t(h.ClrUsed) * 4 + h.SizeImage;
+        // A frame past the budget is not copied into a picture.
+        if (!VQBudgetAllowsPixels(h.Width, std::abs(std::int64_t(h.Height))))
+          throw EInvalidGraphic("AVI frame past the budget");
         TVQDibbitmap dib;
         const int bits = DibToBitmap(frame, length, &dib);
         if (dib.GetWidth() > 0 && dib.GetHeight() > 0) {

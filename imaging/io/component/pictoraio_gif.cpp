@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/core/raster/vqzutils_pixelrows.h"
@@ -51,10 +52,14 @@ void GifDrawFrame(TVQBitmap& frame, TVQBitmap& canvas, int left, int top) {
 
 bool TVQGifComposer::Add(TVQBitmap& frame, bool opaque, const TIOParamsVals& p) {
   const int fw = frame.GetWidth(), fh = frame.GetHeight();
-  const int cw = std::max(p.GifWinWidth, fw), ch = std::max(p.GifWinHeight, fh);
-  if (std::int64_t(std::max(cw, canvas_ ? canvas_->GetWidth() : 0)) * std::max(ch, canvas_ ? canvas_->GetHeight() : 0) >
-      kGifMaxCanvasPixels)
-    return false;
+  int sw = std::max(p.GifWinWidth, fw), sh = std::max(p.GifWinHeight, fh);
+  if (std::int64_t(sw) * sh > kGifWholeScreenPixels) {
+    sw = int(std::clamp<std::int64_t>(std::int64_t(p.GifXPos) + fw, 0, p.GifWinWidth));
+    sh = int(std::clamp<std::int64_t>(std::int64_t(p.GifYPos) + fh, 0, p.GifWinHeight));
+  }
+  const int cw = std::max({sw, fw, canvas_ ? canvas_->GetWidth() : 0});
+  const int ch = std::max({sh, fh, canvas_ ? canvas_->GetHeight() : 0});
+  if (!VQBudgetAllowsPixels(cw, ch)) return false;
   const TColor background = GifColorOf(p.GifBackground);
   if (canvas_ && prevDisposal_ == 2 && prevW_ > 0 && prevH_ > 0) {
     canvas_->FillRect(prevX_, prevY_, prevX_ + prevW_ - 1, prevY_ + prevH_ - 1, background);
@@ -125,13 +130,6 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
     std::unique_ptr<TVQMask> mask = std::move(args.Mask);
     ApplyDefaultDpi();
     if (Aborting) break;
-    const int fw = frame->GetWidth(), fh = frame->GetHeight();
-    const int cw = std::max(p.GifWinWidth, fw), ch = std::max(p.GifWinHeight, fh);
-    // A screen no frame fills is not allocated past the frames' own cap.
-    if (std::int64_t(cw) * ch > kGifMaxCanvasPixels) {
-      Aborting = true;
-      break;
-    }
     // An opaque frame needs no alpha channel of its own: drawn, it covers
     // its place and makes it opaque, as all 255 would.
     const bool opaque = !mask || mask->Full;

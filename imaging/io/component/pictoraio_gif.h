@@ -8,8 +8,10 @@
 
 class TIOParamsVals;
 
-// The largest logical screen composed; a larger one is bad input.
-constexpr std::int64_t kGifMaxCanvasPixels = std::int64_t(1) << 28;
+// A logical screen up to this size is composed whole, as a viewer shows
+// it; a larger one only as far as the frames drawn so far reach, so a screen
+// a file merely claims costs nothing.
+constexpr std::int64_t kGifWholeScreenPixels = std::int64_t(1) << 22;
 
 // A 24-bit canvas with its alpha channel, whatever the frames' own formats,
 // so a two-colour or paletted frame amid others does not restart the
@@ -18,10 +20,11 @@ constexpr std::int64_t kGifMaxCanvasPixels = std::int64_t(1) << 28;
 class TVQGifComposer {
  public:
   // Draws the frame at the block's GifXPos and GifYPos over the canvas
-  // (grown to GifWinWidth x GifWinHeight and the frame's size first). An
-  // opaque frame's alpha channel is not read; another's 0 values leave the
-  // canvas's pixels. False, with nothing drawn, when the canvas would grow
-  // past kGifMaxCanvasPixels.
+  // (grown to the frame's size and to GifWinWidth x GifWinHeight, or for a
+  // screen past kGifWholeScreenPixels to the part of it the frame reaches).
+  // An opaque frame's alpha channel is not read; another's 0 values leave
+  // the canvas's pixels. False, with nothing drawn, when the canvas would
+  // grow past the resource budget's pixels.
   bool Add(TVQBitmap& frame, bool opaque, const TIOParamsVals& params);
   // The picture so far; nil before the first frame.
   TVQBitmap* Canvas() const { return canvas_.get(); }

@@ -4,9 +4,11 @@
 // onto a key colour finds those pixels; the player draws without
 // anti-aliasing, so each pixel is either the key or drawn.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_dib.h"
 #include "imaging/io/component/pictoraio.h"
@@ -23,8 +25,9 @@ constexpr std::int64_t kMetafileMaxSide = 16000;
 constexpr TColor kMetafileKeyColor = 0x010203;
 
 // The image size for the caller's Width and Height (negative: keep the
-// picture's proportions), limited to kMetafileMaxSide. 64-bit throughout,
-// and the picture's own size is known to be above 0 here.
+// picture's proportions), limited to kMetafileMaxSide and to the budget's
+// pixels, proportions kept. 64-bit throughout, and the picture's own size
+// is known to be above 0 here.
 void MetafileTargetSize(std::int64_t mw, std::int64_t mh, int Width, int Height, std::int64_t& w, std::int64_t& h) {
   if (Width >= 0 && Height >= 0) {
     w = Width;
@@ -47,6 +50,14 @@ void MetafileTargetSize(std::int64_t mw, std::int64_t mh, int Width, int Height,
       h = h * kMetafileMaxSide / w;
       w = kMetafileMaxSide;
     }
+  }
+  const std::uint64_t most = VQResourceBudget().MaxPixels;
+  if (w > 0 && h > 0 && !VQBudgetAllowsPixels(w, h)) {
+    const double scale = std::sqrt(double(most) / (double(w) * double(h)));
+    w = std::max<std::int64_t>(1, std::int64_t(double(w) * scale));
+    h = std::max<std::int64_t>(1, std::int64_t(double(h) * scale));
+    // Rounding may leave the product a row or column over.
+    while (!VQBudgetAllowsPixels(w, h) && (w > 1 || h > 1)) (w >= h ? w : h) -= 1;
   }
 }
 
@@ -93,11 +104,12 @@ void TPictoraIO::LoadMetafile(const std::string& FileName, int Width, int Height
   try {
     metafile->LoadFromFile(FileName);
   } catch (...) {
-    // The finishing events must not see a failed load as a success.
+    // A damaged file ends with the abort flag, as every other format does.
     Aborting = true;
     DoFinishWork();
-    throw;
+    return;
   }
+  metafile->MaxRecords = VQResourceBudget().MaxMetafileRecords;
   std::int64_t w = 0, h = 0;
   if (metafile->Width() > 0 && metafile->Height() > 0)
     MetafileTargetSize(metafile->Width(), metafile->Height(), Width, Height, w, h);
@@ -137,7 +149,7 @@ void TPictoraIO::LoadMetafile(const std::string& FileName, int Width, int Height
   } catch (...) {
     Aborting = true;
     DoFinishWork();
-    throw;
+    return;
   }
   metafile.reset();
   FinishLoad();

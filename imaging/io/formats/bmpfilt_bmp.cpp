@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzutils_containers.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/colour/neurquant.h"
 #include "imaging/core/colour/pictoraproc_bitdepth.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-// Larger images are refused rather than allocated.
-constexpr std::int64_t kBmpMaxPixels = std::int64_t(1) << 28;
 constexpr int kBmpFileHeaderSize = 14;
 constexpr int kBmpCoreSize = 12;
 constexpr int kBmpInfoSize = 40;
@@ -231,7 +230,7 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
   }
   std::int64_t rleLength = size >= 1 ? size - (Stream.Position() - start) : std::int64_t(imageSize);
   rleLength = std::clamp<std::int64_t>(rleLength, 0, std::max<std::int64_t>(0, streamSize - Stream.Position()));
-  if (width < 0 || width * height > kBmpMaxPixels) {
+  if (width < 0 || (width > 0 && height > 0 && !VQBudgetAllowsPixels(width, height))) {
     abortFlag = true;
     return;
   }

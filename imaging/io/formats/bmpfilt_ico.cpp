@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/base/vqzutils_progress.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-// Larger images are refused rather than allocated.
-constexpr std::int64_t kIcoMaxPixels = std::int64_t(1) << 28;
 constexpr int kIcoHeaderBytes = 6;
 constexpr int kIcoEntryBytes = 16;
 constexpr std::uint32_t kIcoInfoBytes = 40;
@@ -178,7 +177,7 @@ void IcoLoadDibEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
     width = headerWidth;
     height = headerHeight / 2;
   }
-  if (width <= 0 || height <= 0 || width * height > kIcoMaxPixels) {
+  if (!VQBudgetAllowsPixels(width, height)) {
     c.Aborting = true;
     return;
   }
@@ -335,6 +334,8 @@ int ReadIcoCount(TStream* Stream) {
   TStreamPositionGuard guard(Stream);
   std::uint8_t header[kIcoHeaderBytes];
   if (!ReadExact(Stream, header, sizeof header)) return 0;
+  // Reserved 0, then type 1 (icon) or 2 (cursor): any other file has none.
+  if (header[0] != 0 || header[1] != 0 || (header[2] != 1 && header[2] != 2) || header[3] != 0) return 0;
   return header[4] | header[5] << 8;
 }
 

@@ -13,7 +13,8 @@ class TVQMask;
 struct TVQProgressRec;
 
 // The image count of the directory at the stream's position (0 when the
-// stream is shorter than the header); the position is restored.
+// stream is shorter than the header or is no icon or cursor); the position
+// is restored.
 int ReadIcoCount(TStream* Stream);
 
 // Reads directory entry IcoImageIndex of an icon file at the stream's

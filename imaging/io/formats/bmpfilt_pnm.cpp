@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-// Larger images are refused rather than allocated.
-constexpr std::int64_t kPnmMaxPixels = std::int64_t(1) << 28;
 constexpr int kPnmMaxVal = 65535;
 // Longer tokens are consumed but not kept; no number that long is valid.
 constexpr std::size_t kPnmReadTokenKeep = 64;
@@ -49,6 +48,8 @@ class TPnmInput {
     return buf_[at_++];
   }
   void Unget() { --at_; }
+  // Bytes left: those buffered and those the stream still holds.
+  std::int64_t Left() { return filled_ - at_ + std::max<std::int64_t>(s_.Size() - s_.Position(), 0); }
 
   // Bytes copied; fewer than n at the end of the stream.
   std::int64_t Read(Byte* out, std::int64_t n) {
@@ -143,7 +144,7 @@ void LoadPnmImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
   }
   const std::int64_t width = PnmNumber(ws, -1), height = PnmNumber(hs, -1);
   if (kind == 0 || width <= 0 || height <= 0 || maxval < 1 || maxval > kPnmMaxVal ||
-      width * height > kPnmMaxPixels) {
+      !VQBudgetAllowsPixels(width, height)) {
     abortFlag = true;
     return;
   }
@@ -157,12 +158,19 @@ void LoadPnmImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
   Params.SamplesPerPixel = kind == 3 || kind == 6 ? 3 : 1;
   if (ParamsOnly || !Bitmap) return;
   const int w = int(width), h = int(height);
-  Bitmap->Allocate(w, h, bits ? vqBits1 : vqRGB24);
-  const double per = 100.0 / h;
-  Progress.Per = per;
   const int samples = Params.SamplesPerPixel;
   const int sampleBytes = maxval > 255 ? 2 : 1;
   const std::int64_t rowBytes = kind == 4 ? (width + 7) / 8 : width * samples * sampleBytes;
+  // Raw rows are whole in the file, a text sample takes a character at
+  // least: data too short for the picture ends it short anyway, so it is
+  // refused before the picture is allocated.
+  if (in.Left() < (kind >= 4 ? rowBytes * height : width * height * samples)) {
+    abortFlag = true;
+    return;
+  }
+  Bitmap->Allocate(w, h, bits ? vqBits1 : vqRGB24);
+  const double per = 100.0 / h;
+  Progress.Per = per;
   std::vector<Byte> lut;
   if (sampleBytes == 1 && maxval != 255) {
     lut.resize(256);
@@ -374,7 +382,7 @@ void LoadWbmpImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bo
   Byte head[2] = {1, 1};
   std::int64_t width = 0, height = 0;
   if (Stream.Read(head, 2) != 2 || head[0] != 0 || head[1] != 0 || !WbmpReadInt(Stream, width) ||
-      !WbmpReadInt(Stream, height) || width * height > kPnmMaxPixels) {
+      !WbmpReadInt(Stream, height) || (width > 0 && height > 0 && !VQBudgetAllowsPixels(width, height))) {
     abortFlag = true;
     return;
   }
@@ -392,8 +400,14 @@ void LoadWbmpImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bo
     return;
   }
   const int h = int(height);
-  Bitmap->Allocate(int(width), h, vqBits1);
   const std::int64_t rowBytes = (width + 7) / 8;
+  // Rows the stream cannot hold end the load short: refused before the
+  // picture is allocated.
+  if (Stream.Size() - Stream.Position() < rowBytes * height) {
+    abortFlag = true;
+    return;
+  }
+  Bitmap->Allocate(int(width), h, vqBits1);
   const double per = 100.0 / h;
   Progress.Per = per;
   for (int y = 0; y < h && !abortFlag; ++y) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/colour/neurquant.h"
 #include "imaging/core/colour/pictoraproc_bitdepth.h"
@@ -17,8 +18,10 @@
 
 namespace {
 
-// Larger frames are refused rather than allocated.
-constexpr std::int64_t kGifMaxPixels = std::int64_t(1) << 28;
+// A frame may claim more pixels than its data can decode to (the rest
+// stays index 0, as for a cut file) while it is this small; a larger one is
+// refused before anything the size of its claim is allocated.
+constexpr std::uint64_t kGifFrameBeyondData = std::uint64_t(1) << 20;
 constexpr int kGifHeaderSize = 13;
 constexpr int kGifDescriptorSize = 9;
 constexpr std::uint8_t kGifExtension = 0x21;  // '!'
@@ -99,7 +102,16 @@ void GifScan(TStream& Stream, TGifStreamIndex& ix) {
         // byte; Read into a scratch block instead.
         std::uint8_t scratch[768];
         if (table) in.Read(scratch, table);
-        if (in.ReadByte(codeSize)) in.SkipSubBlocks();
+        pending.Left = GifU16(d);
+        pending.Top = GifU16(d + 2);
+        pending.Width = GifU16(d + 4);
+        pending.Height = GifU16(d + 6);
+        if (in.ReadByte(codeSize)) {
+          pending.CodeSize = codeSize;
+          const std::int64_t data = in.Position();
+          in.SkipSubBlocks();
+          pending.DataBytes = in.Position() - data;
+        }
         ix.Frames.push_back(pending);
         pending = {};
       }
@@ -199,7 +211,9 @@ void LoadGifImage(TStream& Stream, TVQBitmap* Bitmap, int& FrameCount, bool NoAl
     std::vector<std::uint8_t> indices;
     if (!ParamsOnly) {
       // An empty or oversized frame has no picture to give.
-      if (width == 0 || height == 0 || std::int64_t(width) * height > kGifMaxPixels) {
+      const std::uint64_t area = std::uint64_t(width) * std::uint64_t(height);
+      if (!VQBudgetAllowsPixels(width, height) ||
+          (area > kGifFrameBeyondData && area > LzwMostOutput(f.DataBytes, f.CodeSize + 1))) {
         fail();
       } else {
         indices.assign(std::size_t(width) * height, 0);

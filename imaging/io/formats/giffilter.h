@@ -25,6 +25,11 @@ struct TGifStreamIndex {
     std::uint8_t ControlFlags = 0;
     std::uint16_t Delay = 0;
     std::uint8_t TransparentIndex = 0;
+    // Where the frame lies on the logical screen, its code size and the
+    // bytes of its LZW data (sub-block lengths counted).
+    std::uint16_t Left = 0, Top = 0, Width = 0, Height = 0;
+    std::uint8_t CodeSize = 0;
+    std::int64_t DataBytes = 0;
   };
   struct TComment {
     int Frame = 0;  // frames seen before it

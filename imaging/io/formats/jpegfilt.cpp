@@ -1,11 +1,13 @@
 // Reading half of the JPEG filter, the error manager and the JPEG slot.
 #include "imaging/io/formats/jpegfilt.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/metadata/vqzutils_annot.h"
 #include "imaging/core/metadata/vqzutils_metadata.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
@@ -151,14 +153,22 @@ void JpegrSetSource(jpeg_decompress_struct& cinfo, TJpegrSource& s, TStream* str
 
 // ---- reader ---------------------------------------------------------------------
 
-// Decoded pictures past this are refused before anything is allocated.
-constexpr std::uint64_t kJpegrMaxPixels = std::uint64_t(1) << 28;
 // The codec's own memory (the coefficients of a progressive picture): past
-// this the codec fails instead of growing.
+// this the codec fails instead of growing. Within it, 8 bytes a pixel of
+// the budget's largest picture: four components of 16-bit coefficients.
 constexpr long kJpegrMaxCodecMemory = 1L << 31;
+constexpr std::uint64_t kJpegrCodecBytesPerPixel = 8;
+constexpr std::uint64_t kJpegrCodecSlack = std::uint64_t(16) << 20;
 // Each scan of a progressive file is a pass over the coefficients; a file of
-// thousands of tiny scans would decode for hours.
+// thousands of tiny scans would decode for hours. Scans are counted, and
+// weighed by the share of the picture's blocks they cover: common files
+// need 4 to 10 passes.
 constexpr int kJpegrMaxScans = 1000;
+constexpr double kJpegrMaxScanPasses = 64;
+// Every 8 x 8 block of every component takes a bit of data at least; a
+// picture up to this size may claim more than its data holds (a cut file,
+// shown grey past its end), a larger one is refused.
+constexpr std::uint64_t kJpegrBeyondDataPixels = std::uint64_t(1) << 20;
 
 constexpr int kJpegrColorSpaceRGB = 0, kJpegrColorSpaceGrey = 1, kJpegrColorSpaceYCbCr = 2,
               kJpegrColorSpaceCMYK = 3, kJpegrColorSpaceYCCK = 4;
@@ -180,11 +190,31 @@ struct TJpegrState {
   // The profile libjpeg assembled from the APP2 chunks (malloc'ed).
   JOCTET* icc = nullptr;
   unsigned int iccLength = 0;
+  // Scans weighed so far (JpegrMonitor).
+  int scanSeen = 0;
+  double scanPasses = 0;
 };
+
+// The blocks of all components: the coefficients a progressive picture
+// holds, and the bits its data needs at least.
+std::uint64_t JpegrBlocks(const jpeg_decompress_struct& ci) {
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < ci.num_components; ++i)
+    blocks += std::uint64_t(ci.comp_info[i].width_in_blocks) * ci.comp_info[i].height_in_blocks;
+  return blocks;
+}
 
 extern "C" void JpegrMonitor(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > kJpegrMaxScans) {
+  auto* s = static_cast<TJpegrState*>(d->client_data);
+  if (s && d->input_scan_number != s->scanSeen) {
+    s->scanSeen = d->input_scan_number;
+    std::uint64_t scanBlocks = 0;
+    for (int i = 0; i < d->comps_in_scan; ++i)
+      scanBlocks += std::uint64_t(d->cur_comp_info[i]->width_in_blocks) * d->cur_comp_info[i]->height_in_blocks;
+    s->scanPasses += double(scanBlocks) / double(std::max<std::uint64_t>(JpegrBlocks(*d), 1));
+  }
+  if (d->input_scan_number > kJpegrMaxScans || (s && s->scanPasses > kJpegrMaxScanPasses)) {
     auto* e = reinterpret_cast<TJpegFiltError*>(cinfo->err);
     if (e->aborting) *e->aborting = true;
     e->errorCode = -1;
@@ -196,7 +226,9 @@ bool JpegrCreate(TJpegrState& s) {
   if (setjmp(s.err.jump)) return false;
   jpeg_create_decompress(&s.cinfo);
   s.created = true;
-  s.cinfo.mem->max_memory_to_use = kJpegrMaxCodecMemory;
+  s.cinfo.mem->max_memory_to_use = long(std::min<std::uint64_t>(
+      kJpegrMaxCodecMemory, VQResourceBudget().MaxPixels * kJpegrCodecBytesPerPixel + kJpegrCodecSlack));
+  s.cinfo.client_data = &s;
   s.monitor.progress_monitor = JpegrMonitor;
   s.cinfo.progress = &s.monitor;
   return true;
@@ -227,6 +259,18 @@ bool JpegrCalcOutput(TJpegrState& s) {
   if (setjmp(s.err.jump)) return false;
   jpeg_calc_output_dimensions(&s.cinfo);
   return true;
+}
+
+// False when the picture is past the budget, or larger than the data left
+// in the stream can hold.
+bool JpegrWithinBounds(TJpegrState& s, TStream* stream) {
+  const jpeg_decompress_struct& ci = s.cinfo;
+  if (!VQBudgetAllowsPixels(ci.output_width, ci.output_height)) return false;
+  if (std::uint64_t(ci.image_width) * ci.image_height <= kJpegrBeyondDataPixels) return true;
+  const std::int64_t size = stream->Size(), at = stream->Position();
+  if (size < 0 || at < 0) return true;
+  const std::uint64_t left = std::uint64_t(std::max<std::int64_t>(size - at, 0)) + ci.src->bytes_in_buffer;
+  return JpegrBlocks(ci) / 8 <= left;
 }
 
 bool JpegrStart(TJpegrState& s) {
@@ -409,8 +453,7 @@ void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, b
         Params.Height = std::int32_t(s.cinfo.output_height);
       }
     } else if (ok) {
-      ok = JpegrCalcOutput(s) &&
-           std::uint64_t(s.cinfo.output_width) * s.cinfo.output_height <= kJpegrMaxPixels && Bitmap;
+      ok = JpegrCalcOutput(s) && JpegrWithinBounds(s, Stream) && Bitmap;
       if (ok) ok = JpegrStart(s) && !*aborting;
       if (ok) {
         Params.Width = std::int32_t(s.cinfo.output_width);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/colour/neurquant.h"
 #include "imaging/core/colour/pictoraproc_bitdepth.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-// Larger images are refused rather than allocated.
-constexpr std::int64_t kPcxMaxPixels = std::int64_t(1) << 28;
 constexpr int kPcxHeaderSize = 128;
 constexpr int kPcxPaletteSize = 768;
 constexpr Byte kPcxManufacturer = 10;
@@ -232,7 +231,7 @@ void PcxLoad(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool Par
     return;
   }
   // Lines shorter than the width, or a palette that would overlap the header.
-  if (width <= 0 || height <= 0 || width * height > kPcxMaxPixels || bpl < (width * bits + 7) / 8 ||
+  if (!VQBudgetAllowsPixels(width, height) || bpl < (width * bits + 7) / 8 ||
       (indexBits == 8 && DataSize < kPcxHeaderSize + kPcxPaletteSize)) {
     abortFlag = true;
     return;

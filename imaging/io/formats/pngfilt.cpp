@@ -2,12 +2,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
@@ -17,7 +19,10 @@ namespace {
 
 // Sides and chunk sizes past these are refused before anything is allocated.
 constexpr png_uint_32 kPngrMaxSide = 65535;
-constexpr std::uint64_t kPngrMaxPixels = std::uint64_t(1) << 28;
+// Deflate gives at most 1032 bytes for one byte of data (258-byte matches
+// in codes of under two bits): a header whose rows need more than that of
+// the bytes left is a claim the file cannot hold.
+constexpr std::uint64_t kPngrMostInflate = 1032;
 constexpr png_alloc_size_t kPngrMaxChunk = png_alloc_size_t(8) << 20;
 
 // Chunks libpng would otherwise decode (and, for zTXt and iCCP, inflate);
@@ -74,6 +79,18 @@ Byte PngrTo8(png_uint_16 v, int depth) {
   return Byte(std::min<int>(v, top) * 255 / top);
 }
 
+// The rows before filtering take height x (1 + row bytes) inflated bytes
+// (interlaced ones a little more): no fewer can come from the bytes left.
+bool PngrDataCanHold(TPngrState& s) {
+  const std::int64_t size = s.stream->Size(), at = s.stream->Position();
+  if (size < 0 || at < 0) return true;
+  const std::uint64_t left = std::uint64_t(std::max<std::int64_t>(size - at, 0));
+  const int channels = png_get_channels(s.png, s.info);
+  const std::uint64_t rowBytes = (std::uint64_t(s.width) * std::uint64_t(channels) * std::uint64_t(s.bitDepth) + 7) / 8;
+  const std::uint64_t raw = std::uint64_t(s.height) * (rowBytes + 1);
+  return raw / kPngrMostInflate <= left;
+}
+
 bool PngrHeader(TPngrState& s) {
   s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, PngrError, PngrWarning);
   if (!s.png) return false;
@@ -87,7 +104,7 @@ bool PngrHeader(TPngrState& s) {
   png_set_read_fn(s.png, &s, PngrRead);
   png_read_info(s.png, s.info);
   png_get_IHDR(s.png, s.info, &s.width, &s.height, &s.bitDepth, &s.colorType, &s.interlace, nullptr, nullptr);
-  if (std::uint64_t(s.width) * s.height > kPngrMaxPixels) return false;
+  if (!VQBudgetAllowsPixels(s.width, s.height) || !PngrDataCanHold(s)) return false;
   const int depth = s.bitDepth, ct = s.colorType;
   // 1-bit rows go in packed as they are, so nothing is composed on them.
   if (s.noAlphaMask && depth > 1) {

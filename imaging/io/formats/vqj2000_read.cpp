@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzutils_progress.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
@@ -15,13 +16,9 @@
 
 namespace {
 
-// Larger images are refused before anything is decoded.
-constexpr std::uint64_t kJ2krMaxPixels = std::uint64_t(1) << 28;
 // Rows converted between two looks at the abort flag: about 4 MB of output.
 constexpr std::int64_t kJ2krBandBytes = std::int64_t(1) << 22;
 
-// Samples the codec may hold: four components at the pixel cap.
-constexpr std::uint64_t kJ2krMaxSamples = kJ2krMaxPixels * 4;
 // Every tile has a tile-part header of its own, SOT and SOD, 14 bytes, and
 // at least one byte of packet header for each of its components.
 constexpr std::int64_t kJ2krTilePartBytes = 14;
@@ -80,7 +77,9 @@ bool J2krSizePlausible(TStream& s, bool jp2) {
   if (x1 <= x0 || y1 <= y0 || tileW == 0 || tileH == 0 || x1 <= tileX || y1 <= tileY) return true;
   const std::uint64_t pixels = (x1 - x0) * (y1 - y0);
   const std::uint64_t tiles = ((x1 - tileX + tileW - 1) / tileW) * ((y1 - tileY + tileH - 1) / tileH);
-  return pixels <= kJ2krMaxPixels && pixels * comps <= kJ2krMaxSamples &&
+  // Samples the codec may hold: four components of the largest picture.
+  const std::uint64_t most = VQResourceBudget().MaxPixels;
+  return pixels <= most && comps <= most * 4 / std::max<std::uint64_t>(pixels, 1) &&
          tiles <= std::uint64_t(end - at) / (kJ2krTilePartBytes + comps);
 }
 
@@ -277,7 +276,7 @@ void LoadJ2kImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
     abortFlag = true;
     return;
   }
-  if (width * height > kJ2krMaxPixels) {
+  if (!VQBudgetAllowsPixels(std::int64_t(width), std::int64_t(height))) {
     abortFlag = true;
     return;
   }

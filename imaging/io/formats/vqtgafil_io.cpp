@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/colour/neurquant.h"
 #include "imaging/core/colour/pictoraproc_bitdepth.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-// Larger images are refused rather than allocated.
-constexpr std::int64_t kTgaMaxPixels = std::int64_t(1) << 28;
 constexpr int kTgaHdrSize = 18;
 constexpr int kTgaFooterSize = 26;
 constexpr int kTgaExtSize = 495;
@@ -199,7 +198,7 @@ void LoadTgaImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
   // Depth 4 passes the content test but has no decoder: refused, not left blank.
   const bool depthOk = depth == 1 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
   const bool rle = imageType >= 9;
-  if (!typeOk || !depthOk || width == 0 || height == 0 || std::int64_t(width) * height > kTgaMaxPixels ||
+  if (!typeOk || !depthOk || width == 0 || height == 0 || !VQBudgetAllowsPixels(width, height) ||
       (depth == 1 && rle)) {
     abortFlag = true;
     return;

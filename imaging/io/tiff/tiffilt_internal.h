@@ -16,9 +16,6 @@ class TVQBitmap;
 class TVQMask;
 class TIOParamsVals;
 
-// Larger images are refused rather than allocated.
-constexpr std::int64_t kTiffMaxPixels = std::int64_t(1) << 28;
-
 struct TTIFFVars {
   TStream* Stream = nullptr;
   std::int64_t Base = 0;  // offsets count from here
@@ -55,6 +52,14 @@ struct TTIFFVars {
 // Reads the strips or tiles into the bitmap (final size and pixel format)
 // and the mask; bad data sets the abort flag.
 void TiffDecodeImage(TTIFFVars& v, TVQBitmap* Bitmap, TVQProgressRec& Progress);
+
+// Gives every strip or tile without a byte count the bytes up to the next
+// one's start (or the stream's end), so none is read past its own data.
+void TiffFillMissingCounts(TTIFFVars& v);
+// False when the strips or tiles, as far as the stream holds them, cannot
+// decode to the picture the tags claim (or are read over and over), for a
+// picture too large to fill from next to nothing.
+bool TiffDataCanFill(const TTIFFVars& v);
 
 // The bytes at Base + offset, as many as lie inside the stream; false when
 // the offset itself is past the end.

@@ -7,6 +7,7 @@
 
 #include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/metadata/vqzutils_annot.h"
 #include "imaging/core/metadata/vqzutils_metadata.h"
 #include "imaging/core/processing/pictoraproc_rotate.h"
@@ -472,7 +473,7 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
     if (!v.LzwDecompress) return fail();
   }
   if (ParamsOnly || !Bitmap) return;
-  if (v.Width <= 0 || v.Length <= 0 || std::int64_t(v.Width) * v.Length > kTiffMaxPixels) return fail();
+  if (!VQBudgetAllowsPixels(v.Width, v.Length)) return fail();
 
   // The colour map: 2^bits entries of each colour, of which the first 256
   // are used; a map too short for its entries is refused.
@@ -502,6 +503,8 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
     d.Array(325, v.TileByteCounts);
   }
   if (v.Compression == 7) d.Block(347, v.JpegTables);
+  TiffFillMissingCounts(v);
+  if (!(v.Compression == 6 && v.JpegProc < 2) && !TiffDataCanFill(v)) return fail();
 
   if (!NoAlphaMask) {
     const bool alpha = (v.SamplesPerPixel == 4 && v.ExtraSamples == 2) ||

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "imaging/core/base/vqzutils_containers.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/jpegfilt.h"
+#include "imaging/io/coders/giflzw.h"
 #include "imaging/io/coders/tifccitt.h"
 #include "imaging/io/tiff/tiffilt_internal.h"
 
@@ -19,6 +21,15 @@ namespace {
 
 // Decoded rows larger than this are refused.
 constexpr std::int64_t kTiffMaxRowBytes = std::int64_t(1) << 28;
+// A picture up to this size may claim more than its data holds (the rest
+// stays 0, as for a cut file).
+constexpr std::uint64_t kTiffBeyondDataPixels = std::uint64_t(1) << 20;
+// Strips may share bytes, but not be read over many times the stream.
+constexpr std::int64_t kTiffMostRereads = 16;
+// Most bytes one byte of data decodes to: PackBits (two bytes for 128).
+constexpr std::uint64_t kTiffPackBitsMost = 64;
+// A cut file still loads while its data holds half of its picture.
+constexpr std::uint64_t kTiffCutFileSlack = 2;
 // Zero bytes after every strip, so that a code reader looking a few bytes
 // ahead stays inside the buffer.
 constexpr int kTiffStripPad = 16;
@@ -327,6 +338,62 @@ int TiffPixelBytes(TVQPixelFormat f) {
   }
 }
 
+}  // namespace
+
+void TiffFillMissingCounts(TTIFFVars& v) {
+  const bool tiled = (v.TileWidth > 0 || v.TileLength > 0) && !v.TileOffsets.empty();
+  const auto& offsets = tiled ? v.TileOffsets : v.StripOffsets;
+  auto& counts = tiled ? v.TileByteCounts : v.StripByteCounts;
+  if (counts.size() >= offsets.size() && std::find(counts.begin(), counts.end(), 0u) == counts.end()) return;
+  std::vector<std::uint32_t> starts(offsets);
+  std::sort(starts.begin(), starts.end());
+  counts.resize(offsets.size(), 0);
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    const std::int64_t at = v.Base + offsets[i];
+    if (counts[i] != 0 || at >= v.End) continue;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), offsets[i]);
+    const std::int64_t end = next == starts.end() ? v.End : std::min<std::int64_t>(v.End, v.Base + *next);
+    counts[i] = std::uint32_t(std::min<std::int64_t>(end - at, UINT32_MAX));
+  }
+}
+
+bool TiffDataCanFill(const TTIFFVars& v) {
+  const bool tiled = (v.TileWidth > 0 || v.TileLength > 0) && !v.TileOffsets.empty();
+  const auto& offsets = tiled ? v.TileOffsets : v.StripOffsets;
+  const auto& counts = tiled ? v.TileByteCounts : v.StripByteCounts;
+  const std::int64_t file = std::max<std::int64_t>(v.End - v.Base, 0);
+  std::int64_t bytes = 0;
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    const std::int64_t at = v.Base + offsets[i];
+    if (at >= v.End) continue;
+    const std::int64_t rest = v.End - at;
+    bytes += i < counts.size() && counts[i] ? std::min<std::int64_t>(counts[i], rest) : rest;
+    if (bytes > kTiffMostRereads * file + (std::int64_t(1) << 20)) return false;
+  }
+  const std::uint64_t pixels = std::uint64_t(std::max(v.Width, 0)) * std::uint64_t(std::max(v.Length, 0));
+  if (pixels <= kTiffBeyondDataPixels) return true;
+  const std::uint64_t b = std::uint64_t(bytes) * kTiffCutFileSlack;
+  const std::uint64_t samples =
+      std::uint64_t(std::max(v.SamplesPerPixel, 1)) * std::uint64_t(std::max(v.BitsPerSample, 1));
+  const std::uint64_t rowBytes = (std::uint64_t(v.Width) * samples + 7) / 8;
+  const std::uint64_t need = rowBytes * std::uint64_t(v.Length);
+  switch (v.Compression) {
+    case 1: return need <= b;
+    case 32773: return need / kTiffPackBitsMost <= b;
+    case 5: return need <= LzwMostOutput(bytes, 9) * kTiffCutFileSlack;
+    // Every coded row takes a bit at least.
+    case 2:
+    case 3:
+    case 4: return std::uint64_t(v.Length) / 8 <= b;
+    // Every 8 x 8 block of a JPEG stream takes a bit at least.
+    case 6:
+    case 7: return pixels / (64 * 8) <= b;
+    default: return true;
+  }
+}
+
+namespace {
+
 class TTiffDecoder {
  public:
   TTiffDecoder(TTIFFVars& v, TVQBitmap* b, TVQProgressRec& p)
@@ -510,7 +577,7 @@ class TTiffDecoder {
   void Tiles() {
     const int W = v_.Width, H = v_.Length, TW = v_.TileWidth, TL = v_.TileLength, S = v_.SamplesPerPixel;
     const int pb = TiffPixelBytes(format_);
-    if (TW <= 0 || TL <= 0 || v_.PlanarConfig == 2 || std::int64_t(TW) * TL > kTiffMaxPixels ||
+    if (TW <= 0 || TL <= 0 || v_.PlanarConfig == 2 || !VQBudgetAllowsPixels(TW, TL) ||
         (format_ == vqBits1 ? TW % 8 != 0 : pb == 0) || !Buffers(TW)) {
       abort_ = true;
       return;

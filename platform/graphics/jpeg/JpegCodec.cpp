@@ -387,6 +387,12 @@ TJpegDecodeResult Decode(TDecoder& d, const TJpegDecodeOptions& options, const T
   if (!PhaseHeader(d)) Fail(d);
   if (d.source) EndRecord(d);
   jpeg_decompress_struct& ci = d.cinfo;
+  if (options.MaxPixels) {
+    const int s = options.ScaleDenom;
+    const std::uint64_t denom = s == 2 || s == 4 || s == 8 ? std::uint64_t(s) : 1;
+    const std::uint64_t w = (ci.image_width + denom - 1) / denom, h = (ci.image_height + denom - 1) / denom;
+    if (w * h > options.MaxPixels) throw EPictureTooLarge("JPEG image is larger than the picture budget");
+  }
   // libjpeg keeps whole-image buffers for progressive files: refuse sizes
   // whose work area alone would pass the limit, before it allocates; the
   // decoded picture is checked the same way.

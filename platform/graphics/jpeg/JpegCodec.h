@@ -17,6 +17,9 @@ struct TJpegDecodeOptions {
   // Largest decoded pixel block accepted, and libjpeg's memory limit; a
   // picture whose dimensions ask for more is refused before decoding.
   std::uint64_t MaxBytes = DefaultPictureBudget;
+  // Most pixels of the decoded picture (0: no bound), checked from the
+  // frame header before any scan is read.
+  std::uint64_t MaxPixels = 0;
   // Most scans a progressive file may have: each one costs a pass over the
   // whole coefficient buffer, so thousands of tiny scans are a time bomb.
   int MaxScans = 1000;

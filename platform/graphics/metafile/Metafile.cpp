@@ -236,6 +236,7 @@ void TMetafile::Assign(const TPersistent* source) {
   if (other == this) return;
   data_ = other->data_;
   Enhanced = other->Enhanced;
+  MaxRecords = other->MaxRecords;
   width_ = other->width_;
   height_ = other->height_;
   wmfStart_ = other->wmfStart_;
@@ -259,6 +260,7 @@ void TMetafile::Draw(TCanvas& canvas, const TRect& rect) {
   HDC dc = canvas.Handle();
   if (!dc) return;
   TMetafilePlayer player(dc, objects_);
+  player.SetRecordLimit(MaxRecords);
   const double w = double(rect.Right) - rect.Left, h = double(rect.Bottom) - rect.Top;
   if (Enhanced) {
     // The frame, in reference pixels, fills the rectangle.

@@ -24,6 +24,8 @@ class TMetafile : public TGraphic {
   void SetHeight(int h) override;
   // True for an EMF, false for a WMF (set by loading).
   bool Enhanced = true;
+  // Records one Draw plays at most (0: all); the rest are left undrawn.
+  std::uint64_t MaxRecords = 0;
 
   // From another metafile: its bytes, kind and playing size.
   void Assign(const TPersistent* source) override;

@@ -614,7 +614,8 @@ void PlayEmfRecords(const std::uint8_t* data, std::size_t size, TMetafilePlayer&
   while (r.Left() >= kEmfRecordHeader) {
     const std::size_t at = r.Pos();
     const std::uint32_t type = r.U32(), bytes = r.U32();
-    if (bytes < kEmfRecordHeader || bytes > r.Left() + kEmfRecordHeader || type == kEmrEof) break;
+    if (bytes < kEmfRecordHeader || bytes > r.Left() + kEmfRecordHeader || type == kEmrEof || !player.TakeRecord())
+      break;
     TEmfRecord e{data + at, bytes, TByteReader(data + at + kEmfRecordHeader, bytes - kEmfRecordHeader)};
     try {
       if (type != kEmrHeader) EmfRecord(type, e, player);

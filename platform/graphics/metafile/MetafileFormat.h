@@ -63,6 +63,7 @@ TEmfHeader ReadEmfHeader(TByteReader& r);
 
 // ---- players ---------------------------------------------------------------------
 // Plays the records of [data, data + size), which the loader walked and
-// found whole. A record too short for what it names is skipped.
+// found whole. A record too short for what it names is skipped; play
+// stops once the player's record limit is spent.
 void PlayWmfRecords(const std::uint8_t* data, std::size_t size, TMetafilePlayer& player);
 void PlayEmfRecords(const std::uint8_t* data, std::size_t size, TMetafilePlayer& player);

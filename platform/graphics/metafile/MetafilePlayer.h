@@ -242,7 +242,22 @@ class TMetafilePlayer {
   // Points kept at most in one path and flattened per curve.
   static constexpr std::size_t kMaxPathPoints = 1 << 20;
 
+  // ---- work --------------------------------------------------------------------
+  // Records played at most (0: no bound); the records after them are not
+  // played, so a file of countless records cannot keep a play going.
+  void SetRecordLimit(std::uint64_t records) { recordsLeft_ = records; limited_ = records != 0; }
+  // Counts one record; false once the limit is spent.
+  bool TakeRecord() {
+    if (!limited_) return true;
+    if (recordsLeft_ == 0) return false;
+    --recordsLeft_;
+    return true;
+  }
+
  private:
+  std::uint64_t recordsLeft_ = 0;
+  bool limited_ = false;
+
   struct TMfFigure {
     std::vector<TMfPoint> Pts;  // target coordinates
     bool Closed = false;

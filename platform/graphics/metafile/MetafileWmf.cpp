@@ -465,7 +465,7 @@ void PlayWmfRecords(const std::uint8_t* data, std::size_t size, TMetafilePlayer&
     const std::uint32_t words = r.U32();
     const std::uint16_t function = r.U16();
     const std::uint64_t bytes = std::uint64_t(words) * 2;
-    if (words < 3 || bytes > r.Left() + kWmfRecordHeaderBytes || function == kWmfEof) break;
+    if (words < 3 || bytes > r.Left() + kWmfRecordHeaderBytes || function == kWmfEof || !player.TakeRecord()) break;
     TWmfParams p{TByteReader(data + at + kWmfRecordHeaderBytes, std::size_t(bytes) - kWmfRecordHeaderBytes)};
     try {
       WmfRecord(function, p, player);

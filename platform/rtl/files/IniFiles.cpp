@@ -31,7 +31,7 @@ struct IniLine {
   std::string Value;
 };
 
-IniLine ClassifyLine(const std::string& raw) {
+IniLine ClassifyLine(std::string_view raw) {
   IniLine line;
   std::string s = Trim(raw);
   if (s.empty() || s[0] == ';' || s[0] == '#') return line;
@@ -131,6 +131,26 @@ struct IniModel {
     }
   }
 
+  // The same from the text itself, split as TStrings::SetText splits it:
+  // no list of every line, so a file of blank lines costs no more than its
+  // bytes.
+  void Parse(std::string_view text) {
+    Clear();
+    IniSection* current = nullptr;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string_view::npos) end = text.size();
+      if (end > start) {
+        IniLine line = ClassifyLine(text.substr(start, end - start));
+        if (line.Kind == LineKind::Section) current = &Get(line.Name);
+        else if (line.Kind == LineKind::Key && current) current->AddIfAbsent(line.Name, line.Value);
+      }
+      start = end + 1;
+      if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+  }
+
   void Emit(TStrings& out) const {
     out.BeginUpdate();
     try {
@@ -191,7 +211,6 @@ std::string ReadIniBytes(const std::string& fileName) {
 
 std::string ReadIniText(const std::string& fileName) { return DecodeText8(ReadIniBytes(fileName)); }
 
-void LoadLines(const std::string& fileName, TStrings& lines) { lines.SetText(ReadIniText(fileName)); }
 
 // Code page 936 as the format wants, unless that would lose characters:
 // such text stays UTF-8, which the reader rule reads back unchanged.
@@ -219,19 +238,44 @@ void CheckWrittenLine(const std::string& line, const std::string& fileName) {
 
 // ---- a file's own lines ------------------------------------------------------------
 
+// Calls line(text) for each line of text, split as TStrings::SetText
+// splits it; stops at the first false.
+template <class Each>
+bool IniEachLine(std::string_view text, Each line) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t stop = text.find_first_of("\r\n", start);
+    if (stop == std::string_view::npos) stop = text.size();
+    if (!line(text.substr(start, stop - start))) return false;
+    start = stop + 1;
+    if (stop < text.size() && text[stop] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+  return true;
+}
+
+bool IniBlank(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  return true;
+}
+
 // The file as its bytes, line by line with each line's own end, so that a
 // write changes the lines it means to and leaves every other byte alone,
-// even bytes that are text in neither reading.
+// even bytes that are text in neither reading. A run of blank lines is one
+// entry holding their bytes: nothing is ever written inside it, and a file
+// of line breaks costs no more than its bytes.
 struct RawIniFile {
   struct Line {
-    std::string Bytes;  // without the end
+    std::string Bytes;  // without the end; a blank run: its lines, ends but the last
     std::string End;    // "\r\n", "\n", "\r", or "" for a last line without one
-    std::string Text;   // decoded, as a read sees it
+    std::string Text;   // decoded, as a read sees it ("" for a blank run)
     bool Changed = false;  // Text is to be written in place of Bytes
+    bool BlankRun = false;
   };
   std::string Bom;
   std::vector<Line> Lines;
   bool Cp936 = false;  // read as code page 936 rather than UTF-8
+  std::string FirstEnd;  // the file's first line end
 
   explicit RawIniFile(const std::string& bytes) {
     std::string_view rest(bytes);
@@ -244,13 +288,23 @@ struct RawIniFile {
     while (i < rest.size()) {
       std::size_t stop = rest.find_first_of("\r\n", i);
       if (stop == std::string_view::npos) stop = rest.size();
-      Line line;
-      line.Bytes = std::string(rest.substr(i, stop - i));
       std::size_t next = stop;
       if (next < rest.size()) next += (rest[next] == '\r' && next + 1 < rest.size() && rest[next + 1] == '\n') ? 2 : 1;
-      line.End = std::string(rest.substr(stop, next - stop));
-      line.Text = Decode(line.Bytes);
-      Lines.push_back(std::move(line));
+      const std::string_view body = rest.substr(i, stop - i), end = rest.substr(stop, next - stop);
+      if (i == 0) FirstEnd = std::string(end);
+      if (IniBlank(body) && !Lines.empty() && Lines.back().BlankRun) {
+        Line& run = Lines.back();
+        run.Bytes += run.End;
+        run.Bytes += body;
+        run.End = std::string(end);
+      } else {
+        Line line;
+        line.Bytes = std::string(body);
+        line.End = std::string(end);
+        line.BlankRun = IniBlank(body);
+        if (!line.BlankRun) line.Text = Decode(line.Bytes);
+        Lines.push_back(std::move(line));
+      }
       i = next;
     }
   }
@@ -260,11 +314,15 @@ struct RawIniFile {
   std::string Decode(const std::string& bytes) const { return Cp936 ? Cp936ToUtf8(bytes) : bytes; }
 
   // New lines end like the file's first line.
-  std::string NewLineEnd() const { return Lines.empty() || Lines[0].End.empty() ? kLineEnd : Lines[0].End; }
+  std::string NewLineEnd() const { return FirstEnd.empty() ? kLineEnd : FirstEnd; }
 
   void Insert(std::size_t at, const std::string& text) {
     if (at > 0 && at == Lines.size() && Lines.back().End.empty()) Lines.back().End = NewLineEnd();
-    Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::string(), NewLineEnd(), text, true});
+    Line line;
+    line.End = NewLineEnd();
+    line.Text = text;
+    line.Changed = true;
+    Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
   }
   void Replace(std::size_t at, const std::string& text) {
     Lines[at].Text = text;
@@ -278,20 +336,40 @@ struct RawIniFile {
     const auto compose = [&](bool newAsCp936, bool allAsUtf8) {
       std::string out = Bom;
       for (const Line& l : Lines) {
-        if (allAsUtf8) out += l.Text;
+        // Blank bytes are the same text in either encoding.
+        if (l.BlankRun) out += l.Bytes;
+        else if (allAsUtf8) out += l.Text;
         else if (!l.Changed) out += l.Bytes;
         else out += newAsCp936 ? Utf8ToCp936(l.Text) : l.Text;
         out += l.End;
       }
       return out;
     };
+    // The lines a read of bytes gives, one by one against the lines meant.
     const auto readsBack = [&](const std::string& bytes) {
-      TStringList got, want;
-      got.SetText(DecodeText8(bytes));
-      std::string text;
-      for (const Line& l : Lines) text += l.Text + "\n";
-      want.SetText(text);
-      return got.Text() == want.Text();
+      const std::string got = DecodeText8(bytes);
+      std::size_t at = 0;
+      bool more = true;
+      const auto next = [&](std::string_view& line) {
+        if (!more || at >= got.size()) return more = false;
+        std::size_t stop = got.find_first_of("\r\n", at);
+        if (stop == std::string::npos) stop = got.size();
+        line = std::string_view(got).substr(at, stop - at);
+        at = stop + 1;
+        if (stop < got.size() && got[stop] == '\r' && at < got.size() && got[at] == '\n') ++at;
+        return true;
+      };
+      const auto expect = [&](std::string_view want) {
+        std::string_view line;
+        return next(line) && line == want;
+      };
+      for (const Line& l : Lines) {
+        const bool same = l.BlankRun ? IniEachLine(l.Bytes + l.End, expect)
+                                     : IniEachLine(l.Text + "\n", expect);
+        if (!same) return false;
+      }
+      std::string_view rest;
+      return !next(rest);
     };
     for (bool cp : {true, false}) {
       const std::string out = compose(cp, false);
@@ -301,7 +379,7 @@ struct RawIniFile {
     // when every old line converts without a loss.
     bool lossless = true;
     for (const Line& l : Lines)
-      if (!l.Changed && Utf8ToCp936(l.Text) != l.Bytes) lossless = false;
+      if (!l.BlankRun && !l.Changed && Utf8ToCp936(l.Text) != l.Bytes) lossless = false;
     if (lossless) {
       const std::string out = compose(false, true);
       if (readsBack(out)) return out;
@@ -381,10 +459,8 @@ bool TCustomIniFile::ValueExists(const std::string& section, const std::string& 
 
 namespace {
 IniModel ParseFile(const std::string& fileName) {
-  TStringList lines;
-  LoadLines(fileName, lines);
   IniModel model;
-  model.Parse(lines);
+  model.Parse(std::string_view(ReadIniText(fileName)));
   return model;
 }
 
@@ -511,11 +587,7 @@ struct TMemIniFile::Data {
   IniModel Model;
 
   // Text already within the limits.
-  void Parse(const std::string& text) {
-    TStringList lines;
-    lines.SetText(text);
-    Model.Parse(lines);
-  }
+  void Parse(const std::string& text) { Model.Parse(std::string_view(text)); }
 };
 
 TMemIniFile::TMemIniFile(const std::string& fileName) : TCustomIniFile(fileName), data_(std::make_unique<Data>()) {

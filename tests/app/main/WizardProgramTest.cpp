@@ -12,6 +12,7 @@
 
 #include "app/main/uMain.h"
 #include "app/main/uMain_Program.h"
+#include "platform/rtl/text/StockTexts.h"
 #include "platform/rtl/threads/Clock.h"
 #include "platform/sys/NamedMutex.h"
 #include "tests/app/WizardTestSupport.h"
@@ -136,9 +137,14 @@ TEST_F(WizardStart, SplashThenTitleThenTheMainWindowUntilItCloses) {
     EXPECT_TRUE(Frm_Main->Visible());
     for (int i = 0; i < Screen->CustomFormCount(); ++i)
       EXPECT_NE(Screen->CustomForms(i)->ClassName(), "TFrm_Splash");
+    // The save dialog's question speaks the wizard's language, whatever
+    // the locale says.
+    EXPECT_EQ(StockFormat("%s already exists.\nDo you want to replace it?", {"a.jpg"}), "a.jpg 已存在。\n要替换它吗?");
     Frm_Main->Close();
   });
+  SetStockLanguage(TStockLanguage::English);
   RunWizard();
+  SetStockLanguage(std::nullopt);
   EXPECT_TRUE(checked);
   app.DestroyComponents();
   EXPECT_EQ(Frm_Main, nullptr);

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "tests/app/TempFolder.h"
+#include "app/main/uMain.h"
 #include "app/pixels/RotateImage.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "tests/platform/graphics/metafile/MetafileBuilder.h"
+#include "tests/support/HostileFiles.h"
 
 namespace {
 
@@ -293,6 +295,25 @@ TEST(LoadPicture, RefusesPicturesBeyondThePixelLimit) {
   TPictureRefusal why = TPictureRefusal::None;
   EXPECT_EQ(LoadPicture(t / "huge.wmf", 1 << 20, &why, nullptr), nullptr);
   EXPECT_EQ(why, TPictureRefusal::TooLarge);
+}
+
+TEST(LoadPicture, AProgressiveJpegIsJudgedByTheWizardsRuleFromItsFrameHeader) {
+  TTempFolder t;
+  // The data of 16 x 16 pixels under frame headers that claim more: the
+  // rest of the picture is libjpeg's fill, as for a cut file.
+  const hostile::Bytes over = hostile::ProgressiveJpeg(13000, 13000);
+  WriteAll(t / "over.jpg", std::string(over.begin(), over.end()));
+  TPictureRefusal why = TPictureRefusal::None;
+  EXPECT_EQ(LoadPicture(t / "over.jpg", WizardMaxPixels, &why, nullptr), nullptr);
+  EXPECT_EQ(why, TPictureRefusal::TooLarge);
+  // Exactly the bound: 100 million pixels of three components, whose
+  // coefficients alone take 600 MB, are a picture the rule allows.
+  const hostile::Bytes bound = hostile::ProgressiveJpeg(10000, 10000);
+  WriteAll(t / "bound.jpg", std::string(bound.begin(), bound.end()));
+  std::unique_ptr<TBitmap> picture = LoadPicture(t / "bound.jpg", WizardMaxPixels, &why, nullptr);
+  ASSERT_NE(picture, nullptr) << int(why);
+  EXPECT_EQ(picture->Width(), 10000);
+  EXPECT_EQ(picture->Height(), 10000);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/jpeg/JPEGImage.h"
 #include "platform/graphics/jpeg/JpegCodec.h"
+#include "platform/graphics/PictureTooLarge.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/SafeSave.h"
 #include "platform/rtl/files/Streams.h"
@@ -267,6 +270,44 @@ TEST(JpegBudget, RefusesDimensionsPastTheBudgetBeforeDecoding) {
     }
   ASSERT_EQ(ReadJpegInfo(data.data(), data.size()).Width, 20480);
   EXPECT_THROW(DecodeJpeg(data.data(), data.size()), EInvalidGraphic);
+}
+
+// A progressive grey file of noise (its scans far longer than the reader's
+// block) whose frame header claims 13000 x 13000: the pixel rule refuses it
+// from the header, having read no scan.
+TEST(JpegBudget, ThePixelRuleRefusesAProgressiveFileFromItsFrameHeader) {
+  std::vector<std::uint8_t> rows(std::size_t(640) * 640);
+  std::uint32_t noise = 12345;
+  for (std::uint8_t& v : rows) v = std::uint8_t((noise = noise * 1103515245u + 12345u) >> 24);
+  TJpegEncodeOptions enc;
+  enc.Progressive = true;
+  enc.Grayscale = true;
+  std::vector<std::uint8_t> data = EncodeJpegRows(rows.data(), 640, 640, 640, true, enc);
+  ASSERT_GT(data.size(), std::size_t(4) << 16);
+  for (std::size_t i = 0; i + 8 < data.size(); ++i)
+    if (data[i] == 0xFF && data[i + 1] == 0xC2) {
+      data[i + 5] = std::uint8_t(13000 >> 8), data[i + 6] = std::uint8_t(13000 & 0xFF);
+      data[i + 7] = std::uint8_t(13000 >> 8), data[i + 8] = std::uint8_t(13000 & 0xFF);
+      break;
+    }
+  std::size_t read = 0;
+  const TJpegReader reader = [&](std::uint8_t* buffer, std::size_t count) {
+    const std::size_t n = std::min(count, data.size() - read);
+    std::memcpy(buffer, data.data() + read, n);
+    read += n;
+    return n;
+  };
+  TJpegDecodeOptions o;
+  o.MaxPixels = 100'000'000;
+  o.MaxBytes = o.MaxPixels * 8;  // its coefficients alone would fit
+  bool allocated = false;
+  EXPECT_THROW(DecodeJpegInto(reader, o, [&](int, int, int) -> TJpegRows {
+                 allocated = true;
+                 throw EPictureTooLarge("refused by the caller");
+               }),
+               EPictureTooLarge);
+  EXPECT_FALSE(allocated);
+  EXPECT_LT(read, data.size() / 2);
 }
 
 // The first scan of a progressive file repeated: each copy is one more scan

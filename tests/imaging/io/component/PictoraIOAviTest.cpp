@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
@@ -104,6 +105,20 @@ TEST_F(IOAvi, LoadFromFileReadsTheFirstFrameAndClosesTheFile) {
   io.ReadAviFrame(1);
   EXPECT_TRUE(io.Aborting);
   EXPECT_EQ(iofix::Pixels(*io.Image()), IOAviExpected("ff_raw8.rgb", 0));
+}
+
+TEST_F(IOAvi, AFramePastTheBudgetIsRefused) {
+  // The fixtures' frames are 16 x 12.
+  const std::uint64_t all = 16 * 12;
+  for (auto [most, refused] : {std::pair{all, false}, std::pair{all - 1, true}}) {
+    TVQResourceBudget budget;
+    budget.MaxPixels = most;
+    TVQBudgetScope scope(budget);
+    TPictoraIO io(nullptr);
+    io.LoadFromFile(IOAviPath("ff_raw8.avi"));
+    EXPECT_EQ(io.Aborting, refused) << most;
+    EXPECT_EQ(io.Image()->IsEmpty(), refused) << most;
+  }
 }
 
 TEST_F(IOAvi, FrameDelayFromRateAndScale) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_formats.h"
@@ -189,16 +190,66 @@ TEST_F(IOMetafile, ThePictureDrawingTheKeyColourItselfBecomesTransparentThere) {
   EXPECT_TRUE(Image().GetAlphaChannel()->Full);
 }
 
-TEST_F(IOMetafile, ADamagedFileRaisesAfterTheWorkIsFinished) {
-  MfBytes broken = MfRectPicture(48, 24, 0, 0, 10, 10, 0xFF);
-  broken.resize(broken.size() - 30);  // the last records run past the end
-  const std::string path = Write("broken.emf", broken);
-  EXPECT_THROW(io_->LoadMetafile(path, -1, -1, true), EInvalidGraphic);
-  EXPECT_EQ(events_.finished, 1);
-  // The finishing event already sees the failure.
-  EXPECT_TRUE(events_.abortingAtFinish);
-  EXPECT_THROW(io_->LoadMetafile(dir_ + "/missing.wmf", -1, -1, true), Exception);
-  EXPECT_EQ(events_.finished, 2);
+TEST_F(IOMetafile, ADamagedFileEndsWithTheAbortFlagAfterTheWorkIsFinished) {
+  MfBytes cut = MfRectPicture(48, 24, 0, 0, 10, 10, 0xFF);
+  cut.resize(cut.size() - 30);  // the last records run past the end
+  // Records claiming 2^31 bytes.
+  const MfBytes emfHuge = TEmfBuilder(48, 24).Lying(43, 0x80000000u, {0, 0, 10, 10}).Bytes();
+  const MfBytes wmfHuge = TWmfBuilder(30, 20).Lying(0x041B, 0x40000000u).Bytes();
+  const std::vector<std::string> paths = {Write("cut.emf", cut), Write("huge.emf", emfHuge),
+                                          Write("huge.wmf", wmfHuge), dir_ + "/missing.wmf"};
+  int finished = 0;
+  for (const std::string& path : paths) {
+    for (bool byName : {false, true}) {
+      SCOPED_TRACE(path + (byName ? " by name" : " direct"));
+      EXPECT_NO_THROW(byName ? io_->LoadFromFile(path) : io_->LoadMetafile(path, -1, -1, true));
+      EXPECT_TRUE(io_->Aborting);
+      EXPECT_EQ(events_.finished, ++finished);
+      // The finishing event already sees the failure.
+      EXPECT_TRUE(events_.abortingAtFinish);
+    }
+  }
+}
+
+TEST_F(IOMetafile, TheTargetKeepsWithinTheBudgetsPixelsInItsProportions) {
+  // Placeable WMFs of a few dozen bytes claiming 16000 x 16000 and
+  // 16000 x 4000 pixels (48 units an inch).
+  struct Case {
+    int w, h, expectW, expectH;
+  };
+  TVQResourceBudget budget;
+  budget.MaxPixels = 1'000'000;
+  TVQBudgetScope scope(budget);
+  for (const Case& c : {Case{16000, 16000, 1000, 1000}, Case{16000, 4000, 2000, 500}, Case{800, 600, 800, 600}}) {
+    const std::string path = Write("box.wmf", TWmfBuilder(c.w / 2, c.h / 2, 4, true, 48).Bytes());
+    io_->LoadMetafile(path, -1, -1, true);
+    EXPECT_FALSE(io_->Aborting);
+    EXPECT_EQ(Image().GetWidth(), c.expectW);
+    EXPECT_EQ(Image().GetHeight(), c.expectH);
+  }
+}
+
+TEST_F(IOMetafile, RecordsPastTheBudgetAreNotPlayed) {
+  // EMF: header, brush, two selections, then the rectangle, the fifth
+  // record. WMF: brush, selection, then the rectangle, the third.
+  TWmfBuilder wmf(20, 20, 4);
+  wmf.Add(0x02FC, {0, 0xFF, 0, 0}).Add(0x012D, {0}).Add(0x041B, {18, 18, 1, 1});
+  struct Case {
+    std::string path;
+    std::uint64_t all;
+  };
+  const Case cases[] = {{Write("rect.emf", MfRectPicture(20, 20, 0, 0, 10, 10, 0x0000FF)), 5},
+                        {Write("rect.wmf", wmf.Bytes()), 3}};
+  io_->SetBackground(clWhite);
+  for (const Case& c : cases)
+    for (auto [records, drawn] : {std::pair{c.all - 1, false}, std::pair{c.all, true}}) {
+      TVQResourceBudget budget;
+      budget.MaxMetafileRecords = records;
+      TVQBudgetScope scope(budget);
+      io_->LoadMetafile(c.path, -1, -1, false);
+      EXPECT_FALSE(io_->Aborting);
+      EXPECT_EQ(Rgb(5, 5), drawn ? 0xFF0000u : 0xFFFFFFu) << c.path << " " << records;
+    }
 }
 
 TEST_F(IOMetafile, LoadsByNameAndByTypeRenderWithAlpha) {

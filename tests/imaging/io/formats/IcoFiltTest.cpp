@@ -454,6 +454,19 @@ TEST(IcoRead, ReadIcoCountReadsTheHeaderAndRestoresThePosition) {
   EXPECT_EQ(s.Position(), 0);
   TMemoryStream empty;
   EXPECT_EQ(ReadIcoCount(&empty), 0);
+  // Only the icon and cursor signatures have a directory: a TIFF's bytes
+  // 4-5 are its first directory's offset.
+  struct Case {
+    std::vector<std::uint8_t> head;
+    int count;
+  };
+  for (const Case& c : {Case{{'I', 'I', 42, 0, 8, 0, 0, 0}, 0}, Case{{0, 0, 2, 0, 5, 0}, 5},
+                        Case{{0, 0, 1, 0, 7, 0}, 7}, Case{{0, 0, 3, 0, 7, 0}, 0}, Case{{1, 0, 1, 0, 7, 0}, 0}}) {
+    TMemoryStream h;
+    h.Write(c.head.data(), std::int64_t(c.head.size()));
+    h.SetPosition(0);
+    EXPECT_EQ(ReadIcoCount(&h), c.count) << int(c.head[0]) << ' ' << int(c.head[2]);
+  }
 }
 
 // ---- writing ------------------------------------------------------------------------

@@ -423,6 +423,32 @@ TEST(TiffReader, StripsPastTheEndOfTheStreamAreSkippedOrCut) {
   EXPECT_EQ(r.image->GetScanline(0)[2], 3);
 }
 
+TEST(TiffReader, AStripWithoutAByteCountEndsWhereTheNextOneStarts) {
+  // PackBits rows of 8 pixels; the first strip's literal run claims 8 bytes
+  // and holds 4: the next strip's bytes are not its pixels.
+  const std::vector<Byte> f = TiffTestBuild(
+      false, {{256, 3, {8}}, {257, 3, {2}}, {258, 3, {8}}, {259, 3, {32773}}, {262, 3, {1}}, {273, 4, {8, 13}},
+              {278, 3, {1}}},
+      {7, 1, 2, 3, 4, 7, 9, 9, 9, 9, 9, 9, 9, 9});
+  TTiffLoaded r = TiffTestLoad(f, 0, true);
+  ASSERT_FALSE(r.aborted);
+  const std::vector<Byte> row0(r.image->GetScanline(0), r.image->GetScanline(0) + 8);
+  const std::vector<Byte> row1(r.image->GetScanline(1), r.image->GetScanline(1) + 8);
+  EXPECT_EQ(row0, (std::vector<Byte>{1, 2, 3, 4, 0, 0, 0, 0}));
+  EXPECT_EQ(row1, std::vector<Byte>(8, 9));
+}
+
+TEST(TiffReader, StripsThatReadTheStreamOverAndOverAreRefused) {
+  // 20000 one-pixel rows, every strip at the same place without a count:
+  // each would read the whole rest of the stream.
+  std::vector<std::uint32_t> offsets(20000, 8);
+  const std::vector<Byte> f = TiffTestBuild(
+      false, {{256, 3, {1}}, {257, 3, {20000}}, {258, 3, {8}}, {262, 3, {1}}, {273, 4, offsets}, {278, 3, {1}}},
+      {5, 6, 7, 8});
+  TTiffLoaded r = TiffTestLoad(f, 0, true);
+  EXPECT_TRUE(r.aborted);
+}
+
 TEST(TiffReader, BilevelPhotometricAndCompressionDecideInversion) {
   // One row of 8 pixels, the first four black in the file's sense.
   struct Case {

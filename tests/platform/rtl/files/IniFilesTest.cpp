@@ -17,6 +17,7 @@
 #include "platform/rtl/containers/StringList.h"
 #include "tests/platform/rtl/files/FolderFixture.h"
 #include "tests/platform/rtl/RtlTestSupport.h"
+#include "tests/support/HostileFiles.h"
 
 namespace {
 // "中文" and "确定" in UTF-8 and code page 936.
@@ -95,6 +96,16 @@ TEST_F(IniTest, EdgeCasesOfTheFormat) {
     for (const Case& c : cases)
       EXPECT_EQ(ini->ReadString(c.section, c.key, "<default>"), c.expected)
           << ini->ClassName() << " [" << c.section << "] " << c.key;
+}
+
+TEST_F(IniTest, LineBreaksOfEveryKindAndAFileOfNothingElse) {
+  const std::string mixed = Write("mixed.ini", "[a]\rx=1\n\ry=2\r\n\r\nz=3");
+  const std::string blank = Write("blank.ini", hostile::BlankLinesIni());
+  for (auto& ini : Both(mixed)) {
+    SCOPED_TRACE(ini->ClassName());
+    EXPECT_EQ(ini->ReadString("a", "x", "?") + ini->ReadString("a", "y", "?") + ini->ReadString("a", "z", "?"), "123");
+  }
+  for (auto& ini : Both(blank)) EXPECT_EQ(ini->ReadString("s", "k", "?"), "v") << ini->ClassName();
 }
 
 TEST_F(IniTest, SectionListsAndExistence) {
@@ -287,6 +298,13 @@ TEST_F(IniTest, IniFileWriteKeepsEveryLineItDoesNotChange) {
       {"what code page 936 cannot hold makes the file UTF-8", "[A]\r\nname=" + kQueDing936 + "\r\n", "A",
        "e", "\xF0\x9F\x98\x80", "[A]\r\nname=" + kQueDing + "\r\ne=\xF0\x9F\x98\x80\r\n"},
       {"a byte-order mark stays", "\xEF\xBB\xBF[A]\nk=1\n", "a", "K", "2", "\xEF\xBB\xBF[A]\nK=2\n"},
+      {"runs of blank lines stay byte for byte", "\n \t\r\n\n[A]\r\n\r\n  \nk=1\n\n\n", "A", "j", "2",
+       "\n \t\r\n\n[A]\r\n\r\n  \nk=1\nj=2\n\n\n"},
+      {"a run of blank lines ends the file without a line end", "[A]\nk=1\n\n  ", "A", "j", "2",
+       "[A]\nk=1\nj=2\n\n  "},
+      {"a new section after a run of blank lines", "[A]\nk=1\n\n\n", "B", "x", "1", "[A]\nk=1\n\n\n[B]\nx=1\n"},
+      {"runs of blank lines in a file turned UTF-8", "[A]\r\n\r\nname=" + kQueDing936 + "\r\n\r\n \r\n", "A", "e",
+       "\xF0\x9F\x98\x80", "[A]\r\n\r\nname=" + kQueDing + "\r\ne=\xF0\x9F\x98\x80\r\n\r\n \r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -341,6 +359,22 @@ TEST_F(IniTest, IniFileEraseSectionAndDeleteKeyReachEveryOccurrence) {
   EXPECT_FALSE(ini.SectionExists("A"));
   EXPECT_EQ(ini.ReadString("B", "k", ""), "3");
   EXPECT_EQ(Bytes(path), "[B]\nk=3\n");  // the lines left keep their own ends
+}
+
+TEST_F(IniTest, IniFileWritesAndErasesAroundRunsOfBlankLines) {
+  std::string path = Write("r.ini", "[A]\n\n\nk=1\n\n[B]\n\n k=2\n");
+  TIniFile ini(path);
+  ini.EraseSection("A");
+  EXPECT_EQ(Bytes(path), "[B]\n\n k=2\n");
+  ini.DeleteKey("B", "k");
+  EXPECT_EQ(Bytes(path), "[B]\n\n");
+  // A file of nothing but line breaks, and a key at its end.
+  const std::string blank = hostile::BlankLinesIni();
+  TIniFile big(Write("blank.ini", blank));
+  big.WriteString("s", "k", "w");
+  const std::string after = Bytes(Path("blank.ini"));
+  EXPECT_EQ(after.size(), blank.size());
+  EXPECT_TRUE(after == blank.substr(0, blank.size() - 2) + "w\n");
 }
 
 TEST_F(IniTest, IniFileWriteFailureRaisesAndCreatesNewFiles) {

@@ -1,0 +1,159 @@
+// Small files that claim large pictures: every reader checks the claim
+// against the resource budget and against what its data can hold before it
+// allocates, so each is refused with nothing large handed out, or loads as
+// the little it really holds.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/core/base/vqzutils_budget.h"
+#include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/io/coders/giflzw.h"
+#include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/pictoraio_formats.h"
+#include "imaging/io/component/pictoraio_params.h"
+#include "platform/rtl/compute/PictureMemory.h"
+#include "platform/rtl/files/Streams.h"
+#include "tests/support/HostileFiles.h"
+
+namespace {
+
+struct THostileLoad {
+  bool aborted = false;
+  int width = 0, height = 0;
+  std::int64_t pictureBytes = 0;  // picture memory handed out by the load
+};
+
+THostileLoad HostileLoad(const hostile::Bytes& bytes, int type) {
+  TPictoraIO io(nullptr);
+  const PictureMemoryCount before = PictureMemoryHandedOut();
+  io.LoadFromBuffer(bytes.data(), std::int64_t(bytes.size()), type);
+  THostileLoad r;
+  r.pictureBytes = PictureMemoryHandedOut().bytes - before.bytes;
+  r.aborted = io.Aborting;
+  r.width = io.Image()->IsEmpty() ? 0 : io.Image()->GetWidth();
+  r.height = io.Image()->IsEmpty() ? 0 : io.Image()->GetHeight();
+  return r;
+}
+
+class HostileInput : public ::testing::Test {
+ protected:
+  void SetUp() override { StartImagingLibrary(); }
+  void TearDown() override { EndImagingLibrary(); }
+};
+
+// Each claims a picture within or past the budget that its data cannot
+// hold: refused before anything of its size is handed out.
+TEST_F(HostileInput, ClaimsTheDataCannotHoldAreRefusedBeforeAllocating) {
+  struct Case {
+    const char* name;
+    hostile::Bytes bytes;
+    int type;
+  };
+  const Case cases[] = {
+      {"GIF frame past the budget", hostile::Gif(16384, 16384, 16384, 16384), ioGIF},
+      {"GIF frame of 10000 x 10000 from a few codes", hostile::Gif(10000, 10000, 10000, 10000), ioGIF},
+      {"TIFF of 10000 x 10000 from 10 bytes", hostile::Tiff(10000, 10000), ioTIFF},
+      {"TIFF past the budget", hostile::Tiff(16384, 16384), ioTIFF},
+      {"PNG of 10000 x 10000 from a stored block", hostile::Png(10000, 10000), ioPNG},
+      {"the same PNG as an icon's entry", hostile::Ico(hostile::Png(10000, 10000)), ioICO},
+      {"progressive JPEG of 10000 x 10000 from 16 x 16", hostile::ProgressiveJpeg(10000, 10000), ioJPEG},
+      {"progressive JPEG past the budget", hostile::ProgressiveJpeg(13000, 13000), ioJPEG},
+      {"raw PNM of 10000 x 10000 from 16 bytes", hostile::Pnm('6', 10000, 10000), ioPXM},
+      {"text PNM of 10000 x 10000 from 16 bytes", hostile::Pnm('2', 10000, 10000), ioPXM},
+      {"bilevel PNM of 10000 x 10000 from 16 bytes", hostile::Pnm('4', 10000, 10000), ioPXM},
+      {"WBMP of 10000 x 10000 from 16 bytes", hostile::Wbmp(10000, 10000), ioWBMP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const THostileLoad r = HostileLoad(c.bytes, c.type);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(r.width, 0);
+    EXPECT_LT(r.pictureBytes, std::int64_t(16) << 20);
+  }
+}
+
+TEST_F(HostileInput, AHugeGifScreenIsComposedOnlyAsFarAsItsFramesReach) {
+  // The screen claims 65304 x 0; the frames are 1 x 4096.
+  const THostileLoad wide = HostileLoad(hostile::Gif(65304, 0, 1, 4096, 2), ioGIF);
+  EXPECT_FALSE(wide.aborted);
+  EXPECT_EQ(wide.width, 1);
+  EXPECT_EQ(wide.height, 4096);
+  EXPECT_LT(wide.pictureBytes, std::int64_t(1) << 20);
+  // A screen of 16384 x 4 with frames of 4 x 16384: together 2^28 pixels,
+  // apart 2^16 each: a slow input of the GIF fuzz target, kept in its seeds.
+  const THostileLoad crossed = HostileLoad(hostile::Gif(16384, 4, 4, 16384, 2), ioGIF);
+  EXPECT_FALSE(crossed.aborted);
+  EXPECT_EQ(crossed.width, 4);
+  EXPECT_EQ(crossed.height, 16384);
+  EXPECT_LT(crossed.pictureBytes, std::int64_t(1) << 20);
+  // A screen of 3000 x 3000 with frames of 10 x 10 at (5, 7).
+  const THostileLoad big = HostileLoad(hostile::Gif(3000, 3000, 10, 10, 2, 5, 7), ioGIF);
+  EXPECT_FALSE(big.aborted);
+  EXPECT_EQ(big.width, 15);
+  EXPECT_EQ(big.height, 17);
+  // A screen a viewer shows whole stays whole.
+  const THostileLoad small = HostileLoad(hostile::Gif(300, 200, 10, 10, 2), ioGIF);
+  EXPECT_FALSE(small.aborted);
+  EXPECT_EQ(small.width, 300);
+  EXPECT_EQ(small.height, 200);
+}
+
+// What each writer makes of 200 x 200 pixels loads under a budget of
+// exactly that many and is refused under one pixel less, whatever the
+// format's own limits.
+TEST_F(HostileInput, EveryReaderHonoursTheBudgetsPixels) {
+  TVQBitmap picture;
+  picture.Allocate(200, 200, vqRGB24);
+  picture.Fill(0x336699);
+  const std::pair<int, const char*> formats[] = {
+      {ioBMP, "BMP"},   {ioPNG, "PNG"}, {ioJPEG, "JPEG"}, {ioTIFF, "TIFF"}, {ioGIF, "GIF"},  {ioPCX, "PCX"},
+      {ioDCX, "DCX"},   {ioTGA, "TGA"}, {ioPXM, "PNM"},   {ioWBMP, "WBMP"}, {ioJ2K, "J2K"},  {ioJP2, "JP2"},
+      {ioICO, "ICO"},
+  };
+  for (auto [type, name] : formats) {
+    SCOPED_TRACE(name);
+    TMemoryStream saved;
+    {
+      TPictoraIO io(nullptr);
+      io.SetAttachedBitmap(&picture);
+      io.Parameters()->IcoSizes[0] = {200, 200};
+      io.Parameters()->IcoBitCounts[0] = 24;
+      io.SaveToStreamFormat(&saved, type);
+      ASSERT_FALSE(io.Aborting);
+    }
+    const hostile::Bytes bytes(static_cast<const std::uint8_t*>(saved.Memory()),
+                               static_cast<const std::uint8_t*>(saved.Memory()) + saved.Size());
+    const std::uint64_t all = 200 * 200;
+    for (auto [most, refused] : {std::pair{all, false}, std::pair{all - 1, true}}) {
+      TVQResourceBudget budget;
+      budget.MaxPixels = most;
+      TVQBudgetScope scope(budget);
+      const THostileLoad r = HostileLoad(bytes, type);
+      EXPECT_EQ(r.aborted, refused) << most;
+      EXPECT_EQ(r.width, refused ? 0 : 200) << most;
+      if (refused) EXPECT_EQ(r.pictureBytes, 0) << most;
+    }
+  }
+}
+
+TEST(LzwMostOutput, BoundsWhatAnEncoderMakesOfItsBestInput) {
+  EXPECT_EQ(LzwMostOutput(0, 3), 0u);
+  // Eight codes of three bits: 1 + 2 + ... + 8.
+  EXPECT_EQ(LzwMostOutput(3, 3), 36u);
+  // Past a full table every code gives at most 4096.
+  EXPECT_EQ(LzwMostOutput(12 * 5000 / 8, 12), 4096u * 4097 / 2 + 904u * 4096);
+  // One colour is what LZW packs best: its data never decodes to more than
+  // the bound of its size.
+  for (int n : {1, 100, 5000, 1 << 20}) {
+    std::vector<std::uint8_t> pixels(std::size_t(n), 0);
+    TMemoryStream s;
+    GifLzwEncode(&s, 1, n, 2, pixels.data(), false);
+    EXPECT_GE(LzwMostOutput(s.Size() - 1, 3), std::uint64_t(n)) << n;
+  }
+}
+
+}  // namespace
