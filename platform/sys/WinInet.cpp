@@ -291,7 +291,8 @@ int InetWait(TInetRequest& r, int fd, short events, DWORD timeoutMs) {
       SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
       return -1;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TInetClock::now()).count();
+    // Rounded up, so a wait never ends before its time.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TInetClock::now()).count();
     if (left <= 0) {
       SetLastError(ERROR_INTERNET_TIMEOUT);
       return 0;
