@@ -302,6 +302,8 @@ TEST_F(SmoothPage, OnceThePictureBeforeIsWrittenChangesReadItFromItsFile) {
     Release(p->Slider_Radius, 10);
     for (TspSkinSlider* slider : {p->Slider_Fine, p->Slider_Mid, p->Slider_Rough})
       Release(slider, slider == p->Slider_Fine ? 0 : slider == p->Slider_Mid ? 40 : 50);
+    // Their entries written, so only a case's own pending write shares memory.
+    History->Flush();
     for (const TCase& c : cases) {
       SCOPED_TRACE(testing::Message() << c.slider->Name() << " " << c.value << (pending ? " pending" : ""));
       std::promise<void> release;
