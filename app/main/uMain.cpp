@@ -99,8 +99,14 @@ std::string WizardFolder() {
 
 void SetWizardFolder(const std::string& folder) { WizardFolderOverride() = folder; }
 
-TWizardModal::TWizardModal() { ++g_modalDepth; }
-TWizardModal::~TWizardModal() { --g_modalDepth; }
+TWizardModal::TWizardModal() : saved_(Screen->Cursor()) {
+  ++g_modalDepth;
+  Screen->SetCursor(crDefault);
+}
+TWizardModal::~TWizardModal() {
+  --g_modalDepth;
+  Screen->SetCursor(saved_);
+}
 bool WizardModalRunning() { return g_modalDepth > 0; }
 
 // ---- History -------------------------------------------------------------------------
@@ -124,9 +130,6 @@ void TellHistoryResult(bool written) {
   }
   if (HistoryFailureTold || !Frm_Main) return;
   HistoryFailureTold = true;
-  // The write may fail inside work that holds the hourglass; the question
-  // is answered with the normal pointer.
-  TScreenCursorGuard pointer(crDefault);
   Frm_Main->Ask("这一步无法保存到历史记录，因此不能撤销。\r原因：" + SaveFailureReason(History->LastFailure()),
                 mtWarning, false);
 }
@@ -610,6 +613,8 @@ void TFrm_Main::ShowStep(int step) {
 
 void TFrm_Main::Btn_NextClick(TObject*) {
   if (WizardModalRunning()) return;
+  // The hourglass from the click on, over the step's whole entry.
+  TScreenCursorGuard hourglass(crHourGlass);
   FinishStepWork();
   ConfirmCancelCrop();
   if (CurrentStep > stepStain) {
@@ -666,6 +671,7 @@ void TFrm_Main::ShowPictureZoomed(TBitmap* bitmap, TImage* image, int direction)
 
 void TFrm_Main::ChangeZoom(int action) {
   if (WizardModalRunning()) return;
+  TScreenCursorGuard hourglass(crHourGlass);
   FinishStepWork();
   ConfirmCancelCrop();
   if (!StepForm) return;
@@ -693,6 +699,7 @@ void TFrm_Main::Btn_FitClick(TObject*) { ChangeZoom(0); }
 
 void TFrm_Main::Btn_ActualClick(TObject*) {
   if (WizardModalRunning()) return;
+  TScreenCursorGuard hourglass(crHourGlass);
   FinishStepWork();
   ConfirmCancelCrop();
   if (!StepForm) return;
@@ -721,6 +728,7 @@ void TFrm_Main::FinishStepWork() {
 
 void TFrm_Main::Btn_UndoClick(TObject*) {
   if (WizardModalRunning()) return;
+  TScreenCursorGuard hourglass(crHourGlass);
   FinishStepWork();
   ConfirmCancelCrop();
   ShowHistoryPicture(HistoryUndo());
@@ -728,6 +736,7 @@ void TFrm_Main::Btn_UndoClick(TObject*) {
 
 void TFrm_Main::Btn_RedoClick(TObject*) {
   if (WizardModalRunning()) return;
+  TScreenCursorGuard hourglass(crHourGlass);
   FinishStepWork();
   ConfirmCancelCrop();
   ShowHistoryPicture(HistoryRedo());

@@ -105,13 +105,17 @@ void HistoryClear();
 // Marks a modal dialog or message of the wizard for as long as it is up.
 // The handler that opened it still runs beneath, on the page it started
 // from, so the main window refuses to change the page, open, zoom, undo or
-// close meanwhile, even when its own input reaches it.
+// close meanwhile, even when its own input reaches it. The dialog is
+// answered with the normal pointer, even inside work under the hourglass.
 class TWizardModal {
  public:
   TWizardModal();
   ~TWizardModal();
   TWizardModal(const TWizardModal&) = delete;
   TWizardModal& operator=(const TWizardModal&) = delete;
+
+ private:
+  TCursor saved_;
 };
 bool WizardModalRunning();
 
