@@ -625,7 +625,7 @@ void TFrm_Main::Btn_NextClick(TObject*) {
   if (!WorkImage) return;
   CurrentStep = NextEnabledStep(CurrentStep);
   ShowStep(CurrentStep);
-  ShowPictureZoomed(WorkImage.get(), StepForm->Image1, 0);
+  ShowPictureOnNewPage(StepForm->Image1);
   CentrePicture(StepForm->Image1, StepForm->ScrollBox_Image1);
   if (CurrentStep == stepHighLight && RectSelection) RectSelection->Attach();
   // Shown before the step's own work starts.
@@ -645,8 +645,11 @@ void TFrm_Main::FitPicture(TBitmap* picture, TImage* image, TScrollBox* scrollBo
   ZoomFactor = FitZoom(picture->Width(), picture->Height(), scrollBox->Width(), scrollBox->Height());
   if (ZoomFactor != 1.0f) {
     const TSize size = DisplaySize(picture->Width(), picture->Height(), ZoomFactor);
-    image->Picture()->TakeGraphic(StretchCopy(picture, size.cx, size.cy));
+    std::unique_ptr<TBitmap> copy = StretchCopy(picture, size.cx, size.cy);
+    KeepShownCopy(picture, copy.get());
+    image->Picture()->TakeGraphic(std::move(copy));
   } else {
+    KeepShownCopy(nullptr, nullptr);
     image->Picture()->Assign(picture);
   }
   SetZoomInState(true);
@@ -657,8 +660,14 @@ void TFrm_Main::ShowPictureZoomed(TBitmap* bitmap, TImage* image, int direction)
   if (!bitmap || bitmap->Empty()) return;
   if (!StepZoom(ZoomFactor, direction, bitmap->Width(), bitmap->Height())) return;
   const TSize size = DisplaySize(bitmap->Width(), bitmap->Height(), ZoomFactor);
-  // The display copy is made for the control alone: it takes it as it is.
-  image->Picture()->TakeGraphic(StretchCopy(bitmap, size.cx, size.cy));
+  // The control takes the copy as it is; the one kept shares its pixels.
+  std::unique_ptr<TBitmap> copy = StretchCopy(bitmap, size.cx, size.cy);
+  KeepShownCopy(bitmap, copy.get());
+  image->Picture()->TakeGraphic(std::move(copy));
+  ShowZoomButtons();
+}
+
+void TFrm_Main::ShowZoomButtons() {
   if (ZoomFactor == ZoomTable[6]) {
     SetZoomInState(false);
   } else if (ZoomFactor != ZoomTable[0]) {
@@ -667,6 +676,33 @@ void TFrm_Main::ShowPictureZoomed(TBitmap* bitmap, TImage* image, int direction)
   } else {
     SetZoomOutState(false);
   }
+}
+
+void TFrm_Main::KeepShownCopy(const TBitmap* source, const TBitmap* copy) {
+  if (!source || !copy) {
+    shownCopy_.reset();
+    shownOf_ = nullptr;
+    return;
+  }
+  if (!shownCopy_) shownCopy_ = std::make_unique<TBitmap>();
+  shownCopy_->ShareFrom(*copy);
+  shownOf_ = source;
+  shownWidth_ = source->Width();
+  shownHeight_ = source->Height();
+  shownZoom_ = ZoomFactor;
+}
+
+void TFrm_Main::ShowPictureOnNewPage(TImage* image) {
+  TBitmap* picture = WorkImage.get();
+  if (!picture || picture->Empty() || !shownCopy_ || shownOf_ != picture || shownWidth_ != picture->Width() ||
+      shownHeight_ != picture->Height() || shownZoom_ != ZoomFactor) {
+    ShowPictureZoomed(picture, image, 0);
+    return;
+  }
+  auto again = std::make_unique<TBitmap>();
+  again->ShareFrom(*shownCopy_);
+  image->Picture()->TakeGraphic(std::move(again));
+  ShowZoomButtons();
 }
 
 void TFrm_Main::ChangeZoom(int action) {
@@ -704,6 +740,7 @@ void TFrm_Main::Btn_ActualClick(TObject*) {
   ConfirmCancelCrop();
   if (!StepForm) return;
   const float old = ZoomFactor;
+  KeepShownCopy(nullptr, nullptr);
   if (WorkImage) StepForm->Image1->Picture()->Assign(WorkImage.get());
   CentrePicture(StepForm->Image1, StepForm->ScrollBox_Image1);
   if (old > 0) {

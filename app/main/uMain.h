@@ -222,5 +222,19 @@ class TFrm_Main : public TForm {
   void ShowHistoryPicture(std::unique_ptr<TBitmap> picture);
   // Opens fileName into WorkImage; false (and WorkImage kept) when it cannot.
   bool OpenPicture(const std::string& fileName);
+  // Shows WorkImage on a new page at the current zoom: the last display
+  // copy again when it was made of this picture at this zoom (every change
+  // of the picture is shown, which makes a new one), else a new copy.
+  void ShowPictureOnNewPage(TImage* image);
+  // The zoom buttons for the zoom shown.
+  void ShowZoomButtons();
+  // The last display copy made and what of: the new page's control shares
+  // its pixels, copy on write, so the tools that draw on the display never
+  // reach it.
+  void KeepShownCopy(const TBitmap* source, const TBitmap* copy);
+  std::unique_ptr<TBitmap> shownCopy_;
+  const TBitmap* shownOf_ = nullptr;
+  int shownWidth_ = 0, shownHeight_ = 0;
+  float shownZoom_ = 0;
   bool destroyed_ = false;
 };

@@ -47,13 +47,14 @@ class WizardHourglass : public WizardTest {
     if (History) History->Flush();
     SafeSaveFaults() = TSafeSaveFaults{};
   }
-  // The action did work, all of it under the hourglass, and left the
+  // The action did work (unless `mayReuse`: a step entry that shows the
+  // last display copy again), all of it under the hourglass, and left the
   // normal pointer.
-  void ExpectUnderHourglass(const char* action) {
+  void ExpectUnderHourglass(const char* action, bool mayReuse = false) {
     SCOPED_TRACE(action);
     const std::vector<TCursor> seen = g_seen;
     Unwatch();
-    EXPECT_FALSE(seen.empty());
+    if (!mayReuse) EXPECT_FALSE(seen.empty());
     EXPECT_EQ(std::count(seen.begin(), seen.end(), crHourGlass), std::ptrdiff_t(seen.size()));
     EXPECT_EQ(Screen->Cursor(), crDefault);
   }
@@ -70,7 +71,7 @@ TEST_F(WizardHourglass, EveryLongActionHoldsItFromItsStart) {
 
   Watch();
   Click(main->Btn_Next);
-  ExpectUnderHourglass("entering the size step");
+  ExpectUnderHourglass("entering the size step", true);
   ASSERT_EQ(main->CurrentStep, stepSize);
 
   Watch();
@@ -119,7 +120,7 @@ TEST_F(WizardHourglass, EveryLongActionHoldsItFromItsStart) {
 
   Watch();
   Click(main->Btn_Next);
-  ExpectUnderHourglass("entering the blemish step");
+  ExpectUnderHourglass("entering the blemish step", true);
   ASSERT_EQ(main->CurrentStep, stepStain);
 
   Watch();
@@ -136,7 +137,7 @@ TEST_F(WizardHourglass, EveryLongActionHoldsItFromItsStart) {
 
   Watch();
   Click(main->Btn_Next);
-  ExpectUnderHourglass("entering the save step");
+  ExpectUnderHourglass("entering the save step", true);
   ASSERT_EQ(main->CurrentStep, stepSave);
 
   Watch();
