@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 TWizardX11Eye::TWizardX11Eye() : dpy_(XOpenDisplay(nullptr)) {}
 
@@ -30,4 +31,12 @@ void TWizardX11Eye::Button(bool down) {
   auto* dpy = static_cast<Display*>(dpy_);
   XTestFakeButtonEvent(dpy, 1, down ? True : False, 0);
   XFlush(dpy);
+}
+
+unsigned long TWizardX11Eye::CursorShown() {
+  XFixesCursorImage* image = XFixesGetCursorImage(static_cast<Display*>(dpy_));
+  if (!image) return 0;
+  const unsigned long serial = image->cursor_serial;
+  XFree(image);
+  return serial;
 }

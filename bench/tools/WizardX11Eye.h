@@ -15,6 +15,8 @@ class TWizardX11Eye {
   std::vector<char> Grab(int left, int top, int width, int height);
   void MoveTo(int x, int y);
   void Button(bool down);
+  // Which cursor the server shows now (its serial); 0 when it cannot say.
+  unsigned long CursorShown();
 
  private:
   void* dpy_ = nullptr;

@@ -5,7 +5,9 @@
 // a user's eye would:
 //   wizard_x11 PHOTO.jpg
 // For each action: the milliseconds from the input to the first change of
-// the page area on screen and to its last one (the action shown whole).
+// the page area on screen and to its last one (the action shown whole), and
+// to the first change of the cursor the server shows (the hourglass; -1:
+// none seen between two reads of the screen).
 // File dialogs are answered through their driver (the click that opens them
 // is the X server's input); every other input goes through the X server.
 // The machine's load and LUMIQA_THREADS are the caller's to report.
@@ -95,14 +97,17 @@ class TDriver {
     Settle(area);
     const std::vector<char> before = Grab(area);
     std::vector<char> last = before;
+    const unsigned long pointer = eye_.CursorShown();
     const auto t0 = Clock::now();
     Press(true);
     Press(false);
-    double first = -1, changed = -1;
+    double first = -1, changed = -1, cursor = -1;
     auto still = Clock::now();
     for (;;) {
       std::vector<char> now = Grab(area);
       const auto t = Clock::now();
+      if (cursor < 0 && eye_.CursorShown() != pointer)
+        cursor = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
       if (now != last) {
         const double ms = std::chrono::duration<double, std::milli>(t - t0).count();
         if (first < 0) first = ms;
@@ -118,7 +123,8 @@ class TDriver {
       }
       if (t - t0 > std::chrono::seconds(30)) break;
     }
-    std::printf("%-28s first change %8.1f ms   shown whole %8.1f ms\n", action, first, changed);
+    std::printf("%-20s first change %7.1f ms  shown whole %7.1f ms  cursor changed %7.1f ms\n", action, first, changed,
+                cursor);
     std::fflush(stdout);
   }
 
