@@ -2,6 +2,7 @@
 
 #include "app/main/uMain.h"
 #include "app/main/uMain_History.h"
+#include "platform/ui/forms/Screen.h"
 
 TFrm_SaveFile::TFrm_SaveFile(TComponent* AOwner) : TStepPage(AOwner) {
   BeginLayout();
@@ -21,6 +22,7 @@ TFrm_SaveFile::TFrm_SaveFile(TComponent* AOwner) : TStepPage(AOwner) {
 }
 
 void TFrm_SaveFile::Image1MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+  TScreenCursorGuard hourglass(crHourGlass);
   // The photo as opened waits in the history's folder until it is asked
   // for; read back on all cores, it is there well within a click.
   if (!OriginalImage && History && History->HasAside()) OriginalImage = History->Aside();
@@ -28,6 +30,7 @@ void TFrm_SaveFile::Image1MouseDown(TObject*, TMouseButton, TShiftState, int, in
 }
 
 void TFrm_SaveFile::Image1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+  TScreenCursorGuard hourglass(crHourGlass);
   if (Frm_Main) Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
   // While the result is shown it goes back to waiting in its file, so the
   // step holds one photo-sized picture, not two.

@@ -99,8 +99,14 @@ std::string WizardFolder() {
 
 void SetWizardFolder(const std::string& folder) { WizardFolderOverride() = folder; }
 
-TWizardModal::TWizardModal() { ++g_modalDepth; }
-TWizardModal::~TWizardModal() { --g_modalDepth; }
+TWizardModal::TWizardModal() : saved_(Screen->Cursor()) {
+  ++g_modalDepth;
+  Screen->SetCursor(crDefault);
+}
+TWizardModal::~TWizardModal() {
+  --g_modalDepth;
+  Screen->SetCursor(saved_);
+}
 bool WizardModalRunning() { return g_modalDepth > 0; }
 
 // ---- History -------------------------------------------------------------------------
@@ -124,9 +130,6 @@ void TellHistoryResult(bool written) {
   }
   if (HistoryFailureTold || !Frm_Main) return;
   HistoryFailureTold = true;
-  // The write may fail inside work that holds the hourglass; the question
-  // is answered with the normal pointer.
-  TScreenCursorGuard pointer(crDefault);
   Frm_Main->Ask("这一步无法保存到历史记录，因此不能撤销。\r原因：" + SaveFailureReason(History->LastFailure()),
                 mtWarning, false);
 }
@@ -610,6 +613,8 @@ void TFrm_Main::ShowStep(int step) {
 
 void TFrm_Main::Btn_NextClick(TObject*) {
   if (WizardModalRunning()) return;
+  // The hourglass from the click on, over the step's whole entry.
+  TScreenCursorGuard hourglass(crHourGlass);
   FinishStepWork();
   ConfirmCancelCrop();
   if (CurrentStep > stepStain) {
@@ -620,7 +625,7 @@ void TFrm_Main::Btn_NextClick(TObject*) {
   if (!WorkImage) return;
   CurrentStep = NextEnabledStep(CurrentStep);
   ShowStep(CurrentStep);
-  ShowPictureZoomed(WorkImage.get(), StepForm->Image1, 0);
+  ShowPictureOnNewPage(StepForm->Image1);
   CentrePicture(StepForm->Image1, StepForm->ScrollBox_Image1);
   if (CurrentStep == stepHighLight && RectSelection) RectSelection->Attach();
   // Shown before the step's own work starts.
@@ -640,8 +645,11 @@ void TFrm_Main::FitPicture(TBitmap* picture, TImage* image, TScrollBox* scrollBo
   ZoomFactor = FitZoom(picture->Width(), picture->Height(), scrollBox->Width(), scrollBox->Height());
   if (ZoomFactor != 1.0f) {
     const TSize size = DisplaySize(picture->Width(), picture->Height(), ZoomFactor);
-    image->Picture()->TakeGraphic(StretchCopy(picture, size.cx, size.cy));
+    std::unique_ptr<TBitmap> copy = StretchCopy(picture, size.cx, size.cy);
+    KeepShownCopy(picture, copy.get());
+    image->Picture()->TakeGraphic(std::move(copy));
   } else {
+    KeepShownCopy(nullptr, nullptr);
     image->Picture()->Assign(picture);
   }
   SetZoomInState(true);
@@ -652,8 +660,14 @@ void TFrm_Main::ShowPictureZoomed(TBitmap* bitmap, TImage* image, int direction)
   if (!bitmap || bitmap->Empty()) return;
   if (!StepZoom(ZoomFactor, direction, bitmap->Width(), bitmap->Height())) return;
   const TSize size = DisplaySize(bitmap->Width(), bitmap->Height(), ZoomFactor);
-  // The display copy is made for the control alone: it takes it as it is.
-  image->Picture()->TakeGraphic(StretchCopy(bitmap, size.cx, size.cy));
+  // The control takes the copy as it is; the one kept shares its pixels.
+  std::unique_ptr<TBitmap> copy = StretchCopy(bitmap, size.cx, size.cy);
+  KeepShownCopy(bitmap, copy.get());
+  image->Picture()->TakeGraphic(std::move(copy));
+  ShowZoomButtons();
+}
+
+void TFrm_Main::ShowZoomButtons() {
   if (ZoomFactor == ZoomTable[6]) {
     SetZoomInState(false);
   } else if (ZoomFactor != ZoomTable[0]) {
@@ -664,8 +678,36 @@ void TFrm_Main::ShowPictureZoomed(TBitmap* bitmap, TImage* image, int direction)
   }
 }
 
+void TFrm_Main::KeepShownCopy(const TBitmap* source, const TBitmap* copy) {
+  if (!source || !copy) {
+    shownCopy_.reset();
+    shownOf_ = nullptr;
+    return;
+  }
+  if (!shownCopy_) shownCopy_ = std::make_unique<TBitmap>();
+  shownCopy_->ShareFrom(*copy);
+  shownOf_ = source;
+  shownWidth_ = source->Width();
+  shownHeight_ = source->Height();
+  shownZoom_ = ZoomFactor;
+}
+
+void TFrm_Main::ShowPictureOnNewPage(TImage* image) {
+  TBitmap* picture = WorkImage.get();
+  if (!picture || picture->Empty() || !shownCopy_ || shownOf_ != picture || shownWidth_ != picture->Width() ||
+      shownHeight_ != picture->Height() || shownZoom_ != ZoomFactor) {
+    ShowPictureZoomed(picture, image, 0);
+    return;
+  }
+  auto again = std::make_unique<TBitmap>();
+  again->ShareFrom(*shownCopy_);
+  image->Picture()->TakeGraphic(std::move(again));
+  ShowZoomButtons();
+}
+
 void TFrm_Main::ChangeZoom(int action) {
   if (WizardModalRunning()) return;
+  TScreenCursorGuard hourglass(crHourGlass);
   FinishStepWork();
   ConfirmCancelCrop();
   if (!StepForm) return;
@@ -693,10 +735,12 @@ void TFrm_Main::Btn_FitClick(TObject*) { ChangeZoom(0); }
 
 void TFrm_Main::Btn_ActualClick(TObject*) {
   if (WizardModalRunning()) return;
+  TScreenCursorGuard hourglass(crHourGlass);
   FinishStepWork();
   ConfirmCancelCrop();
   if (!StepForm) return;
   const float old = ZoomFactor;
+  KeepShownCopy(nullptr, nullptr);
   if (WorkImage) StepForm->Image1->Picture()->Assign(WorkImage.get());
   CentrePicture(StepForm->Image1, StepForm->ScrollBox_Image1);
   if (old > 0) {
@@ -721,6 +765,7 @@ void TFrm_Main::FinishStepWork() {
 
 void TFrm_Main::Btn_UndoClick(TObject*) {
   if (WizardModalRunning()) return;
+  TScreenCursorGuard hourglass(crHourGlass);
   FinishStepWork();
   ConfirmCancelCrop();
   ShowHistoryPicture(HistoryUndo());
@@ -728,6 +773,7 @@ void TFrm_Main::Btn_UndoClick(TObject*) {
 
 void TFrm_Main::Btn_RedoClick(TObject*) {
   if (WizardModalRunning()) return;
+  TScreenCursorGuard hourglass(crHourGlass);
   FinishStepWork();
   ConfirmCancelCrop();
   ShowHistoryPicture(HistoryRedo());

@@ -105,13 +105,17 @@ void HistoryClear();
 // Marks a modal dialog or message of the wizard for as long as it is up.
 // The handler that opened it still runs beneath, on the page it started
 // from, so the main window refuses to change the page, open, zoom, undo or
-// close meanwhile, even when its own input reaches it.
+// close meanwhile, even when its own input reaches it. The dialog is
+// answered with the normal pointer, even inside work under the hourglass.
 class TWizardModal {
  public:
   TWizardModal();
   ~TWizardModal();
   TWizardModal(const TWizardModal&) = delete;
   TWizardModal& operator=(const TWizardModal&) = delete;
+
+ private:
+  TCursor saved_;
 };
 bool WizardModalRunning();
 
@@ -218,5 +222,19 @@ class TFrm_Main : public TForm {
   void ShowHistoryPicture(std::unique_ptr<TBitmap> picture);
   // Opens fileName into WorkImage; false (and WorkImage kept) when it cannot.
   bool OpenPicture(const std::string& fileName);
+  // Shows WorkImage on a new page at the current zoom: the last display
+  // copy again when it was made of this picture at this zoom (every change
+  // of the picture is shown, which makes a new one), else a new copy.
+  void ShowPictureOnNewPage(TImage* image);
+  // The zoom buttons for the zoom shown.
+  void ShowZoomButtons();
+  // The last display copy made and what of: the new page's control shares
+  // its pixels, copy on write, so the tools that draw on the display never
+  // reach it.
+  void KeepShownCopy(const TBitmap* source, const TBitmap* copy);
+  std::unique_ptr<TBitmap> shownCopy_;
+  const TBitmap* shownOf_ = nullptr;
+  int shownWidth_ = 0, shownHeight_ = 0;
+  float shownZoom_ = 0;
   bool destroyed_ = false;
 };

@@ -38,13 +38,13 @@ std::string SaveTargetName(const std::string& chosen, const std::string& ext) {
 }
 
 bool TFrm_Main::OpenPicture(const std::string& fileName) {
+  // Over the load and the first display copy; the messages below are
+  // answered with the normal pointer (TWizardModal).
+  TScreenCursorGuard hourglass(crHourGlass);
   std::unique_ptr<TBitmap> picture;
   TPictureLoadNotes notes;
   TPictureRefusal why = TPictureRefusal::None;
-  {
-    TScreenCursorGuard hourglass(crHourGlass);
-    picture = LoadPicture(fileName, WizardMaxPixels, &why, &notes);
-  }
+  picture = LoadPicture(fileName, WizardMaxPixels, &why, &notes);
   if (!picture || picture->Empty()) {
     // The current picture stays; the user learns why nothing changed.
     Ask("无法打开图片文件：\r" + fileName + "\r" + OpenFailureReason(fileName, why), mtError, false);
@@ -67,6 +67,8 @@ bool TFrm_Main::OpenPicture(const std::string& fileName) {
 
 void TFrm_Main::Btn_FileClick(TObject*) {
   if (WizardModalRunning()) return;
+  // Leaving the step may run its last work and free its pictures.
+  TScreenCursorGuard hourglass(crHourGlass);
   FinishStepWork();
   ConfirmCancelCrop();
   if (Modified &&

@@ -1,6 +1,7 @@
 #include "app/main/uMain_View.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/gdi/Gdi.h"
@@ -31,8 +32,15 @@ float LimitZoom(float zoom, int width, int height) {
 
 }  // namespace
 
+namespace {
+std::atomic<long long> g_stretchCopies{0};
+}  // namespace
+
+long long StretchCopiesMade() { return g_stretchCopies.load(); }
+
 std::unique_ptr<TBitmap> StretchCopy(TBitmap* source, int width, int height) {
   if (!source || source->Empty()) return nullptr;
+  ++g_stretchCopies;
   width = std::clamp(width, MinDisplaySize, MaxDisplaySize);
   height = std::clamp(height, MinDisplaySize, MaxDisplaySize);
   source->SetPixelFormat(pf24bit);

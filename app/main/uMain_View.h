@@ -22,6 +22,9 @@ constexpr int MaxDisplaySize = 65535;
 // place first. Sizes are clamped to MinDisplaySize..MaxDisplaySize; nullptr
 // for no source or an empty one.
 std::unique_ptr<TBitmap> StretchCopy(TBitmap* source, int width, int height);
+// How many display copies StretchCopy has made since the process started,
+// so tests can tell that an action made none.
+long long StretchCopiesMade();
 
 // Direction -1: the largest table value strictly below zoom; +1: the
 // smallest strictly above. False, zoom unchanged, when there is none.

@@ -205,6 +205,8 @@ void TFrm_Size::Btn_RotateClick(TObject*) {
     if (dialog->ShowModal() != mrOk) return;
     angle = dialog->Angle;
   }
+  // From the dialog's OK on; a refusal below is answered with the pointer.
+  TScreenCursorGuard hourglass(crHourGlass);
   const double c = NormaliseAngle(angle);
   if (c == 0) return;
   const bool exact = c == 90 || c == 180 || c == 270;
@@ -212,7 +214,6 @@ void TFrm_Size::Btn_RotateClick(TObject*) {
     if (Frm_Main) Frm_Main->Ask("图片尺寸过大，无法按此角度旋转。", mtError, false);
     return;
   }
-  TScreenCursorGuard hourglass(crHourGlass);
   std::unique_ptr<TBitmap> turned;
   if (c == 180) turned = Rotate180(WorkImage.get());
   else if (c == 90) turned = Rotate90(WorkImage.get());
@@ -259,6 +260,7 @@ void TFrm_Size::Btn_CutClick(TObject*) {
 
 void TFrm_Size::Image1DblClick(TObject*) {
   if (!cutFrame_ || !WorkImage) return;
+  TScreenCursorGuard hourglass(crHourGlass);
   TRect r;
   if (!cutFrame_->Finish(r)) return;
   const TRect block = CropBlockToImage(r.Left, r.Top, r.Right, r.Bottom, ZoomFactor, cutFrame_->RatioWidth,
@@ -281,10 +283,10 @@ void TFrm_Size::Btn_ZoomClick(TObject*) {
     TWizardModal modal;
     if (dialog->ShowModal() != mrOk) return;
   }
+  TScreenCursorGuard hourglass(crHourGlass);
   const int w = int(Round(dialog->SE_Width->Value())), h = int(Round(dialog->SE_Height->Value()));
   dialog.reset();
   // The dialog refuses these sizes; the routines are never asked for them.
   if (!ResizeWithinBudget(WorkImage->Width(), WorkImage->Height(), w, h)) return;
-  TScreenCursorGuard hourglass(crHourGlass);
   TakeResult(ResizePicture(WorkImage.get(), w, h));
 }

@@ -329,6 +329,8 @@ void TFrm_Smooth::Slider_RadiusChanged(TObject*) {
 
 void TFrm_Smooth::ApplySliders() {
   if (!HasSource()) return;
+  // Over the pass, the display copy and the history's entry.
+  TScreenCursorGuard hourglass(crHourGlass);
   // A radius change that fails stays asked for: the next change smooths.
   if (radiusChanged_)
     RunSmoothing(this);

@@ -2,6 +2,9 @@
 // libjpeg-turbo's tools (PPM files read and written included, as theirs are):
 //   vqjpeg read IN.jpg OUT.ppm [SCALE]       vs  djpeg [-scale 1/N] -ppm -outfile OUT.ppm IN.jpg
 //   vqjpeg write IN.ppm OUT.jpg [QUALITY]    vs  cjpeg -quality Q -outfile OUT.jpg IN.ppm
+//   vqjpeg ioread IN.jpg OUT.ppm, vqjpeg iowrite IN.ppm OUT.jpg [QUALITY]: the same
+//   through the I/O component (TPictoraIO LoadFromFile, SaveToFile), as a
+//   program using it gets them.
 // SCALE is JpegScale: 1 full size, 2 half, 3 quarter, 4 eighth.
 // LUMIQA_JPEG_SPACE sets JpegColorSpace of a write (0 RGB, 1 grey, 2 YCbCr,
 // 3 CMYK, 4 YCCK), LUMIQA_JPEG_PROGRESSIVE=1 a progressive one.
@@ -12,6 +15,7 @@
 
 #include "bench/tools/VQPpmFile.h"
 #include "imaging/io/formats/jpegfilt.h"
+#include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/rtl/files/Streams.h"
 
@@ -21,6 +25,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string op = argv[1];
+  if (op == "ioread" || op == "iowrite") {
+    StartImagingLibrary();
+    TPictoraIO io(nullptr);
+    if (op == "ioread") {
+      io.LoadFromFile(argv[2]);
+      return io.Aborting || !WritePPM(*io.Image(), argv[3]) ? 1 : 0;
+    }
+    std::unique_ptr<TVQBitmap> image = ReadPPM(argv[2]);
+    if (!image) return 1;
+    io.SetAttachedBitmap(image.get());
+    io.Parameters()->JpegQuality = argc > 4 ? std::atoi(argv[4]) : 75;
+    io.SaveToFile(argv[3]);
+    return io.Aborting ? 1 : 0;
+  }
   TIOParamsVals params(nullptr);
   bool aborted = false;
   TVQProgressRec progress;

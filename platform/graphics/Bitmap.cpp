@@ -611,6 +611,23 @@ void TBitmap::FreeImage() { Wake(); }
 void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
   if (Empty()) return;
   HDC dst = canvas.Handle();
+  if (!Transparent() && SharesPixels() && PixelFormat() == pf24bit && rect.Width() == width_ &&
+      rect.Height() == height_) {
+    // Pixels shared with another bitmap are read where they are: the
+    // memory DC would make them this bitmap's own first, a copy on every
+    // first paint of a picture shown twice.
+    const TBitmap& rows = *this;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = height_;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(dst, rect.Left, rect.Top, width_, height_, 0, 0, width_, height_, rows.ScanLine(height_ - 1), &info,
+                  DIB_RGB_COLORS, canvas.CopyMode);
+    return;
+  }
   HDC src = MemoryDC();
   if (Transparent()) {
     UINT key = UINT(ColorToRGB(TransparentColor()) & 0xFFFFFF);

@@ -20,6 +20,7 @@ constexpr int kMaxThreads = 64;
 constexpr int kBandsPerThread = 4;
 
 std::atomic<int> forcedThreads{0};
+std::atomic<TParallelRowsProbe> rowsProbe{nullptr};
 thread_local bool insideBand = false;
 
 int DefaultThreadCount() {
@@ -156,8 +157,12 @@ int ParallelThreadCount() {
 
 void SetParallelThreadCount(int threads) { forcedThreads = std::clamp(threads, 0, kMaxThreads); }
 
+void SetParallelRowsProbe(TParallelRowsProbe probe) { rowsProbe = probe; }
+
 void ParallelRows(int rows, const std::function<void(int begin, int end)>& body, int minBand) {
   if (rows <= 0) return;
+  if (!insideBand)
+    if (const TParallelRowsProbe probe = rowsProbe.load(std::memory_order_relaxed)) probe();
   minBand = std::max(1, minBand);
   const int threads = std::min(ParallelThreadCount(), std::max(1, rows / minBand));
   if (threads <= 1 || insideBand) {

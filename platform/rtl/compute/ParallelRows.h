@@ -20,3 +20,9 @@ void SetParallelThreadCount(int threads);
 // Runs body(begin, end) over rows [0, rows) in bands of at least minBand
 // rows (fewer threads when there are few rows).
 void ParallelRows(int rows, const std::function<void(int begin, int end)>& body, int minBand = 1);
+
+// Called at the start of every ParallelRows call made outside a band, on the
+// caller's thread: tests watch through it what holds while pixel work runs
+// (the cursor an action shows, say). nullptr removes it.
+using TParallelRowsProbe = void (*)();
+void SetParallelRowsProbe(TParallelRowsProbe probe);

@@ -409,3 +409,39 @@ TEST(BitmapFromDib, PadsAShortColourTableWithBlack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bitmap sharing its pixels draws them without taking them as its own,
+// and draws what the unshared path would: at the bitmap's size, scaled, and
+// with another copy mode.
+TEST(BitmapSharedDraw, DrawsSharedPixelsInPlaceAsTheOwnPathDoes) {
+  TBitmap source(7, 5, pf24bit);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) Put24(source, x, y, 0x102030u * std::uint32_t(x + 1) + 0x010203u * std::uint32_t(y * 9));
+  struct TCase {
+    TRect rect;
+    TCopyMode mode;
+  } cases[] = {{TRect{2, 1, 9, 6}, SRCCOPY}, {TRect{0, 0, 14, 10}, SRCCOPY}, {TRect{1, 1, 8, 6}, SRCINVERT}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.rect.Width());
+    TBitmap own, shared, viaOwn(16, 12, pf24bit), viaShared(16, 12, pf24bit);
+    own.Assign(&source);
+    own.ScanLine(0);  // its own pixels
+    shared.ShareFrom(source);
+    for (TBitmap* b : {&viaOwn, &viaShared}) {
+      b->Canvas()->Brush()->SetColor(TColor(0x00406080));
+      b->Canvas()->FillRect(TRect{0, 0, 16, 12});
+      b->Canvas()->CopyMode = c.mode;
+    }
+    viaOwn.Canvas()->Draw(0, 0, &own);
+    viaOwn.Canvas()->StretchDraw(c.rect, &own);
+    viaShared.Canvas()->Draw(0, 0, &shared);
+    viaShared.Canvas()->StretchDraw(c.rect, &shared);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 16; ++x) ASSERT_EQ(Get24(viaShared, x, y), Get24(viaOwn, x, y)) << x << "," << y;
+    if (c.rect.Width() == 7) EXPECT_TRUE(shared.SharesPixels());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// The driver's own X connection: real input through XTest and the screen's
+// pixels read back. Kept apart from the wizard's headers, whose names Xlib's
+// macros and types would clash with.
+#pragma once
+#include <vector>
+
+class TWizardX11Eye {
+ public:
+  TWizardX11Eye();  // the server DISPLAY names
+  ~TWizardX11Eye();
+  TWizardX11Eye(const TWizardX11Eye&) = delete;
+  TWizardX11Eye& operator=(const TWizardX11Eye&) = delete;
+  bool Open() const { return dpy_ != nullptr; }
+  // The screen's pixels of the rectangle as the server holds them.
+  std::vector<char> Grab(int left, int top, int width, int height);
+  void MoveTo(int x, int y);
+  void Button(bool down);
+  // Which cursor the server shows now (its serial); 0 when it cannot say.
+  unsigned long CursorShown();
+
+ private:
+  void* dpy_ = nullptr;
+};

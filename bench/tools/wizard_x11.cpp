@@ -1,0 +1,250 @@
+// Input to screen through the wizard's real window: the wizard runs in this
+// process on the X server DISPLAY names (an Xvfb of 1920 x 1080), and a
+// driver thread sends real input through XTest on a connection of its own
+// and reads the screen's pixels of the page area back until they change, as
+// a user's eye would:
+//   wizard_x11 PHOTO.jpg
+// For each action: the milliseconds from the input to the first change of
+// the page area on screen and to its last one (the action shown whole), and
+// to the first change of the cursor the server shows (the hourglass; -1:
+// none seen between two reads of the screen).
+// File dialogs are answered through their driver (the click that opens them
+// is the X server's input); every other input goes through the X server.
+// The machine's load and LUMIQA_THREADS are the caller's to report.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/dialogs/uLinkQuendrix.h"
+#include "app/dialogs/uRotate.h"
+#include "app/main/uMain.h"
+#include "app/main/uMain_Page.h"
+#include "app/pages/uColor.h"
+#include "app/pages/uSize.h"
+#include "app/pages/uSmooth_Form.h"
+#include "bench/tools/WizardX11Eye.h"
+#include "imaging/core/base/vqzdefs.h"
+#include "platform/backend/BackendSelect.h"
+#include "platform/backend/x11/X11Display.h"
+#include "platform/rtl/threads/Threads.h"
+#include "platform/ui/dialogs/FileDialog.h"
+#include "platform/ui/forms/Application.h"
+#include "platform/ui/forms/Screen.h"
+#include "skin/controls/SkinCtrls.h"
+#include "skin/controls/SkinCtrls_Slider.h"
+#include "themed/buttons/KZUButton.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Runs fn on the main thread and waits for it: it runs once the wizard's
+// loop is back, so it also waits for the action under way.
+template <class F>
+auto OnMain(F fn) {
+  decltype(fn()) result{};
+  TThread::Synchronize([&] { result = fn(); });
+  return result;
+}
+
+TRect ScreenRect(TControl* c) {
+  const TPoint o = c->ClientToScreen(TPoint{0, 0});
+  return TRect{o.X, o.Y, o.X + c->Width(), o.Y + c->Height()};
+}
+TPoint ScreenCentre(TControl* c) { return c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2}); }
+
+class TDriver {
+ public:
+  explicit TDriver(TWizardX11Eye& eye) : eye_(eye) {}
+
+  std::vector<char> Grab(const TRect& r) { return eye_.Grab(r.Left, r.Top, r.Width(), r.Height()); }
+  void MoveTo(TPoint p) { eye_.MoveTo(p.X, p.Y); }
+  void Press(bool down) { eye_.Button(down); }
+  void Click(TPoint p) {
+    MoveTo(p);
+    Press(true);
+    Press(false);
+  }
+  // Waits until the area holds still for `quiet` ms and the wizard is idle.
+  void Settle(const TRect& area, int quiet = 300) {
+    std::vector<char> last = Grab(area);
+    auto still = Clock::now();
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::vector<char> now = Grab(area);
+      if (now != last) {
+        last = std::move(now);
+        still = Clock::now();
+      } else if (Clock::now() - still > std::chrono::milliseconds(quiet)) {
+        OnMain([] { return 0; });
+        if (Grab(area) == last) return;
+        still = Clock::now();
+      }
+    }
+  }
+  // The input, then the area read back until it holds still: the times of
+  // its first and last change after the input.
+  void Measure(const char* action, const TRect& area, TPoint at, std::function<bool()> done = nullptr) {
+    MoveTo(at);
+    Settle(area);
+    const std::vector<char> before = Grab(area);
+    std::vector<char> last = before;
+    const unsigned long pointer = eye_.CursorShown();
+    const auto t0 = Clock::now();
+    Press(true);
+    Press(false);
+    double first = -1, changed = -1, cursor = -1;
+    auto still = Clock::now();
+    for (;;) {
+      std::vector<char> now = Grab(area);
+      const auto t = Clock::now();
+      if (cursor < 0 && eye_.CursorShown() != pointer)
+        cursor = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      if (now != last) {
+        const double ms = std::chrono::duration<double, std::milli>(t - t0).count();
+        if (first < 0) first = ms;
+        changed = ms;
+        last = std::move(now);
+        still = t;
+      } else if (t - still > std::chrono::milliseconds(500)) {
+        // Held still: once the wizard's loop answers, the action is over
+        // (a dialog's loop answers too: `done` tells when it is).
+        const bool over = OnMain([&] { return !done || done(); });
+        if (over && Grab(area) == last) break;
+        still = Clock::now();
+      }
+      if (t - t0 > std::chrono::seconds(30)) break;
+    }
+    std::printf("%-20s first change %7.1f ms  shown whole %7.1f ms  cursor changed %7.1f ms\n", action, first, changed,
+                cursor);
+    std::fflush(stdout);
+  }
+
+ private:
+  TWizardX11Eye& eye_;
+};
+
+void Drive(const std::string& photo, const std::string& folder) {
+  TWizardX11Eye eye;
+  if (!eye.Open()) return;
+  TDriver d(eye);
+  while (!OnMain([] { return Frm_Main && Frm_Main->Visible() && Frm_Main->StepForm; }))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  TFrm_Main* main = Frm_Main;
+  const TRect page = OnMain([main] { return ScreenRect(main->Pnl_Main); });
+  auto click = [&](const char* action, std::function<TControl*()> control, std::function<bool()> done = nullptr) {
+    const TPoint at = OnMain([&] { return ScreenCentre(control()); });
+    d.Measure(action, page, at, done);
+  };
+  auto next = [&](const char* action) { click(action, [main] { return main->Btn_Next; }); };
+
+  const std::string dir = fs::path(photo).parent_path().string(), name = fs::path(photo).filename().string();
+  OnMain([&] {
+    SetFileDialogTestHook([dir, name](TFileDialogDriver& f) {
+      f.Navigate(dir);
+      f.TypeName(name);
+      f.PressOk();
+    });
+    main->StepEnabled = {true, true, true, true, true};
+    return 0;
+  });
+  click("open", [main] { return main->Btn_File; }, [] { return WorkImage != nullptr; });
+  next("enter size");
+  // The turn: the dialog by real clicks, timed from its OK.
+  const TPoint rotate = OnMain([main] { return ScreenCentre(dynamic_cast<TFrm_Size*>(main->StepForm)->Btn_Rotate); });
+  d.Click(rotate);
+  TFrm_Rotate* dialog = nullptr;
+  while (!(dialog = OnMain([] { return dynamic_cast<TFrm_Rotate*>(Screen->ActiveForm()); })))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  d.Settle(page);
+  d.Click(OnMain([dialog] { return ScreenCentre(dialog->RB_P90D); }));
+  d.Settle(page);
+  click("rotate 90 (OK)", [dialog] { return dialog->Btn_Ok; });
+  click("undo", [main] { return main->Btn_Undo; });
+  click("redo", [main] { return main->Btn_Redo; });
+  next("enter highlight");
+  next("enter colour");
+  click("levels", [main] { return dynamic_cast<TFrm_Color*>(main->StepForm)->Btn_Rotate; });
+  next("enter smoothing");
+  {
+    // A click on the slider's band right of the thumb: one page step.
+    TspSkinSlider* slider = OnMain([main] { return dynamic_cast<TFrm_Smooth*>(main->StepForm)->Slider_Radius; });
+    const int before = OnMain([slider] { return slider->Value(); });
+    const TPoint at = OnMain([slider] { return slider->ClientToScreen(TPoint{slider->Width() * 3 / 4, slider->Height() / 2}); });
+    d.Measure("radius slider", page, at);
+    std::printf("%-28s radius %d -> %d\n", "", before, OnMain([slider] { return slider->Value(); }));
+  }
+  next("enter blemish");
+  click("blemish click", [main] { return main->StepForm->ScrollBox_Image1; });
+  next("enter save");
+  OnMain([&] {
+    SetFileDialogTestHook([folder](TFileDialogDriver& f) {
+      f.Navigate(folder);
+      f.SetType(1);
+      f.TypeName("saved.jpg");
+      f.PressOk();
+    });
+    return 0;
+  });
+  const TRect whole = OnMain([main] { return ScreenRect(main); });
+  const TPoint save = OnMain([main] { return ScreenCentre(main->Btn_Next); });
+  d.MoveTo(save);
+  d.Settle(whole);
+  const auto t0 = Clock::now();
+  d.Press(true);
+  d.Press(false);
+  // The save is over when its closing dialog is up.
+  TForm* done = nullptr;
+  while (!(done = OnMain([]() -> TForm* { return dynamic_cast<TFrm_LinkQuendrix*>(Screen->ActiveForm()); })))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::printf("%-28s dialog after save     %8.1f ms\n", "save JPEG q100",
+              std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  OnMain([done] {
+    done->SetModalResult(mrOk);
+    return 0;
+  });
+  d.Settle(whole);
+  OnMain([main] {
+    SetFileDialogTestHook(nullptr);
+    main->Close();
+    return 0;
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: wizard_x11 PHOTO.jpg  (DISPLAY: an X server, 1920 x 1080)\n");
+    return 2;
+  }
+  std::unique_ptr<TX11Display> x11 = TX11Display::Open();
+  if (!x11) {
+    std::fprintf(stderr, "wizard_x11: cannot open the display\n");
+    return 1;
+  }
+  TBackend backend(std::move(x11), TBackendKind::X11);
+  const std::string folder = (fs::temp_directory_path() / ("wizard_x11-" + std::to_string(getpid()))).string();
+  fs::create_directories(folder);
+  fs::create_directory_symlink(fs::path(LUMIQA_SOURCE_DIR) / "resources" / "Skin", folder + "/Skin");
+  SetWizardFolder(folder);
+  StartImagingLibrary();
+  Application->Initialize();
+  TFrm_Main* main = nullptr;
+  Application->CreateForm(main);
+  std::thread driver(Drive, fs::absolute(argv[1]).string(), folder);
+  Application->Run();
+  driver.join();
+  DoneApplication();
+  EndImagingLibrary();
+  fs::remove_all(folder);
+  return 0;
+}
