@@ -341,6 +341,7 @@ TEST(PnmFiltTest, SameImageForAnyThreadCount) {
 }
 
 TEST(PnmFiltTest, ComponentReachesBothFilters) {
+  StartImagingLibrary();
   InstallBmpFilter();
   TVQBitmap img;
   img.Allocate(2, 1, vqRGB24);
