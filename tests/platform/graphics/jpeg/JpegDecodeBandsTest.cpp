@@ -12,11 +12,13 @@
 
 #include <unistd.h>
 
+// The test support first: JpegDecodeBands.h brings jpeglib's TRUE and
+// FALSE macros, which the framework's own constants must come before.
+#include "tests/platform/graphics/jpeg/JpegTestSupport.h"
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/graphics/jpeg/JpegDecodeBands.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/core/Exceptions.h"
-#include "tests/platform/graphics/jpeg/JpegTestSupport.h"
 #include "tests/support/ThreadCount.h"
 
 // After the project headers: jpeglib defines TRUE and FALSE as macros.
