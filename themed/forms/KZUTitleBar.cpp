@@ -371,7 +371,12 @@ void TkzuTitleBar::UpdateRegion() {
   auto* panel = dynamic_cast<TkzuForm*>(Parent());
   TCustomForm* form = panel ? ParentForm() : nullptr;
   if (!form || !form->HandleAllocated()) return;
-  const TRect c = form->ClientRect();
+  // The client rectangle where it lies in the window: a form that keeps a
+  // system frame (an MDI child) would otherwise lose its right and bottom.
+  RECT wr{};
+  GetWindowRect(form->Handle(), &wr);
+  const TPoint origin = form->ClientToScreen(TPoint{0, 0});
+  const TRect c = Bounds(origin.X - wr.Left, origin.Y - wr.Top, form->ClientWidth(), form->ClientHeight());
   const int w = CornerRadius;
   HRGN rgn = CreateRoundRectRgn(c.Left, c.Top, c.Right + 1, c.Bottom + 1, w, w);
   HRGN left = CreateRectRgn(c.Left, c.Bottom - 2 * w, c.Left + 2 * w, c.Bottom);

@@ -126,8 +126,15 @@ void TScreen::SetActiveCustomForm(TCustomForm* form) {
 
 void TScreen::SetActiveControl(TWinControl* control) {
   if (control == activeControl_) return;
+  if (activeControl_) RemoveFreeNotification(activeControl_);
   activeControl_ = control;
+  if (control) control->FreeNotification(this);
   if (OnActiveControlChange) OnActiveControlChange(this);
+}
+
+void TScreen::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == activeControl_) activeControl_ = nullptr;
 }
 
 // ---- Cursors --------------------------------------------------------------------

@@ -97,6 +97,10 @@ class TScreen : public TComponent {
   void SetActiveCustomForm(TCustomForm* form);
   void SetActiveControl(TWinControl* control);
 
+ protected:
+  // A freed active control is forgotten, whichever form it was on.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
   void RefreshMonitors() const;
   TMonitor* Wrap(HMONITOR h) const;

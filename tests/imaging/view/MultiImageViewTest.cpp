@@ -202,16 +202,17 @@ TEST_F(MultiImageView, DeletingKeepsTheSelectedImage) {
 
 TEST_F(MultiImageView, ChangeCallbacksSeeInsertionsAndDeletions) {
   Add(2);
-  std::vector<std::pair<int, int>> seen;
-  view->RegisterChangeCallback([&](TObject*, bool destroying) {
-    if (!destroying) seen.emplace_back(view->GetLastChangeKind(), view->GetLastChangeIndex());
+  // The handler owns what it records: the view outlives this body.
+  auto seen = std::make_shared<std::vector<std::pair<int, int>>>();
+  view->RegisterChangeCallback([this, seen](TObject*, bool destroying) {
+    if (!destroying) seen->emplace_back(view->GetLastChangeKind(), view->GetLastChangeIndex());
   });
   view->InsertImage(1);
   view->DeleteImage(0);
-  ASSERT_GE(seen.size(), 2u);
-  EXPECT_EQ(seen.front(), std::make_pair(int(vqmcInsert), 1));
+  ASSERT_GE(seen->size(), 2u);
+  EXPECT_EQ(seen->front(), std::make_pair(int(vqmcInsert), 1));
   bool deletion = false;
-  for (auto& s : seen) deletion |= s == std::make_pair(int(vqmcDelete), 0);
+  for (auto& s : *seen) deletion |= s == std::make_pair(int(vqmcDelete), 0);
   EXPECT_TRUE(deletion);
   EXPECT_EQ(view->GetLastChangeKind(), vqmcNone);
 }
@@ -883,19 +884,20 @@ TEST_F(MultiImageView, ABackgroundLoadOfTheSelectedEntryBroadcastsOnTheGuiThread
   MakeDir();
   view->InsertImage(0);
   view->SetImageFileName(0, SavePicture("sel.png", 70, 30, clOlive));
-  int calls = 0, offThread = 0;
-  view->RegisterChangeCallback([&](TObject*, bool destroying) {
+  // The handler owns its counts: the view outlives this body.
+  auto calls = std::make_shared<int>(0), offThread = std::make_shared<int>(0);
+  view->RegisterChangeCallback([calls, offThread](TObject*, bool destroying) {
     if (destroying) return;
-    ++calls;
-    offThread += !IsMainThread();
+    ++*calls;
+    *offThread += !IsMainThread();
   });
   PaintOnly();
   ASSERT_TRUE(WaitUntil([&] { return view->RunningLoaders() == 1; }));
-  calls = 0;
+  *calls = 0;
   view->SetSelectedImage(0);
   ASSERT_TRUE(PumpUntil([&] { return view->RunningLoaders() == 0 && Stored(0); }));
-  EXPECT_GT(calls, 0);
-  EXPECT_EQ(offThread, 0);
+  EXPECT_GT(*calls, 0);
+  EXPECT_EQ(*offThread, 0);
   TVQBitmap* image = view->GetImage();
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetWidth(), 70);

@@ -4,6 +4,7 @@
 // removal.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,17 +61,19 @@ TEST_F(PictoraViewLayers, CurrentLayerRules) {
   ASSERT_EQ(top, 1);
   EXPECT_EQ(view->CurrentLayer(), 0);
   EXPECT_EQ(view->GetLayer(1)->Bitmap->GetWidth(), 40);
-  std::vector<std::string> events;
-  view->OnLayerNotify = [&](TObject*, int layer, TVQLayerEvent e) {
-    events.push_back(std::to_string(layer) + ":" + std::to_string(int(e)));
+  // The handlers own what they count: the view calls them again when the
+  // fixture frees it, after this body has returned.
+  auto events = std::make_shared<std::vector<std::string>>();
+  view->OnLayerNotify = [events](TObject*, int layer, TVQLayerEvent e) {
+    events->push_back(std::to_string(layer) + ":" + std::to_string(int(e)));
   };
-  int broadcasts = 0;
-  view->RegisterChangeCallback([&](TObject*, bool) { ++broadcasts; });
+  auto broadcasts = std::make_shared<int>(0);
+  view->RegisterChangeCallback([broadcasts](TObject*, bool) { ++*broadcasts; });
   view->SetCurrentLayer(1);
   EXPECT_EQ(view->GetImage(), view->GetLayer(1)->Bitmap);
   EXPECT_NE(view->GetImage(), base);
-  EXPECT_EQ(events, std::vector<std::string>{"1:0"});
-  EXPECT_GE(broadcasts, 1);
+  EXPECT_EQ(*events, std::vector<std::string>{"1:0"});
+  EXPECT_GE(*broadcasts, 1);
   // The first layer's image is the view's again when it becomes current.
   view->SetCurrentLayer(0);
   EXPECT_EQ(view->GetImage(), base);

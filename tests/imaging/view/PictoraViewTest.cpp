@@ -448,13 +448,15 @@ TEST_F(PictoraView, FrameChangesMakeTheWindowAnewOnlyWhenTheyChange) {
 TEST_F(PictoraView, LegacyBitmapOffAndOnKeepsThePixelsAndTellsTwice) {
   Load(20, 10);
   const TRGBPixel before = view->GetImage()->GetPixelRGB(7, 3);
-  int calls = 0;
-  view->RegisterChangeCallback([&calls](TObject*, bool) { ++calls; });
+  // The handler owns its count: the view calls it again when the fixture
+  // frees it, after this body has returned.
+  auto calls = std::make_shared<int>(0);
+  view->RegisterChangeCallback([calls](TObject*, bool) { ++*calls; });
   view->SetLegacyBitmap(false);
   EXPECT_EQ(view->GetFrameworkBitmap(), nullptr);
   view->SetLegacyBitmap(true);
   ASSERT_NE(view->GetFrameworkBitmap(), nullptr);
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(*calls, 2);
   const TRGBPixel after = view->GetImage()->GetPixelRGB(7, 3);
   EXPECT_EQ(after.r, before.r);
   EXPECT_EQ(after.g, before.g);

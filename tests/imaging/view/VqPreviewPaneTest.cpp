@@ -393,7 +393,7 @@ TEST_F(PreviewPane, APickedJpegShowsScaledToTheView) {
   {
     TPictoraIO probe(nullptr);
     probe.LoadFromFile(dir + "/photo.jpg");
-    if (probe.Aborting) GTEST_SKIP() << "the imaging library reads no JPEG yet";
+    ASSERT_FALSE(probe.Aborting) << "the I/O component reads the JPEG the preview is to show";
   }
   TOpenPictoraDialog d(nullptr);
   d.SetInitialDir(dir);

@@ -19,8 +19,12 @@ class FormsTest : public ::testing::Test {
   THeadlessSession s;
   TApplication app{nullptr};
   TApplication* savedApp_ = Application;
+  POINT savedPointer_{};
 
-  FormsTest() { Application = &app; }
+  FormsTest() {
+    Application = &app;
+    GetCursorPos(&savedPointer_);
+  }
   ~FormsTest() override {
     app.CancelHint();
     app.DestroyComponents();
@@ -28,6 +32,9 @@ class FormsTest : public ::testing::Test {
     MSG m;
     while (PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
+    // The pointer outlives the display: the next test starts where this
+    // one did, not over whatever this one left under it.
+    SetCursorPos(savedPointer_.X, savedPointer_.Y);
     ProcessPendingMessages();
     Application = savedApp_;
   }

@@ -122,6 +122,12 @@ class WindowTest : public ::testing::Test {
     ProcessPendingMessages();
     UnregisterClass("TestWnd", nullptr);
     UnregisterClass("TestDblWnd", nullptr);
+    // Timers that outlive their windows (a caption flash ends on its next
+    // tick) run out here rather than in the next test.
+    for (int i = 0; i < 50 && MillisecondsToNextTimer() >= 0; ++i) {
+      clock.Advance(MillisecondsToNextTimer() + 1);
+      ProcessPendingMessages();
+    }
     // Keeps one test's clicks from pairing with the next test's.
     clock.Advance(10000);
   }

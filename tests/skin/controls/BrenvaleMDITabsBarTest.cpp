@@ -6,6 +6,7 @@
 #include "skin/controls/Brenvale_MDITabsBar.h"
 
 #include "skin/controls/SkinCtrls_MenuSpeedButton.h"
+#include "skin/engine/SPUtils.h"
 #include "tests/skin/controls/BrenvaleMainMenuBarTestSupport.h"
 
 using namespace skinbars;
@@ -225,6 +226,98 @@ TEST_F(MDITabsBarTest, DraggingATabPutsItAtTheDropPlace) {
   EXPECT_EQ(Tab(1)->TabRect, (TRect{0, 0, 100, 21}));
   Release(bar, -300, 10);
   EXPECT_EQ(TabNames(), (std::vector<std::string>{"C", "B", "A", "D"}));
+}
+
+// Tabs hide only when the shared width falls below MinTabWidth, and then as
+// many stay as (W - 30) div MinTabWidth.
+TEST_F(MDITabsBarTest, TabsHideFromOnePixelBelowTheMinimum) {
+  struct TCase {
+    int width, tabs, minWidth, hidden;
+  };
+  // 415 over 4 tabs gives 100 each; (415 - 30) div 101 = 3, div 96 = 4.
+  const TCase cases[] = {{415, 4, 100, 0}, {415, 4, 101, 1}, {415, 5, 96, 1}, {415, 5, 97, 2}};
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.tabs << " tabs, minimum " << k.minWidth);
+    MakeTabs(k.width);
+    bar->MinTabWidth = k.minWidth;
+    for (int i = 0; i < k.tabs; ++i) Child("T" + std::to_string(i));
+    Layout();
+    EXPECT_EQ(bar->HiddenCount, k.hidden);
+    EXPECT_EQ(bar->HiddenTabsButton != nullptr, k.hidden > 0);
+    EXPECT_FALSE(Tab(k.tabs - k.hidden - 1)->TabRect.IsEmpty());
+    if (k.hidden) EXPECT_FALSE(Tab(k.tabs - k.hidden)->Visible);
+    while (form->MDIChildCount() > 0) delete form->MDIChildren(0);
+    delete bar;
+    delete ctl;
+    Idle();
+  }
+}
+
+// While tabs are hidden the right drop-down holds the last 15 pixels, so a
+// tab dragged far right stops at W - 15.
+TEST_F(MDITabsBarTest, ADragStopsBeforeTheHiddenTabsButton) {
+  MakeTabs(418);
+  bar->MinTabWidth = 90;
+  for (const char* n : {"A", "B", "C", "D", "E"}) Child(n);
+  Layout();
+  ASSERT_EQ(bar->HiddenCount, 1);
+  ASSERT_EQ(Tab(3)->TabRect, (TRect{285, 0, 375, 21}));
+  Press(bar, 330, 10);
+  MoveTo(bar, 900, 10);
+  EXPECT_TRUE(bar->TabDragging);
+  EXPECT_EQ(Tab(3)->TabRect, (TRect{313, 0, 403, 21}));
+  EXPECT_EQ(bar->GetDropIndex(), -1);  // no visible tab after it
+  Release(bar, 900, 10);
+  EXPECT_EQ(TabNames(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+}
+
+// Dragged left past two centres, a tab goes before the first of them (the
+// lowest index whose centre lies right of its left edge), with the marker
+// at that tab's left edge.
+TEST_F(MDITabsBarTest, ALeftDragTakesTheFirstOfSeveralPlaces) {
+  MakeTabs();
+  for (const char* n : {"A", "B", "C", "D"}) Child(n);
+  Layout();
+  Press(bar, 365, 10);
+  MoveTo(bar, 265, 10);
+  MoveTo(bar, 165, 10);
+  ASSERT_EQ(bar->DragOffset, -200);
+  EXPECT_EQ(Tab(3)->TabRect, (TRect{115, 0, 215, 21}));
+  // Centres 165 (B) and 265 (C) lie right of 115: B's place.
+  EXPECT_EQ(bar->GetDropIndex(), 1);
+  // The marker inverts the dragged tab (D, the active one) at x = 115.
+  EXPECT_EQ(Pixel(bar, 115, 0), TColor(~ColorToRGB(kTabActive) & 0xFFFFFF));
+  EXPECT_EQ(Pixel(bar, 118, 0), kTabActive);
+  Release(bar, 165, 10);
+  EXPECT_EQ(TabNames(), (std::vector<std::string>{"A", "D", "B", "C"}));
+}
+
+// The close glyph lies 2 pixels in from the close box's top-left corner,
+// black until the pointer is over the box.
+TEST_F(MDITabsBarTest, TheCloseGlyphSitsTwoPixelsIntoItsBox) {
+  MakeTabs();
+  bar->ShowCloseButtons = true;
+  Child("A");
+  Child("B");
+  Layout();
+  const TRect box = Tab(1)->CloseButtonRect;  // within the tab
+  ASSERT_EQ(box, (TRect{81, 3, 95, 17}));
+  // The glyph alone, drawn at (2, 2) of a white 14 x 14 box.
+  TBitmap glyph(14, 14, pf24bit);
+  glyph.Canvas()->Brush()->SetColor(clWhite);
+  glyph.Canvas()->FillRect(TRect{0, 0, 14, 14});
+  DrawCloseImage(glyph.Canvas(), 2, 2, clBlack);
+  const int left = Tab(1)->TabRect.Left + box.Left, top = Tab(1)->TabRect.Top + box.Top;
+  int inked = 0, wrong = 0;
+  for (int y = 0; y < 14; ++y)
+    for (int x = 0; x < 14; ++x) {
+      const bool ink = ColorToRGB(glyph.Canvas()->Pixels(x, y)) == 0;
+      inked += ink;
+      if (ink != (Pixel(bar, left + x, top + y) == TColor(0)) && ++wrong <= 3)
+        ADD_FAILURE() << "glyph pixel " << x << "," << y << (ink ? " missing" : " extra");
+    }
+  ASSERT_GT(inked, 8);
+  EXPECT_EQ(wrong, 0);
 }
 
 // The default close button: a 14 x 14 box at w - 19 in a tab w wide,

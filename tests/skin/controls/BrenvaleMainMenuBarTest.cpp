@@ -313,6 +313,34 @@ TEST_F(MainMenuBarTest, ItemsThatDoNotFitGoToTheOverflowMenu) {
   EXPECT_FALSE(bar->Overflow);
 }
 
+// With ScrollMenu the last 5 pixels of the items rectangle are the
+// marker's and never hold an item; without it an item may end at the edge.
+TEST_F(MainMenuBarTest, TheOverflowMarkerReservesTheLastFivePixels) {
+  MakeBar();
+  const int needed = Item(1)->ObjectRect.Right;  // File and Edit
+  form->SetBounds(0, 0, 600, 400);
+  const int frame = form->Width() - form->ClientWidth();
+  struct Case {
+    bool scrollMenu;
+    int width;  // of the bar; the items rectangle ends 2 pixels in
+    bool editFits;
+  };
+  const Case cases[] = {{true, needed + 7, true}, {true, needed + 6, false}, {false, needed + 2, true},
+                        {false, needed + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.scrollMenu ? "scroll menu, " : "no scroll menu, ") << c.width - needed);
+    bar->ScrollMenu = c.scrollMenu;
+    form->SetBounds(0, 0, c.width + frame, 400);
+    bar->Invalidate();
+    Idle();
+    ASSERT_EQ(bar->Width(), c.width);
+    EXPECT_TRUE(Item(0)->Fits);
+    EXPECT_EQ(Item(1)->Fits, c.editFits);
+    EXPECT_EQ(Item(1)->Enabled, c.editFits);
+    EXPECT_TRUE(bar->Overflow);  // Window and Help never fit
+  }
+}
+
 // The active child's menu is merged in: parent items whose group index a
 // child item has are replaced, and the rest is sorted by group index;
 // activating another child merges its menu instead.

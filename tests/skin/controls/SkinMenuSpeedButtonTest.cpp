@@ -7,6 +7,7 @@
 #include "platform/graphics/ImageList.h"
 #include "skin/controls/SkinCtrls_MenuSpeedButton.h"
 #include "skin/windows/SkinMenus.h"
+#include "skin/engine/SPUtils.h"
 #include "tests/skin/controls/SkinEditTestSupport.h"
 #include "tests/skin/windows/SkinMenusTestSupport.h"
 
@@ -356,6 +357,75 @@ TEST_F(SkinMenuSpeedButtonTest, TabsBarArrowButtonDrawsItsArrowInTheFontColour) 
   }
   EXPECT_GT(topRow, bottomRow);
   Snapshot(b, "menuspeed_skin_tabs_arrow");
+}
+
+// The stretched look ("toolbutton") draws the marker in the right 15
+// columns; while the track is pressed its box starts at W - 13 and 2 rows
+// down.
+TEST_F(SkinMenuSpeedButtonTest, TheStretchedLookMovesThePressedMarkerInAndDown) {
+  LoadMenuButtonSkin();
+  TspSkinMenuSpeedButton* b = NewButton(60, 30);
+  b->SetSkinDataName("toolbutton");
+  b->UseSkinSize = false;
+  b->ArrowMarker = true;
+  b->ArrowKind = 4;
+  TMenuButtonImagesStandIn* menu = NewImagesMenu();
+  b->SetSkinImagesMenu(menu);
+  b->SetTrackButtonMode(true);
+  b->SetSkinData(skin);
+  Show();
+  // The arrow's pixels as DrawArrowImage puts them in a box.
+  auto arrowIn = [](const TRect& box) {
+    TBitmap ref(60, 30, pf24bit);
+    ref.Canvas()->Brush()->SetColor(clBlack);
+    ref.Canvas()->FillRect(TRect{0, 0, 60, 30});
+    DrawArrowImage(ref.Canvas(), box, TColor(0x0000FFFF), 4);
+    std::vector<TPoint> at;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 60; ++x)
+        if (ColorToRGB(ref.Canvas()->Pixels(x, y)) == 0x0000FFFF) at.push_back(TPoint{x, y});
+    return at;
+  };
+  auto arrowOnButton = [&] {
+    std::vector<TPoint> at;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 45; x < 60; ++x)
+        if (Pixel(b, x, y) == 0x0000FFFF) at.push_back(TPoint{x, y});
+    return at;
+  };
+  const std::vector<TPoint> rest = arrowIn(TRect{45, 0, 60, 30}), pressed = arrowIn(TRect{47, 2, 60, 30});
+  ASSERT_GT(rest.size(), 3u);
+  ASSERT_NE(rest, pressed);
+  EXPECT_EQ(arrowOnButton(), rest);
+  Press(b, 52, 10);
+  ASSERT_TRUE(b->TrackPressed);
+  EXPECT_EQ(arrowOnButton(), pressed);
+  Release(b, 52, 10);
+  menu->Close();
+  Idle();
+  EXPECT_EQ(arrowOnButton(), rest);
+}
+
+// While the track is pressed (its menu open) the release belongs to the
+// menu: the button stays down and neither clicks nor reports the release.
+TEST_F(SkinMenuSpeedButtonTest, AReleaseWhileTheTrackIsPressedIsIgnored) {
+  TspSkinMenuSpeedButton* b = NewButton(60, 30);
+  TMenuButtonImagesStandIn* menu = NewImagesMenu();
+  b->SetSkinImagesMenu(menu);
+  b->SetTrackButtonMode(true);
+  b->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { log.push_back("up"); };
+  Show();
+  Press(b, 52, 10);
+  EXPECT_TRUE(b->TrackPressed);
+  Release(b, 52, 10);
+  Release(b, 10, 10);  // again, over the main part
+  EXPECT_TRUE(b->Down());
+  EXPECT_EQ(Take(), (Log{"show"}));
+  menu->Close();
+  EXPECT_EQ(Take(), (Log{"hide"}));
+  // Closed, a release is the button's again.
+  Click(b, 10, 10);
+  EXPECT_EQ(Take(), (Log{"click", "up"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -229,10 +230,36 @@ TEST_F(KZUTrackBarTest, CustomLookDrawsItsOwnBarUnscaled) {
 }
 
 TEST_F(KZUTrackBarTest, HandlerMayFreeTheBar) {
-  TkzuTrackBar* t = NewBar();
-  t->OnChange = [t](TObject*) { delete t; };
-  t->SetPosition(10);
-  s.display.RunUntilIdle();
+  // Set in code, and pressed on the bar (the page step and its repeat timer
+  // run on after the handler); the sanitizer sees any later use.
+  for (bool press : {false, true}) {
+    SCOPED_TRACE(press ? "pressed" : "set");
+    TkzuTrackBar* t = NewBar(S::WinXP, 211);
+    const int controls = form->ControlCount();
+    auto calls = std::make_shared<int>(0);
+    t->OnChange = [t, calls](TObject*) {
+      ++*calls;
+      delete t;
+    };
+    if (press) {
+      const TPoint at = Screen(t, 180, 10);
+      s.display.MouseMove(at.X, at.Y);
+      s.display.MouseDown(at.X, at.Y);
+    } else {
+      t->SetPosition(10);
+    }
+    s.display.RunUntilIdle();
+    EXPECT_EQ(*calls, 1);
+    EXPECT_EQ(form->ControlCount(), controls - 1);
+    if (press) {
+      s.display.AdvanceTime(1000);  // no repeat of a freed bar
+      s.display.RunUntilIdle();
+      const TPoint at = Screen(form, 190, 20);
+      s.display.MouseUp(at.X, at.Y);
+      s.display.RunUntilIdle();
+    }
+    EXPECT_EQ(*calls, 1);
+  }
 }
 
 class KZUScrollBarTest : public KZUTrackBarTest {

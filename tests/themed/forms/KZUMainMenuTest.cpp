@@ -81,11 +81,34 @@ TEST_F(KZUMainMenuTest, ACustomMenuKeepsItsConstructionValuesAndReadableText) {
 
 TEST_F(KZUMainMenuTest, ImagesReadNoneWhileTheInternalListIsInUse) {
   auto* m = new TkzuMainMenu(form);
+  m->SetUIStyle(S::DeepBlue);
+  TMenu& menu = *m;
+  // From the start the menu's list is the internal one, holding the check
+  // mark, and reads as none.
+  TImageList* internal = menu.Images();
+  ASSERT_NE(internal, nullptr);
+  EXPECT_EQ(internal->Count(), 1);
+  EXPECT_EQ(m->Images(), nullptr);
+  // So a checked item with image 0 shows the mark, not the internal list's
+  // picture on a framed square.
+  TMenuItem* a = Item(m, "Grid");
+  a->SetChecked(true);
+  a->SetImageIndex(0);
+  EXPECT_NE(Px(Drawn(m, a, false).get(), 2, 1), COLORREF(clBlack));
   TImageList user(nullptr);
+  TBitmap red(16, 16, pf24bit);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(TRect{0, 0, 16, 16});
+  user.Add(&red, nullptr);
   m->SetImages(&user);
   EXPECT_EQ(m->Images(), &user);
+  EXPECT_EQ(menu.Images(), &user);
+  EXPECT_EQ(Px(Drawn(m, a, false).get(), 2, 1), COLORREF(clBlack));
+  // None puts the internal list back.
   m->SetImages(nullptr);
   EXPECT_EQ(m->Images(), nullptr);
+  EXPECT_EQ(menu.Images(), internal);
+  EXPECT_NE(Px(Drawn(m, a, false).get(), 2, 1), COLORREF(clBlack));
 }
 
 TEST_F(KZUMainMenuTest, MeasuresHeightsAndWidthFromTheCaptionAndShortCut) {

@@ -265,6 +265,33 @@ TEST_F(KZUBorderedTest, MemoScrollStyleFollowsTheLinks) {
   EXPECT_EQ(m->ScrollBars(), ssNone);
 }
 
+// The vertical bar stands inside the right frame line, one pixel below the
+// top one, down to the horizontal bar when there is one; it follows the
+// memo when the memo moves or grows.
+TEST_F(KZUBorderedTest, MemoVerticalBarLiesInsideTheRightFrame) {
+  auto* m = Place<TkzuMemo>(10, 20, 200, 120);
+  TkzuScrollBar* v = Bar();
+  m->SetVScrollBar(v);
+  s.display.RunUntilIdle();
+  EXPECT_EQ(v->Orientation(), kzuVertical);
+  EXPECT_EQ(v->Left(), 10 + 200 - v->Width() - 2);
+  EXPECT_EQ(v->Top(), 21);
+  EXPECT_EQ(v->Height(), 120 - 1);
+  TkzuScrollBar* h = Bar();
+  m->SetHScrollBar(h);
+  s.display.RunUntilIdle();
+  EXPECT_EQ(v->Left(), 10 + 200 - v->Width() - 2);
+  EXPECT_EQ(v->Top(), 21);
+  EXPECT_EQ(v->Height(), 120 - 1 - h->Height());
+  m->SetBounds(30, 40, 250, 160);
+  s.display.RunUntilIdle();
+  EXPECT_EQ(v->Left(), 30 + 250 - v->Width() - 2);
+  EXPECT_EQ(v->Top(), 41);
+  EXPECT_EQ(v->Height(), 160 - 1 - h->Height());
+  EXPECT_EQ(h->Left(), 31);
+  EXPECT_EQ(h->Top(), 40 + 160 - h->Height() - 2);
+}
+
 TEST_F(KZUBorderedTest, MemoBarFollowsTypingAndLinesAddedInCode) {
   auto* m = Place<TkzuMemo>(10, 10, 200, 120);
   TkzuScrollBar* v = Bar();

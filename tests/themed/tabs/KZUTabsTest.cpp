@@ -3,6 +3,7 @@
 // visibility, and the strip in every look.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,10 +264,22 @@ TEST_F(KZUTabsTest, AFormLookReachesControlsOnPages) {
 
 TEST_F(KZUTabsTest, FreeingThePageControlFreesItsSheetsSafely) {
   auto* pc = Place<TkzuPageControl>(10, 10, 380, 200);
-  AddSheet(pc, "A");
-  AddSheet(pc, "B");
+  TkzuTabSheet* a = AddSheet(pc, "A");
+  TkzuTabSheet* b = AddSheet(pc, "B");
+  a->SetName("SheetA");
+  b->SetName("SheetB");
+  auto shown = std::make_shared<int>(0);
+  for (TkzuTabSheet* sheet : {a, b}) sheet->OnShow = [shown](TObject*) { ++*shown; };
+  const int components = form->ComponentCount(), controls = form->ControlCount();
   delete pc;
   s.display.RunUntilIdle();
+  // The sheets went with it (the form owned them) without showing one
+  // another on the way; the sanitizer sees any use of a freed one.
+  EXPECT_EQ(form->FindComponent("SheetA"), nullptr);
+  EXPECT_EQ(form->FindComponent("SheetB"), nullptr);
+  EXPECT_EQ(form->ControlCount(), controls - 1);
+  EXPECT_LE(form->ComponentCount(), components - 2);
+  EXPECT_EQ(*shown, 0);
 }
 
 TEST_F(KZUTabsTest, SnapshotsInEveryLook) {

@@ -31,12 +31,12 @@ struct Case {
   int width, height;
 };
 
-std::vector<Case> AllCases() {
+std::vector<Case> AllCases(bool onePixel = true) {
   std::vector<Case> cases;
   for (TVQLocation l : {vqMemoryBuffer, vqTempFile, vqTBitmap})
     for (TVQPixelFormat f : FormatsOf(l))
       for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{7, 5}, std::pair{33, 17}})
-        cases.push_back({l, f, w, h});
+        if (onePixel || w > 1) cases.push_back({l, f, w, h});
   return cases;
 }
 
@@ -172,9 +172,11 @@ TEST_P(BitmapTable, CopyRectToCopiesTheClippedRectangleAtAnyOffset) {
   for (int x = 0; x + 1 < c.width; ++x) ASSERT_EQ(shifted->GetPixelRGB(x, 0), source->GetPixelRGB(x + 1, 0));
 }
 
-TEST_P(BitmapTable, CopyRectToWithinOneImageMovesOverlappingRows) {
+// Overlapping rows and the alignments need a picture of 3x2 or more.
+class BitmapTableLarger : public BitmapTable {};
+
+TEST_P(BitmapTableLarger, CopyRectToWithinOneImageMovesOverlappingRows) {
   const Case& c = GetParam();
-  if (c.height < 2) GTEST_SKIP() << "overlapping rows need a picture of two rows or more";
   auto b = Make();
   WritePattern(*b, 5);
   auto copy = NewBitmap(vqMemoryBuffer);
@@ -208,9 +210,8 @@ TEST_P(BitmapTable, SetLocationMovesThePixelsUnchanged) {
   }
 }
 
-TEST_P(BitmapTable, ResizeCanvasCropsByAlignment) {
+TEST_P(BitmapTableLarger, ResizeCanvasCropsByAlignment) {
   const Case& c = GetParam();
-  if (c.width < 3 || c.height < 2) GTEST_SKIP() << "the alignments differ only on pictures of 3x2 or more";
   for (int align : {0, 1, 2}) {
     auto b = Make();
     WritePattern(*b, 7);
@@ -292,6 +293,7 @@ TEST_P(BitmapTable, MoveRectFillsTheOldPlaceAndCarriesThePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FormatsAndStorages, BitmapTable, ::testing::ValuesIn(AllCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(FormatsAndStorages, BitmapTableLarger, ::testing::ValuesIn(AllCases(false)), CaseName);
 
 // ---- fills --------------------------------------------------------------------
 

@@ -138,3 +138,33 @@ inline std::vector<std::uint8_t> LzwRefDecode(const std::vector<std::uint8_t>& b
   }
   return out;
 }
+
+// The codes of a packed stream, read with the widths a decoder uses, up to
+// and including the end code.
+inline std::vector<int> LzwRefCodes(const std::vector<std::uint8_t>& bytes, const TLzwRefOptions& o) {
+  const int clear = 1 << o.CodeSize, end = clear + 1;
+  std::vector<int> codes;
+  const std::int64_t total = std::int64_t(bytes.size()) * 8;
+  std::int64_t at = 0;
+  int entries = end + 1;
+  bool first = true;
+  for (;;) {
+    const int width = LzwRefWidth(o, entries);
+    if (at + width > total) break;
+    int code = 0;
+    for (int i = 0; i < width; ++i, ++at) {
+      const int bit = (bytes[std::size_t(at / 8)] >> (o.MsbFirst ? 7 - at % 8 : at % 8)) & 1;
+      code = o.MsbFirst ? code << 1 | bit : code | bit << i;
+    }
+    codes.push_back(code);
+    if (code == end) break;
+    if (code == clear) {
+      entries = end + 1;
+      first = true;
+      continue;
+    }
+    if (!first && entries <= o.LastEntry) ++entries;
+    first = false;
+  }
+  return codes;
+}

@@ -141,6 +141,7 @@ class IOComponent : public ::testing::Test {
     RegisterBuiltInFormats();
     gFakeLog = TFakeLog();
     gFakeIO = nullptr;
+    for (int t = 1; t <= ioDCX; ++t) savedFilters_[t] = BuiltInFilter(t);
     InstallFakes(std::make_integer_sequence<int, ioDCX>());
     char pattern[] = "/tmp/lumiqa_iotest_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -148,7 +149,8 @@ class IOComponent : public ::testing::Test {
   }
   void TearDown() override {
     RegisterBuiltInFormats();
-    ClearFilterSlots();
+    // The real readers and writers back in their slots for the suites after.
+    for (int t = 1; t <= ioDCX; ++t) SetBuiltInFilter(t, savedFilters_[t].Load, savedFilters_[t].Save);
     gFakeIO = nullptr;
     IODebugSink = nullptr;
     for (const std::string& f : files_) unlink(f.c_str());
@@ -172,6 +174,7 @@ class IOComponent : public ::testing::Test {
   }
   std::string dir_;
   std::vector<std::string> files_;
+  TVQBuiltInFilter savedFilters_[ioDCX + 1];
 };
 
 // Records every event with the thread it ran on.

@@ -135,7 +135,10 @@ class MultiImageIO : public testing::Test {
     InstallPcxFilter();
     InstallBmpFilter();
   }
-  void TearDown() override { MIOSaveParamsDialog = nullptr; }
+  void TearDown() override {
+    MIOSaveParamsDialog = nullptr;
+    EndImagingLibrary();
+  }
 
   // A view with n entries, each image 1 x 1 in a colour of its own and each
   // block named after it.

@@ -420,6 +420,7 @@ TEST(PnmFiltTest, AColourPaletteFileSavedAsPpmStaysColour) {
 }
 
 TEST(PnmFiltTest, ComponentReachesBothFilters) {
+  StartImagingLibrary();
   InstallBmpFilter();
   TVQBitmap img;
   img.Allocate(2, 1, vqRGB24);

@@ -458,11 +458,15 @@ TEST(TiffReader, BilevelPhotometricAndCompressionDecideInversion) {
                // CCITT codes white 4 (1011) and black 4 (011): black is black
                // in WhiteIsZero, and comes out white in BlackIsZero whatever
                // the scheme.
-               {0, 2, 0xF0}, {1, 2, 0x0F}, {1, 3, 0x0F}, {-1, 2, 0xF0}};
+               {0, 2, 0xF0}, {1, 2, 0x0F}, {1, 3, 0x0F}, {-1, 2, 0xF0},
+               // Group 4 (horizontal mode: 001, white 4, black 4); without
+               // a photometric tag it is WhiteIsZero too.
+               {-1, 4, 0xF0}, {0, 4, 0xF0}, {1, 4, 0x0F}};
   for (const Case& c : cases) {
     const std::vector<Byte> data = c.compression == 1       ? std::vector<Byte>{0xF0}
                                    : c.compression == 32773 ? std::vector<Byte>{0, 0xF0}
                                    : c.compression == 2     ? std::vector<Byte>{0xB6}
+                                   : c.compression == 4     ? std::vector<Byte>{0x36, 0xC0}
                                                             : std::vector<Byte>{0x00, 0x1B, 0x60};
     std::vector<TTiffTag> tags = {{256, 3, {8}}, {257, 3, {1}}, {259, 3, {std::uint32_t(c.compression)}},
                                   {273, 4, {8}}, {279, 4, {std::uint32_t(data.size())}}};
@@ -471,6 +475,8 @@ TEST(TiffReader, BilevelPhotometricAndCompressionDecideInversion) {
     ASSERT_FALSE(r.aborted);
     ASSERT_EQ(r.image->GetPixelFormat(), vqBits1);
     EXPECT_EQ(r.image->GetScanline(0)[0], c.want) << c.photometric << " " << c.compression;
+    // A file without the tag is taken as RGB and so as WhiteIsZero.
+    if (c.photometric < 0) EXPECT_EQ(r.params->TiffPhotometric, 0) << c.compression;
   }
 }
 
@@ -512,6 +518,39 @@ TEST(TiffReader, OrientationIsAppliedWhenAsked) {
     const Byte first = r.image->GetScanline(0)[0];
     const Byte want = o == 2 ? 20 : o == 5 || o == 6 ? 10 : 20;
     EXPECT_EQ(first, want) << o;
+  }
+}
+
+TEST(TiffReader, EveryOrientationPutsEveryPixelInItsPlace) {
+  // 3 x 2 grey: 1 2 3 / 4 5 6, as the rows read top to bottom after the turn.
+  struct Case {
+    int orientation, width;
+    std::vector<Byte> rows;
+  };
+  const Case cases[] = {{1, 3, {1, 2, 3, 4, 5, 6}}, {2, 3, {3, 2, 1, 6, 5, 4}}, {3, 3, {6, 5, 4, 3, 2, 1}},
+                        {4, 3, {4, 5, 6, 1, 2, 3}}, {5, 2, {1, 4, 2, 5, 3, 6}}, {6, 2, {4, 1, 5, 2, 6, 3}},
+                        {7, 2, {6, 3, 5, 2, 4, 1}}, {8, 2, {3, 6, 2, 5, 1, 4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    TTiffLoaded r;
+    r.params->TiffApplyOrientation = true;
+    r.params->NativePixelFormat = true;
+    const std::vector<Byte> f =
+        TiffTestBuild(false,
+                      {{256, 3, {3}}, {257, 3, {2}}, {258, 3, {8}}, {262, 3, {1}}, {273, 4, {8}},
+                       {274, 3, {std::uint32_t(c.orientation)}}},
+                      {1, 2, 3, 4, 5, 6});
+    TVQMemStream s(f.data(), std::int64_t(f.size()));
+    TVQProgressRec p;
+    p.Aborting = &r.aborted;
+    LoadTiffImage(r.image.get(), s, r.count, false, false, true, r.mask, false, p, r.params.get());
+    ASSERT_FALSE(r.aborted);
+    ASSERT_EQ(r.image->GetWidth(), c.width);
+    ASSERT_EQ(r.image->GetHeight(), 6 / c.width);
+    std::vector<Byte> got;
+    for (int y = 0; y < r.image->GetHeight(); ++y)
+      for (int x = 0; x < c.width; ++x) got.push_back(r.image->GetPixelRGB(x, y).g);
+    EXPECT_EQ(got, c.rows);
   }
 }
 

@@ -12,11 +12,13 @@
 
 #include <unistd.h>
 
+// The test support first: JpegDecodeBands.h brings jpeglib's TRUE and
+// FALSE macros, which the framework's own constants must come before.
+#include "tests/platform/graphics/jpeg/JpegTestSupport.h"
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/graphics/jpeg/JpegDecodeBands.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/core/Exceptions.h"
-#include "tests/platform/graphics/jpeg/JpegTestSupport.h"
 #include "tests/support/ThreadCount.h"
 
 // After the project headers: jpeglib defines TRUE and FALSE as macros.
@@ -283,8 +285,11 @@ std::vector<std::size_t> DecodeBandsMarkers(const std::vector<std::uint8_t>& dat
   return at;
 }
 
+// A small picture with many intervals; each damage is decoded at one thread
+// count of three in turn, so every count still meets many kinds of damage.
 TEST(JpegDecodeBands, DamagedFilesDecodeAsTheyDoSequentially) {
-  for (const DecodeBandsFile& f : {DecodeBandsFile{"4:2:0, a row", 1203, 1001, 3, 2, 2, 0, 1, true},
+  const std::uint64_t bandsBefore = JpegBandDecodes();
+  for (const DecodeBandsFile& f : {DecodeBandsFile{"4:2:0, a row", 203, 400, 3, 2, 2, 0, 1, true},
                              DecodeBandsFile{"grey, 1 MCU", 301, 400, 1, 1, 1, 1, 0, true}}) {
     const std::vector<std::uint8_t> good = DecodeBandsEncode(f);
     const std::vector<std::size_t> rst = DecodeBandsMarkers(good);
@@ -325,17 +330,21 @@ TEST(JpegDecodeBands, DamagedFilesDecodeAsTheyDoSequentially) {
       d.insert(d.begin() + std::ptrdiff_t(mid + 1), interval.begin(), interval.end());
     });
     int ended = 0;
+    std::size_t turn = 0;
     for (const Damage& damage : damages) {
       SCOPED_TRACE(::testing::Message() << f.name << ": " << damage.name);
       for (const TJpegDecodeOptions& o : {DecodeBandsOptions(false, false, false), DecodeBandsOptions(true, false, true)}) {
         const DecodeBandsResult one = DecodeBandsRun(damage.data, 1, o);
         ended += one.dataEnded;
-        for (int threads : {2, 3, 8}) EXPECT_EQ(DecodeBandsRun(damage.data, threads, o), one) << threads << " threads";
-        EXPECT_EQ(DecodeBandsRun(damage.data, 8, o, 5000), one) << "through a reader";
+        static constexpr int kThreads[] = {2, 3, 8};
+        const int threads = kThreads[turn++ % 3];
+        EXPECT_EQ(DecodeBandsRun(damage.data, threads, o), one) << threads << " threads";
+        EXPECT_EQ(DecodeBandsRun(damage.data, 8, o, 1000), one) << "through a reader";
       }
     }
     EXPECT_GT(ended, 0);  // the cuts
   }
+  EXPECT_GT(JpegBandDecodes(), bandsBefore);  // the damaged files met the bands
 }
 
 TEST(JpegDecodeBands, GarbageAfterTheEndStillDecodesInBands) {

@@ -1,0 +1,114 @@
+// The themed form panel's edges: the inner edges of the resize corners, an
+// MDI child's border drawn 3 pixels further in, and an MDI child's contents
+// scrolled up by the title bar while it is maximized.
+#include <gtest/gtest.h>
+
+#include "platform/ui/controls/ExtCtrls.h"
+#include "platform/ui/forms/Screen.h"
+#include "tests/themed/support/ThemedTestFixture.h"
+#include "themed/forms/KZUForm.h"
+
+namespace {
+
+class KZUFormEdgesTest : public ThemedTest {
+ protected:
+  // An MDI child with a themed panel in a shown MDI form.
+  TkzuForm* MdiChild(TForm*& child) {
+    form->SetFormStyle(fsMDIForm);
+    form->Show();
+    s.display.RunUntilIdle();
+    child = new TForm(&app);
+    child->SetFormStyle(fsMDIChild);
+    child->SetBounds(10, 10, 260, 180);
+    auto* p = new TkzuForm(child);
+    p->SetUIStyle(TkzuUIStyle::WinXP);
+    child->Show();
+    s.display.RunUntilIdle();
+    return p;
+  }
+  void SetState(TForm* child, TWindowState state) {
+    child->SetWindowState(state);
+    s.display.RunUntilIdle();
+  }
+};
+
+TEST_F(KZUFormEdgesTest, TheCornersEndFivePixelsIn) {
+  TForm* f = NewForm(150, 150, 400, 300);
+  new TkzuForm(f);
+  f->Show();
+  s.display.RunUntilIdle();
+  const int w = f->ClientWidth(), h = f->ClientHeight();
+  auto hit = [&](int x, int y) {
+    const TPoint p = f->ClientToScreen(TPoint{x, y});
+    return int(SendMessage(f->Handle(), WM_NCHITTEST, 0, PointToLParam(POINT{p.X, p.Y})));
+  };
+  struct Case {
+    int x, y, hit;
+  };
+  const Case cases[] = {
+      {4, 4, HTTOPLEFT},          {5, 4, HTTOP},          {4, 5, HTLEFT},
+      {w - 4, 4, HTTOPRIGHT},     {w - 5, 4, HTTOP},      {w - 4, 5, HTRIGHT},
+      {w - 4, h - 4, HTBOTTOMRIGHT}, {w - 5, h - 4, HTBOTTOM}, {w - 4, h - 5, HTRIGHT},
+      {4, h - 4, HTBOTTOMLEFT},   {5, h - 4, HTBOTTOM},   {4, h - 5, HTLEFT},
+      {5, 5, HTCLIENT},           {w - 5, h - 5, HTCLIENT},
+  };
+  for (const Case& k : cases) EXPECT_EQ(hit(k.x, k.y), k.hit) << k.x - (k.x > 100 ? w : 0) << "," << k.y - (k.y > 100 ? h : 0);
+}
+
+TEST_F(KZUFormEdgesTest, AnMdiChildsBorderLiesThreePixelsIn) {
+  TForm* child = nullptr;
+  TkzuForm* p = MdiChild(child);
+  const int w = child->ClientWidth(), h = child->ClientHeight(), b = p->BorderWidth();
+  ASSERT_GT(b, 0);
+  const COLORREF border = COLORREF(ColorToRGB(p->BorderColor()));
+  ASSERT_NE(border, COLORREF(ColorToRGB(p->Color())));
+  // The panel stops 3 pixels short of the right and bottom strips' usual
+  // places; the strips start there.
+  EXPECT_EQ(p->Left() + p->Width(), w - b - 3);
+  EXPECT_EQ(p->Top() + p->Height(), h - b - 3);
+  EXPECT_EQ(AtIn(form, child, w - b - 3, h / 2), border);
+  EXPECT_EQ(AtIn(form, child, w - 1, h / 2), border);
+  EXPECT_NE(AtIn(form, child, w - b - 4, h / 2), border);
+  EXPECT_EQ(AtIn(form, child, w / 2, h - b - 3), border);
+  EXPECT_EQ(AtIn(form, child, w / 2, h - 1), border);
+  EXPECT_NE(AtIn(form, child, w / 2, h - b - 4), border);
+  EXPECT_EQ(AtIn(form, child, 0, h / 2), border);
+}
+
+TEST_F(KZUFormEdgesTest, AMaximizedMdiChildsContentsScrollUpByTheTitleBar) {
+  // One maximize and restore first: whatever an earlier themed form left in
+  // the shared scrolled flag, it is clear after a restore.
+  TForm* first = nullptr;
+  MdiChild(first);
+  SetState(first, wsMaximized);
+  SetState(first, wsNormal);
+  delete first;
+  s.display.RunUntilIdle();
+
+  auto* child = new TForm(&app);
+  child->SetFormStyle(fsMDIChild);
+  child->SetBounds(20, 20, 260, 180);
+  auto* p = new TkzuForm(child);
+  auto* content = new TPanel(child);
+  content->SetParent(p);
+  content->SetBounds(10, 60, 80, 30);
+  child->Show();
+  s.display.RunUntilIdle();
+  const int th = p->TitleBar()->Height();
+  ASSERT_GT(th, 0);
+  ASSERT_EQ(content->Top(), 60);
+  SetState(child, wsMaximized);
+  EXPECT_FALSE(p->TitleBarVisible());
+  EXPECT_EQ(content->Top(), 60 - th);
+  SetState(child, wsNormal);
+  EXPECT_TRUE(p->TitleBarVisible());
+  EXPECT_EQ(content->Top(), 60);
+  // Twice more: it neither drifts nor scrolls twice.
+  SetState(child, wsMaximized);
+  SetState(child, wsMaximized);
+  EXPECT_EQ(content->Top(), 60 - th);
+  SetState(child, wsNormal);
+  EXPECT_EQ(content->Top(), 60);
+}
+
+}  // namespace
