@@ -339,9 +339,7 @@ TEST(WinInet, AStalledServerTimesOut) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(f.sent);
   EXPECT_EQ(f.sendError, ERROR_INTERNET_TIMEOUT);
-  // The socket's own timer may end a fraction of a millisecond before this
-  // clock has counted the whole time: the point is that it waited.
-  EXPECT_GE(waited, std::chrono::milliseconds(140));
+  EXPECT_GE(waited, std::chrono::milliseconds(150));
   silent.Stop();
 
   // A body that stops halfway: what came is given, then the time-out.
