@@ -67,22 +67,32 @@ class IOPreviews : public FormsTest {
 
   // Runs DoPreviews; drive(form) runs once the form is up and should close it.
   bool Run(std::uint16_t pages, const std::function<void(TfIOPreviews&)>& drive) {
-    TfIOPreviews* form = nullptr;
-    io->OnIOPreview = [&](TObject*, TForm* f) { form = dynamic_cast<TfIOPreviews*>(f); };
-    bool ran = false;
-    After(50, [&] {
-      ran = true;
-      ASSERT_NE(form, nullptr);
+    // The timers outlive this call when no dialog shows, so what they touch
+    // is shared and they stand down once the call has ended.
+    struct TRunState {
+      TfIOPreviews* form = nullptr;
+      bool ran = false;
+      bool over = false;
+      std::function<void(TfIOPreviews&)> drive;
+    };
+    auto state = std::make_shared<TRunState>();
+    state->drive = drive;
+    io->OnIOPreview = [state](TObject*, TForm* f) { state->form = dynamic_cast<TfIOPreviews*>(f); };
+    After(50, [this, state] {
+      if (state->over) return;
+      state->ran = true;
+      ASSERT_NE(state->form, nullptr);
       s.display.RunUntilIdle();
-      drive(*form);
+      state->drive(*state->form);
     });
     // A dialog a failed check left open still ends.
-    After(20000, [&] {
-      if (form) form->SetModalResult(mrAbort);
+    After(20000, [state] {
+      if (!state->over && state->form) state->form->SetModalResult(mrAbort);
     });
     const bool result = io->DoPreviews(pages);
+    state->over = true;
     io->OnIOPreview = nullptr;
-    EXPECT_TRUE(ran || pages == 0);
+    EXPECT_TRUE(state->ran || pages == 0);
     return result;
   }
 
