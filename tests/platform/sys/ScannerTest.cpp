@@ -1,7 +1,9 @@
 // Scanning through SANE's test backend, configured by each test alone.
 #include "platform/sys/Scanner.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sane/sane.h>
 
 #include <string>
 #include <vector>
@@ -225,6 +227,98 @@ TEST(ScannerTest, AnUnknownDeviceIsNoDevice) {
   int count = 0;
   EXPECT_EQ(ScanPages("", ScannerTestSettings(TScanColor::Grey), TScanHooks(), &count), TScanResult::Done);
   EXPECT_EQ(count, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Loads the misbehaving libsane for a scope; its FakeSaneSet says how the
+// next pages come.
+class TScannerFakeSane {
+ public:
+  TScannerFakeSane() {
+    ScannerSetLibraryName(LUMIQA_FAKE_SANE);
+    library_ = dlopen(LUMIQA_FAKE_SANE, RTLD_NOW | RTLD_LOCAL);
+    if (library_) set_ = reinterpret_cast<TSet>(dlsym(library_, "FakeSaneSet"));
+  }
+  ~TScannerFakeSane() {
+    ScannerSetLibraryName(nullptr);
+    if (library_) dlclose(library_);
+  }
+  TScannerFakeSane(const TScannerFakeSane&) = delete;
+  TScannerFakeSane& operator=(const TScannerFakeSane&) = delete;
+  bool Loaded() const { return set_ != nullptr; }
+  void Set(const SANE_Parameters& p, long bytes, SANE_Int overstate = 0, int noise = 0) {
+    set_(&p, bytes, overstate, noise);
+  }
+
+ private:
+  using TSet = void (*)(const SANE_Parameters*, long, SANE_Int, int);
+  void* library_ = nullptr;
+  TSet set_ = nullptr;
+};
+
+// Whatever a backend reports, the frontend checks it before it allocates
+// or copies: impossible sizes and depths, lines shorter than their pixels,
+// reads that claim more than the buffer, pages that end early or never.
+TEST(ScannerTest, ABackendsBadSizesAndDataAreRefused) {
+  TScannerFakeSane fake;
+  ASSERT_TRUE(fake.Loaded());
+  struct {
+    const char* what;
+    SANE_Parameters p;  // format, last_frame, bytes_per_line, pixels_per_line, lines, depth
+    long bytes;
+    SANE_Int overstate;
+    int noise;
+    TScanResult expected;
+    int height;
+  } cases[] = {
+      {"plain grey", {SANE_FRAME_GRAY, SANE_TRUE, 10, 10, 4, 8}, 40, 0, 0, TScanResult::Done, 4},
+      {"lines shorter than their pixels", {SANE_FRAME_GRAY, SANE_TRUE, 9, 10, 4, 8}, 36, 0, 0, TScanResult::BadData, 0},
+      {"rgb lines shorter", {SANE_FRAME_RGB, SANE_TRUE, 29, 10, 4, 8}, 116, 0, 0, TScanResult::BadData, 0},
+      {"no pixels", {SANE_FRAME_GRAY, SANE_TRUE, 10, 0, 4, 8}, 40, 0, 0, TScanResult::BadData, 0},
+      {"negative pixels", {SANE_FRAME_GRAY, SANE_TRUE, 10, -5, 4, 8}, 40, 0, 0, TScanResult::BadData, 0},
+      {"no lines", {SANE_FRAME_GRAY, SANE_TRUE, 10, 10, 0, 8}, 40, 0, 0, TScanResult::BadData, 0},
+      {"negative lines", {SANE_FRAME_GRAY, SANE_TRUE, 10, 10, -7, 8}, 40, 0, 0, TScanResult::BadData, 0},
+      {"odd depth", {SANE_FRAME_GRAY, SANE_TRUE, 10, 10, 4, 7}, 40, 0, 0, TScanResult::BadData, 0},
+      {"eight-colour rgb", {SANE_FRAME_RGB, SANE_TRUE, 4, 10, 4, 1}, 16, 0, 0, TScanResult::BadData, 0},
+      {"one channel frame", {SANE_FRAME_RED, SANE_FALSE, 10, 10, 4, 8}, 40, 0, 0, TScanResult::BadData, 0},
+      {"not the last frame", {SANE_FRAME_GRAY, SANE_FALSE, 10, 10, 4, 8}, 40, 0, 0, TScanResult::BadData, 0},
+      {"huge size", {SANE_FRAME_RGB, SANE_TRUE, 3 << 20, 1 << 20, 1 << 30, 8}, 0, 0, 0, TScanResult::BadData, 0},
+      {"huge line", {SANE_FRAME_GRAY, SANE_TRUE, 0x7FFFFFFF, 10, 4, 8}, 40, 0, 0, TScanResult::BadData, 0},
+      {"read claims more than the buffer", {SANE_FRAME_GRAY, SANE_TRUE, 1000, 1000, 100, 8}, 100000, 70000, 0,
+       TScanResult::BadData, 0},
+      {"read claims a negative count", {SANE_FRAME_GRAY, SANE_TRUE, 10, 10, 4, 8}, 40, -100000, 0,
+       TScanResult::BadData, 0},
+      {"page ends early", {SANE_FRAME_GRAY, SANE_TRUE, 10, 10, 4, 8}, 25, 0, 0, TScanResult::Done, 2},
+      {"no data at all", {SANE_FRAME_GRAY, SANE_TRUE, 10, 10, 4, 8}, 0, 0, 0, TScanResult::BadData, 0},
+      {"a little past the page", {SANE_FRAME_GRAY, SANE_TRUE, 10, 10, 4, 8}, 40, 0, 13, TScanResult::Done, 4},
+      {"data that never ends", {SANE_FRAME_GRAY, SANE_TRUE, 10, 10, 4, 8}, 40, 0, -1, TScanResult::BadData, 0},
+      {"unknown length that never ends", {SANE_FRAME_GRAY, SANE_TRUE, 10, 10, -1, 8}, 0, 0, -1,
+       TScanResult::BadData, 0},
+      {"unknown length", {SANE_FRAME_GRAY, SANE_TRUE, 10, 10, -1, 8}, 70, 0, 0, TScanResult::Done, 7},
+      {"sixteen-bit rgb", {SANE_FRAME_RGB, SANE_TRUE, 60, 10, 3, 16}, 180, 0, 0, TScanResult::Done, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.Set(c.p, c.bytes, c.overstate, c.noise);
+    TScanPage got;
+    TScanHooks hooks;
+    hooks.AllowsSize = [](std::int64_t w, std::int64_t h) { return w * h <= 100000; };
+    hooks.Page = [&](TScanPage& page) {
+      got = std::move(page);
+      return true;
+    };
+    int pages = -1;
+    EXPECT_EQ(ScanPages("fake:0", TScanSettings(), hooks, &pages), c.expected);
+    EXPECT_EQ(pages, c.expected == TScanResult::Done ? 1 : 0);
+    if (c.expected != TScanResult::Done) continue;
+    EXPECT_EQ(got.Height, c.height);
+    EXPECT_EQ(got.Data.size(), got.RowBytes * std::size_t(got.Height));
+    ASSERT_FALSE(got.Data.empty());
+    EXPECT_EQ(got.Data[0], 0x80);
+  }
 }
 
 }  // namespace
