@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -23,9 +24,7 @@ constexpr int kScannerMaxEmptyReads = 100000;
 
 struct TScannerApi {
   void* library = nullptr;
-  std::string loadedName;  // the file library came from
   bool started = false;
-  std::string libraryName = kScannerDefaultLibrary;
   SANE_Status (*init)(SANE_Int*, SANE_Auth_Callback) = nullptr;
   void (*exit)() = nullptr;
   SANE_Status (*getDevices)(const SANE_Device***, SANE_Bool) = nullptr;
@@ -40,38 +39,40 @@ struct TScannerApi {
 };
 
 std::recursive_mutex gScannerLock;
-TScannerApi gScanner;
+// One session a library file: a session lasts once started, since ending it
+// unloads SANE's backends and loses what they cached.
+std::map<std::string, TScannerApi> gScannerSessions;
+std::string gScannerLibraryName = kScannerDefaultLibrary;
+TScannerApi* gScanner = nullptr;  // the session of gScannerLibraryName
 
 template <class F>
-bool ScannerSymbol(F& target, const char* name) {
-  target = reinterpret_cast<F>(dlsym(gScanner.library, name));
+bool ScannerSymbol(void* library, F& target, const char* name) {
+  target = reinterpret_cast<F>(dlsym(library, name));
   return target != nullptr;
 }
 
-// Loads and starts libsane once; false on a machine without it.
-// Loads and starts libsane once; false on a machine without it. The
-// session then lasts: ending it unloads the backends, and what they cached
-// is lost with them. A library name that cannot be loaded leaves a running
-// session alone (it serves its own name again).
+// Loads and starts the library's session once; false on a machine without
+// it (the sessions of other names stay as they are).
 bool ScannerStart() {
-  if (gScanner.started && gScanner.loadedName == gScanner.libraryName) return true;
-  void* library = dlopen(gScanner.libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) return false;
-  if (gScanner.started) gScanner.exit();
-  gScanner.started = false;
-  gScanner.library = library;
-  gScanner.loadedName = gScanner.libraryName;
-  const bool complete = ScannerSymbol(gScanner.init, "sane_init") && ScannerSymbol(gScanner.exit, "sane_exit") &&
-                        ScannerSymbol(gScanner.getDevices, "sane_get_devices") &&
-                        ScannerSymbol(gScanner.open, "sane_open") && ScannerSymbol(gScanner.close, "sane_close") &&
-                        ScannerSymbol(gScanner.describe, "sane_get_option_descriptor") &&
-                        ScannerSymbol(gScanner.control, "sane_control_option") &&
-                        ScannerSymbol(gScanner.parameters, "sane_get_parameters") &&
-                        ScannerSymbol(gScanner.start, "sane_start") && ScannerSymbol(gScanner.read, "sane_read") &&
-                        ScannerSymbol(gScanner.cancel, "sane_cancel");
-  SANE_Int version = 0;
-  gScanner.started = complete && gScanner.init(&version, nullptr) == SANE_STATUS_GOOD;
-  return gScanner.started;
+  TScannerApi& api = gScannerSessions[gScannerLibraryName];
+  if (!api.started) {
+    if (!api.library) api.library = dlopen(gScannerLibraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!api.library) return false;
+    void* l = api.library;
+    const bool complete = ScannerSymbol(l, api.init, "sane_init") && ScannerSymbol(l, api.exit, "sane_exit") &&
+                          ScannerSymbol(l, api.getDevices, "sane_get_devices") &&
+                          ScannerSymbol(l, api.open, "sane_open") && ScannerSymbol(l, api.close, "sane_close") &&
+                          ScannerSymbol(l, api.describe, "sane_get_option_descriptor") &&
+                          ScannerSymbol(l, api.control, "sane_control_option") &&
+                          ScannerSymbol(l, api.parameters, "sane_get_parameters") &&
+                          ScannerSymbol(l, api.start, "sane_start") && ScannerSymbol(l, api.read, "sane_read") &&
+                          ScannerSymbol(l, api.cancel, "sane_cancel");
+    SANE_Int version = 0;
+    api.started = complete && api.init(&version, nullptr) == SANE_STATUS_GOOD;
+    if (!api.started) return false;
+  }
+  gScanner = &api;
+  return true;
 }
 
 std::string ScannerText(SANE_String_Const text) { return text ? std::string(text) : std::string(); }
@@ -86,8 +87,8 @@ class TScannerSession {
  public:
   explicit TScannerSession(SANE_Handle handle) : handle_(handle) {}
   ~TScannerSession() {
-    gScanner.cancel(handle_);
-    gScanner.close(handle_);
+    gScanner->cancel(handle_);
+    gScanner->close(handle_);
   }
   TScannerSession(const TScannerSession&) = delete;
   TScannerSession& operator=(const TScannerSession&) = delete;
@@ -96,13 +97,13 @@ class TScannerSession {
   // The option's number and description, when active; -1 otherwise.
   int Find(const char* name, const SANE_Option_Descriptor** found) const {
     SANE_Int count = 0;
-    const SANE_Option_Descriptor* first = gScanner.describe(handle_, 0);
+    const SANE_Option_Descriptor* first = gScanner->describe(handle_, 0);
     if (!first || first->type != SANE_TYPE_INT || first->size != SANE_Int(sizeof(SANE_Int)) ||
-        gScanner.control(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        gScanner->control(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
       return -1;
     count = std::min(count, kScannerMaxOptions);
     for (SANE_Int i = 1; i < count; ++i) {
-      const SANE_Option_Descriptor* option = gScanner.describe(handle_, i);
+      const SANE_Option_Descriptor* option = gScanner->describe(handle_, i);
       if (!option || !option->name || std::strcmp(option->name, name) != 0) continue;
       if (!SANE_OPTION_IS_ACTIVE(option->cap)) return -1;
       *found = option;
@@ -131,7 +132,7 @@ class TScannerSession {
       return false;
     std::vector<char> buffer(std::size_t(option->size), '\0');
     std::memcpy(buffer.data(), value.data(), value.size());
-    return gScanner.control(handle_, index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) == SANE_STATUS_GOOD;
+    return gScanner->control(handle_, index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) == SANE_STATUS_GOOD;
   }
 
   // A one-word numeric or boolean option: the value, clamped to the range
@@ -160,7 +161,7 @@ class TScannerSession {
         if (std::llabs(std::int64_t(list[i]) - word) < std::llabs(std::int64_t(best) - word)) best = list[i];
       word = best;
     }
-    return gScanner.control(handle_, index, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
+    return gScanner->control(handle_, index, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
   }
 
   bool SetText(const char* name, const std::string& value) {
@@ -179,7 +180,7 @@ class TScannerSession {
     SANE_Word word = 0;
     if (index < 0 || option->size != SANE_Int(sizeof(SANE_Word)) ||
         (option->type != SANE_TYPE_INT && option->type != SANE_TYPE_FIXED) ||
-        gScanner.control(handle_, index, SANE_ACTION_GET_VALUE, &word, nullptr) != SANE_STATUS_GOOD)
+        gScanner->control(handle_, index, SANE_ACTION_GET_VALUE, &word, nullptr) != SANE_STATUS_GOOD)
       return 0;
     return option->type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : double(word);
   }
@@ -249,12 +250,12 @@ TScanResult ScannerOpen(const std::string& device, SANE_Handle& handle) {
   std::string name = device;
   if (name.empty()) {
     const SANE_Device** list = nullptr;
-    if (gScanner.getDevices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list || !list[0] || !list[0]->name)
+    if (gScanner->getDevices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list || !list[0] || !list[0]->name)
       return TScanResult::NoDevice;
     name = list[0]->name;
   }
   handle = nullptr;
-  switch (gScanner.open(name.c_str(), &handle)) {
+  switch (gScanner->open(name.c_str(), &handle)) {
     case SANE_STATUS_GOOD:
       return handle ? TScanResult::Done : TScanResult::Failed;
     case SANE_STATUS_DEVICE_BUSY:
@@ -430,7 +431,7 @@ TScanResult ScannerReadPage(TScannerSession& session, const TScannerLayout& layo
   int emptyReads = 0, lastPercent = -1;
   for (;;) {
     SANE_Int got = 0;
-    const SANE_Status status = gScanner.read(session.Handle(), chunk.data(), SANE_Int(chunk.size()), &got);
+    const SANE_Status status = gScanner->read(session.Handle(), chunk.data(), SANE_Int(chunk.size()), &got);
     if (status == SANE_STATUS_EOF) break;
     if (status != SANE_STATUS_GOOD) return ScannerStatus(status);
     if (got < 0 || got > SANE_Int(chunk.size())) return TScanResult::BadData;
@@ -482,7 +483,7 @@ std::vector<TScannerDevice> ScannerDevices() {
   std::lock_guard<std::recursive_mutex> hold(gScannerLock);
   std::vector<TScannerDevice> devices;
   const SANE_Device** list = nullptr;
-  if (!ScannerStart() || gScanner.getDevices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list) return devices;
+  if (!ScannerStart() || gScanner->getDevices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list) return devices;
   for (std::size_t i = 0; list[i] && i < 4096; ++i) {
     if (!list[i]->name) continue;
     devices.push_back({list[i]->name, ScannerText(list[i]->vendor), ScannerText(list[i]->model),
@@ -533,13 +534,13 @@ TScanResult ScanPages(const std::string& device, const TScanSettings& settings, 
   const int threshold = std::clamp(settings.Threshold, 0, 256);
   for (int done = 0;; ++done) {
     if (settings.MaxPages > 0 && done >= settings.MaxPages) return TScanResult::Done;
-    const SANE_Status started = gScanner.start(session.Handle());
+    const SANE_Status started = gScanner->start(session.Handle());
     if (started == SANE_STATUS_NO_DOCS && done > 0) return TScanResult::Done;  // the feeder is empty
     if (started != SANE_STATUS_GOOD) return ScannerStatus(started);
     // The parameters are exact only once the page has started.
     SANE_Parameters parameters{};
     TScannerLayout layout;
-    if (gScanner.parameters(session.Handle(), &parameters) != SANE_STATUS_GOOD) return TScanResult::Failed;
+    if (gScanner->parameters(session.Handle(), &parameters) != SANE_STATUS_GOOD) return TScanResult::Failed;
     if (!ScannerLayoutOf(parameters, !deviceLineart, hooks, layout)) return TScanResult::BadData;
     TScanPage page;
     page.Resolution = resolution;
@@ -553,11 +554,14 @@ TScanResult ScanPages(const std::string& device, const TScanSettings& settings, 
 
 void ScannerShutdown() {
   std::lock_guard<std::recursive_mutex> hold(gScannerLock);
-  if (gScanner.started) gScanner.exit();
-  gScanner.started = false;
+  for (auto& [name, api] : gScannerSessions)
+    if (api.started) {
+      api.exit();
+      api.started = false;
+    }
 }
 
 void ScannerSetLibraryName(const char* name) {
   std::lock_guard<std::recursive_mutex> hold(gScannerLock);
-  gScanner.libraryName = name ? name : kScannerDefaultLibrary;
+  gScannerLibraryName = name ? name : kScannerDefaultLibrary;
 }
