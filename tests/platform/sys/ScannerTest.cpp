@@ -200,7 +200,9 @@ TEST(ScannerTest, OddBackendsScanOrFailCleanly) {
     if (c.tightBudget) hooks.AllowsSize = [](std::int64_t w, std::int64_t h) { return w * h <= 1000; };
     EXPECT_EQ(ScanPages("test:0", ScannerTestSettings(TScanColor::Color, c.options), hooks), c.expected);
     if (c.expected != TScanResult::Done) continue;
-    if (c.width) EXPECT_EQ(got.Width, c.width);
+    if (c.width) {
+      EXPECT_EQ(got.Width, c.width);
+    }
     EXPECT_GT(got.Height, 0);
     EXPECT_EQ(got.Data.size(), got.RowBytes * std::size_t(got.Height));
     EXPECT_EQ(got.RowBytes, std::size_t(got.Width) * 3);

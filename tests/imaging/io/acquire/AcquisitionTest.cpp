@@ -275,8 +275,12 @@ TEST(AcquireTest, ColourGreyAndBlackAndWhiteFillTheImage) {
         wrong += got == want ? 0 : 1;
       }
     EXPECT_EQ(wrong, 0);
-    if (std::string(c.picture) == "Solid black") EXPECT_EQ(image.GetPixelRGB(374, 374), TRGBPixel{});
-    if (std::string(c.picture) == "Solid white") EXPECT_EQ(image.GetPixelRGB(0, 0), (TRGBPixel{255, 255, 255}));
+    if (std::string(c.picture) == "Solid black") {
+      EXPECT_EQ(image.GetPixelRGB(374, 374), TRGBPixel{});
+    }
+    if (std::string(c.picture) == "Solid white") {
+      EXPECT_EQ(image.GetPixelRGB(0, 0), (TRGBPixel{255, 255, 255}));
+    }
   }
   AcqSetDeviceOptions({});
 }
