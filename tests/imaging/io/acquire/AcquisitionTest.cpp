@@ -380,6 +380,31 @@ TEST(AcquireTest, APageOverTheBudgetIsRefused) {
   EXPECT_EQ(io.Image()->GetWidth(), 7);
 }
 
+// A feeder scan that fails after its first page keeps that page and still
+// reports the failure.
+TEST(AcquireTest, AFailureAfterTheFirstPageSetsAborting) {
+  ACQ_REQUIRE_SANE();
+  AcqSetDeviceOptions({});
+  TVQBudgetScope scope(VQResourceBudget());
+  TPictoraIO io(nullptr);
+  AcqSetPage(*io.TWainParams(), vqapGrey);
+  io.TWainParams()->FeederEnabled = true;
+  int pages = 0;
+  io.OnAcquireBitmap = [&](TObject*, TVQBitmap*, bool&) {
+    // The next page no longer fits.
+    if (++pages == 1) {
+      TVQResourceBudget tight = VQResourceBudget();
+      tight.MaxPixels = 1000;
+      SetVQResourceBudget(tight);
+    }
+  };
+  EXPECT_FALSE(io.Acquire());
+  EXPECT_TRUE(io.Aborting);
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(io.GetWia()->LastResult, TScanResult::BadData);
+  EXPECT_EQ(io.Image()->GetWidth(), 375);
+}
+
 // Without libsane: no device manager, no sources, and an acquisition that
 // says so through Aborting.
 TEST(AcquireTest, WithoutLibsaneNothingIsListedOrAcquired) {
