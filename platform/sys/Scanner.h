@@ -89,8 +89,11 @@ bool ScannerDescribe(const std::string& device, TScannerFeatures& features);
 // the number of pages handed to the Page hook.
 TScanResult ScanPages(const std::string& device, const TScanSettings& settings, const TScanHooks& hooks,
                       int* pages = nullptr);
-// Ends the SANE session; the next call starts anew, reading the configuration again.
+// Ends every SANE session; the next call starts anew and reads SANE's
+// configuration again. SANE unloads its backends then, losing what they
+// cached, so a program calls it at its end if at all.
 void ScannerShutdown();
 // For tests: the library file to load (nullptr: "libsane.so.1"). A name
-// that cannot be loaded makes the machine one without libsane.
+// that cannot be loaded makes the machine one without libsane; a session
+// of another name stays as it is until its name is set again.
 void ScannerSetLibraryName(const char* name);
