@@ -287,7 +287,9 @@ int InetWait(TInetRequest& r, int fd, short events, DWORD timeoutMs) {
       SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
       return -1;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TInetClock::now()).count();
+    // Rounded up: a wait truncated to whole milliseconds gave up to one
+    // early.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TInetClock::now()).count();
     if (left <= 0) {
       SetLastError(ERROR_INTERNET_TIMEOUT);
       return 0;
