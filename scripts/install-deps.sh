@@ -15,6 +15,7 @@ packages=(
   xvfb x11-utils xauth xdg-utils
   openbox xcompmgr xfwm4 dbus-daemon
   qpdf
+  libsane-dev libsane1 libsane-common
 )
 
 # One dpkg-query for all: it lists the packages it knows with their state

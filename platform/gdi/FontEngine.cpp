@@ -701,8 +701,9 @@ std::string RequestKey(const FontRequest& r) {
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(LUMIQA_FONT_ASAN)
 // fontconfig loses a block while parsing its configuration files once at
-// start-up; it is not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// start-up, and SANE's test backend its reader's buffer when a scan stops
+// early (the scanner tests); neither is ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libsane-test.so\n"; }
 #endif
 
 std::string MapFontFamily(std::string_view faceName, std::uint8_t charSet, std::uint8_t pitchAndFamily) {

@@ -91,4 +91,10 @@ void TVQTWainParams::Reset() {
   Setting6 = 0;
   Setting7 = 0;
   Text2.clear();
+  AcquireSource.clear();
+  Resolution = 0;
+  PixelType = vqapColor;
+  AcquireFrameLeft = AcquireFrameTop = AcquireFrameRight = AcquireFrameBottom = 0;
+  FeederEnabled = DuplexEnabled = false;
+  AcquirePageCount = 0;
 }

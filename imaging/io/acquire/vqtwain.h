@@ -1,6 +1,7 @@
-// Scanner parameters and the TWAIN clean-up. Nothing here opens a TWAIN
-// source: the parameters are created, reset and freed, and freeing them
-// closes what a session would have left open.
+// Scanner parameters and the TWAIN clean-up. The parameters say what an
+// acquisition asks of the scanner (the acquisition object scans with them);
+// no TWAIN source is ever opened, and freeing the parameters closes what a
+// session would have left open.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,6 +17,9 @@ struct TVQTwainConnection {
   HWND ProxyWindow = nullptr;   // the hidden window the source manager talks to
   void* SourceManager = nullptr;  // the loaded source-manager library
 };
+
+// The colours an acquisition asks for.
+enum TVQAcquirePixelType : Byte { vqapColor, vqapGrey, vqapBlackWhite };
 
 class TVQTWainParams : public TObject {
  public:
@@ -46,6 +50,20 @@ class TVQTWainParams : public TObject {
   TVQTwainConnection Connection;
   std::int32_t Setting7 = 0;
   std::string Text2;
+
+  // ---- what an acquisition asks of the scanner ------------------------------
+  std::string AcquireSource;  // the device's name; empty: the first device
+  int Resolution = 0;         // dots per inch; 0: the device's own
+  TVQAcquirePixelType PixelType = vqapColor;  // black and white cuts grey at Threshold where the device cannot
+  // The area in inches from the top-left corner of the glass; the device's
+  // whole area unless Right > Left and Bottom > Top.
+  double AcquireFrameLeft = 0, AcquireFrameTop = 0, AcquireFrameRight = 0, AcquireFrameBottom = 0;
+  // Pages from the document feeder until it is empty (at most
+  // AcquirePageCount when above 0), both sides with DuplexEnabled, where
+  // the device has them; otherwise one page.
+  bool FeederEnabled = false;
+  bool DuplexEnabled = false;
+  int AcquirePageCount = 0;
 
  private:
   void FreeCapabilities();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "imaging/core/base/vqwords.h"
 #include "imaging/core/base/vqzutils_progress.h"
@@ -292,6 +293,17 @@ class TPictoraIO : public TComponent {
   TVQDirectShow* GetDirectShow();
   // The acquisition's progress: OnProgress, then False once Aborting is set.
   bool WiaProgress(int Percent);
+  // The scanners' names, read anew; empty where there is no scanner service.
+  std::vector<std::string> AcquireSources();
+  // The scanner Acquire uses; False (the choice unchanged) when no scanner
+  // has that name.
+  bool SelectAcquireSource(const std::string& Name);
+  // Scans in the calling thread with TWainParams: every page goes through
+  // DoAcquireBitmap with its size and resolution in the block, so Image
+  // holds the last page OnAcquireBitmap left. Aborting is cleared first and
+  // set when no page came or the scan was cancelled (OnProgress may set
+  // Aborting) or failed; True when pages came and nothing stopped them.
+  bool Acquire();
   // The window of the attached view, which answers the capture holder's
   // notifications; nil without a view.
   virtual HWND ViewWindow();

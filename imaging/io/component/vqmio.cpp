@@ -261,7 +261,14 @@ void TPictoraMIO::DoFinishWork() {
 }
 
 TVQWia* TPictoraMIO::GetWia() {
-  if (!wia_) wia_ = std::make_unique<TVQWia>(this);
+  if (!wia_) {
+    wia_ = std::make_unique<TVQWia>(this);
+    wia_->ProgressSender = this;
+    wia_->OnProgress = [this](TObject*, int Percent) {
+      if (OnProgress) OnProgress(this, Percent);
+      return !Aborting;
+    };
+  }
   return wia_.get();
 }
 

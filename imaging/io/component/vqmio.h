@@ -72,8 +72,18 @@ class TPictoraMIO : public TComponent {
   virtual void ResetAcquireState() { acquireState_ = 0; }
   // OnProgress with 100, then OnFinishWork.
   virtual void DoFinishWork();
-  // Created on the first call and kept until the component goes.
+  // Created on the first call and kept until the component goes; its
+  // progress is OnProgress, stopping once Aborting is set.
   virtual TVQWia* GetWia();
+  // The scanner Acquire uses; False (the choice unchanged) when no scanner
+  // has that name.
+  bool SelectAcquireSource(const std::string& Name);
+  // Scans in the calling thread with TWainParams: each page (every page of
+  // the feeder) becomes an entry through DoAcquireBitmap, with its size and
+  // resolution in the entry's block. Aborting is cleared first and set when
+  // no page came or the scan was cancelled or failed; True when pages came
+  // and nothing stopped them.
+  bool Acquire();
   TVQTWainParams* TWainParams() const { return twainParams_.get(); }
 
   TFont* PreviewFont() const { return previewFont_.get(); }

@@ -1,5 +1,6 @@
-// Scanner parameters and the acquisition holders. There is no scanner or
-// capture service here: device lists are empty and nothing connects.
+// Scanner parameters and the acquisition holders: scanning through SANE's
+// test backend (set up by the tests alone), and no capture service, so the
+// capture holder never connects.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -13,10 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "imaging/io/component/pictoraio.h"
+#include "imaging/core/base/vqzutils_budget.h"
+#include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/acquire/vqds.h"
 #include "imaging/io/acquire/vqtwain.h"
 #include "imaging/io/acquire/vqwia.h"
+#include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/pictoraio_params.h"
+#include "imaging/io/component/vqmio.h"
+#include "tests/imaging/io/component/MioTestView.h"
+#include "tests/support/MissingPackage.h"
+#include "tests/support/SaneTestBackend.h"
 
 namespace {
 
@@ -128,14 +136,34 @@ TEST(TwainParamsTest, DestructionCleansUpAndLogs) {
   EXPECT_FALSE(none.good());  // no log file name: nothing written
 }
 
-TEST(WiaTest, OneHolderWithNoDevicesAndTheComponentsProgress) {
+#define ACQ_REQUIRE_SANE()                                                                          \
+  do {                                                                                              \
+    if (!lumiqa_test::StartSaneTestBackend()) LUMIQA_SKIP_MISSING_PACKAGE("libsane1 is not installed"); \
+  } while (0)
+
+// Makes the machine one without libsane for a scope.
+class TAcqNoLibsane {
+ public:
+  TAcqNoLibsane() { ScannerSetLibraryName("libsane-not-on-this-machine.so.1"); }
+  ~TAcqNoLibsane() { ScannerSetLibraryName(nullptr); }
+  TAcqNoLibsane(const TAcqNoLibsane&) = delete;
+  TAcqNoLibsane& operator=(const TAcqNoLibsane&) = delete;
+};
+
+TEST(WiaTest, OneHolderListingTheScannersAndTheComponentsProgress) {
+  ACQ_REQUIRE_SANE();
   TPictoraIO io(nullptr);
   TVQWia* wia = io.GetWia();
   ASSERT_NE(wia, nullptr);
   EXPECT_EQ(io.GetWia(), wia);
   EXPECT_EQ(wia->Owner(), &io);
-  EXPECT_EQ(wia->DeviceManager(), nullptr);
-  EXPECT_EQ(wia->Devices()->Count(), 0);
+  EXPECT_EQ(wia->Devices()->Count(), 0);  // not read until asked
+  EXPECT_NE(wia->DeviceManager(), nullptr);
+  EXPECT_EQ(wia->FillDevices(), 2);
+  ASSERT_EQ(wia->Devices()->Count(), 2);
+  EXPECT_EQ(wia->Device(1)->Name, "test:1");
+  EXPECT_EQ(wia->Device(0)->Vendor, "Noname");
+  EXPECT_EQ(wia->Device(2), nullptr);
   EXPECT_EQ(wia->Flag, 1);
   EXPECT_FALSE(VQOleInitialized);
 
@@ -151,6 +179,254 @@ TEST(WiaTest, OneHolderWithNoDevicesAndTheComponentsProgress) {
   EXPECT_FALSE(io.WiaProgress(70));
   EXPECT_EQ(seen, (std::vector<int>{30, 60, 70}));
   EXPECT_EQ(sender, &io);
+}
+
+TEST(AcquireTest, TheSourceListAndTheChoiceOfSource) {
+  ACQ_REQUIRE_SANE();
+  TPictoraIO io(nullptr);
+  EXPECT_EQ(io.AcquireSources(), (std::vector<std::string>{"test:0", "test:1"}));
+  EXPECT_TRUE(io.SelectAcquireSource("test:1"));
+  EXPECT_EQ(io.TWainParams()->AcquireSource, "test:1");
+  EXPECT_FALSE(io.SelectAcquireSource("test:9"));
+  EXPECT_EQ(io.TWainParams()->AcquireSource, "test:1");
+  io.TWainParams()->Reset();
+  EXPECT_EQ(io.TWainParams()->AcquireSource, "");
+}
+
+// Five inches square from (1, 1) at 75 dpi: 375 x 375 pixels.
+void AcqSetPage(TVQTWainParams& t, TVQAcquirePixelType type) {
+  t.Resolution = 75;
+  t.PixelType = type;
+  t.AcquireFrameLeft = 1;
+  t.AcquireFrameTop = 1;
+  t.AcquireFrameRight = 6;
+  t.AcquireFrameBottom = 6;
+}
+
+// The device's own options for the next scans of test:0 and test:1.
+void AcqSetDeviceOptions(std::vector<std::pair<std::string, std::string>> options) {
+  TScanSettings settings;
+  settings.Options = lumiqa_test::SaneTestOptions(std::move(options));
+  settings.MaxPages = 1;
+  for (const char* device : {"test:0", "test:1"}) ASSERT_EQ(ScanPages(device, settings, TScanHooks()), TScanResult::Done);
+}
+
+// Each colour choice gives its format at the frame's size and resolution,
+// with the page's pixels: compared with the same scan taken from the
+// scanner service directly (the colour pattern shows channel order, the
+// solid pictures what black is in each format).
+TEST(AcquireTest, ColourGreyAndBlackAndWhiteFillTheImage) {
+  ACQ_REQUIRE_SANE();
+  struct {
+    TVQAcquirePixelType type;
+    const char* picture;
+    TVQPixelFormat format;
+    int bits, samples;
+  } cases[] = {
+      {vqapColor, "Color pattern", vqRGB24, 8, 3},       {vqapGrey, "Color pattern", vqGray8, 8, 1},
+      {vqapBlackWhite, "Grid", vqBits1, 1, 1},           {vqapColor, "Solid black", vqRGB24, 8, 3},
+      {vqapBlackWhite, "Solid black", vqBits1, 1, 1},   {vqapBlackWhite, "Solid white", vqBits1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " type " + std::to_string(int(c.type)));
+    AcqSetDeviceOptions({{"test-picture", c.picture}});
+    TPictoraIO io(nullptr);
+    AcqSetPage(*io.TWainParams(), c.type);
+    ASSERT_TRUE(io.Acquire());
+    EXPECT_FALSE(io.Aborting);
+    TVQBitmap& image = *io.Image();
+    ASSERT_EQ(image.GetWidth(), 375);
+    ASSERT_EQ(image.GetHeight(), 375);
+    EXPECT_EQ(image.GetPixelFormat(), c.format);
+    const TIOParamsVals& block = *io.Parameters();
+    EXPECT_EQ(block.DpiX(), 75);
+    EXPECT_EQ(block.DpiY(), 75);
+    EXPECT_EQ(block.Width, 375);
+    EXPECT_EQ(block.BitsPerSample, c.bits);
+    EXPECT_EQ(block.SamplesPerPixel, c.samples);
+
+    TScanSettings same;
+    same.Resolution = 75;
+    same.Color = c.type == vqapColor ? TScanColor::Color : c.type == vqapGrey ? TScanColor::Grey : TScanColor::Lineart;
+    same.Left = same.Top = 25.4;
+    same.Right = same.Bottom = 6 * 25.4;
+    TScanPage page;
+    TScanHooks hooks;
+    hooks.Page = [&](TScanPage& p) {
+      page = std::move(p);
+      return true;
+    };
+    ASSERT_EQ(ScanPages("", same, hooks), TScanResult::Done);
+    ASSERT_EQ(page.Width, 375);
+    int wrong = 0;
+    for (int y = 0; y < 375; y += 7)
+      for (int x = 0; x < 375; ++x) {
+        const std::uint8_t* row = page.Data.data() + std::size_t(y) * page.RowBytes;
+        const TRGBPixel got = image.GetPixelRGB(x, y);
+        TRGBPixel want;
+        if (page.Pixels == TScanPixels::RGB24) {
+          want = {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+        } else if (page.Pixels == TScanPixels::Grey8) {
+          want = {row[x], row[x], row[x]};
+        } else {
+          const Byte v = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
+          want = {v, v, v};
+        }
+        wrong += got == want ? 0 : 1;
+      }
+    EXPECT_EQ(wrong, 0);
+    if (std::string(c.picture) == "Solid black") {
+      EXPECT_EQ(image.GetPixelRGB(374, 374), TRGBPixel{});
+    }
+    if (std::string(c.picture) == "Solid white") {
+      EXPECT_EQ(image.GetPixelRGB(0, 0), (TRGBPixel{255, 255, 255}));
+    }
+  }
+  AcqSetDeviceOptions({});
+}
+
+// The feeder's pages become entries of the multi-image view, each with its
+// block; the count asked for and the budget's frames bound them.
+TEST(AcquireTest, TheFeedersPagesBecomeEntries) {
+  ACQ_REQUIRE_SANE();
+  AcqSetDeviceOptions({});
+  struct {
+    int pageCount;
+    std::int32_t maxFrames;
+    int expected;
+  } cases[] = {{0, 10'000, 10}, {4, 10'000, 4}, {0, 3, 3}};
+  for (const auto& c : cases) {
+    TVQResourceBudget budget = VQResourceBudget();
+    budget.MaxFrames = c.maxFrames;
+    TVQBudgetScope scope(budget);
+    TMioTestView view;
+    TPictoraMIO mio(nullptr);
+    mio.SetAttachedMView(&view);
+    ASSERT_TRUE(mio.SelectAcquireSource("test:1"));
+    TVQTWainParams& t = *mio.TWainParams();
+    AcqSetPage(t, vqapGrey);
+    t.FeederEnabled = true;
+    t.AcquirePageCount = c.pageCount;
+    int progress100 = 0;
+    mio.OnProgress = [&](TObject*, int percent) { progress100 += percent == 100 ? 1 : 0; };
+    EXPECT_TRUE(mio.Acquire());
+    ASSERT_EQ(view.GetImageCount(), c.expected);
+    EXPECT_EQ(mio.ParamsCount(), c.expected);
+    EXPECT_EQ(progress100, c.expected);
+    for (int i = 0; i < c.expected; ++i) {
+      EXPECT_EQ(view.entries[std::size_t(i)].image->GetPixelFormat(), vqGray8);
+      EXPECT_EQ(mio.GetParams(i)->Height, 375);
+      EXPECT_EQ(mio.GetParams(i)->DpiX(), 75);
+    }
+    mio.SetAttachedMView(nullptr);
+  }
+  // The single-image component hands every page to OnAcquireBitmap.
+  TPictoraIO io(nullptr);
+  AcqSetPage(*io.TWainParams(), vqapColor);
+  io.TWainParams()->FeederEnabled = true;
+  int pages = 0;
+  io.OnAcquireBitmap = [&](TObject*, TVQBitmap* bitmap, bool& handled) {
+    pages += bitmap->GetWidth() == 375 ? 1 : 0;
+    handled = true;
+  };
+  EXPECT_TRUE(io.Acquire());
+  EXPECT_EQ(pages, 10);
+}
+
+// Setting Aborting in OnProgress stops the scan mid-page: the image keeps
+// its picture, Aborting stays set, and the scanner is free for the next
+// acquisition.
+TEST(AcquireTest, AbortingMidPageStopsCleanly) {
+  ACQ_REQUIRE_SANE();
+  AcqSetDeviceOptions({{"read-limit", "1"}, {"read-limit-size", "4096"}});
+  TPictoraIO io(nullptr);
+  io.Image()->Allocate(7, 5, vqRGB24);
+  AcqSetPage(*io.TWainParams(), vqapColor);
+  io.TWainParams()->FeederEnabled = true;
+  std::vector<int> seen;
+  io.OnProgress = [&](TObject*, int percent) {
+    seen.push_back(percent);
+    if (percent >= 40) io.Aborting = true;
+  };
+  EXPECT_FALSE(io.Acquire());
+  EXPECT_TRUE(io.Aborting);
+  EXPECT_EQ(io.Image()->GetWidth(), 7);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_LT(seen.back(), 100);
+  EXPECT_EQ(io.GetWia()->LastResult, TScanResult::Cancelled);
+
+  io.OnProgress = nullptr;
+  io.TWainParams()->FeederEnabled = false;
+  EXPECT_TRUE(io.Acquire());
+  EXPECT_FALSE(io.Aborting);
+  EXPECT_EQ(io.Image()->GetWidth(), 375);
+  AcqSetDeviceOptions({});
+}
+
+// A page past the pixel budget is refused before anything is allocated;
+// the image keeps its picture.
+TEST(AcquireTest, APageOverTheBudgetIsRefused) {
+  ACQ_REQUIRE_SANE();
+  AcqSetDeviceOptions({});
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxPixels = 375 * 374;
+  TVQBudgetScope scope(budget);
+  TPictoraIO io(nullptr);
+  io.Image()->Allocate(7, 5, vqRGB24);
+  AcqSetPage(*io.TWainParams(), vqapColor);
+  EXPECT_FALSE(io.Acquire());
+  EXPECT_TRUE(io.Aborting);
+  EXPECT_EQ(io.GetWia()->LastResult, TScanResult::BadData);
+  EXPECT_EQ(io.Image()->GetWidth(), 7);
+}
+
+// A feeder scan that fails after its first page keeps that page and still
+// reports the failure.
+TEST(AcquireTest, AFailureAfterTheFirstPageSetsAborting) {
+  ACQ_REQUIRE_SANE();
+  AcqSetDeviceOptions({});
+  TVQBudgetScope scope(VQResourceBudget());
+  TPictoraIO io(nullptr);
+  AcqSetPage(*io.TWainParams(), vqapGrey);
+  io.TWainParams()->FeederEnabled = true;
+  int pages = 0;
+  io.OnAcquireBitmap = [&](TObject*, TVQBitmap*, bool&) {
+    // The next page no longer fits.
+    if (++pages == 1) {
+      TVQResourceBudget tight = VQResourceBudget();
+      tight.MaxPixels = 1000;
+      SetVQResourceBudget(tight);
+    }
+  };
+  EXPECT_FALSE(io.Acquire());
+  EXPECT_TRUE(io.Aborting);
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(io.GetWia()->LastResult, TScanResult::BadData);
+  EXPECT_EQ(io.Image()->GetWidth(), 375);
+}
+
+// Without libsane: no device manager, no sources, and an acquisition that
+// says so through Aborting.
+TEST(AcquireTest, WithoutLibsaneNothingIsListedOrAcquired) {
+  TAcqNoLibsane missing;
+  TPictoraIO io(nullptr);
+  TVQWia* wia = io.GetWia();
+  EXPECT_EQ(wia->DeviceManager(), nullptr);
+  EXPECT_EQ(wia->Devices()->Count(), 0);
+  EXPECT_TRUE(io.AcquireSources().empty());
+  EXPECT_FALSE(io.SelectAcquireSource("test:0"));
+  io.Image()->Allocate(7, 5, vqRGB24);
+  EXPECT_FALSE(io.Acquire());
+  EXPECT_TRUE(io.Aborting);
+  EXPECT_EQ(wia->LastResult, TScanResult::NoLibrary);
+  EXPECT_EQ(io.Image()->GetWidth(), 7);
+  TMioTestView view;
+  TPictoraMIO mio(nullptr);
+  mio.SetAttachedMView(&view);
+  EXPECT_FALSE(mio.Acquire());
+  EXPECT_TRUE(mio.Aborting);
+  EXPECT_EQ(view.GetImageCount(), 0);
+  mio.SetAttachedMView(nullptr);
 }
 
 class TAcqViewIO : public TPictoraIO {

@@ -1,0 +1,83 @@
+// A libsane that misbehaves on request: one device, "fake:0", whose pages
+// have the parameters and data the test sets through FakeSaneSet. The
+// scanner tests load it in place of libsane to see what odd parameters,
+// short or overlong data and lying read counts do to the frontend.
+#include <sane/sane.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+SANE_Parameters gFakeParameters{};
+long gFakeBytes = 0;         // bytes of one page
+long gFakeSent = 0;
+SANE_Int gFakeOverstate = 0;  // added to every read's count
+int gFakeNoise = 0;           // bytes sent after the page before EOF (-1: never ends)
+int gFakeHandle = 0;
+
+SANE_Device gFakeDevice{"fake:0", "Fake", "misbehaving", "virtual device"};
+const SANE_Device* gFakeList[] = {&gFakeDevice, nullptr};
+SANE_Option_Descriptor gFakeCount{"", "", "", SANE_TYPE_INT, SANE_UNIT_NONE, sizeof(SANE_Word),
+                                  SANE_CAP_SOFT_DETECT, SANE_CONSTRAINT_NONE, {nullptr}};
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void FakeSaneSet(const SANE_Parameters* parameters, long bytes,
+                                                         SANE_Int overstate, int noise) {
+  gFakeParameters = *parameters;
+  gFakeBytes = bytes;
+  gFakeOverstate = overstate;
+  gFakeNoise = noise;
+}
+
+__attribute__((visibility("default"))) SANE_Status sane_init(SANE_Int* version, SANE_Auth_Callback) {
+  if (version) *version = SANE_VERSION_CODE(1, 0, 0);
+  return SANE_STATUS_GOOD;
+}
+__attribute__((visibility("default"))) void sane_exit() {}
+__attribute__((visibility("default"))) SANE_Status sane_get_devices(const SANE_Device*** list, SANE_Bool) {
+  *list = gFakeList;
+  return SANE_STATUS_GOOD;
+}
+__attribute__((visibility("default"))) SANE_Status sane_open(SANE_String_Const name, SANE_Handle* handle) {
+  if (!name || std::strcmp(name, "fake:0") != 0) return SANE_STATUS_INVAL;
+  *handle = &gFakeHandle;
+  return SANE_STATUS_GOOD;
+}
+__attribute__((visibility("default"))) void sane_close(SANE_Handle) {}
+__attribute__((visibility("default"))) const SANE_Option_Descriptor* sane_get_option_descriptor(SANE_Handle,
+                                                                                               SANE_Int option) {
+  return option == 0 ? &gFakeCount : nullptr;
+}
+__attribute__((visibility("default"))) SANE_Status sane_control_option(SANE_Handle, SANE_Int option,
+                                                                       SANE_Action action, void* value, SANE_Int*) {
+  if (option != 0 || action != SANE_ACTION_GET_VALUE) return SANE_STATUS_INVAL;
+  *static_cast<SANE_Word*>(value) = 1;
+  return SANE_STATUS_GOOD;
+}
+__attribute__((visibility("default"))) SANE_Status sane_get_parameters(SANE_Handle, SANE_Parameters* parameters) {
+  *parameters = gFakeParameters;
+  return SANE_STATUS_GOOD;
+}
+__attribute__((visibility("default"))) SANE_Status sane_start(SANE_Handle) {
+  gFakeSent = 0;
+  return SANE_STATUS_GOOD;
+}
+__attribute__((visibility("default"))) SANE_Status sane_read(SANE_Handle, SANE_Byte* data, SANE_Int max,
+                                                             SANE_Int* length) {
+  const long end = gFakeNoise < 0 ? -1 : gFakeBytes + gFakeNoise;
+  *length = 0;
+  if (end >= 0 && gFakeSent >= end) return SANE_STATUS_EOF;
+  const long left = end < 0 ? max : end - gFakeSent;
+  const SANE_Int n = SANE_Int(std::min<long>(std::min<long>(max, left), 4096));
+  std::memset(data, 0x80, std::size_t(n));
+  gFakeSent += n;
+  *length = n + gFakeOverstate;
+  return SANE_STATUS_GOOD;
+}
+__attribute__((visibility("default"))) void sane_cancel(SANE_Handle) {}
+
+}  // extern "C"
