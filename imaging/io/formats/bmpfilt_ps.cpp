@@ -349,6 +349,52 @@ void PdfColourRows(TVQBitmap* Bitmap, TPdfRunLengthWriter& out) {
   }
 }
 
+// The page's pixels, encoded into data, and the filter, colour space and
+// depth that read them back into the image's dictionary.
+void PdfPageDataInto(TVQBitmap* Bitmap, bool oneBit, int compression, TIOParamsVals& Params,
+                     TVQProgressRec& Progress, TStream& data, TVQPDFDictionaryObject& dictionary) {
+  const int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+  if (oneBit) {
+    if (compression == 2 || compression == 3) {
+      PsPdfFaxInto(Bitmap, compression == 2, data);
+      dictionary.Items.AddObject("Filter", new TVQPDFNameObject("CCITTFaxDecode"));
+      auto* parms = new TVQPDFDictionaryObject;
+      parms->Items.AddObject("K", new TVQPDFNumericObject(compression == 2 ? -1 : 1));
+      parms->Items.AddObject("BlackIs1", new TVQPDFBooleanObject(true));
+      parms->Items.AddObject("Columns", new TVQPDFNumericObject(w));
+      parms->Items.AddObject("Rows", new TVQPDFNumericObject(h));
+      parms->Items.AddObject("EndOfLine", new TVQPDFBooleanObject(false));
+      parms->Items.AddObject("Uncompressed", new TVQPDFBooleanObject(true));
+      parms->Items.AddObject("EncodedByteAlign", new TVQPDFBooleanObject(false));
+      parms->Items.AddObject("EndOfBlock", new TVQPDFBooleanObject(false));
+      dictionary.Items.AddObject("DecodeParms", parms);
+    } else {
+      TPdfRunLengthWriter rle(data);
+      const std::size_t rowBytes = (std::size_t(w) + 7) / 8;
+      for (int r = 0; r < h; ++r) rle.Add(Bitmap->GetScanline(r), rowBytes);
+      rle.Finish();
+      dictionary.Items.AddObject("Filter", PdfNames({"RunLengthDecode"}));
+    }
+    dictionary.Items.AddObject("ColorSpace", new TVQPDFNameObject("DeviceGray"));
+    dictionary.Items.AddObject("BitsPerComponent", new TVQPDFNumericObject(1));
+  } else {
+    if (compression == 4) {
+      std::unique_ptr<TVQBitmap> copy;
+      TVQBitmap* rgb = PsPdfRgbImage(Bitmap, copy);
+      SaveJpegImage(&data, rgb, Params, Progress);
+      if (Progress.Aborting && *Progress.Aborting) throw EInvalidOperation("JPEG encoding failed");
+      dictionary.Items.AddObject("Filter", new TVQPDFNameObject("DCTDecode"));
+    } else {
+      TPdfRunLengthWriter rle(data);
+      PdfColourRows(Bitmap, rle);
+      rle.Finish();
+      dictionary.Items.AddObject("Filter", PdfNames({"RunLengthDecode"}));
+    }
+    dictionary.Items.AddObject("ColorSpace", new TVQPDFNameObject("DeviceRGB"));
+    dictionary.Items.AddObject("BitsPerComponent", new TVQPDFNumericObject(8));
+  }
+}
+
 std::string PdfCreationDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -391,7 +437,11 @@ void PDFAddImagePage(TVQPDFRecord* Record, TVQBitmap* Bitmap, TIOParamsVals& Par
 
   // The data goes to a temporary file of its own as it is encoded, and from
   // there into the document piece by piece when the document is written;
-  // without a temporary folder it stays in memory.
+  // without a temporary folder it stays in memory. The file holds its part
+  // of the budget's temporary storage until the document is written; when
+  // the budget (or the disk) has no room, the page is left out and the save
+  // ends with the abort flag: moving the data to memory instead would hold
+  // a picture-sized block the bound was set to prevent.
   std::unique_ptr<TStream> data;
   try {
     data = std::make_unique<TVQTmpStream>();
@@ -400,44 +450,12 @@ void PDFAddImagePage(TVQPDFRecord* Record, TVQBitmap* Bitmap, TIOParamsVals& Par
   }
   auto image = std::make_unique<TVQPDFStreamObject>();
   TVQPDFDictionaryObject& dictionary = *image->Dictionary;
-  if (oneBit) {
-    if (compression == 2 || compression == 3) {
-      PsPdfFaxInto(Bitmap, compression == 2, *data);
-      dictionary.Items.AddObject("Filter", new TVQPDFNameObject("CCITTFaxDecode"));
-      auto* parms = new TVQPDFDictionaryObject;
-      parms->Items.AddObject("K", new TVQPDFNumericObject(compression == 2 ? -1 : 1));
-      parms->Items.AddObject("BlackIs1", new TVQPDFBooleanObject(true));
-      parms->Items.AddObject("Columns", new TVQPDFNumericObject(w));
-      parms->Items.AddObject("Rows", new TVQPDFNumericObject(h));
-      parms->Items.AddObject("EndOfLine", new TVQPDFBooleanObject(false));
-      parms->Items.AddObject("Uncompressed", new TVQPDFBooleanObject(true));
-      parms->Items.AddObject("EncodedByteAlign", new TVQPDFBooleanObject(false));
-      parms->Items.AddObject("EndOfBlock", new TVQPDFBooleanObject(false));
-      dictionary.Items.AddObject("DecodeParms", parms);
-    } else {
-      TPdfRunLengthWriter rle(*data);
-      const std::size_t rowBytes = (std::size_t(w) + 7) / 8;
-      for (int r = 0; r < h; ++r) rle.Add(Bitmap->GetScanline(r), rowBytes);
-      rle.Finish();
-      dictionary.Items.AddObject("Filter", PdfNames({"RunLengthDecode"}));
-    }
-    dictionary.Items.AddObject("ColorSpace", new TVQPDFNameObject("DeviceGray"));
-    dictionary.Items.AddObject("BitsPerComponent", new TVQPDFNumericObject(1));
-  } else {
-    if (compression == 4) {
-      std::unique_ptr<TVQBitmap> copy;
-      TVQBitmap* rgb = PsPdfRgbImage(Bitmap, copy);
-      SaveJpegImage(data.get(), rgb, Params, Progress);
-      if (Progress.Aborting && *Progress.Aborting) throw EInvalidOperation("JPEG encoding failed");
-      dictionary.Items.AddObject("Filter", new TVQPDFNameObject("DCTDecode"));
-    } else {
-      TPdfRunLengthWriter rle(*data);
-      PdfColourRows(Bitmap, rle);
-      rle.Finish();
-      dictionary.Items.AddObject("Filter", PdfNames({"RunLengthDecode"}));
-    }
-    dictionary.Items.AddObject("ColorSpace", new TVQPDFNameObject("DeviceRGB"));
-    dictionary.Items.AddObject("BitsPerComponent", new TVQPDFNumericObject(8));
+  try {
+    PdfPageDataInto(Bitmap, oneBit, compression, Params, Progress, *data, dictionary);
+  } catch (const Exception&) {
+    if (!Progress.Aborting) throw;
+    *Progress.Aborting = true;
+    return;
   }
   image->Length = data->Size();
   image->Source = std::move(data);
@@ -486,6 +504,8 @@ void PDFEndDocument(TVQPDFRecord* Record, TStream& Stream, TIOParamsVals& Params
 void SavePDFImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQProgressRec& Progress) {
   std::unique_ptr<TVQPDFRecord> record(PDFBeginDocument());
   PDFAddImagePage(record.get(), Bitmap, Params, Progress);
+  // A page that could not be kept ends the save with nothing written.
+  if (Progress.Aborting && *Progress.Aborting) return;
   PDFEndDocument(record.release(), Stream, Params);
 }
 

@@ -40,6 +40,10 @@ struct TVQPDFRecord {
 };
 
 TVQPDFRecord* PDFBeginDocument();
+// Each page's data waits in a temporary file, held against the budget's
+// MaxTempBytes until the document is written or freed. A page whose data
+// cannot be kept (no room in the budget or on the disk) is left out and
+// the abort flag set (raised when there is no flag).
 void PDFAddImagePage(TVQPDFRecord* Record, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQProgressRec& Progress);
 // Writes the whole file and frees the record; nil does nothing.
 void PDFEndDocument(TVQPDFRecord* Record, TStream& Stream, TIOParamsVals& Params);

@@ -91,6 +91,7 @@ struct TJpegrSource {
   JOCTET* buffer = nullptr;
   bool startOfFile = false;
   bool* aborting = nullptr;
+  std::uint64_t fed = 0;  // bytes of the stream handed to the codec
 };
 
 extern "C" void JpegrInitSource(j_decompress_ptr cinfo) {
@@ -117,6 +118,7 @@ extern "C" boolean JpegrFillInput(j_decompress_ptr cinfo) {
     s->pub.bytes_in_buffer = sizeof kJpegrFakeEoi;
   } else {
     if (n > std::int64_t(kJpegrBufferSize)) n = std::int64_t(kJpegrBufferSize);
+    s->fed += std::uint64_t(n);
     s->pub.next_input_byte = s->buffer;
     s->pub.bytes_in_buffer = std::size_t(n);
   }
@@ -160,11 +162,16 @@ constexpr long kJpegrMaxCodecMemory = 1L << 31;
 constexpr std::uint64_t kJpegrCodecBytesPerPixel = 8;
 constexpr std::uint64_t kJpegrCodecSlack = std::uint64_t(16) << 20;
 // Each scan of a progressive file is a pass over the coefficients; a file of
-// thousands of tiny scans would decode for hours. Scans are counted, and
-// weighed by the share of the picture's blocks they cover: common files
-// need 4 to 10 passes.
+// thousands of tiny scans would decode for hours. Scans are counted, and the
+// blocks each one visits are weighed against what the file has paid for:
+// 64 passes over the picture's blocks (common files need 4 to 10), and
+// besides that a number of visits for every byte read so far, so a file of
+// hundreds of real refinement scans loads while a few bytes of scans over a
+// large frame are stopped. A picture past a megapixel must bring a byte for
+// every 8 blocks, so the floor already lets it spend 512 visits a byte.
 constexpr int kJpegrMaxScans = 1000;
-constexpr double kJpegrMaxScanPasses = 64;
+constexpr std::uint64_t kJpegrFloorPasses = 64;
+constexpr std::uint64_t kJpegrVisitsPerByte = 128;
 // Every 8 x 8 block of every component takes a bit of data at least; a
 // picture up to this size may claim more than its data holds (a cut file,
 // shown grey past its end), a larger one is refused.
@@ -190,9 +197,9 @@ struct TJpegrState {
   // The profile libjpeg assembled from the APP2 chunks (malloc'ed).
   JOCTET* icc = nullptr;
   unsigned int iccLength = 0;
-  // Scans weighed so far (JpegrMonitor).
+  // Scans weighed so far (JpegrMonitor): the blocks they visit.
   int scanSeen = 0;
-  double scanPasses = 0;
+  std::uint64_t scanVisits = 0;
 };
 
 // The blocks of all components: the coefficients a progressive picture
@@ -204,17 +211,22 @@ std::uint64_t JpegrBlocks(const jpeg_decompress_struct& ci) {
   return blocks;
 }
 
+// The visits the scans so far may cost: the floor of passes, and the bytes
+// the codec has taken from the stream.
+bool JpegrScansWithinWork(const TJpegrState& s) {
+  const std::uint64_t consumed = s.source.fed - std::min<std::uint64_t>(s.source.fed, s.cinfo.src->bytes_in_buffer);
+  return s.scanVisits <= kJpegrFloorPasses * JpegrBlocks(s.cinfo) + kJpegrVisitsPerByte * consumed;
+}
+
 extern "C" void JpegrMonitor(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   auto* s = static_cast<TJpegrState*>(d->client_data);
   if (s && d->input_scan_number != s->scanSeen) {
     s->scanSeen = d->input_scan_number;
-    std::uint64_t scanBlocks = 0;
     for (int i = 0; i < d->comps_in_scan; ++i)
-      scanBlocks += std::uint64_t(d->cur_comp_info[i]->width_in_blocks) * d->cur_comp_info[i]->height_in_blocks;
-    s->scanPasses += double(scanBlocks) / double(std::max<std::uint64_t>(JpegrBlocks(*d), 1));
+      s->scanVisits += std::uint64_t(d->cur_comp_info[i]->width_in_blocks) * d->cur_comp_info[i]->height_in_blocks;
   }
-  if (d->input_scan_number > kJpegrMaxScans || (s && s->scanPasses > kJpegrMaxScanPasses)) {
+  if (d->input_scan_number > kJpegrMaxScans || (s && !JpegrScansWithinWork(*s))) {
     auto* e = reinterpret_cast<TJpegFiltError*>(cinfo->err);
     if (e->aborting) *e->aborting = true;
     e->errorCode = -1;

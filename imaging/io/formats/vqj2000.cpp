@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils.h"
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/text/SysUtils.h"
 
@@ -106,6 +108,28 @@ TVQTmpStream::TVQTmpStream() : TFileStream(J2kNewTempFileName(), fmCreate) {
 
 TVQTmpStream::~TVQTmpStream() {
   if (!unlinked_ && !FileName().empty()) DeleteFile(FileName());
+  VQReleaseTempBytes(std::uint64_t(reserved_));
+}
+
+// Holds the budget for a file of size bytes; the hold only grows while the
+// stream lives, as the file's blocks stay taken.
+bool TVQTmpStream::Cover(std::int64_t size) {
+  if (size <= reserved_) return true;
+  if (!VQReserveTempBytes(std::uint64_t(size - reserved_))) return false;
+  reserved_ = size;
+  return true;
+}
+
+std::int64_t TVQTmpStream::Write(const void* buffer, std::int64_t count) {
+  if (count <= 0) return 0;
+  const std::int64_t at = Seek(0, soCurrent);
+  if (at < 0 || count > INT64_MAX - at || !Cover(at + count)) return 0;
+  return TFileStream::Write(buffer, count);
+}
+
+void TVQTmpStream::SetSize(std::int64_t newSize) {
+  if (!Cover(newSize)) throw EStreamError("The temporary storage budget has no room left");
+  TFileStream::SetSize(newSize);
 }
 
 // ---- the JP2 and J2K slots of the I/O component -----------------------------------

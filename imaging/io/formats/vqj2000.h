@@ -68,15 +68,21 @@ const TJ2kYccTables& J2kYccTables();
 // or in the system temporary folder when that is empty (missing folders are
 // created); the file loses its name as soon as it is open, so nothing of it
 // stays behind, even after a crash. Raises EFCreateError when no file can be
-// made.
+// made. Its bytes count against the resource budget's MaxTempBytes while it
+// lives: a write the budget has no room for moves nothing (so WriteBuffer
+// raises EWriteError), and SetSize past it raises EStreamError.
 class TVQTmpStream : public TFileStream {
  public:
   TVQTmpStream();
   ~TVQTmpStream() override;
   std::string ClassName() const override { return "TVQTmpStream"; }
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  void SetSize(std::int64_t newSize) override;
 
  private:
+  bool Cover(std::int64_t size);
   bool unlinked_ = false;
+  std::int64_t reserved_ = 0;  // bytes held of the budget
 };
 
 // Fills the I/O component's JP2 and J2K slots (done once at start-up).

@@ -29,6 +29,7 @@ struct TReaderSource {
   const TJpegReader* read = nullptr;
   std::uint8_t* buffer = nullptr;
   std::size_t capacity = 0;
+  std::size_t fed = 0;           // bytes the reader gave
   bool started = false;          // some bytes came before the end
   bool ended = false;            // the reader gave 0 (or raised): it is not asked again
   std::exception_ptr failure;    // what the reader raised, raised again in C++
@@ -83,6 +84,7 @@ extern "C" boolean ReaderFill(j_decompress_ptr cinfo) {
     return TRUE;
   }
   s->started = true;
+  s->fed += n;
   if (s->record) Record(*s, n);
   s->pub.next_input_byte = s->buffer;
   s->pub.bytes_in_buffer = n;
@@ -199,16 +201,24 @@ int CountScansLeft(jpeg_decompress_struct& ci) {
   }
 }
 
-// Buffered mode: takes in whole scans while they fit the budget of passes,
-// then starts the one output pass on what has arrived. A scan past the
-// budget is never decoded, and the rest of the file is never read.
-bool PhaseAbsorb(TDecoder& d, double maxPasses) {
+// Bytes of the file libjpeg has taken from its source.
+double TakenBytes(const TDecoder& d) {
+  const std::size_t left = d.cinfo.src->bytes_in_buffer;
+  const std::size_t given = d.source ? d.source->fed : d.size;
+  return given > left ? double(given - left) : 0.0;
+}
+
+// Buffered mode: takes in whole scans while they fit the budget of passes
+// and of the bytes taken so far, then starts the one output pass on what
+// has arrived. A scan past the budget is never decoded, and the rest of the
+// file is never read.
+bool PhaseAbsorb(TDecoder& d, double maxPasses, double visitsPerByte) {
   if (setjmp(d.err.jump)) return false;
   jpeg_decompress_struct& ci = d.cinfo;
   double picture = 0;
   for (int i = 0; i < ci.num_components; ++i)
     picture += double(ci.comp_info[i].width_in_blocks) * double(ci.comp_info[i].height_in_blocks);
-  const double budget = maxPasses * picture;
+  const double base = maxPasses * picture;
   // The header read has already read the first scan's header.
   double spent = ScanBlocks(ci);
   int complete = 0;  // scans taken in whole
@@ -226,7 +236,7 @@ bool PhaseAbsorb(TDecoder& d, double maxPasses) {
         return false;
       }
       const double cost = ScanBlocks(ci);
-      if (complete > 0 && spent + cost > budget) {
+      if (complete > 0 && spent + cost > base + visitsPerByte * TakenBytes(d)) {
         // The scans left are counted, not decoded, so the cap on scans
         // holds for the whole file.
         if (d.maxScans > 0 && ci.input_scan_number + CountScansLeft(ci) > d.maxScans) {
@@ -436,7 +446,7 @@ TJpegDecodeResult Decode(TDecoder& d, const TJpegDecodeOptions& options, const T
   // there does. A complete file is never smoothed anyway.
   ci.do_block_smoothing = FALSE;
   if (!PhaseStart(d)) Fail(d);
-  if (ci.buffered_image && !PhaseAbsorb(d, options.MaxScanPasses)) Fail(d);
+  if (ci.buffered_image && !PhaseAbsorb(d, options.MaxScanPasses, std::max(options.ScanVisitsPerByte, 0.0))) Fail(d);
 
   // Files with restart markers decode in bands on several threads; the
   // sequential decode below is the reference, and takes over whenever the

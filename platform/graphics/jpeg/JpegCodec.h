@@ -28,6 +28,10 @@ struct TJpegDecodeOptions {
   // that component's share); the picture is then shown as refined so far,
   // as a viewer shows a file still arriving. Common files need 4 to 10.
   double MaxScanPasses = 20;
+  // Beyond those passes, every byte of the file taken in so far pays for
+  // this many more block visits: a file of hundreds of real refinement
+  // scans is taken in whole, a few bytes of scans over a large frame not.
+  double ScanVisitsPerByte = 128;
 };
 
 struct TJpegInfo {

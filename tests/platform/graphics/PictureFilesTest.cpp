@@ -27,6 +27,9 @@
 #include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/BmpBuilder.h"
 
+// After the project headers: libjpeg defines TRUE and FALSE as macros.
+#include "tests/platform/graphics/jpeg/JpegRefEncode.h"
+
 namespace {
 
 class PictureFiles : public ::testing::Test {
@@ -358,6 +361,7 @@ TEST(JpegBudget, ProgressiveScansStopAtTheBudgetOfPasses) {
   const std::vector<std::uint8_t> data = EncodeJpeg(img, enc);
   const TDibImage whole = DecodeJpeg(data.data(), data.size());
   TJpegDecodeOptions o;
+  o.ScanVisitsPerByte = 0;  // passes only
   o.MaxScanPasses = 1000;
   EXPECT_EQ(DecodeJpeg(data.data(), data.size(), o).Bits, whole.Bits);
   // The first scan (every component's DC) costs one pass; any further one
@@ -372,6 +376,40 @@ TEST(JpegBudget, ProgressiveScansStopAtTheBudgetOfPasses) {
   // Less than one scan's worth still gives the first scan.
   o.MaxScanPasses = 0.1;
   EXPECT_EQ(DecodeJpeg(data.data(), data.size(), o).Bits, first.Bits);
+}
+
+// Beyond the budget of passes, the bytes a file's scans take pay for more:
+// hundreds of real refinement scans of a small picture are all taken in,
+// while the same bytes under the header of a large frame stop early.
+TEST(JpegBudget, TheBytesOfTheScansPayForPassesBeyondTheBudget) {
+  std::vector<std::uint8_t> rows(std::size_t(64) * 64 * 3);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = std::uint8_t((i * 7) ^ (i / 192 * 13));
+  TJpegRefSettings every;
+  every.EveryCoefficientAlone = true;
+  const std::vector<std::uint8_t> many = JpegRefEncode(rows, 64, 64, 3, every);
+  // 380 scans: 128 passes over the picture's 96 blocks.
+  ASSERT_EQ(CutBeforeScan(many, 381).size(), many.size());
+  ASSERT_LT(CutBeforeScan(many, 380).size(), many.size());
+  const std::vector<std::uint8_t> sequential = JpegRefEncode(rows, 64, 64, 3, {});
+  const TDibImage want = DecodeJpeg(sequential.data(), sequential.size());
+  EXPECT_EQ(DecodeJpeg(many.data(), many.size()).Bits, want.Bits);
+  // Without the bytes' share the budget of 20 passes stops it.
+  TJpegDecodeOptions passesOnly;
+  passesOnly.ScanVisitsPerByte = 0;
+  EXPECT_NE(DecodeJpeg(many.data(), many.size(), passesOnly).Bits, want.Bits);
+  // The same scans under a 1024 x 1024 frame: 256 times the blocks for
+  // the same bytes.
+  std::vector<std::uint8_t> large = many;
+  for (std::size_t i = 0; i + 8 < large.size(); ++i)
+    if (large[i] == 0xFF && large[i + 1] == 0xC2) {
+      large[i + 5] = 0x04, large[i + 6] = 0x00, large[i + 7] = 0x04, large[i + 8] = 0x00;
+      break;
+    }
+  TJpegDecodeOptions unbounded;
+  unbounded.MaxScanPasses = 1e9;
+  const TDibImage stopped = DecodeJpeg(large.data(), large.size());
+  EXPECT_EQ(stopped.Width, 1024);
+  EXPECT_NE(stopped.Bits, DecodeJpeg(large.data(), large.size(), unbounded).Bits);
 }
 
 TEST(JpegBudget, CapsTheNumberOfProgressiveScans) {

@@ -608,27 +608,109 @@ TEST(JpegFilter, ComponentsTheRowsCannotHoldAbort) {
   EXPECT_EQ(params.params->Width, 16);
 }
 
-TEST(JpegFilter, AFileOfThousandsOfScansIsRefused) {
-  // The last scan again and again: libjpeg only warns about the progression.
+JpegBytes JpegWithFrameSize(const char* name, int width, int height) {
+  JpegBytes b = JpegFixture(name);
+  for (auto [code, at] : JpegSegments(b))
+    if (code == 0xC0 || code == 0xC2) {
+      b[at + 5] = std::uint8_t(height >> 8), b[at + 6] = std::uint8_t(height);
+      b[at + 7] = std::uint8_t(width >> 8), b[at + 8] = std::uint8_t(width);
+    }
+  return b;
+}
+
+// The picture of JpegPicture written by libjpeg at 4:2:0: sequential, or
+// progressive in 380 scans, each AC coefficient of each component brought
+// alone and then refined by a bit, as an encoder tuned for streaming does.
+JpegBytes JpegManyScans(int w, int h, bool progressive) {
+  const std::unique_ptr<TVQBitmap> picture = JpegPicture(w, h);
+  jpeg_compress_struct ci;
+  jpeg_error_mgr err;
+  ci.err = jpeg_std_error(&err);
+  jpeg_create_compress(&ci);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&ci, &mem, &size);
+  ci.image_width = JDIMENSION(w);
+  ci.image_height = JDIMENSION(h);
+  ci.input_components = 3;
+  ci.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&ci);
+  std::vector<jpeg_scan_info> script;
+  if (progressive) {
+    script.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 1});
+    script.push_back({3, {0, 1, 2, 0}, 0, 0, 1, 0});
+    for (int c = 0; c < 3; ++c)
+      for (int k = 1; k < 64; ++k) {
+        script.push_back({1, {c, 0, 0, 0}, k, k, 0, 1});
+        script.push_back({1, {c, 0, 0, 0}, k, k, 1, 0});
+      }
+    ci.scan_info = script.data();
+    ci.num_scans = int(script.size());
+  }
+  jpeg_start_compress(&ci, TRUE);
+  while (ci.next_scanline < ci.image_height) {
+    JSAMPROW row = picture->GetScanline(int(ci.next_scanline));
+    jpeg_write_scanlines(&ci, &row, 1);
+  }
+  jpeg_finish_compress(&ci);
+  JpegBytes out(mem, mem + size);
+  jpeg_destroy_compress(&ci);
+  std::free(mem);
+  return out;
+}
+
+// Scans cost a pass over their blocks each: a file may spend as many as its
+// bytes pay for, beyond a floor of passes over the whole picture.
+TEST(JpegFilter, ScansAreBoundByTheWorkTheFilesBytesPayFor) {
+  // The fixture's last scan (the luma refined by a bit) again and again:
+  // libjpeg only warns about the progression.
   const JpegBytes good = JpegFixture("progressive.jpg");
   std::size_t last = 0;
   for (std::size_t i = 0; i + 1 < good.size(); ++i)
     if (good[i] == 0xFF && good[i + 1] == 0xDA) last = i;
   ASSERT_GT(last, 0u);
-  const std::size_t eoi = good.size() - 2;
-  ASSERT_EQ(good[eoi + 1], 0xD9);
-  auto withScans = [&](int copies) {
-    JpegBytes b(good.begin(), good.begin() + std::ptrdiff_t(eoi));
-    for (int i = 0; i < copies; ++i) b.insert(b.end(), good.begin() + std::ptrdiff_t(last), good.begin() + std::ptrdiff_t(eoi));
+  auto withScans = [&](JpegBytes file, int copies) {
+    const std::size_t eoi = file.size() - 2;
+    EXPECT_EQ(file[eoi + 1], 0xD9);
+    JpegBytes b(file.begin(), file.begin() + std::ptrdiff_t(eoi));
+    for (int i = 0; i < copies; ++i)
+      b.insert(b.end(), good.begin() + std::ptrdiff_t(last), good.end() - 2);
     b.push_back(0xFF), b.push_back(0xD9);
     return b;
   };
-  TJpegRead some;
-  JpegReadInto(some, withScans(20));
-  EXPECT_FALSE(some.aborted);
-  TJpegRead many;
-  JpegReadInto(many, withScans(1000));
-  EXPECT_TRUE(many.aborted);
+  const JpegBytes many = JpegManyScans(64, 64, true);
+  TJpegRead sequential;
+  JpegReadInto(sequential, JpegManyScans(64, 64, false));
+  ASSERT_FALSE(sequential.aborted);
+  struct TScansCase {
+    const char* what;
+    JpegBytes file;
+    bool loads;
+  } cases[] = {
+      {"a small picture refined 20 more times", withScans(good, 20), true},
+      {"380 scans of real refinements, 128 passes over 96 blocks", many, true},
+      {"thousands of scans", withScans(good, 1000), false},
+      // 68 bytes a scan over 16384 blocks of a 24576-block frame: past the
+      // floor of passes long before the end of its data.
+      {"a few bytes of scans over a megapixel frame", withScans(JpegWithFrameSize("progressive.jpg", 1024, 1024), 900),
+       false},
+  };
+  for (const TScansCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TJpegRead r;
+    JpegReadInto(r, c.file);
+    EXPECT_EQ(r.aborted, !c.loads);
+    if (!c.loads) {
+      // Refused while taking in the scans: no picture, no row.
+      EXPECT_EQ(r.image->GetWidth(), 0);
+      EXPECT_TRUE(r.percents.empty());
+    }
+  }
+  TJpegRead progressive;
+  JpegReadInto(progressive, many);
+  ASSERT_FALSE(progressive.aborted);
+  EXPECT_TRUE(progressive.params->JpegProgressive);
+  JpegExpectSame(JpegDecoded(progressive.image.get()), JpegDecoded(sequential.image.get()));
 }
 
 TEST(JpegFilter, NothingIsWrittenForAnEmptyImage) {
@@ -757,16 +839,6 @@ TEST(JpegFilter, DamagedAndEmptyInputAborts) {
     JpegReadInto(params, d.bytes, true);
     EXPECT_EQ(params.aborted, d.inHeader);
   }
-}
-
-JpegBytes JpegWithFrameSize(const char* name, int width, int height) {
-  JpegBytes b = JpegFixture(name);
-  for (auto [code, at] : JpegSegments(b))
-    if (code == 0xC0 || code == 0xC2) {
-      b[at + 5] = std::uint8_t(height >> 8), b[at + 6] = std::uint8_t(height);
-      b[at + 7] = std::uint8_t(width >> 8), b[at + 8] = std::uint8_t(width);
-    }
-  return b;
 }
 
 TEST(JpegFilter, HugeFramesAreRefusedBeforeTheirMemoryIsTaken) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/formats/bmpfilt_ps.h"
@@ -578,6 +579,84 @@ TEST(PdfWriterTest, WithoutATemporaryFolderThePageWaitsInMemory) {
   TempFolder = saved;
   EXPECT_EQ(inMemory, usual);
   EXPECT_EQ(PspdfDecodedImage(inMemory).size(), std::size_t(8 * 6 * 3));
+}
+
+// Colour noise, which run-length coding cannot shrink: a page's data is
+// about its 3 bytes a pixel.
+void PspdfNoiseImage(TVQBitmap& b, int w, int h) {
+  b.Allocate(w, h, vqRGB24);
+  std::uint32_t noise = 11;
+  for (int y = 0; y < h; ++y) {
+    Byte* row = b.GetScanline(y);
+    for (int x = 0; x < w * 3; ++x) row[x] = Byte((noise = noise * 1103515245u + 12345u) >> 24);
+  }
+}
+
+// Each page's data waits in a temporary file that holds its part of the
+// budget's temporary storage until the document is written. Without room
+// the save ends with the abort flag and writes nothing; whatever happens,
+// the storage in use returns to where it was.
+TEST(PdfWriterTest, APagesTemporaryFileIsHeldAgainstTheBudget) {
+  TVQBitmap b;
+  PspdfNoiseImage(b, 300, 200);
+  const std::uint64_t page = 300 * 200 * 3;
+  TIOParamsVals p(nullptr);
+  const std::uint64_t start = VQTempBytesInUse();
+  TVQResourceBudget budget = VQResourceBudget();
+  struct TRoomCase {
+    const char* what;
+    std::uint64_t room;
+    int pages, kept;
+  } cases[] = {
+      {"no room at all", 0, 1, 0},
+      {"room for half a page", page / 2, 1, 0},
+      {"room for one page of two", page * 3 / 2, 2, 1},
+      {"room for both pages", page * 3, 2, 2},
+  };
+  for (const TRoomCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    budget.MaxTempBytes = start + c.room;
+    TVQBudgetScope scope(budget);
+    TMemoryStream s;
+    bool aborting = false;
+    TVQProgressRec progress;
+    progress.Aborting = &aborting;
+    if (c.pages == 1) {
+      SavePDFImage(s, &b, p, progress);
+    } else {
+      TVQPDFRecord* record = PDFBeginDocument();
+      int kept = 0;
+      for (int i = 0; i < c.pages; ++i) {
+        aborting = false;
+        PDFAddImagePage(record, &b, p, progress);
+        kept += !aborting;
+        // The pages kept so far hold their data's bytes of the budget.
+        EXPECT_GE(VQTempBytesInUse() - start, std::uint64_t(kept) * page);
+      }
+      EXPECT_EQ(kept, c.kept);
+      aborting = kept < c.pages;
+      PDFEndDocument(record, s, p);
+    }
+    EXPECT_EQ(aborting, c.kept < c.pages);
+    if (c.kept == 0 && c.pages == 1) EXPECT_EQ(s.Size(), 0);
+    if (c.kept > 0) {
+      const std::string pdf = PspdfBytes(s);
+      EXPECT_EQ(pdf.rfind("%PDF-1.4", 0), 0u);
+      EXPECT_NE(pdf.find("/Count " + std::to_string(c.kept)), std::string::npos);
+    }
+    EXPECT_EQ(VQTempBytesInUse(), start);
+  }
+  // Through the component, a save without room leaves no file behind.
+  budget.MaxTempBytes = start + page / 2;
+  TVQBudgetScope scope(budget);
+  TPictoraIO io(nullptr);
+  PspdfNoiseImage(*io.Image(), 300, 200);
+  const std::string name = testing::TempDir() + "pspdf_budget_" + std::to_string(::getpid()) + ".pdf";
+  io.SaveToFile(name);
+  EXPECT_TRUE(io.Aborting);
+  EXPECT_FALSE(std::ifstream(name).good());
+  EXPECT_EQ(VQTempBytesInUse(), start);
+  std::remove(name.c_str());
 }
 
 }  // namespace

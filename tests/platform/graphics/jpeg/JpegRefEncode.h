@@ -22,12 +22,32 @@ struct TJpegRefSettings {
   int Quality = 75;
   bool Progressive = false;
   bool Grayscale = false;  // a colour source stored as one grey component
+  // Progressive in 2 + 126 scans a component: the DC of all, then each AC
+  // coefficient of each component alone and refined by a bit afterwards,
+  // as encoders tuned for streaming write.
+  bool EveryCoefficientAlone = false;
 };
+
+// The scans of EveryCoefficientAlone for comps components.
+inline std::vector<jpeg_scan_info> JpegRefEveryCoefficientAlone(int comps) {
+  std::vector<jpeg_scan_info> script;
+  jpeg_scan_info dc{comps, {0, 1, 2, 3}, 0, 0, 0, 1};
+  script.push_back(dc);
+  dc.Ah = 1, dc.Al = 0;
+  script.push_back(dc);
+  for (int c = 0; c < comps; ++c)
+    for (int k = 1; k < DCTSIZE2; ++k) {
+      script.push_back({1, {c, 0, 0, 0}, k, k, 0, 1});
+      script.push_back({1, {c, 0, 0, 0}, k, k, 1, 0});
+    }
+  return script;
+}
 
 // Plain data only between setjmp and the libjpeg calls.
 inline bool JpegRefEncodeInto(const std::vector<std::uint8_t>& rows, int w, int h, int comps,
-                              const TJpegRefSettings& s, unsigned char** buf, unsigned long* size,
-                              jpeg_compress_struct* ci, TJpegRefError* err) {
+                              const TJpegRefSettings& s, const std::vector<jpeg_scan_info>& script,
+                              unsigned char** buf, unsigned long* size, jpeg_compress_struct* ci,
+                              TJpegRefError* err) {
   if (setjmp(err->jump)) return false;
   jpeg_create_compress(ci);
   jpeg_mem_dest(ci, buf, size);
@@ -38,7 +58,10 @@ inline bool JpegRefEncodeInto(const std::vector<std::uint8_t>& rows, int w, int 
   jpeg_set_defaults(ci);
   if (s.Grayscale) jpeg_set_colorspace(ci, JCS_GRAYSCALE);
   jpeg_set_quality(ci, s.Quality, TRUE);
-  if (s.Progressive)
+  if (!script.empty()) {
+    ci->scan_info = script.data();
+    ci->num_scans = int(script.size());
+  } else if (s.Progressive)
     jpeg_simple_progression(ci);
   else
     ci->restart_in_rows = 1;
@@ -62,7 +85,9 @@ inline std::vector<std::uint8_t> JpegRefEncode(const std::vector<std::uint8_t>& 
   err.pub.error_exit = JpegRefErrorExit;
   unsigned char* buf = nullptr;
   unsigned long size = 0;
-  const bool ok = JpegRefEncodeInto(rows, w, h, comps, s, &buf, &size, &ci, &err);
+  const std::vector<jpeg_scan_info> script =
+      s.EveryCoefficientAlone ? JpegRefEveryCoefficientAlone(s.Grayscale ? 1 : comps) : std::vector<jpeg_scan_info>{};
+  const bool ok = JpegRefEncodeInto(rows, w, h, comps, s, script, &buf, &size, &ci, &err);
   jpeg_destroy_compress(&ci);
   EXPECT_TRUE(ok);
   std::vector<std::uint8_t> out(buf, buf + size);
