@@ -23,6 +23,7 @@
 #include "platform/ui/forms/Forms.h"
 #include "platform/user/User.h"
 #include "tests/support/AviBuilder.h"
+#include "tests/support/ManyPageTiff.h"
 
 namespace {
 
@@ -107,36 +108,6 @@ void BM_MViewRepaintGrid10x6Cached(benchmark::State& state) {
 }
 BENCHMARK(BM_MViewRepaintGrid10x6Cached)->Unit(benchmark::kMillisecond);
 
-// A TIFF of one-pixel grey pages, each directory linked to the next.
-std::vector<Byte> BenchManyPageTiff(int pages) {
-  std::vector<Byte> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  auto u16 = [&](unsigned v) {
-    t.push_back(Byte(v));
-    t.push_back(Byte(v >> 8));
-  };
-  auto u32 = [&](std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  constexpr std::uint32_t kPage = 2 + 9 * 12 + 4 + 2;
-  for (int i = 0; i < pages; ++i) {
-    const auto at = std::uint32_t(t.size());
-    u16(9);
-    const std::uint32_t tags[9][3] = {{256, 3, 1}, {257, 3, 1}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
-                                      {273, 4, at + kPage - 2}, {277, 3, 1}, {278, 3, 1}, {279, 4, 1}};
-    for (const auto& e : tags) {
-      u16(e[0]);
-      u16(e[1]);
-      u32(1);
-      u32(e[2]);
-    }
-    u32(i + 1 < pages ? at + kPage : 0);
-    t.push_back(Byte(i));
-    t.push_back(0);
-  }
-  return t;
-}
-
 // A GIF89a of one-pixel frames over a two-colour table.
 std::vector<Byte> BenchManyFrameGif(int frames) {
   std::vector<Byte> b = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
@@ -157,7 +128,7 @@ void BM_MViewLoadManyPages(benchmark::State& state) {
   TPictoraMView* v = b.View();
   const bool gif = state.range(0) == 1;
   const int pages = int(state.range(1));
-  const std::vector<Byte> file = gif ? BenchManyFrameGif(pages) : BenchManyPageTiff(pages);
+  const std::vector<Byte> file = gif ? BenchManyFrameGif(pages) : ManyPageGreyTiff(pages);
   TVQResourceBudget budget = VQResourceBudget();
   budget.MaxFrames = std::max(budget.MaxFrames, pages);
   TVQBudgetScope scope(budget);

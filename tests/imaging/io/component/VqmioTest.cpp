@@ -33,6 +33,7 @@
 #include "platform/rtl/files/Streams.h"
 #include "tests/imaging/io/component/MioTestView.h"
 #include "tests/support/AviBuilder.h"
+#include "tests/support/ManyPageTiff.h"
 
 namespace {
 
@@ -997,38 +998,6 @@ TEST_F(MultiImageIO, ALoadStopsAtItsPixelBudgetKeepingTheFramesBefore) {
 
 namespace {
 
-// A little-endian TIFF of one-pixel grey pages, page i of value i % 256,
-// each directory linked to the next.
-MioBytes MioManyPageTiff(int pages) {
-  MioBytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  auto u16 = [&](unsigned v) {
-    t.push_back(std::uint8_t(v));
-    t.push_back(std::uint8_t(v >> 8));
-  };
-  auto u32 = [&](std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  constexpr std::uint32_t kPage = 2 + 9 * 12 + 4 + 2;  // directory, link, pixel and a pad byte
-  for (int i = 0; i < pages; ++i) {
-    const auto at = std::uint32_t(t.size());
-    const std::uint32_t pixel = at + kPage - 2;
-    u16(9);
-    const std::uint32_t tags[9][3] = {{256, 3, 1}, {257, 3, 1}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
-                                      {273, 4, pixel}, {277, 3, 1}, {278, 3, 1}, {279, 4, 1}};
-    for (const auto& e : tags) {
-      u16(e[0]);
-      u16(e[1]);
-      u32(1);
-      u32(e[2]);
-    }
-    u32(i + 1 < pages ? at + kPage : 0);
-    t.push_back(std::uint8_t(i));
-    t.push_back(0);
-  }
-  return t;
-}
-
 // A GIF of frames one-pixel frames, each after a comment of 255 bytes, so
 // the file is many times a reader's read-ahead.
 MioBytes MioCommentedGif(int frames) {
@@ -1071,7 +1040,7 @@ TEST_F(MultiImageIO, ManyPagesAreFoundByOneWalkOfTheFileAndTheViewIsLaidOutOnce)
     const char* name;
     MioBytes data;
     void (TPictoraMIO::*load)(TStream*);
-  } cases[] = {{"tiff", MioManyPageTiff(kPages), &TPictoraMIO::LoadTiff},
+  } cases[] = {{"tiff", ManyPageGreyTiff(kPages), &TPictoraMIO::LoadTiff},
                {"gif", MioCommentedGif(kPages), &TPictoraMIO::LoadGif}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1100,7 +1069,7 @@ TEST_F(MultiImageIO, ManyPagesAreFoundByOneWalkOfTheFileAndTheViewIsLaidOutOnce)
   TMioTestView v;
   TPictoraMIO m(nullptr);
   m.SetAttachedMView(&v);
-  const MioBytes tiff = MioManyPageTiff(300);
+  const MioBytes tiff = ManyPageGreyTiff(300);
   TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
   m.LoadTiff(&s);
   ASSERT_EQ(v.GetImageCount(), 300);
@@ -1119,8 +1088,8 @@ TEST_F(MultiImageIO, ALoadTakesNoMoreFramesThanTheBudgetAndSaysSo) {
     MioBytes data;
     void (TPictoraMIO::*load)(TStream*);
     bool aborts;
-  } cases[] = {{"tiff of 12", MioManyPageTiff(12), &TPictoraMIO::LoadTiff, true},
-               {"tiff of 5", MioManyPageTiff(5), &TPictoraMIO::LoadTiff, false},
+  } cases[] = {{"tiff of 12", ManyPageGreyTiff(12), &TPictoraMIO::LoadTiff, true},
+               {"tiff of 5", ManyPageGreyTiff(5), &TPictoraMIO::LoadTiff, false},
                {"gif of 12", gif, &TPictoraMIO::LoadGif, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1133,7 +1102,7 @@ TEST_F(MultiImageIO, ALoadTakesNoMoreFramesThanTheBudgetAndSaysSo) {
     EXPECT_EQ(v.GetImageCount(), 5);
   }
   // The count a reader gives stops there too.
-  const MioBytes tiff = MioManyPageTiff(12);
+  const MioBytes tiff = ManyPageGreyTiff(12);
   TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
   EXPECT_EQ(CountTiffImages(s), 5);
 }
