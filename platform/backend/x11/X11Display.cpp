@@ -752,9 +752,18 @@ void TX11Display::SetNativeMinimized(TNativeWindow id, bool minimized) {
   if (!n || s_->ioLost || n->minimized == minimized) return;
   n->minimized = minimized;
   if (!n->shown || n->layered) return;
-  if (!minimized) XMapRaised(s_->dpy, n->window);
-  else if (n->popup || !WindowManagerRunning(*s_)) XUnmapWindow(s_->dpy, n->window);  // nothing to iconify into
-  else XIconifyWindow(s_->dpy, n->window, s_->screen);
+  if (!minimized) {
+    // Still mapped when the manager has not yet iconified it: this map is
+    // then no news, so its iconify is undone when it comes.
+    n->restoreAfterIconify = n->iconifyAsked;
+    XMapRaised(s_->dpy, n->window);
+  } else if (n->popup || !WindowManagerRunning(*s_)) {
+    XUnmapWindow(s_->dpy, n->window);  // nothing to iconify into
+  } else {
+    n->iconifyAsked = true;
+    n->restoreAfterIconify = false;
+    XIconifyWindow(s_->dpy, n->window, s_->screen);
+  }
 }
 
 void TX11Display::SetLayeredContent(TNativeWindow id, const Surface* content) {

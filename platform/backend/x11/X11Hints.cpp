@@ -206,6 +206,14 @@ void ReadX11WindowState(TX11State& s, TX11Native& n) {
   if (data) XFree(data);
   const bool minimized = iconic || hidden;
   const bool maximized = vert && horz;
+  if (minimized && n.iconifyAsked) {
+    n.iconifyAsked = false;
+    if (n.restoreAfterIconify) {
+      n.restoreAfterIconify = false;
+      XMapRaised(s.dpy, n.window);
+      return;
+    }
+  }
   if (minimized == n.minimized && maximized == n.maximized) return;
   n.minimized = minimized;
   n.maximized = maximized;

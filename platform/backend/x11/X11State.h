@@ -46,6 +46,10 @@ struct TX11Native {
   bool shown = false;      // as the window layer wants it
   bool layered = false;    // per-pixel content that cannot be shown: kept unmapped
   bool minimized = false;
+  // An iconify asked of the manager and not yet seen carried out, and a
+  // restore asked meanwhile: the manager's late iconify is then undone.
+  bool iconifyAsked = false;
+  bool restoreAfterIconify = false;
   bool maximized = false;  // as asked of the window manager, or as it reports
   bool attention = false;  // _NET_WM_STATE_DEMANDS_ATTENTION asked for
   // The window layer's next bounds are its guess for a maximise or restore

@@ -662,6 +662,25 @@ TEST_F(X11WindowStateTest, ProgramStatesAreAskedOfTheManager) {
   EXPECT_TRUE(WaitUntil([&] { return Got(h, WM_CHAR, 'b'); })) << "keys reach it";
 }
 
+// A minimise undone at once, before the manager has carried it out: the
+// map that restores is then no news to the server, and the manager's late
+// iconify must not win.
+TEST_F(X11WindowStateTest, AMinimiseUndoneBeforeTheManagerActsLeavesTheWindowShown) {
+  HWND h = ShowLogged(Bounds(100, 80, 240, 160));
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(WaitUntil([&] { return Managed(h) && Active(h); }));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ShowWindow(h, SW_MINIMIZE);
+    ShowWindow(h, SW_RESTORE);
+    ASSERT_TRUE(WindowManagerCaughtUp());
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return Viewable(X(h)) && !IsIconic(h); }, 2000))
+        << "viewable " << Viewable(X(h)) << ", iconic " << IsIconic(h);
+    EXPECT_EQ(Property(X(h), "WM_STATE").empty() ? -1L : Property(X(h), "WM_STATE")[0], long(NormalState));
+  }
+}
+
 TEST_F(X11WindowStateTest, PopupsCloseWhenTheManagerMovesTheirForm) {
   HWND form = ShowLogged(Bounds(100, 80, 240, 160));
   ASSERT_TRUE(form);
