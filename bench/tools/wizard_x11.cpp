@@ -22,13 +22,18 @@
 #include <thread>
 #include <vector>
 
+#include "app/dialogs/uCut.h"
 #include "app/dialogs/uLinkQuendrix.h"
 #include "app/dialogs/uRotate.h"
+#include "app/dialogs/uZoom.h"
 #include "app/main/uMain.h"
 #include "app/main/uMain_Page.h"
 #include "app/pages/uColor.h"
+#include "app/pages/uHighLight.h"
 #include "app/pages/uSize.h"
 #include "app/pages/uSmooth_Form.h"
+#include "app/pages/uStain_Form.h"
+#include "app/tools/RoundCursor.h"
 #include "bench/tools/WizardX11Eye.h"
 #include "imaging/core/base/vqzdefs.h"
 #include "platform/backend/BackendSelect.h"
@@ -37,6 +42,8 @@
 #include "platform/ui/dialogs/FileDialog.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/forms/Screen.h"
+#include "skin/controls/SkinBoxCtrls.h"
+#include "skin/controls/SkinBoxCtrls_Spin.h"
 #include "skin/controls/SkinCtrls.h"
 #include "skin/controls/SkinCtrls_Slider.h"
 #include "themed/buttons/KZUButton.h"
@@ -90,17 +97,31 @@ class TDriver {
       }
     }
   }
+  // The next Measure drags from its point to `to` instead of clicking.
+  void DragTo(TPoint to) { dragTo_ = to; }
   // The input, then the area read back until it holds still: the times of
   // its first and last change after the input.
-  void Measure(const char* action, const TRect& area, TPoint at, std::function<bool()> done = nullptr) {
+  void Measure(const char* action, const TRect& area, TPoint at, std::function<bool()> done = nullptr,
+               int clicks = 1, bool settleFirst = true) {
     MoveTo(at);
-    Settle(area);
+    if (settleFirst) Settle(area);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<char> before = Grab(area);
     std::vector<char> last = before;
     const unsigned long pointer = eye_.CursorShown();
     const auto t0 = Clock::now();
-    Press(true);
-    Press(false);
+    if (dragTo_.X >= 0) {
+      // A drag: pressed here, released there.
+      Press(true);
+      for (int step = 1; step <= 8; ++step)
+        MoveTo(TPoint{at.X + (dragTo_.X - at.X) * step / 8, at.Y + (dragTo_.Y - at.Y) * step / 8});
+      Press(false);
+      dragTo_ = TPoint{-1, -1};
+    }
+    for (int i = 0; i < clicks; ++i) {
+      Press(true);
+      Press(false);
+    }
     double first = -1, changed = -1, cursor = -1;
     auto still = Clock::now();
     for (;;) {
@@ -130,6 +151,7 @@ class TDriver {
 
  private:
   TWizardX11Eye& eye_;
+  TPoint dragTo_{-1, -1};
 };
 
 void Drive(const std::string& photo, const std::string& folder) {
@@ -170,8 +192,74 @@ void Drive(const std::string& photo, const std::string& folder) {
   click("rotate 90 (OK)", [dialog] { return dialog->Btn_Ok; });
   click("undo", [main] { return main->Btn_Undo; });
   click("redo", [main] { return main->Btn_Redo; });
+  // A free turn by 3.5 degrees, the dialog opened by a real click and
+  // timed from its OK; then back.
+  d.Click(rotate);
+  while (!(dialog = OnMain([] { return dynamic_cast<TFrm_Rotate*>(Screen->ActiveForm()); })))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  OnMain([dialog] {
+    dialog->RB_POther->SetChecked(true);
+    dialog->RB_180DClick(dialog->RB_POther);
+    dialog->NEdt_POther->SetValue(3.5);
+    return 0;
+  });
+  d.Settle(page);
+  click("rotate 3.5 (OK)", [dialog] { return dialog->Btn_Ok; });
+  click("undo", [main] { return main->Btn_Undo; });
+  // A resize to five sixths of the width, timed from the dialog's OK.
+  d.Click(OnMain([main] { return ScreenCentre(dynamic_cast<TFrm_Size*>(main->StepForm)->Btn_Zoom); }));
+  TFrm_Zoom* zoom = nullptr;
+  while (!(zoom = OnMain([] { return dynamic_cast<TFrm_Zoom*>(Screen->ActiveForm()); })))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  OnMain([zoom] {
+    zoom->SE_Width->SetValue(zoom->SE_Width->Value() * 5 / 6);
+    return 0;
+  });
+  d.Settle(page);
+  click("resize (OK)", [zoom] { return zoom->Btn_Ok; });
+  click("undo", [main] { return main->Btn_Undo; });
+  // A crop: the frame the crop button lays, taken by a double click
+  // inside it.
+  {
+    TFrm_Size* size = OnMain([main] { return dynamic_cast<TFrm_Size*>(main->StepForm); });
+    // The crop button asks free or at a ratio: free, by a real click on OK.
+    // The frame's ants move all the time from then on: no waiting for a
+    // still page until the crop has taken it away.
+    const int width = OnMain([] { return WorkImage->Width(); });
+    d.Click(OnMain([size] { return ScreenCentre(size->Btn_Cut); }));
+    TFrm_Cut* ask = nullptr;
+    while (!(ask = OnMain([] { return dynamic_cast<TFrm_Cut*>(Screen->ActiveForm()); })))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    OnMain([ask] {
+      ask->RB_Free->SetChecked(true);
+      return 0;
+    });
+    d.Click(OnMain([ask] { return ScreenCentre(ask->Btn_Ok); }));
+    while (OnMain([] { return dynamic_cast<TFrm_Cut*>(Screen->ActiveForm()) != nullptr; }))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    d.Measure("crop (double click)", page, OnMain([size] { return ScreenCentre(size->Image1); }),
+              [width] { return WorkImage->Width() != width; }, 2, false);
+    click("undo", [main] { return main->Btn_Undo; });
+  }
   next("enter highlight");
-  next("enter colour");
+  {
+    // The rectangle over the middle of the picture, by a real drag, then
+    // the amount slider one page step up.
+    TFrm_HighLight* light = OnMain([main] { return dynamic_cast<TFrm_HighLight*>(main->StepForm); });
+    // The rectangle's ants move along its edges all the time: only its
+    // inside, where the result shows, is watched.
+    const TRect shown = OnMain([light] { return ScreenRect(light->Image1); });
+    const TPoint from{shown.Left + shown.Width() * 3 / 10, shown.Top + shown.Height() * 3 / 10};
+    const TPoint to{shown.Left + shown.Width() * 7 / 10, shown.Top + shown.Height() * 7 / 10};
+    const TRect inside{from.X + 8, from.Y + 8, to.X - 8, to.Y - 8};
+    d.DragTo(to);
+    d.Measure("highlight rectangle", inside, from, nullptr, 0);
+    TspSkinSlider* slider = OnMain([light] { return light->Slider_Range; });
+    d.Measure("highlight slider", inside,
+              OnMain([slider] { return slider->ClientToScreen(TPoint{slider->Width() * 3 / 4, slider->Height() / 2}); }));
+  }
+  // The rectangle's ants still move: no waiting for a still page first.
+  d.Measure("enter colour", page, OnMain([main] { return ScreenCentre(main->Btn_Next); }), nullptr, 1, false);
   click("levels", [main] { return dynamic_cast<TFrm_Color*>(main->StepForm)->Btn_Rotate; });
   next("enter smoothing");
   {
@@ -184,6 +272,12 @@ void Drive(const std::string& photo, const std::string& folder) {
   }
   next("enter blemish");
   click("blemish click", [main] { return main->StepForm->ScrollBox_Image1; });
+  // The largest eraser, as 35 wheel turns would make it.
+  OnMain([main] {
+    dynamic_cast<TFrm_Stain*>(main->StepForm)->RoundCursor()->SetRadius(50);
+    return 0;
+  });
+  click("blemish click r50", [main] { return main->StepForm->ScrollBox_Image1; });
   next("enter save");
   OnMain([&] {
     SetFileDialogTestHook([folder](TFileDialogDriver& f) {

@@ -213,6 +213,23 @@ TEST_F(StainPage, AClickWithTheRingWhollyOffThePictureChangesNothing) {
   EXPECT_GT(MaxDifference(*WorkImage, *before), 0);
 }
 
+// The user clicks again where the mouse already is, after the eraser has
+// grown under it by the wheel: each click is a fill of its own.
+TEST_F(StainPage, ClicksWithoutAMoveBetweenFillAgain) {
+  Enter(SpottedPicture(400, 300));
+  const TPoint centre{Image()->Width() / 2, Image()->Height() / 2};
+  ClickAt(centre);
+  ASSERT_EQ(History->Count(), 2);
+  const TPoint at = OnImage(centre);
+  std::unique_ptr<TBitmap> before = Copy(WorkImage.get());
+  for (int i = 0; i < 10; ++i) Wheel(true);
+  s.display.Click(at.X, at.Y);
+  Idle();
+  EXPECT_EQ(History->Count(), 3);
+  EXPECT_GT(MaxDifference(*WorkImage, *before), 0) << "the larger disc was not filled";
+  ExpectDisplay(centre, Stain()->RoundCursor()->Radius());
+}
+
 TEST_F(StainPage, UndoAndRedoWalkTheClicks) {
   Enter(SpottedPicture(240, 180));
   std::vector<std::unique_ptr<TBitmap>> states;
