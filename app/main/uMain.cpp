@@ -643,15 +643,7 @@ void TFrm_Main::Btn_NextClick(TObject*) {
 void TFrm_Main::FitPicture(TBitmap* picture, TImage* image, TScrollBox* scrollBox) {
   if (!picture || picture->Empty()) return;
   ZoomFactor = FitZoom(picture->Width(), picture->Height(), scrollBox->Width(), scrollBox->Height());
-  if (ZoomFactor != 1.0f) {
-    const TSize size = DisplaySize(picture->Width(), picture->Height(), ZoomFactor);
-    std::unique_ptr<TBitmap> copy = StretchCopy(picture, size.cx, size.cy);
-    KeepShownCopy(picture, copy.get());
-    image->Picture()->TakeGraphic(std::move(copy));
-  } else {
-    KeepShownCopy(nullptr, nullptr);
-    image->Picture()->Assign(picture);
-  }
+  ShowDisplay(picture, image);
   SetZoomInState(true);
   SetZoomOutState(ZoomFactor > ZoomTable[0]);
 }
@@ -659,12 +651,22 @@ void TFrm_Main::FitPicture(TBitmap* picture, TImage* image, TScrollBox* scrollBo
 void TFrm_Main::ShowPictureZoomed(TBitmap* bitmap, TImage* image, int direction) {
   if (!bitmap || bitmap->Empty()) return;
   if (!StepZoom(ZoomFactor, direction, bitmap->Width(), bitmap->Height())) return;
-  const TSize size = DisplaySize(bitmap->Width(), bitmap->Height(), ZoomFactor);
-  // The control takes the copy as it is; the one kept shares its pixels.
-  std::unique_ptr<TBitmap> copy = StretchCopy(bitmap, size.cx, size.cy);
-  KeepShownCopy(bitmap, copy.get());
-  image->Picture()->TakeGraphic(std::move(copy));
+  ShowDisplay(bitmap, image);
   ShowZoomButtons();
+}
+
+void TFrm_Main::ShowDisplay(TBitmap* picture, TImage* image) {
+  const TSize size = DisplaySize(picture->Width(), picture->Height(), ZoomFactor);
+  // The display reads the picture through the global holding it, so it
+  // never reads one that is gone; any other picture is made whole at once.
+  TPictureHolder holder;
+  if (picture == WorkImage.get()) holder = [] { return static_cast<const TBitmap*>(WorkImage.get()); };
+  else if (picture == OriginalImage.get()) holder = [] { return static_cast<const TBitmap*>(OriginalImage.get()); };
+  std::unique_ptr<TZoomedDisplay> display = ZoomedDisplay(picture, std::move(holder), size.cx, size.cy);
+  // The control takes the display as it is; the one kept shares its pixels.
+  KeepShownCopy(picture, display.get());
+  image->Picture()->TakeGraphic(std::move(display));
+  MakeShownPart(image);
 }
 
 void TFrm_Main::ShowZoomButtons() {
@@ -678,14 +680,13 @@ void TFrm_Main::ShowZoomButtons() {
   }
 }
 
-void TFrm_Main::KeepShownCopy(const TBitmap* source, const TBitmap* copy) {
+void TFrm_Main::KeepShownCopy(const TBitmap* source, const TZoomedDisplay* copy) {
   if (!source || !copy) {
     shownCopy_.reset();
     shownOf_ = nullptr;
     return;
   }
-  if (!shownCopy_) shownCopy_ = std::make_unique<TBitmap>();
-  shownCopy_->ShareFrom(*copy);
+  shownCopy_ = copy->Share();
   shownOf_ = source;
   shownWidth_ = source->Width();
   shownHeight_ = source->Height();
@@ -699,9 +700,7 @@ void TFrm_Main::ShowPictureOnNewPage(TImage* image) {
     ShowPictureZoomed(picture, image, 0);
     return;
   }
-  auto again = std::make_unique<TBitmap>();
-  again->ShareFrom(*shownCopy_);
-  image->Picture()->TakeGraphic(std::move(again));
+  image->Picture()->TakeGraphic(shownCopy_->Share());
   ShowZoomButtons();
 }
 
@@ -740,8 +739,17 @@ void TFrm_Main::Btn_ActualClick(TObject*) {
   ConfirmCancelCrop();
   if (!StepForm) return;
   const float old = ZoomFactor;
-  KeepShownCopy(nullptr, nullptr);
-  if (WorkImage) StepForm->Image1->Picture()->Assign(WorkImage.get());
+  ZoomFactor = 1.0f;
+  if (WorkImage && !WorkImage->Empty()) {
+    const TSize size = DisplaySize(WorkImage->Width(), WorkImage->Height(), 1.0f);
+    if (size.cx == WorkImage->Width() && size.cy == WorkImage->Height()) {
+      ShowDisplay(WorkImage.get(), StepForm->Image1);
+    } else {
+      // Past the largest display the picture itself is shown.
+      KeepShownCopy(nullptr, nullptr);
+      StepForm->Image1->Picture()->Assign(WorkImage.get());
+    }
+  }
   CentrePicture(StepForm->Image1, StepForm->ScrollBox_Image1);
   if (old > 0) {
     if (CurrentStep == stepHighLight && RectSelection) {
@@ -751,7 +759,6 @@ void TFrm_Main::Btn_ActualClick(TObject*) {
       Lasso->Rescale(true, 1.0 / double(old));
     }
   }
-  ZoomFactor = 1.0f;
   ShowZoomRatio();
   SetZoomInState(true);
   SetZoomOutState(true);
