@@ -643,19 +643,23 @@ void TFrm_Main::Btn_NextClick(TObject*) {
 void TFrm_Main::FitPicture(TBitmap* picture, TImage* image, TScrollBox* scrollBox) {
   if (!picture || picture->Empty()) return;
   ZoomFactor = FitZoom(picture->Width(), picture->Height(), scrollBox->Width(), scrollBox->Height());
-  ShowDisplay(picture, image);
+  ShowDisplay(picture, image, false);
   SetZoomInState(true);
   SetZoomOutState(ZoomFactor > ZoomTable[0]);
 }
 
 void TFrm_Main::ShowPictureZoomed(TBitmap* bitmap, TImage* image, int direction) {
+  ShowZoomedDisplay(bitmap, image, direction, true);
+}
+
+void TFrm_Main::ShowZoomedDisplay(TBitmap* bitmap, TImage* image, int direction, bool makeShownPart) {
   if (!bitmap || bitmap->Empty()) return;
   if (!StepZoom(ZoomFactor, direction, bitmap->Width(), bitmap->Height())) return;
-  ShowDisplay(bitmap, image);
+  ShowDisplay(bitmap, image, makeShownPart);
   ShowZoomButtons();
 }
 
-void TFrm_Main::ShowDisplay(TBitmap* picture, TImage* image) {
+void TFrm_Main::ShowDisplay(TBitmap* picture, TImage* image, bool makeShownPart) {
   const TSize size = DisplaySize(picture->Width(), picture->Height(), ZoomFactor);
   // The display reads the picture through the global holding it, so it
   // never reads one that is gone; any other picture is made whole at once.
@@ -666,7 +670,7 @@ void TFrm_Main::ShowDisplay(TBitmap* picture, TImage* image) {
   // The control takes the display as it is; the one kept shares its pixels.
   KeepShownCopy(picture, display.get());
   image->Picture()->TakeGraphic(std::move(display));
-  MakeShownPart(image);
+  if (makeShownPart) MakeShownPart(image);
 }
 
 void TFrm_Main::ShowZoomButtons() {
@@ -697,7 +701,7 @@ void TFrm_Main::ShowPictureOnNewPage(TImage* image) {
   TBitmap* picture = WorkImage.get();
   if (!picture || picture->Empty() || !shownCopy_ || shownOf_ != picture || shownWidth_ != picture->Width() ||
       shownHeight_ != picture->Height() || shownZoom_ != ZoomFactor) {
-    ShowPictureZoomed(picture, image, 0);
+    ShowZoomedDisplay(picture, image, 0, false);
     return;
   }
   image->Picture()->TakeGraphic(shownCopy_->Share());
@@ -714,7 +718,7 @@ void TFrm_Main::ChangeZoom(int action) {
   TScrollBox* box = StepForm->ScrollBox_Image1;
   const float old = ZoomFactor;
   if (action == 0) FitPicture(WorkImage.get(), image, box);
-  else ShowPictureZoomed(WorkImage.get(), image, action);
+  else ShowZoomedDisplay(WorkImage.get(), image, action, false);
   CentrePicture(image, box);
   if (old > 0) {
     const double factor = double(ZoomFactor) / double(old);
@@ -743,7 +747,7 @@ void TFrm_Main::Btn_ActualClick(TObject*) {
   if (WorkImage && !WorkImage->Empty()) {
     const TSize size = DisplaySize(WorkImage->Width(), WorkImage->Height(), 1.0f);
     if (size.cx == WorkImage->Width() && size.cy == WorkImage->Height()) {
-      ShowDisplay(WorkImage.get(), StepForm->Image1);
+      ShowDisplay(WorkImage.get(), StepForm->Image1, false);
     } else {
       // Past the largest display the picture itself is shown.
       KeepShownCopy(nullptr, nullptr);
@@ -789,7 +793,8 @@ void TFrm_Main::Btn_RedoClick(TObject*) {
 void TFrm_Main::ShowHistoryPicture(std::unique_ptr<TBitmap> picture) {
   if (picture && StepForm && CurrentStep > stepOpen && CurrentStep < stepSave) {
     WorkImage = std::move(picture);
-    ShowPictureZoomed(WorkImage.get(), StepForm->Image1, 0);
+    // The size step centres the picture after: its part is made then.
+    ShowZoomedDisplay(WorkImage.get(), StepForm->Image1, 0, CurrentStep != stepSize);
     switch (CurrentStep) {
       case stepSize:
         CentrePicture(StepForm->Image1, StepForm->ScrollBox_Image1);

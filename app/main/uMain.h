@@ -229,8 +229,12 @@ class TFrm_Main : public TForm {
   void ShowPictureOnNewPage(TImage* image);
   // The zoom buttons for the zoom shown.
   void ShowZoomButtons();
-  // A new display of the picture at ZoomFactor into the control, kept.
-  void ShowDisplay(TBitmap* picture, TImage* image);
+  // A new display of the picture at ZoomFactor into the control, kept; the
+  // part shown is made at once unless the caller places the control after
+  // (centring makes the part it shows).
+  void ShowDisplay(TBitmap* picture, TImage* image, bool makeShownPart);
+  // ShowPictureZoomed, telling whether the part shown is made at once.
+  void ShowZoomedDisplay(TBitmap* bitmap, TImage* image, int direction, bool makeShownPart);
   // The last display copy made and what of: the new page's control shares
   // its pixels, copy on write, so the tools that draw on the display never
   // reach it.

@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/controls/ExtCtrls.h"
@@ -40,6 +45,20 @@ std::atomic<long long> g_stretchCopies{0};
 long long StretchCopiesMade() { return g_stretchCopies.load(); }
 
 namespace {
+
+// A display's rows are touched only where it is made: a few small pages a
+// row in view, where huge pages would fault in and clear 2 MiB for each.
+void ViewSmallPages(const TBitmap& display) {
+#if defined(__linux__)
+  const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(display.ScanLine(display.Height() - 1));
+  const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (start + std::size_t(display.RowBytes()) * std::size_t(display.Height())) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
+#else
+  (void)display;
+#endif
+}
 
 // What StretchDIBits needs to read a 24-bit picture's rows where they are.
 BITMAPINFO ViewSourceInfo(const TBitmap& source) {
@@ -95,6 +114,7 @@ TZoomedDisplay::TZoomedDisplay(TPictureHolder holder, int width, int height)
   tiles_->rows = (Height() + TileSize - 1) / TileSize;
   tiles_->made.assign(std::size_t(tiles_->columns) * std::size_t(tiles_->rows), 0);
   tiles_->pixels = static_cast<const TBitmap&>(*this).ScanLine(Height() - 1);
+  ViewSmallPages(*this);
 }
 
 std::unique_ptr<TZoomedDisplay> TZoomedDisplay::Share() const {
@@ -214,6 +234,7 @@ void TZoomedDisplay::OwnPixels() {
   if (!SharesPixels()) return;
   const TTiles& t = Tiles();
   TBitmap own(Width(), Height(), pf24bit);
+  ViewSmallPages(own);
   const TBitmap& from = *this;
   for (int r = 0; r < t.rows; ++r) {
     const std::uint8_t* made = &t.made[std::size_t(r) * std::size_t(t.columns)];

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/pixels/BitmapRows.h"
+#include "app/tools/AntLine.h"
 #include "app/tools/HandCutFrame.h"
 #include "app/tools/RoundCursor.h"
 #include "app/tools/MyImage.h"
@@ -406,14 +407,55 @@ TEST_F(ZoomedDisplayTest, TheEraserOutlineNearUnmadePartsLeavesTheDisplayClean) 
   // The last column and row in view, then past them: the circle reaches
   // tiles the paint never made.
   const TPoint at{box->ClientWidth() - 1 - image->Left(), box->ClientHeight() - 1 - image->Top()};
-  ASSERT_FALSE(d->IsMade(at.X + 50 + TZoomedDisplay::Margin + TZoomedDisplay::TileSize, at.Y));
-  for (int r : {50, 20}) {
+  ASSERT_FALSE(d->IsMade(at.X + 220, at.Y));
+  // Each outline is drawn, then the box scrolls it into view (the paint
+  // makes what comes in), then the outline is taken off. The wheel keeps
+  // the radius within the margin; a larger one reaches past it.
+  for (int r : {220, 50}) {
     image->OnMouseMove(image, TShiftState{}, at.X, at.Y);
     cursor.SetRadius(r);
+    s.display.RunUntilIdle();
+    box->SetScrollPos(TPoint{box->ScrollPos().X + 150, box->ScrollPos().Y + 150});
+    s.display.RunUntilIdle();
     image->OnMouseMove(image, TShiftState{}, at.X + TZoomedDisplay::Margin + TZoomedDisplay::TileSize, at.Y + 3);
   }
   eraser->OnMouseLeave(eraser);
   EXPECT_SAME(DisplayRows(image), BitmapRows(whole.get()));
+}
+
+// The lasso keeps the colour under each path pixel and puts it back: drawn
+// past the part shown (a drag beyond the box), its path is made before it
+// is drawn, and rescaled onto a new display the same holds.
+TEST_F(ZoomedDisplayTest, TheLassoPastTheShownPartLeavesTheDisplayClean) {
+  g_viewPicture = ViewGrain(1001, 757);
+  TAntLine lasso(image);
+  TZoomedDisplay* d = Show(2.0f);
+  const std::unique_ptr<TBitmap> whole = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+  const int right = box->ClientWidth() - image->Left(), bottom = box->ClientHeight() - image->Top();
+  const int beyond = TZoomedDisplay::Margin + 2 * TZoomedDisplay::TileSize;
+  ASSERT_FALSE(d->IsMade(right + beyond, bottom + beyond));
+  const TPoint corners[] = {{right - 200, bottom - 150}, {right + beyond, bottom - 120}, {right + beyond, bottom + beyond},
+                            {right - 180, bottom + beyond / 2}};
+  image->OnMouseDown(image, TMouseButton::mbLeft, TShiftState{}, corners[0].X, corners[0].Y);
+  for (TPoint c : corners) image->OnMouseMove(image, ssLeft, c.X, c.Y);
+  image->OnMouseUp(image, TMouseButton::mbLeft, TShiftState{}, corners[3].X, corners[3].Y);
+  ASSERT_FALSE(lasso.Path().empty());
+  lasso.DrawAnts();
+  lasso.Clear(false);
+  EXPECT_SAME(DisplayRows(image), BitmapRows(whole.get()));
+
+  // Drawn again, then rescaled onto a new display at 1.5.
+  d = Show(2.0f);
+  image->OnMouseDown(image, TMouseButton::mbLeft, TShiftState{}, corners[0].X, corners[0].Y);
+  for (TPoint c : corners) image->OnMouseMove(image, ssLeft, c.X, c.Y);
+  image->OnMouseUp(image, TMouseButton::mbLeft, TShiftState{}, corners[3].X, corners[3].Y);
+  d = Show(1.5f);
+  lasso.Rescale(true, 0.75);
+  ASSERT_FALSE(lasso.Path().empty());
+  lasso.DrawAnts();
+  lasso.Clear(false);
+  const std::unique_ptr<TBitmap> smaller = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+  EXPECT_SAME(DisplayRows(image), BitmapRows(smaller.get()));
 }
 
 }  // namespace
