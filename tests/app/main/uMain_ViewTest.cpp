@@ -8,6 +8,7 @@
 #include "app/pixels/BitmapRows.h"
 #include "app/tools/AntLine.h"
 #include "app/tools/HandCutFrame.h"
+#include "app/tools/RectFrame.h"
 #include "app/tools/RoundCursor.h"
 #include "app/tools/MyImage.h"
 #include "tests/app/HeadlessForms.h"
@@ -456,6 +457,39 @@ TEST_F(ZoomedDisplayTest, TheLassoPastTheShownPartLeavesTheDisplayClean) {
   lasso.Clear(false);
   const std::unique_ptr<TBitmap> smaller = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
   EXPECT_SAME(DisplayRows(image), BitmapRows(smaller.get()));
+}
+
+// The highlight step's rectangle keeps what is under its edges as it draws
+// them: attached to a large display it makes nothing, drawn past the part
+// shown it makes only along its edges, and taken off it leaves the whole
+// copy's bytes, also after the box scrolled its edges into view.
+TEST_F(ZoomedDisplayTest, TheRectangleMakesOnlyAlongItsEdgesAndLeavesTheDisplayClean) {
+  g_viewPicture = ViewGrain(1001, 757);
+  TRectFrame frame(image);
+  TZoomedDisplay* d = Show(2.0f);
+  frame.Attach();
+  EXPECT_FALSE(d->IsMade(0, 0));
+  const std::unique_ptr<TBitmap> whole = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+  const int right = box->ClientWidth() - image->Left(), bottom = box->ClientHeight() - image->Top();
+  const int t = TZoomedDisplay::TileSize, beyond = TZoomedDisplay::Margin + 5 * t;
+  const TPoint from{right - 300, bottom - 200}, to{right + beyond, bottom + beyond};
+  // Inside the rectangle, tiles away from its edges and from what was shown.
+  const TPoint inside{right + TZoomedDisplay::Margin + 2 * t + 64, bottom + TZoomedDisplay::Margin + 2 * t + 64};
+  ASSERT_LT(inside.Y / t, (d->Height() - 1) / t);  // a tile row above the last
+  image->OnMouseDown(image, TMouseButton::mbLeft, TShiftState{}, from.X, from.Y);
+  image->OnMouseMove(image, ssLeft, to.X - 40, to.Y - 30);
+  image->OnMouseMove(image, ssLeft, to.X, to.Y);
+  image->OnMouseUp(image, TMouseButton::mbLeft, TShiftState{}, to.X, to.Y);
+  ASSERT_TRUE(frame.HasRect());
+  const TRect f = frame.Frame();
+  EXPECT_TRUE(d->IsMade(f.Right, f.Bottom));
+  EXPECT_TRUE(d->IsMade(f.Right, inside.Y));
+  EXPECT_FALSE(d->IsMade(inside.X, inside.Y));
+  for (int tick = 0; tick < 3; ++tick) frame.Timer()->OnTimer()(frame.Timer());
+  box->SetScrollPos(TPoint{box->ScrollPos().X + 300, box->ScrollPos().Y + 300});
+  s.display.RunUntilIdle();
+  frame.Clear(false);
+  EXPECT_SAME(DisplayRows(image), BitmapRows(whole.get()));
 }
 
 }  // namespace
