@@ -5,7 +5,8 @@
 // through the open dialog, 24 megapixels with LUMIQA_BENCH_MEGAPIXELS=24) at
 // the fitted zoom, at actual size and at the largest zoom: a show (what every
 // change of the picture costs: the display made and painted), a zoom step and
-// a scroll, each with the memory its display holds.
+// a scroll, each with the memory its display holds, and entering the
+// highlight step.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -270,7 +271,36 @@ void BM_WizardScroll(benchmark::State& state) {
   memory.Report(state);
   state.SetLabel(WizardViewLabel(w));
 }
+// Entering the highlight step from the size step at the zoom: the display
+// shown again, centred, and the rectangle tool attached to it.
+void BM_WizardEnterHighlight(benchmark::State& state) {
+  TBenchThreads threads(state.range(1));
+  TWizardViewMemory memory;
+  std::string label;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      TWizardView w;
+      w.ZoomTo(int(state.range(0)));
+      memory.Before();
+      state.ResumeTiming();
+      w.Main()->Btn_NextClick(nullptr);
+      w.Idle();
+      state.PauseTiming();
+      memory.After();
+      label = WizardViewLabel(w);
+    }
+    state.ResumeTiming();
+  }
+  memory.Report(state);
+  state.SetLabel(label);
+}
 // Zoom 0 is the fitted one.
+BENCHMARK(BM_WizardEnterHighlight)
+    ->ArgNames({"zoom", "threads"})
+    ->ArgsProduct({{0, 2000}, {1, AllBenchThreads()}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WizardShow)
     ->ArgNames({"zoom", "threads"})
     ->ArgsProduct({{0, 1000, 2000}, {1, AllBenchThreads()}})

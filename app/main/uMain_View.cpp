@@ -50,6 +50,8 @@ namespace {
 // row in view, where huge pages would fault in and clear 2 MiB for each.
 void ViewSmallPages(const TBitmap& display) {
 #if defined(__linux__)
+  // Smaller blocks come from the heap, whose pages are not the display's.
+  if (std::size_t(display.RowBytes()) * std::size_t(display.Height()) < (std::size_t(8) << 20)) return;
   const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
   const auto start = reinterpret_cast<std::uintptr_t>(display.ScanLine(display.Height() - 1));
   const std::uintptr_t from = (start + page - 1) & ~(page - 1);
