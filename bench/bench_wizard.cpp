@@ -1,12 +1,28 @@
 // The wizard's view on a 24-megapixel photo: the HALFTONE display copy a
 // zoom step rebuilds (StretchCopy), at the fitted zoom of a 1920 x 1080
-// screen and one step either side, and a whole zoom step's repaint.
+// screen and one step either side, and a whole zoom step's repaint; then the
+// wizard itself (the size step in a 1920 x 1080 window, the photo opened
+// through the open dialog, 24 megapixels with LUMIQA_BENCH_MEGAPIXELS=24) at
+// the fitted zoom, at actual size and at the largest zoom: a show (what every
+// change of the picture costs: the display made and painted), a zoom step and
+// a scroll, each with the memory its display holds, and entering the
+// highlight step.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
+#include "app/main/UBmpToJpg.h"
+#include "app/main/uMain.h"
+#include "app/main/uMain_Page.h"
 #include "app/main/uMain_View.h"
+#include "bench/BenchPhoto.h"
 #include "bench/BenchThreads.h"
+#include "platform/rtl/files/FileUtils.h"
+#include "platform/ui/dialogs/FileDialog.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/forms/Application.h"
@@ -89,5 +105,213 @@ void BM_ZoomStepRepaint(benchmark::State& state) {
   Application = saved;
 }
 BENCHMARK(BM_ZoomStepRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The resident size and its peak since the last reset, in bytes.
+std::int64_t WizardViewStatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line, prefix = std::string(key) + ':';
+  while (std::getline(status, line))
+    if (line.compare(0, prefix.size(), prefix) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
+  return 0;
+}
+void WizardViewResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The wizard on the headless display with the bench photo opened and the
+// size step shown.
+class TWizardView {
+ public:
+  TWizardView() {
+    saved_ = Application;
+    Application = &app_;
+    folder_ = GetTempPath() + "lumiqa-bench-view-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder_);
+    SetWizardFolder(folder_);
+    {
+      std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
+      SaveAsJpeg(photo.get(), folder_ + "/photo.jpg", 92, nullptr);
+    }
+    app_.CreateForm(main_);
+    main_->Show();
+    main_->SetBounds(0, 0, 1920, 1080);
+    Idle();
+    SetFileDialogTestHook([this](TFileDialogDriver& d) {
+      d.Navigate(folder_);
+      d.TypeName("photo.jpg");
+      d.PressOk();
+    });
+    main_->Btn_FileClick(nullptr);
+    Idle();
+    SetFileDialogTestHook(nullptr);
+    main_->StepEnabled = {true, true, true, true, true};
+    main_->Btn_NextClick(nullptr);
+    Idle();
+  }
+  ~TWizardView() {
+    delete main_;
+    app_.DestroyComponents();
+    Application = saved_;
+    SetWizardFolder("");
+    std::filesystem::remove_all(folder_);
+  }
+  void Idle() { session_.display.RunUntilIdle(); }
+  TFrm_Main* Main() const { return main_; }
+  TStepPage* Page() const { return main_->StepForm; }
+  // zoomMille 0: fitted; else one of the zoom table's steps, reached by
+  // the zoom buttons from the fitted zoom.
+  void ZoomTo(int zoomMille) {
+    main_->Btn_FitClick(nullptr);
+    if (zoomMille == 1000) main_->Btn_ActualClick(nullptr);
+    while (zoomMille > 1000 && ZoomFactor * 1000.0f < float(zoomMille) - 1.0f) main_->Btn_ZoomInClick(nullptr);
+    Idle();
+  }
+
+ private:
+  THeadlessSession session_;
+  TApplication app_{nullptr};
+  TApplication* saved_ = nullptr;
+  std::string folder_;
+  TFrm_Main* main_ = nullptr;
+};
+
+// Memory counters: the resident size settled with the display shown, and
+// the largest peak of an iteration above the resident size before it.
+struct TWizardViewMemory {
+  std::int64_t peakAbove = 0;
+  void Before() {
+    before_ = WizardViewStatusBytes("VmRSS");
+    WizardViewResetPeak();
+  }
+  void After() { peakAbove = std::max(peakAbove, WizardViewStatusBytes("VmHWM") - before_); }
+  void Report(benchmark::State& state) {
+    state.counters["resident_MiB"] = double(WizardViewStatusBytes("VmRSS")) / 1048576.0;
+    state.counters["peak_above_MiB"] = double(peakAbove) / 1048576.0;
+  }
+
+ private:
+  std::int64_t before_ = 0;
+};
+
+std::string WizardViewLabel(TWizardView& w) {
+  const TImage* image = w.Page()->Image1;
+  return "zoom " + std::to_string(ZoomFactor).substr(0, 5) + ", display " + std::to_string(image->Width()) + "x" +
+         std::to_string(image->Height());
+}
+
+// A show of the picture at the zoom: what every change of it costs.
+void BM_WizardShow(benchmark::State& state) {
+  TBenchThreads threads(state.range(1));
+  TWizardView w;
+  w.ZoomTo(int(state.range(0)));
+  TWizardViewMemory memory;
+  for (auto _ : state) {
+    state.PauseTiming();
+    memory.Before();
+    state.ResumeTiming();
+    w.Main()->ShowPictureZoomed(WorkImage.get(), w.Page()->Image1, 0);
+    w.Idle();
+    state.PauseTiming();
+    memory.After();
+    state.ResumeTiming();
+  }
+  memory.Report(state);
+  state.SetLabel(WizardViewLabel(w));
+}
+// A zoom step to the zoom and back, counted as two steps.
+void BM_WizardZoomStep(benchmark::State& state) {
+  TBenchThreads threads(state.range(1));
+  TWizardView w;
+  w.ZoomTo(int(state.range(0)));
+  const bool fitted = state.range(0) == 0;
+  TWizardViewMemory memory;
+  for (auto _ : state) {
+    state.PauseTiming();
+    memory.Before();
+    state.ResumeTiming();
+    if (fitted) w.Main()->Btn_ZoomInClick(nullptr);
+    else w.Main()->Btn_ZoomOutClick(nullptr);
+    w.Idle();
+    if (fitted) w.Main()->Btn_FitClick(nullptr);
+    else w.Main()->Btn_ZoomInClick(nullptr);
+    w.Idle();
+    state.PauseTiming();
+    memory.After();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+  state.counters["ms_per_step"] =
+      benchmark::Counter(double(state.iterations() * 2) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  memory.Report(state);
+  state.SetLabel(WizardViewLabel(w));
+}
+// A scroll of 200 pixels across and down, then back, counted as two.
+void BM_WizardScroll(benchmark::State& state) {
+  TBenchThreads threads(state.range(1));
+  TWizardView w;
+  w.ZoomTo(int(state.range(0)));
+  TScrollBox* box = w.Page()->ScrollBox_Image1;
+  const TPoint start = box->ScrollPos();
+  TWizardViewMemory memory;
+  int step = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    memory.Before();
+    state.ResumeTiming();
+    // Each round scrolls into parts not shown before, then back.
+    const int d = 200 * (1 + (step++ % 8));
+    box->SetScrollPos(TPoint{start.X + d, start.Y + d});
+    w.Idle();
+    box->SetScrollPos(start);
+    w.Idle();
+    state.PauseTiming();
+    memory.After();
+    state.ResumeTiming();
+  }
+  state.counters["ms_per_scroll"] =
+      benchmark::Counter(double(state.iterations() * 2) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  memory.Report(state);
+  state.SetLabel(WizardViewLabel(w));
+}
+// Entering the highlight step from the size step at the zoom: the display
+// shown again, centred, and the rectangle tool attached to it.
+void BM_WizardEnterHighlight(benchmark::State& state) {
+  TBenchThreads threads(state.range(1));
+  TWizardViewMemory memory;
+  std::string label;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      TWizardView w;
+      w.ZoomTo(int(state.range(0)));
+      memory.Before();
+      state.ResumeTiming();
+      w.Main()->Btn_NextClick(nullptr);
+      w.Idle();
+      state.PauseTiming();
+      memory.After();
+      label = WizardViewLabel(w);
+    }
+    state.ResumeTiming();
+  }
+  memory.Report(state);
+  state.SetLabel(label);
+}
+// Zoom 0 is the fitted one.
+BENCHMARK(BM_WizardEnterHighlight)
+    ->ArgNames({"zoom", "threads"})
+    ->ArgsProduct({{0, 2000}, {1, AllBenchThreads()}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WizardShow)
+    ->ArgNames({"zoom", "threads"})
+    ->ArgsProduct({{0, 1000, 2000}, {1, AllBenchThreads()}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WizardZoomStep)
+    ->ArgNames({"zoom", "threads"})
+    ->ArgsProduct({{0, 1000, 2000}, {1, AllBenchThreads()}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WizardScroll)
+    ->ArgNames({"zoom", "threads"})
+    ->ArgsProduct({{1000, 2000}, {1, AllBenchThreads()}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -643,28 +643,34 @@ void TFrm_Main::Btn_NextClick(TObject*) {
 void TFrm_Main::FitPicture(TBitmap* picture, TImage* image, TScrollBox* scrollBox) {
   if (!picture || picture->Empty()) return;
   ZoomFactor = FitZoom(picture->Width(), picture->Height(), scrollBox->Width(), scrollBox->Height());
-  if (ZoomFactor != 1.0f) {
-    const TSize size = DisplaySize(picture->Width(), picture->Height(), ZoomFactor);
-    std::unique_ptr<TBitmap> copy = StretchCopy(picture, size.cx, size.cy);
-    KeepShownCopy(picture, copy.get());
-    image->Picture()->TakeGraphic(std::move(copy));
-  } else {
-    KeepShownCopy(nullptr, nullptr);
-    image->Picture()->Assign(picture);
-  }
+  ShowDisplay(picture, image, false);
   SetZoomInState(true);
   SetZoomOutState(ZoomFactor > ZoomTable[0]);
 }
 
 void TFrm_Main::ShowPictureZoomed(TBitmap* bitmap, TImage* image, int direction) {
+  ShowZoomedDisplay(bitmap, image, direction, true);
+}
+
+void TFrm_Main::ShowZoomedDisplay(TBitmap* bitmap, TImage* image, int direction, bool makeShownPart) {
   if (!bitmap || bitmap->Empty()) return;
   if (!StepZoom(ZoomFactor, direction, bitmap->Width(), bitmap->Height())) return;
-  const TSize size = DisplaySize(bitmap->Width(), bitmap->Height(), ZoomFactor);
-  // The control takes the copy as it is; the one kept shares its pixels.
-  std::unique_ptr<TBitmap> copy = StretchCopy(bitmap, size.cx, size.cy);
-  KeepShownCopy(bitmap, copy.get());
-  image->Picture()->TakeGraphic(std::move(copy));
+  ShowDisplay(bitmap, image, makeShownPart);
   ShowZoomButtons();
+}
+
+void TFrm_Main::ShowDisplay(TBitmap* picture, TImage* image, bool makeShownPart) {
+  const TSize size = DisplaySize(picture->Width(), picture->Height(), ZoomFactor);
+  // The display reads the picture through the global holding it, so it
+  // never reads one that is gone; any other picture is made whole at once.
+  TPictureHolder holder;
+  if (picture == WorkImage.get()) holder = [] { return static_cast<const TBitmap*>(WorkImage.get()); };
+  else if (picture == OriginalImage.get()) holder = [] { return static_cast<const TBitmap*>(OriginalImage.get()); };
+  std::unique_ptr<TZoomedDisplay> display = ZoomedDisplay(picture, std::move(holder), size.cx, size.cy);
+  // The control takes the display as it is; the one kept shares its pixels.
+  KeepShownCopy(picture, display.get());
+  image->Picture()->TakeGraphic(std::move(display));
+  if (makeShownPart) MakeShownPart(image);
 }
 
 void TFrm_Main::ShowZoomButtons() {
@@ -678,14 +684,13 @@ void TFrm_Main::ShowZoomButtons() {
   }
 }
 
-void TFrm_Main::KeepShownCopy(const TBitmap* source, const TBitmap* copy) {
+void TFrm_Main::KeepShownCopy(const TBitmap* source, const TZoomedDisplay* copy) {
   if (!source || !copy) {
     shownCopy_.reset();
     shownOf_ = nullptr;
     return;
   }
-  if (!shownCopy_) shownCopy_ = std::make_unique<TBitmap>();
-  shownCopy_->ShareFrom(*copy);
+  shownCopy_ = copy->Share();
   shownOf_ = source;
   shownWidth_ = source->Width();
   shownHeight_ = source->Height();
@@ -696,12 +701,10 @@ void TFrm_Main::ShowPictureOnNewPage(TImage* image) {
   TBitmap* picture = WorkImage.get();
   if (!picture || picture->Empty() || !shownCopy_ || shownOf_ != picture || shownWidth_ != picture->Width() ||
       shownHeight_ != picture->Height() || shownZoom_ != ZoomFactor) {
-    ShowPictureZoomed(picture, image, 0);
+    ShowZoomedDisplay(picture, image, 0, false);
     return;
   }
-  auto again = std::make_unique<TBitmap>();
-  again->ShareFrom(*shownCopy_);
-  image->Picture()->TakeGraphic(std::move(again));
+  image->Picture()->TakeGraphic(shownCopy_->Share());
   ShowZoomButtons();
 }
 
@@ -715,7 +718,7 @@ void TFrm_Main::ChangeZoom(int action) {
   TScrollBox* box = StepForm->ScrollBox_Image1;
   const float old = ZoomFactor;
   if (action == 0) FitPicture(WorkImage.get(), image, box);
-  else ShowPictureZoomed(WorkImage.get(), image, action);
+  else ShowZoomedDisplay(WorkImage.get(), image, action, false);
   CentrePicture(image, box);
   if (old > 0) {
     const double factor = double(ZoomFactor) / double(old);
@@ -740,8 +743,17 @@ void TFrm_Main::Btn_ActualClick(TObject*) {
   ConfirmCancelCrop();
   if (!StepForm) return;
   const float old = ZoomFactor;
-  KeepShownCopy(nullptr, nullptr);
-  if (WorkImage) StepForm->Image1->Picture()->Assign(WorkImage.get());
+  ZoomFactor = 1.0f;
+  if (WorkImage && !WorkImage->Empty()) {
+    const TSize size = DisplaySize(WorkImage->Width(), WorkImage->Height(), 1.0f);
+    if (size.cx == WorkImage->Width() && size.cy == WorkImage->Height()) {
+      ShowDisplay(WorkImage.get(), StepForm->Image1, false);
+    } else {
+      // Past the largest display the picture itself is shown.
+      KeepShownCopy(nullptr, nullptr);
+      StepForm->Image1->Picture()->Assign(WorkImage.get());
+    }
+  }
   CentrePicture(StepForm->Image1, StepForm->ScrollBox_Image1);
   if (old > 0) {
     if (CurrentStep == stepHighLight && RectSelection) {
@@ -751,7 +763,6 @@ void TFrm_Main::Btn_ActualClick(TObject*) {
       Lasso->Rescale(true, 1.0 / double(old));
     }
   }
-  ZoomFactor = 1.0f;
   ShowZoomRatio();
   SetZoomInState(true);
   SetZoomOutState(true);
@@ -782,7 +793,8 @@ void TFrm_Main::Btn_RedoClick(TObject*) {
 void TFrm_Main::ShowHistoryPicture(std::unique_ptr<TBitmap> picture) {
   if (picture && StepForm && CurrentStep > stepOpen && CurrentStep < stepSave) {
     WorkImage = std::move(picture);
-    ShowPictureZoomed(WorkImage.get(), StepForm->Image1, 0);
+    // The size step centres the picture after: its part is made then.
+    ShowZoomedDisplay(WorkImage.get(), StepForm->Image1, 0, CurrentStep != stepSize);
     switch (CurrentStep) {
       case stepSize:
         CentrePicture(StepForm->Image1, StepForm->ScrollBox_Image1);

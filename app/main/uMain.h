@@ -21,6 +21,7 @@ class TspSkinData;
 class TspSkinMessage;
 class TStepHistory;
 class TStepPage;
+class TZoomedDisplay;
 
 // The seven step codes of CurrentStep.
 enum TWizardStep { stepOpen = 1, stepSize, stepHighLight, stepColor, stepSmooth, stepStain, stepSave };
@@ -228,11 +229,17 @@ class TFrm_Main : public TForm {
   void ShowPictureOnNewPage(TImage* image);
   // The zoom buttons for the zoom shown.
   void ShowZoomButtons();
+  // A new display of the picture at ZoomFactor into the control, kept; the
+  // part shown is made at once unless the caller places the control after
+  // (centring makes the part it shows).
+  void ShowDisplay(TBitmap* picture, TImage* image, bool makeShownPart);
+  // ShowPictureZoomed, telling whether the part shown is made at once.
+  void ShowZoomedDisplay(TBitmap* bitmap, TImage* image, int direction, bool makeShownPart);
   // The last display copy made and what of: the new page's control shares
   // its pixels, copy on write, so the tools that draw on the display never
   // reach it.
-  void KeepShownCopy(const TBitmap* source, const TBitmap* copy);
-  std::unique_ptr<TBitmap> shownCopy_;
+  void KeepShownCopy(const TBitmap* source, const TZoomedDisplay* copy);
+  std::unique_ptr<TZoomedDisplay> shownCopy_;
   const TBitmap* shownOf_ = nullptr;
   int shownWidth_ = 0, shownHeight_ = 0;
   float shownZoom_ = 0;

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Canvas.h"
@@ -38,6 +44,51 @@ std::atomic<long long> g_stretchCopies{0};
 
 long long StretchCopiesMade() { return g_stretchCopies.load(); }
 
+namespace {
+
+// A display's rows are touched only where it is made: a few small pages a
+// row in view, where huge pages would fault in and clear 2 MiB for each.
+void ViewSmallPages(const TBitmap& display) {
+#if defined(__linux__)
+  // Smaller blocks come from the heap, whose pages are not the display's.
+  if (std::size_t(display.RowBytes()) * std::size_t(display.Height()) < (std::size_t(8) << 20)) return;
+  const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(display.ScanLine(display.Height() - 1));
+  const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (start + std::size_t(display.RowBytes()) * std::size_t(display.Height())) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
+#else
+  (void)display;
+#endif
+}
+
+// What StretchDIBits needs to read a 24-bit picture's rows where they are.
+BITMAPINFO ViewSourceInfo(const TBitmap& source) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = source.Width();
+  info.bmiHeader.biHeight = source.Height();
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+// The picture stretched to width x height with HALFTONE into dst, whose
+// (0, 0) is display pixel (left, top): only what lies on dst is computed,
+// and every pixel gets the bytes a whole copy has there.
+void ViewStretchInto(HDC dst, const TBitmap& source, int left, int top, int width, int height) {
+  SetStretchBltMode(dst, HALFTONE);
+  // The source's rows are read where they are: its canvas would make
+  // pixels it shares (with the history, with the smoothing's source) its
+  // own first, a copy of the whole picture.
+  const BITMAPINFO info = ViewSourceInfo(source);
+  StretchDIBits(dst, -left, -top, width, height, 0, 0, source.Width(), source.Height(),
+                source.ScanLine(source.Height() - 1), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+}  // namespace
+
 std::unique_ptr<TBitmap> StretchCopy(TBitmap* source, int width, int height) {
   if (!source || source->Empty()) return nullptr;
   ++g_stretchCopies;
@@ -45,21 +96,207 @@ std::unique_ptr<TBitmap> StretchCopy(TBitmap* source, int width, int height) {
   height = std::clamp(height, MinDisplaySize, MaxDisplaySize);
   source->SetPixelFormat(pf24bit);
   auto copy = std::make_unique<TBitmap>(width, height, pf24bit);
-  HDC dst = copy->Canvas()->Handle();
-  SetStretchBltMode(dst, HALFTONE);
-  // The source's rows are read where they are: its canvas would make
-  // pixels it shares (with the history, with the smoothing's source) its
-  // own first, a copy of the whole picture.
-  const TBitmap& rows = *source;
-  BITMAPINFO info{};
-  info.bmiHeader.biWidth = source->Width();
-  info.bmiHeader.biHeight = source->Height();
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  StretchDIBits(dst, 0, 0, width, height, 0, 0, source->Width(), source->Height(), rows.ScanLine(source->Height() - 1),
-                &info, DIB_RGB_COLORS, SRCCOPY);
+  ViewStretchInto(copy->Canvas()->Handle(), *source, 0, 0, width, height);
   return copy;
+}
+
+// ---- TZoomedDisplay ------------------------------------------------------------------------------
+
+TZoomedDisplay::TZoomedDisplay(TPictureHolder holder, int width, int height)
+    : TBitmap(std::clamp(width, MinDisplaySize, MaxDisplaySize), std::clamp(height, MinDisplaySize, MaxDisplaySize),
+              pf24bit),
+      holder_(std::move(holder)),
+      tiles_(std::make_shared<TTiles>()) {
+  if (const TBitmap* s = holder_ ? holder_() : nullptr) {
+    source_ = s;
+    sourceWidth_ = s->Width();
+    sourceHeight_ = s->Height();
+  }
+  tiles_->columns = (Width() + TileSize - 1) / TileSize;
+  tiles_->rows = (Height() + TileSize - 1) / TileSize;
+  tiles_->made.assign(std::size_t(tiles_->columns) * std::size_t(tiles_->rows), 0);
+  tiles_->pixels = static_cast<const TBitmap&>(*this).ScanLine(Height() - 1);
+  ViewSmallPages(*this);
+}
+
+std::unique_ptr<TZoomedDisplay> TZoomedDisplay::Share() const {
+  auto d = std::make_unique<TZoomedDisplay>(holder_, 1, 1);
+  d->ShareFrom(*this);
+  d->source_ = source_;
+  d->sourceWidth_ = sourceWidth_;
+  d->sourceHeight_ = sourceHeight_;
+  d->tiles_ = tiles_;
+  return d;
+}
+
+TZoomedDisplay::TTiles& TZoomedDisplay::Tiles() {
+  const void* at = static_cast<const TBitmap&>(*this).ScanLine(Height() - 1);
+  if (tiles_->pixels != at) {
+    auto own = std::make_shared<TTiles>(*tiles_);
+    own->pixels = at;
+    tiles_ = std::move(own);
+  }
+  return *tiles_;
+}
+
+const TBitmap* TZoomedDisplay::Source() const {
+  const TBitmap* s = holder_ ? holder_() : nullptr;
+  if (!s || s != source_ || s->Width() != sourceWidth_ || s->Height() != sourceHeight_ ||
+      s->PixelFormat() != pf24bit)
+    return nullptr;
+  return s;
+}
+
+std::uint8_t* TZoomedDisplay::DisplayRow(int y) const {
+  // Making fills in what the display stands for already, the same bytes for
+  // every holder of these pixels, so it writes shared pixels in place.
+  return const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(static_cast<const TBitmap&>(*this).ScanLine(y)));
+}
+
+bool TZoomedDisplay::IsMade(int x, int y) {
+  if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
+  const TTiles& t = Tiles();
+  return t.made[std::size_t(y / TileSize) * std::size_t(t.columns) + std::size_t(x / TileSize)] != 0;
+}
+
+void TZoomedDisplay::Make(const TRect& part) {
+  const int left = std::max(part.Left, 0), top = std::max(part.Top, 0);
+  const int right = std::min(part.Right, Width()), bottom = std::min(part.Bottom, Height());
+  if (left >= right || top >= bottom) return;
+  const TBitmap* source = Source();
+  if (!source) return;
+  TTiles& t = Tiles();
+  const int c0 = left / TileSize, c1 = (right + TileSize - 1) / TileSize;
+  const int r0 = top / TileSize, r1 = (bottom + TileSize - 1) / TileSize;
+  // Runs of tiles not made, row by row; a run the row above had too grows
+  // its block, so a view's worth of tiles is one stretch.
+  struct TBlock {
+    int c0, c1, r0, r1;
+  };
+  std::vector<TBlock> blocks;
+  for (int r = r0; r < r1; ++r) {
+    std::uint8_t* made = &t.made[std::size_t(r) * std::size_t(t.columns)];
+    for (int c = c0; c < c1;) {
+      if (made[c]) {
+        ++c;
+        continue;
+      }
+      int e = c;
+      while (e < c1 && !made[e]) ++e;
+      auto grows = std::find_if(blocks.begin(), blocks.end(),
+                                [&](const TBlock& b) { return b.c0 == c && b.c1 == e && b.r1 == r; });
+      if (grows != blocks.end()) grows->r1 = r + 1;
+      else blocks.push_back(TBlock{c, e, r, r + 1});
+      c = e;
+    }
+  }
+  for (const TBlock& b : blocks) {
+    MakeBlock(*source, b.c0 * TileSize, b.r0 * TileSize, std::min(b.c1 * TileSize, Width()),
+              std::min(b.r1 * TileSize, Height()));
+    for (int r = b.r0; r < b.r1; ++r)
+      std::fill_n(&t.made[std::size_t(r) * std::size_t(t.columns) + std::size_t(b.c0)], b.c1 - b.c0, 1);
+  }
+}
+
+void TZoomedDisplay::MakeBlock(const TBitmap& source, int x0, int y0, int x1, int y1) {
+  const std::size_t bytes = std::size_t(x1 - x0) * 3;
+  if (source.Width() == Width() && source.Height() == Height()) {
+    // At the picture's own size the display is its pixels.
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(DisplayRow(y) + std::size_t(x0) * 3,
+                  static_cast<const std::uint8_t*>(source.ScanLine(y)) + std::size_t(x0) * 3, bytes);
+    return;
+  }
+  // Bands of a few megabytes, enough rows for every thread, stretched into
+  // one scratch block kept for the next display instead of a new one each.
+  // (Never freed: a static's destructor could run after the graphics
+  // behind it are gone.)
+  static TBitmap* scratch = nullptr;
+  const int width = x1 - x0;
+  if (!scratch || scratch->Width() < width) {
+    delete scratch;
+    scratch = nullptr;
+    scratch = new TBitmap(width, int(std::max<std::size_t>(1, (std::size_t(2) << 20) / bytes)), pf24bit);
+  }
+  const int band = scratch->Height();
+  HDC dc = scratch->Canvas()->Handle();
+  for (int y = y0; y < y1; y += band) {
+    const int rows = std::min(band, y1 - y);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, 0, 0, width, rows);
+    ViewStretchInto(dc, source, x0, y, Width(), Height());
+    RestoreDC(dc, saved);
+    const TBitmap& made = *scratch;
+    for (int i = 0; i < rows; ++i)
+      std::memcpy(DisplayRow(y + i) + std::size_t(x0) * 3, made.ScanLine(i), bytes);
+  }
+}
+
+void TZoomedDisplay::OwnPixels() {
+  if (!SharesPixels()) return;
+  const TTiles& t = Tiles();
+  TBitmap own(Width(), Height(), pf24bit);
+  ViewSmallPages(own);
+  const TBitmap& from = *this;
+  for (int r = 0; r < t.rows; ++r) {
+    const std::uint8_t* made = &t.made[std::size_t(r) * std::size_t(t.columns)];
+    const int y1 = std::min((r + 1) * TileSize, Height());
+    for (int c = 0; c < t.columns;) {
+      if (!made[c]) {
+        ++c;
+        continue;
+      }
+      int e = c;
+      while (e < t.columns && made[e]) ++e;
+      const int x0 = c * TileSize, x1 = std::min(e * TileSize, Width());
+      for (int y = r * TileSize; y < y1; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(own.ScanLine(y)) + std::size_t(x0) * 3,
+                    static_cast<const std::uint8_t*>(from.ScanLine(y)) + std::size_t(x0) * 3,
+                    std::size_t(x1 - x0) * 3);
+      c = e;
+    }
+  }
+  // The copy's pixels become this display's alone; the flags follow them.
+  ShareFrom(own);
+}
+
+void TZoomedDisplay::Draw(TCanvas& canvas, const TRect& rect) {
+  RECT clip{};
+  if (rect.Width() != Width() || rect.Height() != Height()) {
+    MakeAll();
+  } else if (const int kind = GetClipBox(canvas.Handle(), &clip); kind == ERROR) {
+    MakeAll();
+  } else if (kind != NULLREGION) {
+    Make(TRect{clip.Left - rect.Left - Margin, clip.Top - rect.Top - Margin, clip.Right - rect.Left + Margin,
+               clip.Bottom - rect.Top + Margin});
+  }
+  TBitmap::Draw(canvas, rect);
+}
+
+void MakeShownPart(TImage* image) {
+  if (!image) return;
+  auto* display = dynamic_cast<TZoomedDisplay*>(image->Picture()->Graphic());
+  const TWinControl* parent = image->Parent();
+  if (!display || !parent || !image->Visible()) return;
+  // The control's part inside its parent's client area, in display pixels.
+  const TRect box = parent->ClientRect();
+  const int left = image->Left(), top = image->Top();
+  const TRect part{std::max(box.Left, left) - left, std::max(box.Top, top) - top,
+                   std::min(box.Right, left + image->Width()) - left, std::min(box.Bottom, top + image->Height()) - top};
+  if (part.Left >= part.Right || part.Top >= part.Bottom) return;
+  const int m = TZoomedDisplay::Margin;
+  display->Make(TRect{part.Left - m, part.Top - m, part.Right + m, part.Bottom + m});
+}
+
+std::unique_ptr<TZoomedDisplay> ZoomedDisplay(TBitmap* source, TPictureHolder holder, int width, int height) {
+  if (!source || source->Empty()) return nullptr;
+  ++g_stretchCopies;
+  source->SetPixelFormat(pf24bit);
+  if (holder) return std::make_unique<TZoomedDisplay>(std::move(holder), width, height);
+  auto display = std::make_unique<TZoomedDisplay>([source] { return source; }, width, height);
+  display->MakeAll();
+  display->Unbind();
+  return display;
 }
 
 bool StepZoom(float& zoom, int direction) {
@@ -123,4 +360,5 @@ void CentrePicture(TImage* image, TScrollBox* scrollBox) {
   setY(0);
   image->SetTop(std::max(0, (scrollBox->Height() - image->Height() - 4) / 2));
   setY(std::max(0, (image->Height() - scrollBox->ClientHeight()) / 2));
+  MakeShownPart(image);
 }

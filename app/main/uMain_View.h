@@ -2,7 +2,10 @@
 // and centring the picture control in its scroll box. No state of its own:
 // the caller keeps the zoom.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/core/Types.h"
@@ -22,9 +25,68 @@ constexpr int MaxDisplaySize = 65535;
 // place first. Sizes are clamped to MinDisplaySize..MaxDisplaySize; nullptr
 // for no source or an empty one.
 std::unique_ptr<TBitmap> StretchCopy(TBitmap* source, int width, int height);
-// How many display copies StretchCopy has made since the process started,
-// so tests can tell that an action made none.
+// How many display copies StretchCopy and ZoomedDisplay have made since the
+// process started, so tests can tell that an action made none.
 long long StretchCopiesMade();
+
+// Gives the picture a display reads, or nullptr once it is gone.
+using TPictureHolder = std::function<const TBitmap*()>;
+
+// A display copy made where it is seen. It has the whole zoomed size, so the
+// picture control, its scroll range and every coordinate stay those of a
+// whole copy, but its pixels are stretched only where they are painted or
+// asked for, in tiles, each once, with the bytes StretchCopy gives there; the
+// rest is memory never touched. The picture is read through its holder: once
+// the holder gives another picture (or one of another size or depth), the
+// display makes nothing more, so it never reads a picture that is gone; every
+// change of the picture is shown through a new display.
+class TZoomedDisplay : public TBitmap {
+ public:
+  // Tiles are made whole; a paint makes this much around what it shows.
+  static constexpr int TileSize = 128;
+  static constexpr int Margin = 64;
+
+  TZoomedDisplay(TPictureHolder holder, int width, int height);
+  // Another display with these pixels (copy on write) and what is made of them.
+  std::unique_ptr<TZoomedDisplay> Share() const;
+  // Makes what is not made yet of the rectangle (display pixels, right and
+  // bottom exclusive), clipped to the display.
+  void Make(const TRect& part);
+  void MakeAll() { Make(TRect{0, 0, Width(), Height()}); }
+  // Makes the pixels this display's own before something draws on them:
+  // when they are shared, only the parts made are copied.
+  void OwnPixels();
+  // Whether the tile holding display pixel (x, y) is made.
+  bool IsMade(int x, int y);
+  // Stops reading the picture: what is not made stays unmade.
+  void Unbind() { holder_ = nullptr; }
+
+  // Makes what the canvas's clip shows (and the margin) before drawing.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+
+ private:
+  struct TTiles {
+    const void* pixels = nullptr;  // the block the flags describe
+    int columns = 0, rows = 0;
+    std::vector<std::uint8_t> made;
+  };
+  // The flags of the pixels held now: pixels copied away from a shared block
+  // (by OwnPixels or any copy on write) take a copy of the flags they had.
+  TTiles& Tiles();
+  const TBitmap* Source() const;
+  void MakeBlock(const TBitmap& source, int x0, int y0, int x1, int y1);
+  std::uint8_t* DisplayRow(int y) const;
+
+  TPictureHolder holder_;
+  const TBitmap* source_ = nullptr;
+  int sourceWidth_ = 0, sourceHeight_ = 0;
+  std::shared_ptr<TTiles> tiles_;
+};
+
+// A new display of the picture at width x height (clamped as StretchCopy's),
+// the picture converted to 24 bits in place first. Without a holder the
+// whole display is made at once. nullptr for no picture or an empty one.
+std::unique_ptr<TZoomedDisplay> ZoomedDisplay(TBitmap* source, TPictureHolder holder, int width, int height);
 
 // Direction -1: the largest table value strictly below zoom; +1: the
 // smallest strictly above. False, zoom unchanged, when there is none.
@@ -44,7 +106,12 @@ float FitZoom(int width, int height, int boxWidth, int boxHeight);
 // MinDisplaySize..MaxDisplaySize.
 TSize DisplaySize(int width, int height, float zoom);
 
+// Makes the part of the control's display its parent shows (and the
+// margin) now, so the work is done within the action that showed it rather
+// than at the paint after it. Nothing for other pictures.
+void MakeShownPart(TImage* image);
+
 // Centres the picture control in the scroll box with equal margins when it
-// is smaller, or scrolls to its centre when it is larger. The control is set
-// auto-sized and stretched.
+// is smaller, or scrolls to its centre when it is larger, and makes the part
+// shown. The control is set auto-sized and stretched.
 void CentrePicture(TImage* image, TScrollBox* scrollBox);

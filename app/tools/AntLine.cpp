@@ -61,12 +61,13 @@ void TAntLine::ResetBounds() {
 RowImage TAntLine::PathDisplay() const {
   if (!*imageAlive_ || path_.empty())
     return RowImage{};
-  const RowImage d = DisplayRows(image_);
+  // Only the path's box is made and drawn on.
+  const RowImage d = DisplayRows(image_, TRect{minX_, minY_, maxX_ + 1, maxY_ + 1});
   return minX_ >= 0 && minY_ >= 0 && maxX_ < d.Width && maxY_ < d.Height ? d : RowImage{};
 }
 
 TPoint TAntLine::ClampToDisplay(int x, int y) const {
-  const RowImage d = *imageAlive_ ? DisplayRows(image_) : RowImage{};
+  const RowImage d = *imageAlive_ ? DisplayRows(image_, TRect{}) : RowImage{};
   return TPoint{std::clamp(x, 0, std::max(0, d.Width - 1)), std::clamp(y, 0, std::max(0, d.Height - 1))};
 }
 
@@ -97,7 +98,8 @@ void TAntLine::AddPoint(const RowImage& d, int x, int y) {
 }
 
 void TAntLine::AddLine(int x1, int y1, int x2, int y2) {
-  const RowImage d = *imageAlive_ ? DisplayRows(image_) : RowImage{};
+  const TRect box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
+  const RowImage d = *imageAlive_ ? DisplayRows(image_, box) : RowImage{};
   if (d.Empty())
     return;
   if (x1 == x2 && y1 == y2) {
@@ -277,7 +279,7 @@ void TAntLine::Rescale(bool keepDisplay, double factor) {
   timer_->SetEnabled(false);
   phase_ = 0;
   ReleasePath(keepDisplay);
-  const RowImage d = *imageAlive_ ? DisplayRows(image_) : RowImage{};
+  const RowImage d = *imageAlive_ ? DisplayRows(image_, TRect{}) : RowImage{};
   // Scaled points may land past the display (an odd size from 2.0 to 1.5).
   auto scaled = [&](TPoint p) {
     auto one = [factor](int v, int size) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/main/uMain_View.h"
 #include "app/pixels/BitmapRows.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
@@ -11,12 +12,18 @@
 #include "platform/ui/forms/Timer.h"
 #include "platform/user/paint/Paint.h"
 
-RowImage DisplayRows(TImage* image) {
+RowImage DisplayRows(TImage* image) { return DisplayRows(image, TRect{0, 0, MaxDisplaySize, MaxDisplaySize}); }
+
+RowImage DisplayRows(TImage* image, const TRect& part) {
   if (!image)
     return RowImage{};
   auto* bitmap = dynamic_cast<TBitmap*>(image->Picture()->Graphic());
   if (!bitmap || bitmap->Empty())
     return RowImage{};
+  if (auto* display = dynamic_cast<TZoomedDisplay*>(bitmap)) {
+    display->OwnPixels();
+    display->Make(part);
+  }
   return BitmapRows(bitmap);
 }
 

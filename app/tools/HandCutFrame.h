@@ -17,8 +17,12 @@ class TTimer;
 class TObject;
 
 // The control's displayed bitmap as 24-bit rows (converted in place), or an
-// empty view when it shows no bitmap.
+// empty view when it shows no bitmap. The rows are the control's own to draw
+// on; a display made where it is seen (TZoomedDisplay) is made whole first,
+// or only within part (display pixels, right and bottom exclusive): a caller
+// giving a part reads and writes nothing outside it.
 RowImage DisplayRows(TImage* image);
+RowImage DisplayRows(TImage* image, const TRect& part);
 
 // Paints the four edge lines of the inclusive rectangle with black and white
 // dashes: on a line starting at s, position p is black when

@@ -33,32 +33,71 @@ TRectFrame::~TRectFrame() {
 void TRectFrame::Attach() {
   if (!*imageAlive_)
     return;
-  const RowImage d = DisplayRows(image_);
-  if (d.Empty()) {
-    shown_ = RowImageBuffer();
-  } else {
-    if (shown_.Width() != d.Width || shown_.Height() != d.Height)
-      shown_ = RowImageBuffer(d.Width, d.Height, RowImageBuffer::Unset{});
-    for (int y = 0; y < d.Height; ++y)
-      std::memcpy(shown_.Row(y), d.Row(y), std::size_t(d.Width) * 3);
-  }
+  // Only the size: the pixels under the edges are kept as the edges are
+  // drawn, so a large display is made only along them.
+  const RowImage d = DisplayRows(image_, TRect{});
+  width_ = d.Empty() ? 0 : d.Width;
+  height_ = d.Empty() ? 0 : d.Height;
+  underSaved_ = false;
   image_->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { MouseDown(s, b, sh, x, y); };
   image_->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { MouseMove(s, sh, x, y); };
   image_->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { MouseUp(s, b, sh, x, y); };
   installed_ = true;
 }
 
-RowImage TRectFrame::Display() const {
-  if (!*imageAlive_)
-    return RowImage{};
-  const RowImage d = DisplayRows(image_);
-  return d.Width == shown_.Width() && d.Height == shown_.Height() ? d : RowImage{};
+namespace {
+
+// Every pixel of the rectangle's four edge lines on the display, in one
+// order: rows then columns, clipped.
+template <typename Visit>
+void RectFrameEdgePixels(const RowImage& d, const TRect& f, Visit visit) {
+  for (int y : {f.Top, f.Bottom})
+    if (y >= 0 && y < d.Height)
+      for (int x = std::max(f.Left, 0), to = std::min(f.Right, d.Width - 1); x <= to; ++x)
+        visit(d.Row(y) + std::ptrdiff_t(x) * 3);
+  for (int x : {f.Left, f.Right})
+    if (x >= 0 && x < d.Width)
+      for (int y = std::max(f.Top, 0), to = std::min(f.Bottom, d.Height - 1); y <= to; ++y)
+        visit(d.Row(y) + std::ptrdiff_t(x) * 3);
 }
 
-void TRectFrame::DrawBorder() { DrawFrameAnts(Display(), Frame(), phase_, DashLength); }
+}  // namespace
+
+RowImage TRectFrame::EdgeDisplay(const TRect& f) const {
+  if (!*imageAlive_)
+    return RowImage{};
+  RowImage d;
+  for (const TRect& edge : {TRect{f.Left, f.Top, f.Right + 1, f.Top + 1}, TRect{f.Left, f.Bottom, f.Right + 1, f.Bottom + 1},
+                            TRect{f.Left, f.Top, f.Left + 1, f.Bottom + 1}, TRect{f.Right, f.Top, f.Right + 1, f.Bottom + 1}})
+    d = DisplayRows(image_, edge);
+  return width_ > 0 && d.Width == width_ && d.Height == height_ ? d : RowImage{};
+}
+
+void TRectFrame::DrawBorder() {
+  const TRect f = Frame();
+  const RowImage d = EdgeDisplay(f);
+  if (d.Empty())
+    return;
+  if (!underSaved_ || underFrame_ != f) {
+    under_.clear();
+    RectFrameEdgePixels(d, f, [this](const Byte* p) { under_.insert(under_.end(), p, p + 3); });
+    underFrame_ = f;
+    underSaved_ = true;
+  }
+  DrawFrameAnts(d, f, phase_, DashLength);
+}
 
 void TRectFrame::RestoreBorder() {
-  RestoreFrameEdges(Display(), shown_.View(), Frame());
+  if (underSaved_) {
+    if (const RowImage d = EdgeDisplay(underFrame_); !d.Empty()) {
+      std::size_t i = 0;
+      RectFrameEdgePixels(d, underFrame_, [&](Byte* p) {
+        std::memcpy(p, &under_[i], 3);
+        i += 3;
+      });
+    }
+    underSaved_ = false;
+  }
   Repaint();
 }
 
@@ -92,8 +131,8 @@ void TRectFrame::Rescale(bool keepDisplay, double factor) {
   phase_ = 0;
   if (!keepDisplay)
     RestoreBorder();
-  const RowImage d = *imageAlive_ ? DisplayRows(image_) : RowImage{};
-  const int w = d.Empty() ? shown_.Width() : d.Width, h = d.Empty() ? shown_.Height() : d.Height;
+  const RowImage d = *imageAlive_ ? DisplayRows(image_, TRect{}) : RowImage{};
+  const int w = d.Empty() ? width_ : d.Width, h = d.Empty() ? height_ : d.Height;
   // Scaled edges can land one past the display (an odd size at 1.5 from 2.0); clamp.
   auto scale = [factor](int v, int size) {
     const double s = std::clamp(double(v) * factor, -1.0, double(size));
@@ -141,13 +180,13 @@ void TRectFrame::MouseDown(TObject* sender, TMouseButton button, TShiftState shi
     }
     if (inside) {
       moving_ = true;
-      move_.Grab(x, y, Frame(), shown_.Width(), shown_.Height());
+      move_.Grab(x, y, Frame(), width_, height_);
     } else {
       if (hasRect_)
         RestoreBorder();
       moving_ = false;
-      startPoint_ = endPoint_ = TPoint{std::clamp(x, 0, std::max(0, shown_.Width() - 1)),
-                                       std::clamp(y, 0, std::max(0, shown_.Height() - 1))};
+      startPoint_ = endPoint_ = TPoint{std::clamp(x, 0, std::max(0, width_ - 1)),
+                                       std::clamp(y, 0, std::max(0, height_ - 1))};
     }
   }
   if (savedDown_)
@@ -163,8 +202,8 @@ void TRectFrame::MouseMove(TObject* sender, TShiftState shift, int x, int y) {
       const TRect f = move_.Follow(x, y);
       left_ = f.Left, top_ = f.Top, right_ = f.Right, bottom_ = f.Bottom;
     } else {
-      endPoint_ = TPoint{std::clamp(x, 0, std::max(0, shown_.Width() - 1)),
-                         std::clamp(y, 0, std::max(0, shown_.Height() - 1))};
+      endPoint_ = TPoint{std::clamp(x, 0, std::max(0, width_ - 1)),
+                         std::clamp(y, 0, std::max(0, height_ - 1))};
       left_ = std::min(startPoint_.X, endPoint_.X);
       right_ = std::max(startPoint_.X, endPoint_.X);
       top_ = std::min(startPoint_.Y, endPoint_.Y);

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/tools/HandCutFrame.h"
 #include "app/pixels/RowImage.h"
@@ -26,8 +27,9 @@ class TRectFrame {
   TRectFrame(const TRectFrame&) = delete;
   TRectFrame& operator=(const TRectFrame&) = delete;
 
-  // Takes the current display as the picture under the ants and installs
-  // the frame's mouse handlers; after every redisplay of the picture.
+  // Takes the current display as the one the ants go on (what is under an
+  // edge is kept when the edge is drawn) and installs the frame's mouse
+  // handlers; after every redisplay of the picture.
   void Attach();
   // Scales the rectangle by factor (new zoom / old zoom), clamped to the
   // current display; a rectangle that falls off it is dropped.
@@ -50,7 +52,9 @@ class TRectFrame {
   void MouseMove(TObject* sender, TShiftState shift, int x, int y);
   void MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   void TimerTick(TObject* sender);
-  RowImage Display() const;
+  // The display, made along the rectangle's edges, when it still has the
+  // size attached to; else empty.
+  RowImage EdgeDisplay(const TRect& frame) const;
   void DrawBorder();
   void RestoreBorder();
   void Repaint();
@@ -65,7 +69,11 @@ class TRectFrame {
   TPoint startPoint_, endPoint_;
   TFrameMove move_;
   int left_ = 0, right_ = 0, top_ = 0, bottom_ = 0;
-  RowImageBuffer shown_;
+  int width_ = 0, height_ = 0;  // the display attached to
+  // The pixels under the edges of underFrame_, as RectFrameEdgePixels visits them.
+  std::vector<Byte> under_;
+  TRect underFrame_;
+  bool underSaved_ = false;
   TMouseEvent savedDown_, savedUp_;
   TMouseMoveEvent savedMove_;
 };

@@ -1,7 +1,9 @@
 #include "app/tools/RoundCursor.h"
 
 #include <algorithm>
+
 #include <cmath>
+#include <limits>
 
 #include "app/tools/HandCutFrame.h"
 #include "app/tools/MyImage.h"
@@ -65,7 +67,14 @@ TRoundCursor::~TRoundCursor() {
 void TRoundCursor::DrawOutline() {
   if (position_ == NoPosition || !*imageAlive_)
     return;
-  InvertCircle(DisplayRows(image_), position_, radius_);
+  // Only the circle's square is made and drawn on: the rest of a large
+  // display may never have been seen.
+  auto side = [](std::int64_t v) {
+    return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
+  const std::int64_t r = radius_;
+  const TRect square{side(position_.X - r), side(position_.Y - r), side(position_.X + r + 1), side(position_.Y + r + 1)};
+  InvertCircle(DisplayRows(image_, square), position_, radius_);
 }
 
 void TRoundCursor::Repaint() {

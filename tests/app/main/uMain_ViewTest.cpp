@@ -5,8 +5,16 @@
 #include <cmath>
 #include <limits>
 
+#include "app/pixels/BitmapRows.h"
+#include "app/tools/AntLine.h"
+#include "app/tools/HandCutFrame.h"
+#include "app/tools/RectFrame.h"
+#include "app/tools/RoundCursor.h"
+#include "app/tools/MyImage.h"
 #include "tests/app/HeadlessForms.h"
+#include "tests/app/tools/SelectionSupport.h"
 #include "platform/ui/controls/ExtCtrls.h"
+#include "platform/user/User.h"
 
 namespace {
 
@@ -223,6 +231,265 @@ TEST_F(CentrePictureTest, LargePictureStartsScrolledToItsCentre) {
   EXPECT_EQ(box->ScrollPos().Y, 0);
   EXPECT_EQ(image->Left(), 250);
   EXPECT_EQ(image->Top(), 200);
+}
+
+// ---- The display made where it is seen ------------------------------------------------------
+
+// The picture a zoomed display reads, as WorkImage is for the wizard's.
+std::unique_ptr<TBitmap> g_viewPicture;
+
+// Grain on gradients at an odd size, so every tap of the stretch differs.
+std::unique_ptr<TBitmap> ViewGrain(int w, int h) {
+  auto b = std::make_unique<TBitmap>(w, h, pf24bit);
+  std::uint32_t seed = 12345u;
+  for (int y = 0; y < h; ++y) {
+    auto* p = static_cast<Byte*>(b->ScanLine(y));
+    for (int x = 0; x < w; ++x, p += 3) {
+      seed = seed * 1664525u + 1013904223u;
+      p[0] = Byte(x * 200 / w + (seed >> 28));
+      p[1] = Byte(y * 200 / h + ((seed >> 24) & 15));
+      p[2] = Byte(seed >> 16);
+    }
+  }
+  return b;
+}
+
+class ZoomedDisplayTest : public CentrePictureTest {
+ protected:
+  void TearDown() override {
+    g_viewPicture.reset();
+    CentrePictureTest::TearDown();
+  }
+  static const TBitmap* Held() { return g_viewPicture.get(); }
+  // A new display of the held picture at the zoom, in the control, centred.
+  TZoomedDisplay* Show(float zoom) {
+    const TSize size = DisplaySize(g_viewPicture->Width(), g_viewPicture->Height(), zoom);
+    std::unique_ptr<TZoomedDisplay> d = ZoomedDisplay(g_viewPicture.get(), Held, size.cx, size.cy);
+    TZoomedDisplay* shown = d.get();
+    image->Picture()->TakeGraphic(std::move(d));
+    CentrePicture(image, box);
+    s.display.RunUntilIdle();
+    return shown;
+  }
+  // What the screen shows of the control inside the box, against the whole
+  // copy at the same zoom: the first differing display pixel, or (-1, -1).
+  TPoint FirstScreenDifference(const TBitmap& whole) {
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    const TPoint at = image->ClientToScreen(TPoint{0, 0});
+    const TPoint client = box->ClientToScreen(TPoint{0, 0});
+    const int x0 = std::max(client.X, at.X), x1 = std::min(client.X + box->ClientWidth(), at.X + whole.Width());
+    const int y0 = std::max(client.Y, at.Y), y1 = std::min(client.Y + box->ClientHeight(), at.Y + whole.Height());
+    EXPECT_LT(x0, x1);
+    EXPECT_LT(y0, y1);
+    for (int y = y0; y < y1; ++y) {
+      const auto* row = static_cast<const Byte*>(whole.ScanLine(y - at.Y));
+      for (int x = x0; x < x1; ++x) {
+        const Byte* p = row + std::ptrdiff_t(x - at.X) * 3;
+        if (s.display.PixelAt(form->Handle(), x - window.Left, y - window.Top) != RGB(p[2], p[1], p[0]))
+          return TPoint{x - at.X, y - at.Y};
+      }
+    }
+    return TPoint{-1, -1};
+  }
+};
+
+// At every zoom and wherever the box is scrolled to, the screen shows what a
+// whole copy shows there, and the parts never in view are never made.
+TEST_F(ZoomedDisplayTest, ShowsWhatAWholeCopyShowsWhereverItIsScrolled) {
+  g_viewPicture = ViewGrain(1001, 757);
+  for (float zoom : {0.167f, 0.5f, 0.75f, 1.0f, 1.5f, 2.0f}) {
+    SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+    TZoomedDisplay* d = Show(zoom);
+    const std::unique_ptr<TBitmap> whole = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+    ASSERT_EQ(d->Width(), whole->Width());
+    ASSERT_EQ(d->Height(), whole->Height());
+    EXPECT_EQ(image->Width(), d->Width());
+    EXPECT_EQ(FirstScreenDifference(*whole), (TPoint{-1, -1})) << "centred";
+    if (zoom >= 1.5f) {
+      // Centred, the corners are far from what is shown: never made.
+      EXPECT_FALSE(d->IsMade(0, 0));
+      EXPECT_FALSE(d->IsMade(d->Width() - 1, d->Height() - 1));
+      EXPECT_TRUE(d->IsMade(d->Width() / 2, d->Height() / 2));
+    }
+    const int maxX = std::max(0, d->Width() - box->ClientWidth()), maxY = std::max(0, d->Height() - box->ClientHeight());
+    // Scrolled in turn without a new display: to the far corner, to the
+    // start, to odd places and by a few pixels (the scroll moves what is
+    // on screen and paints only what comes into view).
+    const TPoint places[] = {{maxX, maxY}, {0, 0}, {maxX / 3 + 37, maxY / 2 + 113}, {maxX / 3 + 42, maxY / 2 + 110},
+                             {maxX, 0}, {0, maxY}};
+    for (TPoint p : places) {
+      box->SetScrollPos(p);
+      s.display.RunUntilIdle();
+      EXPECT_EQ(FirstScreenDifference(*whole), (TPoint{-1, -1})) << "scrolled to " << p.X << "," << p.Y;
+    }
+    // Made whole, it is the whole copy, byte for byte.
+    EXPECT_SAME(DisplayRows(image), BitmapRows(whole.get()));
+  }
+}
+
+// Parts asked for are made, with exactly the whole copy's bytes, and only
+// those tiles: a shared display is copied only where it is made, the
+// other holder keeps its pixels, and both are right wherever they are made.
+TEST_F(ZoomedDisplayTest, MakesOnlyThePartsAskedForAndCopiesOnlyThoseWhenShared) {
+  g_viewPicture = ViewGrain(733, 521);
+  for (float zoom : {0.5f, 1.0f, 2.0f}) {
+    SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+    const TSize size = DisplaySize(733, 521, zoom);
+    std::unique_ptr<TZoomedDisplay> d = ZoomedDisplay(g_viewPicture.get(), Held, size.cx, size.cy);
+    const std::unique_ptr<TBitmap> whole = StretchCopy(g_viewPicture.get(), size.cx, size.cy);
+    const int t = TZoomedDisplay::TileSize;
+    d->Make(TRect{t + 5, 3, t + 6, 2 * t});  // one column of tiles: (1, 0) and (1, 1)
+    EXPECT_TRUE(d->IsMade(t, 0));
+    EXPECT_TRUE(d->IsMade(2 * t - 1, 2 * t - 1));
+    EXPECT_FALSE(d->IsMade(t - 1, 0));
+    EXPECT_FALSE(d->IsMade(2 * t, 0));
+    EXPECT_FALSE(d->IsMade(t, 2 * t));
+    const RowImage w = BitmapRows(whole.get());
+    auto sameIn = [&](const TBitmap& b, int x0, int y0, int x1, int y1) {
+      for (int y = y0; y < std::min(y1, size.cy); ++y)
+        if (std::memcmp(static_cast<const Byte*>(b.ScanLine(y)) + x0 * 3, w.Row(y) + x0 * 3,
+                        std::size_t(std::min(x1, size.cx) - x0) * 3) != 0)
+          return false;
+      return true;
+    };
+    EXPECT_TRUE(sameIn(*d, t, 0, 2 * t, 2 * t));
+    // A second holder; drawing on the first copies what is made, only.
+    std::unique_ptr<TZoomedDisplay> kept = d->Share();
+    EXPECT_TRUE(d->SharesPixels());
+    d->OwnPixels();
+    EXPECT_FALSE(d->SharesPixels());
+    EXPECT_TRUE(d->IsMade(t, 0));
+    EXPECT_TRUE(sameIn(*d, t, 0, 2 * t, 2 * t));
+    std::memset(d->ScanLine(10), 0, 3 * std::size_t(size.cx));
+    EXPECT_TRUE(sameIn(*kept, t, 0, 2 * t, 2 * t));
+    // Each makes the rest on its own.
+    d->MakeAll();
+    kept->MakeAll();
+    EXPECT_SAME(BitmapRows(kept.get()), w);
+    std::memcpy(d->ScanLine(10), w.Row(10), 3 * std::size_t(size.cx));
+    EXPECT_SAME(BitmapRows(d.get()), w);
+  }
+}
+
+// Once the holder gives another picture, the display reads nothing more:
+// what is not made stays so, and nothing reads the picture that is gone.
+TEST_F(ZoomedDisplayTest, MakesNothingOnceThePictureIsGone) {
+  g_viewPicture = ViewGrain(400, 300);
+  std::unique_ptr<TZoomedDisplay> d = ZoomedDisplay(g_viewPicture.get(), Held, 800, 600);
+  d->Make(TRect{0, 0, 10, 10});
+  EXPECT_TRUE(d->IsMade(0, 0));
+  g_viewPicture = ViewGrain(400, 300);  // another picture of the same size
+  d->MakeAll();
+  EXPECT_FALSE(d->IsMade(799, 599));
+  g_viewPicture.reset();
+  d->MakeAll();
+  EXPECT_FALSE(d->IsMade(799, 599));
+  // Without a holder it is made whole at once and holds nothing.
+  auto picture = ViewGrain(50, 40);
+  std::unique_ptr<TZoomedDisplay> whole = ZoomedDisplay(picture.get(), nullptr, 77, 61);
+  picture.reset();
+  EXPECT_TRUE(whole->IsMade(76, 60));
+  EXPECT_EQ(ZoomedDisplay(nullptr, Held, 10, 10), nullptr);
+}
+
+// The eraser's outline inverts display pixels in place: where it reaches
+// into parts never made, they are made first, so taking it away leaves the
+// whole copy's bytes.
+TEST_F(ZoomedDisplayTest, TheEraserOutlineNearUnmadePartsLeavesTheDisplayClean) {
+  g_viewPicture = ViewGrain(1001, 757);
+  auto* eraser = new TMyImage(form);
+  eraser->SetParent(box);
+  image->SetParent(nullptr);
+  image = eraser;
+  TRoundCursor cursor(eraser);
+  TZoomedDisplay* d = Show(2.0f);
+  const std::unique_ptr<TBitmap> whole = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+  // The last column and row in view, then past them: the circle reaches
+  // tiles the paint never made.
+  const TPoint at{box->ClientWidth() - 1 - image->Left(), box->ClientHeight() - 1 - image->Top()};
+  ASSERT_FALSE(d->IsMade(at.X + 220, at.Y));
+  // Each outline is drawn, then the box scrolls it into view (the paint
+  // makes what comes in), then the outline is taken off. The wheel keeps
+  // the radius within the margin; a larger one reaches past it.
+  for (int r : {220, 50}) {
+    image->OnMouseMove(image, TShiftState{}, at.X, at.Y);
+    cursor.SetRadius(r);
+    s.display.RunUntilIdle();
+    box->SetScrollPos(TPoint{box->ScrollPos().X + 150, box->ScrollPos().Y + 150});
+    s.display.RunUntilIdle();
+    image->OnMouseMove(image, TShiftState{}, at.X + TZoomedDisplay::Margin + TZoomedDisplay::TileSize, at.Y + 3);
+  }
+  eraser->OnMouseLeave(eraser);
+  EXPECT_SAME(DisplayRows(image), BitmapRows(whole.get()));
+}
+
+// The lasso keeps the colour under each path pixel and puts it back: drawn
+// past the part shown (a drag beyond the box), its path is made before it
+// is drawn, and rescaled onto a new display the same holds.
+TEST_F(ZoomedDisplayTest, TheLassoPastTheShownPartLeavesTheDisplayClean) {
+  g_viewPicture = ViewGrain(1001, 757);
+  TAntLine lasso(image);
+  TZoomedDisplay* d = Show(2.0f);
+  const std::unique_ptr<TBitmap> whole = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+  const int right = box->ClientWidth() - image->Left(), bottom = box->ClientHeight() - image->Top();
+  const int beyond = TZoomedDisplay::Margin + 2 * TZoomedDisplay::TileSize;
+  ASSERT_FALSE(d->IsMade(right + beyond, bottom + beyond));
+  const TPoint corners[] = {{right - 200, bottom - 150}, {right + beyond, bottom - 120}, {right + beyond, bottom + beyond},
+                            {right - 180, bottom + beyond / 2}};
+  image->OnMouseDown(image, TMouseButton::mbLeft, TShiftState{}, corners[0].X, corners[0].Y);
+  for (TPoint c : corners) image->OnMouseMove(image, ssLeft, c.X, c.Y);
+  image->OnMouseUp(image, TMouseButton::mbLeft, TShiftState{}, corners[3].X, corners[3].Y);
+  ASSERT_FALSE(lasso.Path().empty());
+  lasso.DrawAnts();
+  lasso.Clear(false);
+  EXPECT_SAME(DisplayRows(image), BitmapRows(whole.get()));
+
+  // Drawn again, then rescaled onto a new display at 1.5.
+  d = Show(2.0f);
+  image->OnMouseDown(image, TMouseButton::mbLeft, TShiftState{}, corners[0].X, corners[0].Y);
+  for (TPoint c : corners) image->OnMouseMove(image, ssLeft, c.X, c.Y);
+  image->OnMouseUp(image, TMouseButton::mbLeft, TShiftState{}, corners[3].X, corners[3].Y);
+  d = Show(1.5f);
+  lasso.Rescale(true, 0.75);
+  ASSERT_FALSE(lasso.Path().empty());
+  lasso.DrawAnts();
+  lasso.Clear(false);
+  const std::unique_ptr<TBitmap> smaller = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+  EXPECT_SAME(DisplayRows(image), BitmapRows(smaller.get()));
+}
+
+// The highlight step's rectangle keeps what is under its edges as it draws
+// them: attached to a large display it makes nothing, drawn past the part
+// shown it makes only along its edges, and taken off it leaves the whole
+// copy's bytes, also after the box scrolled its edges into view.
+TEST_F(ZoomedDisplayTest, TheRectangleMakesOnlyAlongItsEdgesAndLeavesTheDisplayClean) {
+  g_viewPicture = ViewGrain(1001, 757);
+  TRectFrame frame(image);
+  TZoomedDisplay* d = Show(2.0f);
+  frame.Attach();
+  EXPECT_FALSE(d->IsMade(0, 0));
+  const std::unique_ptr<TBitmap> whole = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+  const int right = box->ClientWidth() - image->Left(), bottom = box->ClientHeight() - image->Top();
+  const int t = TZoomedDisplay::TileSize, beyond = TZoomedDisplay::Margin + 5 * t;
+  const TPoint from{right - 300, bottom - 200}, to{right + beyond, bottom + beyond};
+  // Inside the rectangle, tiles away from its edges and from what was shown.
+  const TPoint inside{right + TZoomedDisplay::Margin + 2 * t + 64, bottom + TZoomedDisplay::Margin + 2 * t + 64};
+  ASSERT_LT(inside.Y / t, (d->Height() - 1) / t);  // a tile row above the last
+  image->OnMouseDown(image, TMouseButton::mbLeft, TShiftState{}, from.X, from.Y);
+  image->OnMouseMove(image, ssLeft, to.X - 40, to.Y - 30);
+  image->OnMouseMove(image, ssLeft, to.X, to.Y);
+  image->OnMouseUp(image, TMouseButton::mbLeft, TShiftState{}, to.X, to.Y);
+  ASSERT_TRUE(frame.HasRect());
+  const TRect f = frame.Frame();
+  EXPECT_TRUE(d->IsMade(f.Right, f.Bottom));
+  EXPECT_TRUE(d->IsMade(f.Right, inside.Y));
+  EXPECT_FALSE(d->IsMade(inside.X, inside.Y));
+  for (int tick = 0; tick < 3; ++tick) frame.Timer()->OnTimer()(frame.Timer());
+  box->SetScrollPos(TPoint{box->ScrollPos().X + 300, box->ScrollPos().Y + 300});
+  s.display.RunUntilIdle();
+  frame.Clear(false);
+  EXPECT_SAME(DisplayRows(image), BitmapRows(whole.get()));
 }
 
 }  // namespace
