@@ -53,25 +53,45 @@ class HighlightComponents {
     const int W = W_, H = H_;
     std::fill(bandStart_.begin(), bandStart_.end(), 0);
     int* const parent = parent_.data();
+    // A run of open cells in a row links to its first cell; a cell is
+    // joined to the one above only where the run above it starts, since
+    // the cells before it are joined to that run already. The sets are the
+    // same as joining every pair of neighbours.
     ParallelRows(H, [&](int begin, int end) {
       bandStart_[std::size_t(begin)] = 1;
       for (int y = begin; y < end; ++y) {
         const std::size_t row = std::size_t(y) * std::size_t(W);
+        int start = -1;
+        bool upBefore = false;
         for (int x = 0; x < W; ++x) {
           const std::size_t i = row + std::size_t(x);
-          parent[i] = int(i);
-          if (!open(i)) continue;
-          if (x > 0 && open(i - 1)) Unite(parent, int(i - 1), int(i));
-          if (y > begin && open(i - std::size_t(W))) Unite(parent, int(i - std::size_t(W)), int(i));
+          if (!open(i)) {
+            parent[i] = int(i);
+            start = -1;
+            continue;
+          }
+          const bool up = y > begin && open(i - std::size_t(W));
+          if (start < 0) {
+            start = int(i);
+            parent[i] = int(i);
+            if (up) Unite(parent, int(i - std::size_t(W)), int(i));
+          } else {
+            parent[i] = start;
+            if (up && !upBefore) Unite(parent, int(i - std::size_t(W)), int(i));
+          }
+          upBefore = up;
         }
       }
     });
     for (int y = 1; y < H; ++y) {
       if (!bandStart_[std::size_t(y)]) continue;
       const std::size_t row = std::size_t(y) * std::size_t(W);
+      bool joinedBefore = false;
       for (int x = 0; x < W; ++x) {
         const std::size_t i = row + std::size_t(x);
-        if (open(i) && open(i - std::size_t(W))) Unite(parent, int(i - std::size_t(W)), int(i));
+        const bool joined = open(i) && open(i - std::size_t(W));
+        if (joined && !joinedBefore) Unite(parent, int(i - std::size_t(W)), int(i));
+        joinedBefore = joined;
       }
     }
     // Only reads of the links now, so the bands may share them.
@@ -236,10 +256,20 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   std::vector<std::atomic<std::uint64_t>> counts(static_cast<std::size_t>(regions));
   for (auto& c : counts) c.store(0, std::memory_order_relaxed);
   ParallelRows(H, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y)
+    // near[x]: a highlight pixel among the nine around (x, y); only those
+    // pixels can lie on a ring.
+    std::vector<std::uint8_t> column(std::size_t(W) + 2, 0);
+    std::vector<std::uint8_t> near(static_cast<std::size_t>(W));
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* here = &m.Highlight[std::size_t(y) * W];
+      const std::uint8_t* above = y > 0 ? here - W : here;
+      const std::uint8_t* below = y + 1 < H ? here + W : here;
+      for (int x = 0; x < W; ++x) column[std::size_t(x) + 1] = std::uint8_t(above[x] | here[x] | below[x]);
+      for (int x = 0; x < W; ++x)
+        near[std::size_t(x)] = std::uint8_t(column[std::size_t(x)] | column[std::size_t(x) + 1] | column[std::size_t(x) + 2]);
       for (int x = 0; x < W; ++x) {
         const std::size_t q = std::size_t(y) * W + x;
-        if (m.Highlight[q] || !outer[q]) continue;
+        if (!near[std::size_t(x)] || m.Highlight[q] || !outer[q]) continue;
         int seen[8], found = 0;
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
@@ -252,6 +282,7 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
                                                                    std::memory_order_relaxed);
           }
       }
+    }
   });
   ParallelRows(H, [&](int begin, int end) {
     for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i) {
@@ -356,9 +387,25 @@ namespace {
 // pixel's run (rows outside the band walked), so a pixel deep inside a large
 // highlight costs a few steps per ray instead of a walk to its edge. Each
 // pixel still adds its rays' samples in ray order, as SampleSurroundings does.
+// The first nonzero byte from p on (last when none), a word at a time over
+// the long empty stretches.
+const std::uint8_t* RemovalNextSet(const std::uint8_t* p, const std::uint8_t* last) {
+  for (; p + 8 <= last; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word) break;
+  }
+  while (p < last && !*p) ++p;
+  return p;
+}
+
 struct RemovalBandSums {
   std::vector<int> run;
   std::vector<float> total, sb, sg, sr;
+  // The band's runs of highlight pixels, row by row: [x0, x1) pairs, each
+  // row's from spanStart[y - begin] to spanStart[y - begin + 1]. Only these
+  // pixels are sampled; every other pixel's run stays 0.
+  std::vector<int> spans, spanStart;
 
   // Room for n pixels, taken now by the calling thread, filled by Fit.
   void Reserve(std::size_t n) {
@@ -367,13 +414,40 @@ struct RemovalBandSums {
 
   void Fit(std::size_t n) {
     if (run.size() < n) run.resize(n), total.resize(n), sb.resize(n), sg.resize(n), sr.resize(n);
+    std::fill_n(run.begin(), n, 0);
     std::fill_n(total.begin(), n, 0.0f);
     std::fill_n(sb.begin(), n, 0.0f);
     std::fill_n(sg.begin(), n, 0.0f);
     std::fill_n(sr.begin(), n, 0.0f);
   }
 
-  void Add(const RayWalker& walker, const HighlightMask& mask, const RowImage& pixels, int begin, int end) {
+  // The highlight runs of rows [begin, end); false when there are none.
+  bool FindSpans(const HighlightMask& mask, int begin, int end) {
+    const int W = mask.Width;
+    spans.clear();
+    spanStart.clear();
+    for (int y = begin; y < end; ++y) {
+      spanStart.push_back(int(spans.size()));
+      const std::uint8_t* h = &mask.Highlight[std::size_t(y) * std::size_t(W)];
+      const std::uint8_t* const last = h + W;
+      for (const std::uint8_t* p = h; (p = RemovalNextSet(p, last)) != last;) {
+        const std::uint8_t* q = std::find(p, last, std::uint8_t(0));
+        spans.push_back(int(p - h));
+        spans.push_back(int(q - h));
+        p = q;
+      }
+    }
+    spanStart.push_back(int(spans.size()));
+    return !spans.empty();
+  }
+
+  template <typename Fn>
+  void ForSpans(int begin, int y, Fn fn) const {
+    for (int k = spanStart[std::size_t(y - begin)]; k < spanStart[std::size_t(y - begin) + 1]; k += 2)
+      fn(spans[std::size_t(k)], spans[std::size_t(k) + 1]);
+  }
+
+  void Add(const RayWalker& walker, const RowImage& pixels, int begin, int end) {
     const int W = walker.W, H = walker.H;
     for (int r = 0; r < 16; ++r) {
       const int dy = kRays[r][0], dx = kRays[r][1];
@@ -383,37 +457,41 @@ struct RemovalBandSums {
         if (y >= begin && y < end && x >= 0 && x < W) return run[std::size_t(y - begin) * std::size_t(W) + x];
         return walker.RunFrom(r, y, x);
       };
-      auto fill = [&](int y, int x) {
-        const std::size_t j = std::size_t(y - begin) * std::size_t(W) + std::size_t(x);
-        run[j] = mask.Highlight[std::size_t(y) * std::size_t(W) + std::size_t(x)] ? 1 + runAt(y + dy, x + dx) : 0;
-      };
+      auto fill = [&](int y, int x) { run[std::size_t(y - begin) * std::size_t(W) + std::size_t(x)] = 1 + runAt(y + dy, x + dx); };
       if (dy > 0) {
         for (int y = end - 1; y >= begin; --y)
-          for (int x = 0; x < W; ++x) fill(y, x);
+          ForSpans(begin, y, [&](int x0, int x1) {
+            for (int x = x0; x < x1; ++x) fill(y, x);
+          });
       } else if (dy < 0) {
         for (int y = begin; y < end; ++y)
-          for (int x = 0; x < W; ++x) fill(y, x);
+          ForSpans(begin, y, [&](int x0, int x1) {
+            for (int x = x0; x < x1; ++x) fill(y, x);
+          });
       } else {
         for (int y = begin; y < end; ++y)
-          if (dx > 0)
-            for (int x = W - 1; x >= 0; --x) fill(y, x);
-          else
-            for (int x = 0; x < W; ++x) fill(y, x);
+          ForSpans(begin, y, [&](int x0, int x1) {
+            if (dx > 0)
+              for (int x = x1 - 1; x >= x0; --x) fill(y, x);
+            else
+              for (int x = x0; x < x1; ++x) fill(y, x);
+          });
       }
       for (int y = begin; y < end; ++y)
-        for (int x = 0; x < W; ++x) {
-          const std::size_t j = std::size_t(y - begin) * std::size_t(W) + std::size_t(x);
-          const int t = run[j];
-          if (t == 0) continue;
-          const int ny = y + dy * t, nx = x + dx * t;
-          if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
-          const float w = weight[std::size_t(t)];
-          const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
-          total[j] += w;
-          sb[j] = float(double(sb[j]) + double(w) * p[0]);
-          sg[j] = float(double(sg[j]) + double(w) * p[1]);
-          sr[j] = float(double(sr[j]) + double(w) * p[2]);
-        }
+        ForSpans(begin, y, [&](int x0, int x1) {
+          for (int x = x0; x < x1; ++x) {
+            const std::size_t j = std::size_t(y - begin) * std::size_t(W) + std::size_t(x);
+            const int t = run[j];
+            const int ny = y + dy * t, nx = x + dx * t;
+            if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
+            const float w = weight[std::size_t(t)];
+            const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
+            total[j] += w;
+            sb[j] = float(double(sb[j]) + double(w) * p[0]);
+            sg[j] = float(double(sg[j]) + double(w) * p[1]);
+            sr[j] = float(double(sr[j]) + double(w) * p[2]);
+          }
+        });
     }
   }
 
@@ -488,14 +566,13 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
   RemovalBandSums& sums = *taken.sums;
   for (int from = begin; from < end; from += kRemovalGroupRows) {
   const int to = std::min(end, from + kRemovalGroupRows);
+  if (!sums.FindSpans(mask, from, to)) continue;
   sums.Fit(std::size_t(to - from) * std::size_t(W));
-  sums.Add(*walker, mask, pixels, from, to);
+  sums.Add(*walker, pixels, from, to);
   for (int y = from; y < to; ++y) {
     Byte* out = result.Row(y);
-    for (int x = 0; x < W; ++x) {
-      std::size_t i = std::size_t(y) * W + x;
-      if (!mask.Highlight[i])
-        continue;
+    sums.ForSpans(from, y, [&](int x0, int x1) {
+    for (int x = x0; x < x1; ++x) {
       std::optional<BGR> around = sums.Mean(std::size_t(y - from) * std::size_t(W) + std::size_t(x));
       if (!around)
         continue;  // nothing to take the colour from: left as it is
@@ -508,6 +585,7 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
       out[x * 3 + 1] = c.G;
       out[x * 3 + 2] = c.R;
     }
+    });
   }
   }
   });

@@ -404,7 +404,7 @@ HighlightMask ReferenceMask(const RowImage& patch) {
 TEST(PrepareHighlightMask, MatchesThePlainFormBitForBit) {
   unsigned seed = 99;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  for (auto [w, h] : {std::pair{1, 1}, {2, 2}, {1, 9}, {9, 1}, {13, 11}, {40, 33}, {64, 48}})
+  for (auto [w, h] : {std::pair{1, 1}, {2, 2}, {1, 9}, {9, 1}, {13, 11}, {40, 33}, {64, 48}, {97, 83}})
     for (int round = 0; round < 3; ++round) {
       RowImageBuffer patch(w, h);
       for (int y = 0; y < h; ++y)
@@ -422,11 +422,17 @@ TEST(PrepareHighlightMask, MatchesThePlainFormBitForBit) {
           c.G = Byte(std::clamp(c.G + grain, 0, 255));
           Put(patch, x, y, c);
         }
-      HighlightMask got = PrepareHighlightMask(patch), want = ReferenceMask(patch);
-      EXPECT_EQ(got.Luma, want.Luma) << w << "x" << h;
-      EXPECT_EQ(got.Skin, want.Skin) << w << "x" << h;
-      EXPECT_EQ(got.SkinRegion, want.SkinRegion) << w << "x" << h;
-      EXPECT_EQ(got.Highlight, want.Highlight) << w << "x" << h;
+      const HighlightMask want = ReferenceMask(patch);
+      // Bands of rows joined at their seams, however many there are.
+      for (int threads : {1, 2, 3, 8}) {
+        SetParallelThreadCount(threads);
+        HighlightMask got = PrepareHighlightMask(patch);
+        SetParallelThreadCount(0);
+        EXPECT_EQ(got.Luma, want.Luma) << w << "x" << h << " threads " << threads;
+        EXPECT_EQ(got.Skin, want.Skin) << w << "x" << h << " threads " << threads;
+        EXPECT_EQ(got.SkinRegion, want.SkinRegion) << w << "x" << h << " threads " << threads;
+        EXPECT_EQ(got.Highlight, want.Highlight) << w << "x" << h << " threads " << threads;
+      }
     }
 }
 
