@@ -50,6 +50,78 @@ class HighlightComponents {
   // label[i]: the component's first cell, or -1 for a closed cell.
   template <typename Open>
   const PictureArray<int>& Label(const Open& open) {
+    const int W = W_;
+    Join(open);
+    // Only reads of the links now, so the bands may share them. A run's
+    // cells all link to its first one, whose root is looked up once.
+    const int* const parent = parent_.data();
+    int* const label = label_.data();
+    ParallelRows(H_, [&](int begin, int end) {
+      int from = -1, root = -1;
+      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i) {
+        if (!open(i)) {
+          label[i] = -1;
+          continue;
+        }
+        if (parent[i] != from) root = Root(parent, from = parent[i]);
+        label[i] = root;
+      }
+    });
+    return label_;
+  }
+
+  // Tells mark(i, reached) for every cell whether a 4-neighbour flood from
+  // the border through the open cells reaches it: whether its component has
+  // a cell on the border.
+  template <typename Open, typename Mark>
+  void FromBorder(const Open& open, const Mark& mark) {
+    const int W = W_, H = H_;
+    Join(open);
+    // A root whose component touches the border links to -1 - itself.
+    int* const parent = parent_.data();
+    auto touch = [&](std::size_t i) {
+      if (!open(i)) return;
+      const int r = Root(parent, int(i));
+      parent[r] = -1 - r;
+    };
+    for (int x = 0; x < W; ++x) {
+      touch(std::size_t(x));
+      touch(std::size_t(H - 1) * std::size_t(W) + std::size_t(x));
+    }
+    for (int y = 0; y < H; ++y) {
+      touch(std::size_t(y) * std::size_t(W));
+      touch(std::size_t(y) * std::size_t(W) + std::size_t(W - 1));
+    }
+    ParallelRows(H, [&](int begin, int end) {
+      int from = -1;
+      bool reached = false;
+      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i) {
+        if (!open(i)) {
+          mark(i, false);
+          continue;
+        }
+        const int link = parent[i] < 0 ? int(i) : parent[i];
+        if (link != from) reached = parent[Root(parent, from = link)] < 0;
+        mark(i, reached);
+      }
+    });
+  }
+
+  // Free for the caller between labellings.
+  PictureArray<int>& Scratch() { return parent_; }
+
+ private:
+  // The root of x's set, the links only read; a root marked by FromBorder
+  // (linked below 0) is a root too.
+  static int Root(const int* parent, int x) {
+    while (parent[x] != x && parent[x] >= 0) x = parent[x];
+    return x;
+  }
+
+  // Links every open cell to its component's root, the component's first
+  // cell in row order.
+  template <typename Open>
+  void Join(const Open& open) {
     const int W = W_, H = H_;
     std::fill(bandStart_.begin(), bandStart_.end(), 0);
     int* const parent = parent_.data();
@@ -94,53 +166,8 @@ class HighlightComponents {
         joinedBefore = joined;
       }
     }
-    // Only reads of the links now, so the bands may share them.
-    int* const label = label_.data();
-    ParallelRows(H, [&](int begin, int end) {
-      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i) {
-        if (!open(i)) {
-          label[i] = -1;
-          continue;
-        }
-        int r = int(i);
-        while (parent[r] != r) r = parent[r];
-        label[i] = r;
-      }
-    });
-    return label_;
   }
 
-  // Tells mark(i, reached) for every cell whether a 4-neighbour flood from
-  // the border through the open cells reaches it: whether its component has
-  // a cell on the border.
-  template <typename Open, typename Mark>
-  void FromBorder(const Open& open, const Mark& mark) {
-    const int W = W_, H = H_;
-    const PictureArray<int>& label = Label(open);
-    // parent_ is free again: it marks the roots that touch the border.
-    PictureArray<int>& touches = parent_;
-    std::fill(touches.begin(), touches.end(), 0);
-    auto touch = [&](std::size_t i) {
-      if (label[i] >= 0) touches[std::size_t(label[i])] = 1;
-    };
-    for (int x = 0; x < W; ++x) {
-      touch(std::size_t(x));
-      touch(std::size_t(H - 1) * std::size_t(W) + std::size_t(x));
-    }
-    for (int y = 0; y < H; ++y) {
-      touch(std::size_t(y) * std::size_t(W));
-      touch(std::size_t(y) * std::size_t(W) + std::size_t(W - 1));
-    }
-    ParallelRows(H, [&](int begin, int end) {
-      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i)
-        mark(i, label[i] >= 0 && touches[std::size_t(label[i])]);
-    });
-  }
-
-  // Free for the caller between labellings.
-  PictureArray<int>& Scratch() { return parent_; }
-
- private:
   static int Find(int* parent, int x) {
     while (parent[x] != x) {
       parent[x] = parent[parent[x]];
@@ -185,10 +212,12 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   for (int y = begin; y < end; ++y) {
     const Byte* p = patch.Row(y);
     if (all) std::memcpy(&m.Pixels[std::size_t(y) * W * 3], p, std::size_t(W) * 3);
+    // The lightness first, in a loop of its own the compiler can widen.
+    Byte* luma = &m.Luma[std::size_t(y) * W];
+    for (int x = 0; x < W; ++x) luma[x] = Luma(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
     for (int x = 0; x < W; ++x, p += 3) {
       std::size_t i = std::size_t(y) * W + x;
-      m.Luma[i] = Luma(p[2], p[1], p[0]);
-      if (m.Luma[i] < kSkinMinLuma) {
+      if (luma[x] < kSkinMinLuma) {
         m.Skin[i] = 0;
         continue;
       }
@@ -255,6 +284,7 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   // Ring pixels seen and skin among them, in one word per region.
   std::vector<std::atomic<std::uint64_t>> counts(static_cast<std::size_t>(regions));
   for (auto& c : counts) c.store(0, std::memory_order_relaxed);
+  const bool alone = ParallelThreadCount() == 1;
   ParallelRows(H, [&](int begin, int end) {
     // near[x]: a highlight pixel among the nine around (x, y); only those
     // pixels can lie on a ring.
@@ -278,8 +308,11 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
             const int r = region[std::size_t(ny) * W + std::size_t(nx)];
             if (r < 0 || std::find(seen, seen + found, r) != seen + found) continue;
             seen[found++] = r;
-            counts[std::size_t(number[std::size_t(r)])].fetch_add((std::uint64_t(1) << 32) | m.Skin[q],
-                                                                   std::memory_order_relaxed);
+            std::atomic<std::uint64_t>& count = counts[std::size_t(number[std::size_t(r)])];
+            const std::uint64_t add = (std::uint64_t(1) << 32) | m.Skin[q];
+            // One thread alone needs no locked add.
+            if (alone) count.store(count.load(std::memory_order_relaxed) + add, std::memory_order_relaxed);
+            else count.fetch_add(add, std::memory_order_relaxed);
           }
       }
     }
