@@ -137,8 +137,9 @@ class HighlightComponents {
         bool upBefore = false;
         for (int x = 0; x < W; ++x) {
           const std::size_t i = row + std::size_t(x);
+          // A closed cell's link is never read: its page of the links may
+          // stay untouched.
           if (!open(i)) {
-            parent[i] = int(i);
             start = -1;
             continue;
           }
@@ -319,7 +320,7 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   });
   ParallelRows(H, [&](int begin, int end) {
     for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i) {
-      if (region[i] < 0) continue;
+      if (!m.Highlight[i]) continue;
       const std::uint64_t v = counts[std::size_t(number[std::size_t(region[i])])].load(std::memory_order_relaxed);
       const std::int64_t c = std::int64_t(v >> 32), skin = std::int64_t(v & 0xFFFFFFFFu);
       if (4 * c > 5 * skin)  // 0.8 c > s, in integers
