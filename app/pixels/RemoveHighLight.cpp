@@ -47,29 +47,6 @@ class HighlightComponents {
       : W_(W), H_(H), parent_(std::size_t(W) * std::size_t(H)), label_(std::size_t(W) * std::size_t(H)),
         bandStart_(std::size_t(H)) {}
 
-  // label[i]: the component's first cell, or -1 for a closed cell.
-  template <typename Open>
-  const PictureArray<int>& Label(const Open& open) {
-    const int W = W_;
-    Join(open);
-    // Only reads of the links now, so the bands may share them. A run's
-    // cells all link to its first one, whose root is looked up once.
-    const int* const parent = parent_.data();
-    int* const label = label_.data();
-    ParallelRows(H_, [&](int begin, int end) {
-      int from = -1, root = -1;
-      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i) {
-        if (!open(i)) {
-          label[i] = -1;
-          continue;
-        }
-        if (parent[i] != from) root = Root(parent, from = parent[i]);
-        label[i] = root;
-      }
-    });
-    return label_;
-  }
-
   // Tells mark(i, reached) for every cell whether a 4-neighbour flood from
   // the border through the open cells reaches it: whether its component has
   // a cell on the border.
@@ -107,6 +84,46 @@ class HighlightComponents {
     });
   }
 
+  // Label for the cells of class 1 and FromBorder for those of class 0 of
+  // a plane of two classes, from one joining of both: a class-1 cell gets
+  // its component's first cell in the labels, a class-0 cell -1 and
+  // mark(i, reached); mark(i, false) for class 1.
+  template <typename Class, typename Mark>
+  const PictureArray<int>& LabelOnesReachZeros(const Class& cls, const Mark& mark) {
+    const int W = W_, H = H_;
+    Join([](std::size_t) { return true; }, [&](std::size_t a, std::size_t b) { return cls(a) == cls(b); });
+    int* const parent = parent_.data();
+    auto touch = [&](std::size_t i) {
+      if (cls(i)) return;
+      const int r = Root(parent, int(i));
+      parent[r] = -1 - r;
+    };
+    for (int x = 0; x < W; ++x) {
+      touch(std::size_t(x));
+      touch(std::size_t(H - 1) * std::size_t(W) + std::size_t(x));
+    }
+    for (int y = 0; y < H; ++y) {
+      touch(std::size_t(y) * std::size_t(W));
+      touch(std::size_t(y) * std::size_t(W) + std::size_t(W - 1));
+    }
+    int* const label = label_.data();
+    ParallelRows(H, [&](int begin, int end) {
+      int from = -1, root = -1;
+      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i) {
+        const int link = parent[i] < 0 ? int(i) : parent[i];
+        if (link != from) root = Root(parent, from = link);
+        if (cls(i)) {
+          label[i] = root;
+          mark(i, false);
+        } else {
+          label[i] = -1;
+          mark(i, parent[root] < 0);
+        }
+      }
+    });
+    return label_;
+  }
+
   // Free for the caller between labellings.
   PictureArray<int>& Scratch() { return parent_; }
 
@@ -122,6 +139,11 @@ class HighlightComponents {
   // cell in row order.
   template <typename Open>
   void Join(const Open& open) {
+    Join(open, [](std::size_t, std::size_t) { return true; });
+  }
+  // The same where two open neighbours join only when same(a, b) says so.
+  template <typename Open, typename Same>
+  void Join(const Open& open, const Same& same) {
     const int W = W_, H = H_;
     std::fill(bandStart_.begin(), bandStart_.end(), 0);
     int* const parent = parent_.data();
@@ -143,7 +165,8 @@ class HighlightComponents {
             start = -1;
             continue;
           }
-          const bool up = y > begin && open(i - std::size_t(W));
+          if (start >= 0 && !same(i - 1, i)) start = -1;
+          const bool up = y > begin && open(i - std::size_t(W)) && same(i - std::size_t(W), i);
           if (start < 0) {
             start = int(i);
             parent[i] = int(i);
@@ -162,8 +185,8 @@ class HighlightComponents {
       bool joinedBefore = false;
       for (int x = 0; x < W; ++x) {
         const std::size_t i = row + std::size_t(x);
-        const bool joined = open(i) && open(i - std::size_t(W));
-        if (joined && !joinedBefore) Unite(parent, int(i - std::size_t(W)), int(i));
+        const bool joined = open(i) && open(i - std::size_t(W)) && same(i - std::size_t(W), i);
+        if (joined && !(joinedBefore && same(i - 1, i))) Unite(parent, int(i - std::size_t(W)), int(i));
         joinedBefore = joined;
       }
     }
@@ -274,9 +297,8 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   // eight neighbours, so the counts are sums of whole numbers, the same in
   // any order.
   PictureArray<std::uint8_t> outer(N);
-  components.FromBorder([&](std::size_t i) { return !m.Highlight[i]; },
-                        [&](std::size_t i, bool reached) { outer[i] = reached; });
-  const PictureArray<int>& region = components.Label([&](std::size_t i) { return m.Highlight[i] != 0; });
+  const PictureArray<int>& region = components.LabelOnesReachZeros(
+      [&](std::size_t i) { return m.Highlight[i] != 0; }, [&](std::size_t i, bool reached) { outer[i] = reached; });
   // Each region's root gets a number of its own, in row order.
   PictureArray<int>& number = components.Scratch();
   int regions = 0;
