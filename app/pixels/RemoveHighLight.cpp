@@ -300,10 +300,26 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   const PictureArray<int>& region = components.LabelOnesReachZeros(
       [&](std::size_t i) { return m.Highlight[i] != 0; }, [&](std::size_t i, bool reached) { outer[i] = reached; });
   // Each region's root gets a number of its own, in row order.
+  // The roots of each row are counted on all cores, the rows' first
+  // numbers added up in order, then each row numbers its own.
   PictureArray<int>& number = components.Scratch();
-  int regions = 0;
-  for (std::size_t i = 0; i < N; ++i)
-    if (region[i] == int(i)) number[i] = regions++;
+  std::vector<int> firstOfRow(std::size_t(H) + 1, 0);
+  ParallelRows(H, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      int roots = 0;
+      for (std::size_t i = std::size_t(y) * W; i < std::size_t(y + 1) * W; ++i) roots += region[i] == int(i);
+      firstOfRow[std::size_t(y) + 1] = roots;
+    }
+  });
+  for (int y = 0; y < H; ++y) firstOfRow[std::size_t(y) + 1] += firstOfRow[std::size_t(y)];
+  const int regions = firstOfRow[std::size_t(H)];
+  ParallelRows(H, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      int next = firstOfRow[std::size_t(y)];
+      for (std::size_t i = std::size_t(y) * W; i < std::size_t(y + 1) * W; ++i)
+        if (region[i] == int(i)) number[i] = next++;
+    }
+  });
   // Ring pixels seen and skin among them, in one word per region.
   std::vector<std::atomic<std::uint64_t>> counts(static_cast<std::size_t>(regions));
   for (auto& c : counts) c.store(0, std::memory_order_relaxed);
