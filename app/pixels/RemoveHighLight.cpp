@@ -226,6 +226,10 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   if (all) m.Pixels.resize(N * 3);
   m.Luma.resize(N);
   m.Skin.resize(N);
+  // The planes through plain pointers: a byte store through one could
+  // otherwise be any vector's, and the loops would reload every vector.
+  Byte* const lumaPlane = m.Luma.data();
+  std::uint8_t* const skinPlane = m.Skin.data();
   // Skin pictures repeat their colours, so the likelihood test is remembered
   // by colour in a small direct-mapped cache, one per band; an empty slot
   // holds no colour.
@@ -237,12 +241,12 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
     const Byte* p = patch.Row(y);
     if (all) std::memcpy(&m.Pixels[std::size_t(y) * W * 3], p, std::size_t(W) * 3);
     // The lightness first, in a loop of its own the compiler can widen.
-    Byte* luma = &m.Luma[std::size_t(y) * W];
+    Byte* luma = lumaPlane + std::size_t(y) * W;
     for (int x = 0; x < W; ++x) luma[x] = Luma(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
     for (int x = 0; x < W; ++x, p += 3) {
       std::size_t i = std::size_t(y) * W + x;
       if (luma[x] < kSkinMinLuma) {
-        m.Skin[i] = 0;
+        skinPlane[i] = 0;
         continue;
       }
       const std::uint32_t colour = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
@@ -251,7 +255,7 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
         cachedColour[slot] = colour;
         cachedSkin[slot] = SkinLikelihood(p[2], p[1], p[0]) >= kSkinThreshold;
       }
-      m.Skin[i] = cachedSkin[slot];
+      skinPlane[i] = cachedSkin[slot];
     }
   }
   });
@@ -260,8 +264,9 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   // depend on how the rows are banded.
   HighlightComponents components(W, H);
   m.SkinRegion.resize(N);
-  components.FromBorder([&](std::size_t i) { return !m.Skin[i]; },
-                        [&](std::size_t i, bool outside) { m.SkinRegion[i] = !outside; });
+  std::uint8_t* const regionPlane = m.SkinRegion.data();
+  components.FromBorder([&](std::size_t i) { return !skinPlane[i]; },
+                        [&](std::size_t i, bool outside) { regionPlane[i] = !outside; });
 
   // The brightest fifth of the region, by a histogram walked down from 255.
   std::int64_t histogram[256] = {}, n = 0;
@@ -269,7 +274,7 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   ParallelRows(H, [&](int begin, int end) {
     std::int64_t part[256] = {};
     for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i)
-      if (m.SkinRegion[i]) ++part[m.Luma[i]];
+      if (regionPlane[i]) ++part[lumaPlane[i]];
     std::lock_guard<std::mutex> lock(histogramLock);
     for (int level = 0; level < 256; ++level) histogram[level] += part[level];
   });
@@ -283,9 +288,10 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
       break;
     }
   m.Highlight.resize(N);
+  std::uint8_t* const highlight = m.Highlight.data();
   ParallelRows(H, [&](int begin, int end) {
     for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i)
-      m.Highlight[i] = m.SkinRegion[i] && m.Luma[i] >= T;
+      highlight[i] = regionPlane[i] && lumaPlane[i] >= T;
   });
   if (!all) {
     std::vector<Byte>().swap(m.Luma);
@@ -296,9 +302,10 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   // ring is skin. Each ring pixel counts once for every region among its
   // eight neighbours, so the counts are sums of whole numbers, the same in
   // any order.
-  PictureArray<std::uint8_t> outer(N);
+  PictureArray<std::uint8_t> outerPlane(N);
+  std::uint8_t* const outer = outerPlane.data();
   const PictureArray<int>& region = components.LabelOnesReachZeros(
-      [&](std::size_t i) { return m.Highlight[i] != 0; }, [&](std::size_t i, bool reached) { outer[i] = reached; });
+      [&](std::size_t i) { return highlight[i] != 0; }, [&](std::size_t i, bool reached) { outer[i] = reached; });
   // Each region's root gets a number of its own, in row order.
   // The roots of each row are counted on all cores, the rows' first
   // numbers added up in order, then each row numbers its own.
@@ -330,7 +337,7 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
     std::vector<std::uint8_t> column(std::size_t(W) + 2, 0);
     std::vector<std::uint8_t> near(static_cast<std::size_t>(W));
     for (int y = begin; y < end; ++y) {
-      const std::uint8_t* here = &m.Highlight[std::size_t(y) * W];
+      const std::uint8_t* here = highlight + std::size_t(y) * W;
       const std::uint8_t* above = y > 0 ? here - W : here;
       const std::uint8_t* below = y + 1 < H ? here + W : here;
       for (int x = 0; x < W; ++x) column[std::size_t(x) + 1] = std::uint8_t(above[x] | here[x] | below[x]);
@@ -338,7 +345,7 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
         near[std::size_t(x)] = std::uint8_t(column[std::size_t(x)] | column[std::size_t(x) + 1] | column[std::size_t(x) + 2]);
       for (int x = 0; x < W; ++x) {
         const std::size_t q = std::size_t(y) * W + x;
-        if (!near[std::size_t(x)] || m.Highlight[q] || !outer[q]) continue;
+        if (!near[std::size_t(x)] || highlight[q] || !outer[q]) continue;
         int seen[8], found = 0;
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
@@ -348,7 +355,7 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
             if (r < 0 || std::find(seen, seen + found, r) != seen + found) continue;
             seen[found++] = r;
             std::atomic<std::uint64_t>& count = counts[std::size_t(number[std::size_t(r)])];
-            const std::uint64_t add = (std::uint64_t(1) << 32) | m.Skin[q];
+            const std::uint64_t add = (std::uint64_t(1) << 32) | skinPlane[q];
             // One thread alone needs no locked add.
             if (alone) count.store(count.load(std::memory_order_relaxed) + add, std::memory_order_relaxed);
             else count.fetch_add(add, std::memory_order_relaxed);
@@ -358,11 +365,11 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   });
   ParallelRows(H, [&](int begin, int end) {
     for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i) {
-      if (!m.Highlight[i]) continue;
+      if (!highlight[i]) continue;
       const std::uint64_t v = counts[std::size_t(number[std::size_t(region[i])])].load(std::memory_order_relaxed);
       const std::int64_t c = std::int64_t(v >> 32), skin = std::int64_t(v & 0xFFFFFFFFu);
       if (4 * c > 5 * skin)  // 0.8 c > s, in integers
-        m.Highlight[i] = 0;
+        highlight[i] = 0;
     }
   });
   if (!all) std::vector<std::uint8_t>().swap(m.Skin);
