@@ -88,8 +88,10 @@ class HighlightComponents {
   // a plane of two classes, from one joining of both: a class-1 cell gets
   // its component's first cell in the labels, a class-0 cell -1 and
   // mark(i, reached); mark(i, false) for class 1.
+  // roots[y + 1] is set to the number of components of class 1 whose first
+  // cell lies in row y (roots holds H + 1 counts).
   template <typename Class, typename Mark>
-  const PictureArray<int>& LabelOnesReachZeros(const Class& cls, const Mark& mark) {
+  const PictureArray<int>& LabelOnesReachZeros(const Class& cls, const Mark& mark, std::vector<int>& roots) {
     const int W = W_, H = H_;
     Join([](std::size_t) { return true; }, [&](std::size_t a, std::size_t b) { return cls(a) == cls(b); });
     int* const parent = parent_.data();
@@ -109,16 +111,21 @@ class HighlightComponents {
     int* const label = label_.data();
     ParallelRows(H, [&](int begin, int end) {
       int from = -1, root = -1;
-      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i) {
-        const int link = parent[i] < 0 ? int(i) : parent[i];
-        if (link != from) root = Root(parent, from = link);
-        if (cls(i)) {
-          label[i] = root;
-          mark(i, false);
-        } else {
-          label[i] = -1;
-          mark(i, parent[root] < 0);
+      for (int y = begin; y < end; ++y) {
+        int firsts = 0;
+        for (std::size_t i = std::size_t(y) * std::size_t(W); i < std::size_t(y + 1) * std::size_t(W); ++i) {
+          const int link = parent[i] < 0 ? int(i) : parent[i];
+          if (link != from) root = Root(parent, from = link);
+          if (cls(i)) {
+            label[i] = root;
+            firsts += root == int(i);
+            mark(i, false);
+          } else {
+            label[i] = -1;
+            mark(i, parent[root] < 0);
+          }
         }
+        roots[std::size_t(y) + 1] = firsts;
       }
     });
     return label_;
@@ -304,20 +311,14 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   // any order.
   PictureArray<std::uint8_t> outerPlane(N);
   std::uint8_t* const outer = outerPlane.data();
-  const PictureArray<int>& region = components.LabelOnesReachZeros(
-      [&](std::size_t i) { return highlight[i] != 0; }, [&](std::size_t i, bool reached) { outer[i] = reached; });
-  // Each region's root gets a number of its own, in row order.
-  // The roots of each row are counted on all cores, the rows' first
-  // numbers added up in order, then each row numbers its own.
-  PictureArray<int>& number = components.Scratch();
   std::vector<int> firstOfRow(std::size_t(H) + 1, 0);
-  ParallelRows(H, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) {
-      int roots = 0;
-      for (std::size_t i = std::size_t(y) * W; i < std::size_t(y + 1) * W; ++i) roots += region[i] == int(i);
-      firstOfRow[std::size_t(y) + 1] = roots;
-    }
-  });
+  const PictureArray<int>& region = components.LabelOnesReachZeros(
+      [&](std::size_t i) { return highlight[i] != 0; }, [&](std::size_t i, bool reached) { outer[i] = reached; },
+      firstOfRow);
+  // Each region's root gets a number of its own, in row order.
+  // The roots of each row were counted with the labels; the rows' first
+  // numbers are added up in order, then each row numbers its own.
+  PictureArray<int>& number = components.Scratch();
   for (int y = 0; y < H; ++y) firstOfRow[std::size_t(y) + 1] += firstOfRow[std::size_t(y)];
   const int regions = firstOfRow[std::size_t(H)];
   ParallelRows(H, [&](int begin, int end) {
