@@ -237,6 +237,7 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   // otherwise be any vector's, and the loops would reload every vector.
   Byte* const lumaPlane = m.Luma.data();
   std::uint8_t* const skinPlane = m.Skin.data();
+  const TSkinTest isSkin(kSkinThreshold);
   // Skin pictures repeat their colours, so the likelihood test is remembered
   // by colour in a small direct-mapped cache, one per band; an empty slot
   // holds no colour.
@@ -260,7 +261,7 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
       const std::size_t slot = (colour * 2654435761u) >> (32 - kCacheBits);
       if (cachedColour[slot] != colour) {
         cachedColour[slot] = colour;
-        cachedSkin[slot] = SkinLikelihood(p[2], p[1], p[0]) >= kSkinThreshold;
+        cachedSkin[slot] = isSkin(p[2], p[1], p[0]);
       }
       skinPlane[i] = cachedSkin[slot];
     }

@@ -90,6 +90,23 @@ TEST(SkinLikelihood, SkinScoresHighOtherColoursLow) {
   EXPECT_GT(best, 0.99);
 }
 
+// The shortcut gives the comparison's own answer, at the edge as well: a
+// third of every colour, and the thresholds' edges crossed many times.
+TEST(SkinTest, AnswersAsTheLikelihoodComparison) {
+  for (double threshold : {0.45, 0.05, 0.9}) {
+    const TSkinTest isSkin(threshold);
+    int yes = 0;
+    for (int r = 0; r < 256; ++r)
+      for (int g = 0; g < 256; ++g)
+        for (int b = (r + g) % 3; b < 256; b += 3) {
+          const bool want = SkinLikelihood(r, g, b) >= threshold;
+          ASSERT_EQ(isSkin(r, g, b), want) << r << " " << g << " " << b << " threshold " << threshold;
+          yes += want;
+        }
+    EXPECT_GT(yes, 1000) << threshold;
+  }
+}
+
 TEST(PrepareHighlightMask, BrightSpotEnclosedBySkinIsTheHighlight) {
   HighlightMask m = PrepareHighlightMask(Face(0));
   ASSERT_EQ(m.Width, 14);
