@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -181,6 +182,25 @@ void BM_HighlightMaskPreparation(benchmark::State& state) {
   Label(state, page);
 }
 BENCHMARK(BM_HighlightMaskPreparation)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The mask of a face-sized block (the middle 40 % by 75 %) of the grained
+// photo the step walk opens: grain breaks the highlights into some hundred
+// thousand small regions, far more than a smooth portrait's.
+void BM_HighlightMaskOnGrain(benchmark::State& state) {
+  TBenchThreads threads(state.range(0));
+  std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
+  const RowImage all = BitmapRowsToRead(photo.get());
+  const int left = kW * 3 / 10, top = kH / 8;
+  const RowImage block{kW * 4 / 10, kH * 3 / 4, all.Row(top) + std::ptrdiff_t(left) * 3, all.Stride};
+  std::size_t shiny = 0;
+  for (auto _ : state) {
+    const HighlightMask mask = PrepareHighlightMask(block);
+    shiny = std::size_t(std::count(mask.Highlight.begin(), mask.Highlight.end(), 1));
+  }
+  state.SetLabel("block " + std::to_string(block.Width) + "x" + std::to_string(block.Height) + ", " +
+                 std::to_string(shiny) + " highlight pixels");
+}
+BENCHMARK(BM_HighlightMaskOnGrain)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // A rectangle set again as the page takes it: the block copied out of the
 // picture and the kept mask made from it (the patch's pixels shared, the

@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -196,6 +197,35 @@ class TStepsWalk {
     Idle();
     Display().Click(centre.X, centre.Y);
   }
+  // Opens the file again (its edits dropped unasked) and goes on to `step`
+  // (a TWizardStep) through the enabled steps.
+  void OpenAndGoTo(int step) {
+    main_->Modified = false;
+    Open();
+    Settle();
+    while (main_->CurrentStep < step) {
+      Next();
+      Settle();
+    }
+  }
+  const std::string& Folder() const { return folder_; }
+  // A lasso along the rectangle's corners, in display pixels, each corner
+  // its own mouse move.
+  void Lasso(int x0, int y0, int x1, int y1) {
+    TImage* image = Page()->Image1;
+    const TPoint corners[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    TPoint p = image->ClientToScreen(corners[0]);
+    Display().MouseMove(p.X, p.Y);
+    Idle();
+    Display().MouseDown(p.X, p.Y);
+    Idle();
+    for (int i = 1; i < 4; ++i) {
+      p = image->ClientToScreen(corners[i]);
+      Display().MouseMove(p.X, p.Y);
+      Idle();
+    }
+    Display().MouseUp(p.X, p.Y);
+  }
   void Save() {
     SetFileDialogTestHook([this](TFileDialogDriver& d) {
       d.SetType(1);
@@ -258,5 +288,197 @@ void BM_MemoryPerStep(benchmark::State& state) {
 // one): what a first walk leaves in the allocator would count in a second.
 BENCHMARK(BM_MemoryPerStep)->ArgName("threads")->Arg(AllBenchThreads())->Iterations(1)->Unit(
     benchmark::kMillisecond);
+
+// ---- The steps' actions one by one ----------------------------------------
+// Each timed from the user's input to the painted result, the history's
+// writes of the run before ended first. `prepare` runs untimed before every
+// run (reopening the photo where a run cannot be repeated in place).
+
+using Clock = std::chrono::steady_clock;
+
+void StepsTimeAction(benchmark::State& state, const std::array<bool, 5>& flow,
+                     const std::function<void(TStepsWalk&)>& once,
+                     const std::function<void(TStepsWalk&)>& prepare,
+                     const std::function<void(TStepsWalk&, Clock::time_point&)>& act) {
+  TBenchThreads threads(state.range(0));
+  TStepsWalk walk;
+  walk.Main()->StepEnabled = flow;
+  once(walk);
+  walk.Settle();
+  for (auto _ : state) {
+    prepare(walk);
+    walk.Settle();
+    Clock::time_point start = Clock::now();
+    act(walk, start);
+    walk.Idle();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  walk.Settle();
+  state.SetLabel(std::to_string(kW) + "x" + std::to_string(kH));
+}
+
+constexpr std::array<bool, 5> kStepsAll = {true, true, true, false, false};
+void StepsNone(TStepsWalk&) {}
+void StepsNext(TStepsWalk& w, Clock::time_point&) { w.Next(); }
+// A face-sized rectangle in the middle of the fitted picture.
+void StepsRectangle(TStepsWalk& w, Clock::time_point&) {
+  auto* page = dynamic_cast<TFrm_HighLight*>(w.Page());
+  TImage* image = page->Image1;
+  const int iw = image->Width(), ih = image->Height();
+  image->OnMouseDown(image, TMouseButton::mbLeft, 0, iw * 3 / 10, ih / 8);
+  image->OnMouseMove(image, ssLeft, iw * 7 / 10, ih * 7 / 8);
+  image->OnMouseUp(image, TMouseButton::mbLeft, 0, iw * 7 / 10, ih * 7 / 8);
+}
+void StepsSlider(TStepsWalk& w, int value) {
+  auto* page = dynamic_cast<TFrm_HighLight*>(w.Page());
+  page->Slider_Range->SetValue(value);
+  page->Slider_RangeChanged(page->Slider_Range);
+}
+// A lasso on the middle of the fitted picture, its start untimed.
+void StepsLasso(TStepsWalk& w, Clock::time_point& start) {
+  TImage* image = w.Page()->Image1;
+  const int iw = image->Width(), ih = image->Height();
+  w.Lasso(iw * 2 / 5, ih * 2 / 5, iw * 3 / 5, ih * 3 / 5);
+  // The lasso closes on the release: the time runs from there.
+  start = Clock::now();
+}
+
+void BM_EnterSizeStep(benchmark::State& state) {
+  StepsTimeAction(state, kStepsAll, StepsNone, [](TStepsWalk& w) { w.OpenAndGoTo(stepOpen); }, StepsNext);
+}
+void BM_EnterHighlightStep(benchmark::State& state) {
+  StepsTimeAction(state, kStepsAll, StepsNone, [](TStepsWalk& w) { w.OpenAndGoTo(stepSize); }, StepsNext);
+}
+void BM_HighlightRectangle(benchmark::State& state) {
+  StepsTimeAction(state, kStepsAll, StepsNone, [](TStepsWalk& w) { w.OpenAndGoTo(stepHighLight); }, StepsRectangle);
+}
+void BM_HighlightSlider(benchmark::State& state) {
+  int value = 40;
+  StepsTimeAction(
+      state, kStepsAll,
+      [](TStepsWalk& w) {
+        w.OpenAndGoTo(stepHighLight);
+        Clock::time_point t;
+        StepsRectangle(w, t);
+      },
+      StepsNone, [&](TStepsWalk& w, Clock::time_point&) { StepsSlider(w, value = 100 - value); });
+}
+void BM_EnterColourStep(benchmark::State& state) {
+  StepsTimeAction(state, kStepsAll, StepsNone, [](TStepsWalk& w) { w.OpenAndGoTo(stepHighLight); }, StepsNext);
+}
+void BM_ColourLasso(benchmark::State& state) {
+  StepsTimeAction(state, kStepsAll, [](TStepsWalk& w) { w.OpenAndGoTo(stepColor); }, StepsNone, StepsLasso);
+}
+void BM_ColourLevels(benchmark::State& state) {
+  StepsTimeAction(state, kStepsAll, [](TStepsWalk& w) { w.OpenAndGoTo(stepColor); }, StepsNone,
+                  [](TStepsWalk& w, Clock::time_point&) { w.Levels(); });
+}
+void BM_ColourUndo(benchmark::State& state) {
+  StepsTimeAction(
+      state, kStepsAll,
+      [](TStepsWalk& w) {
+        w.OpenAndGoTo(stepColor);
+        w.Levels();
+        w.Settle();
+        w.Main()->Btn_UndoClick(nullptr);
+      },
+      [](TStepsWalk& w) { w.Main()->Btn_RedoClick(nullptr); },
+      [](TStepsWalk& w, Clock::time_point&) { w.Main()->Btn_UndoClick(nullptr); });
+}
+void BM_ColourRedo(benchmark::State& state) {
+  StepsTimeAction(
+      state, kStepsAll,
+      [](TStepsWalk& w) {
+        w.OpenAndGoTo(stepColor);
+        w.Levels();
+        w.Settle();
+      },
+      [](TStepsWalk& w) { w.Main()->Btn_UndoClick(nullptr); },
+      [](TStepsWalk& w, Clock::time_point&) { w.Main()->Btn_RedoClick(nullptr); });
+}
+void BM_HighlightUndo(benchmark::State& state) {
+  StepsTimeAction(
+      state, kStepsAll,
+      [](TStepsWalk& w) {
+        w.OpenAndGoTo(stepHighLight);
+        Clock::time_point t;
+        StepsRectangle(w, t);
+        w.Settle();
+        StepsSlider(w, 40);
+        w.Settle();
+        w.Main()->Btn_UndoClick(nullptr);
+      },
+      [](TStepsWalk& w) { w.Main()->Btn_RedoClick(nullptr); },
+      [](TStepsWalk& w, Clock::time_point&) { w.Main()->Btn_UndoClick(nullptr); });
+}
+void BM_EnterSaveStep(benchmark::State& state) {
+  StepsTimeAction(state, kStepsAll, StepsNone, [](TStepsWalk& w) { w.OpenAndGoTo(stepColor); }, StepsNext);
+}
+// Opening the photo as a 24-bit BMP through the open dialog, from its OK.
+void BM_OpenBmp(benchmark::State& state) {
+  StepsTimeAction(
+      state, kStepsAll,
+      [](TStepsWalk& w) {
+        std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
+        SavePictureAsBmp(photo.get(), w.Folder() + "/photo.bmp", nullptr);
+      },
+      StepsNone,
+      [](TStepsWalk& w, Clock::time_point& start) {
+        SetFileDialogTestHook([&](TFileDialogDriver& d) {
+          d.Navigate(w.Folder());
+          d.TypeName("photo.bmp");
+          start = Clock::now();
+          d.PressOk();
+        });
+        w.Main()->Modified = false;
+        w.Main()->Btn_FileClick(nullptr);
+        w.Idle();
+        SetFileDialogTestHook(nullptr);
+      });
+}
+// The save step's BMP save through the file dialog, from its OK to the
+// after-save dialog.
+void BM_SaveBmp(benchmark::State& state) {
+  TBenchThreads threads(state.range(0));
+  TStepsWalk walk;
+  walk.Main()->StepEnabled = {false, false, false, false, false};
+  walk.OpenAndGoTo(stepSave);
+  const std::string target = walk.Folder() + "/saved.bmp";
+  for (auto _ : state) {
+    walk.Settle();
+    Clock::time_point start, end;
+    SetFileDialogTestHook([&](TFileDialogDriver& d) {
+      d.SetType(2);
+      d.TypeName(target);
+      d.Answers = {mrYes};
+      start = Clock::now();
+      d.PressOk();
+    });
+    walk.WhenModal<TFrm_LinkQuendrix>([&](TForm* f) {
+      end = Clock::now();
+      f->SetModalResult(mrOk);
+    });
+    walk.Next();
+    walk.Idle();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  SetFileDialogTestHook(nullptr);
+}
+void StepsArgs(benchmark::internal::Benchmark* b) {
+  b->ArgName("threads")->Arg(1)->Arg(AllBenchThreads())->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+BENCHMARK(BM_EnterSizeStep)->Apply(StepsArgs);
+BENCHMARK(BM_EnterHighlightStep)->Apply(StepsArgs);
+BENCHMARK(BM_HighlightRectangle)->Apply(StepsArgs);
+BENCHMARK(BM_HighlightSlider)->Apply(StepsArgs);
+BENCHMARK(BM_HighlightUndo)->Apply(StepsArgs);
+BENCHMARK(BM_EnterColourStep)->Apply(StepsArgs);
+BENCHMARK(BM_ColourLasso)->Apply(StepsArgs);
+BENCHMARK(BM_ColourLevels)->Apply(StepsArgs);
+BENCHMARK(BM_ColourUndo)->Apply(StepsArgs);
+BENCHMARK(BM_ColourRedo)->Apply(StepsArgs);
+BENCHMARK(BM_EnterSaveStep)->Apply(StepsArgs);
+BENCHMARK(BM_OpenBmp)->Apply(StepsArgs);
+BENCHMARK(BM_SaveBmp)->Apply(StepsArgs);
 
 }  // namespace

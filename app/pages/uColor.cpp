@@ -107,7 +107,8 @@ TFrm_Color::~TFrm_Color() {
 TAntLine* TFrm_Color::AntLine() const { return lasso_ ? &lasso_->lasso : nullptr; }
 
 void TFrm_Color::FormCreate(TObject*) {
-  HistoryPush(WorkImage.get());
+  // Entry 0, written behind the user's back as every later one.
+  HistoryKeep(WorkImage.get());
   lasso_ = std::make_unique<TLassoLink>(Image1);
   lasso_->lasso.OnLassoDone = [this](int minX, int maxX, const TRegionArray& region, int maxY, int minY) {
     OnLassoDone(minX, maxX, region, maxY, minY);
@@ -176,5 +177,7 @@ void TFrm_Color::ShowAndPush() {
   if (Frm_Main) Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
   Repaint();
   if (lasso_) lasso_->lasso.Recapture();
-  HistoryPush(WorkImage.get());
+  // Written behind the user's back: a 24-megapixel entry's write costs
+  // as much as the change it records.
+  HistoryKeep(WorkImage.get());
 }

@@ -100,7 +100,8 @@ TFrm_HighLight::~TFrm_HighLight() {
 TRectFrame* TFrm_HighLight::RectFrame() const { return frame_ ? &frame_->frame : nullptr; }
 
 void TFrm_HighLight::FormCreate(TObject*) {
-  HistoryPush(WorkImage.get());
+  // Entry 0, written behind the user's back as every later one.
+  HistoryKeep(WorkImage.get());
   frame_ = std::make_unique<TFrameLink>(Image1);
   frame_->frame.OnSelection = [this](bool selected) { OnSelection(selected); };
   RectSelection = frame_.get();

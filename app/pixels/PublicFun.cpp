@@ -5,11 +5,29 @@
 
 #include "app/pixels/RowImage.h"
 
-double SkinLikelihood(int R, int G, int B) {
+namespace {
+// The exponent of SkinLikelihood.
+double SkinExponent(int R, int G, int B) {
   double cb = 128 - 37.797 * R / 255 - 74.203 * G / 255 + 112.0 * B / 255;
   double cr = 112.0 * R / 255 + 128 - 93.786 * G / 255 - 18.214 * B / 255;
   double x = cb - 117.4361, y = cr - 156.5599;
-  return std::exp(-(x * (299.4574 * x - 12.143 * y) + y * (160.1301 * y - 12.143 * x)) / 47804.69095874 / 2);
+  return -(x * (299.4574 * x - 12.143 * y) + y * (160.1301 * y - 12.143 * x)) / 47804.69095874 / 2;
+}
+}  // namespace
+
+double SkinLikelihood(int R, int G, int B) { return std::exp(SkinExponent(R, G, B)); }
+
+// exp rises with its argument and is within an ulp of the true value, so
+// an exponent a billionth away from the threshold's logarithm decides the
+// comparison.
+TSkinTest::TSkinTest(double threshold)
+    : threshold_(threshold), low_(std::log(threshold) - 1e-9), high_(std::log(threshold) + 1e-9) {}
+
+bool TSkinTest::operator()(int R, int G, int B) const {
+  const double e = SkinExponent(R, G, B);
+  if (e > high_) return true;
+  if (e < low_) return false;
+  return std::exp(e) >= threshold_;
 }
 
 THsv RgbToHsv(int R, int G, int B) {

@@ -5,6 +5,16 @@
 
 // Likelihood that a colour is skin, 0 < P <= 1: a Gaussian in the Cb, Cr plane.
 double SkinLikelihood(int R, int G, int B);
+// SkinLikelihood(R, G, B) >= threshold (0 < threshold <= 1), the same
+// answer without the exponential for colours clearly on either side.
+class TSkinTest {
+ public:
+  explicit TSkinTest(double threshold);
+  bool operator()(int R, int G, int B) const;
+
+ private:
+  double threshold_, low_, high_;
+};
 
 struct THsv {
   int H = 0, S = 0, V = 0;

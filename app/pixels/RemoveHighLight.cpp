@@ -47,61 +47,19 @@ class HighlightComponents {
       : W_(W), H_(H), parent_(std::size_t(W) * std::size_t(H)), label_(std::size_t(W) * std::size_t(H)),
         bandStart_(std::size_t(H)) {}
 
-  // label[i]: the component's first cell, or -1 for a closed cell.
-  template <typename Open>
-  const PictureArray<int>& Label(const Open& open) {
-    const int W = W_, H = H_;
-    std::fill(bandStart_.begin(), bandStart_.end(), 0);
-    int* const parent = parent_.data();
-    ParallelRows(H, [&](int begin, int end) {
-      bandStart_[std::size_t(begin)] = 1;
-      for (int y = begin; y < end; ++y) {
-        const std::size_t row = std::size_t(y) * std::size_t(W);
-        for (int x = 0; x < W; ++x) {
-          const std::size_t i = row + std::size_t(x);
-          parent[i] = int(i);
-          if (!open(i)) continue;
-          if (x > 0 && open(i - 1)) Unite(parent, int(i - 1), int(i));
-          if (y > begin && open(i - std::size_t(W))) Unite(parent, int(i - std::size_t(W)), int(i));
-        }
-      }
-    });
-    for (int y = 1; y < H; ++y) {
-      if (!bandStart_[std::size_t(y)]) continue;
-      const std::size_t row = std::size_t(y) * std::size_t(W);
-      for (int x = 0; x < W; ++x) {
-        const std::size_t i = row + std::size_t(x);
-        if (open(i) && open(i - std::size_t(W))) Unite(parent, int(i - std::size_t(W)), int(i));
-      }
-    }
-    // Only reads of the links now, so the bands may share them.
-    int* const label = label_.data();
-    ParallelRows(H, [&](int begin, int end) {
-      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i) {
-        if (!open(i)) {
-          label[i] = -1;
-          continue;
-        }
-        int r = int(i);
-        while (parent[r] != r) r = parent[r];
-        label[i] = r;
-      }
-    });
-    return label_;
-  }
-
   // Tells mark(i, reached) for every cell whether a 4-neighbour flood from
   // the border through the open cells reaches it: whether its component has
   // a cell on the border.
   template <typename Open, typename Mark>
   void FromBorder(const Open& open, const Mark& mark) {
     const int W = W_, H = H_;
-    const PictureArray<int>& label = Label(open);
-    // parent_ is free again: it marks the roots that touch the border.
-    PictureArray<int>& touches = parent_;
-    std::fill(touches.begin(), touches.end(), 0);
+    Join(open);
+    // A root whose component touches the border links to -1 - itself.
+    int* const parent = parent_.data();
     auto touch = [&](std::size_t i) {
-      if (label[i] >= 0) touches[std::size_t(label[i])] = 1;
+      if (!open(i)) return;
+      const int r = Root(parent, int(i));
+      parent[r] = -1 - r;
     };
     for (int x = 0; x < W; ++x) {
       touch(std::size_t(x));
@@ -112,15 +70,135 @@ class HighlightComponents {
       touch(std::size_t(y) * std::size_t(W) + std::size_t(W - 1));
     }
     ParallelRows(H, [&](int begin, int end) {
-      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i)
-        mark(i, label[i] >= 0 && touches[std::size_t(label[i])]);
+      int from = -1;
+      bool reached = false;
+      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i) {
+        if (!open(i)) {
+          mark(i, false);
+          continue;
+        }
+        const int link = parent[i] < 0 ? int(i) : parent[i];
+        if (link != from) reached = parent[Root(parent, from = link)] < 0;
+        mark(i, reached);
+      }
     });
+  }
+
+  // Label for the cells of class 1 and FromBorder for those of class 0 of
+  // a plane of two classes, from one joining of both: a class-1 cell gets
+  // its component's first cell in the labels, a class-0 cell -1 and
+  // mark(i, reached); mark(i, false) for class 1.
+  // roots[y + 1] is set to the number of components of class 1 whose first
+  // cell lies in row y (roots holds H + 1 counts).
+  template <typename Class, typename Mark>
+  const PictureArray<int>& LabelOnesReachZeros(const Class& cls, const Mark& mark, std::vector<int>& roots) {
+    const int W = W_, H = H_;
+    Join([](std::size_t) { return true; }, [&](std::size_t a, std::size_t b) { return cls(a) == cls(b); });
+    int* const parent = parent_.data();
+    auto touch = [&](std::size_t i) {
+      if (cls(i)) return;
+      const int r = Root(parent, int(i));
+      parent[r] = -1 - r;
+    };
+    for (int x = 0; x < W; ++x) {
+      touch(std::size_t(x));
+      touch(std::size_t(H - 1) * std::size_t(W) + std::size_t(x));
+    }
+    for (int y = 0; y < H; ++y) {
+      touch(std::size_t(y) * std::size_t(W));
+      touch(std::size_t(y) * std::size_t(W) + std::size_t(W - 1));
+    }
+    int* const label = label_.data();
+    ParallelRows(H, [&](int begin, int end) {
+      int from = -1, root = -1;
+      for (int y = begin; y < end; ++y) {
+        int firsts = 0;
+        for (std::size_t i = std::size_t(y) * std::size_t(W); i < std::size_t(y + 1) * std::size_t(W); ++i) {
+          const int link = parent[i] < 0 ? int(i) : parent[i];
+          if (link != from) root = Root(parent, from = link);
+          if (cls(i)) {
+            label[i] = root;
+            firsts += root == int(i);
+            mark(i, false);
+          } else {
+            label[i] = -1;
+            mark(i, parent[root] < 0);
+          }
+        }
+        roots[std::size_t(y) + 1] = firsts;
+      }
+    });
+    return label_;
   }
 
   // Free for the caller between labellings.
   PictureArray<int>& Scratch() { return parent_; }
 
  private:
+  // The root of x's set, the links only read; a root marked by FromBorder
+  // (linked below 0) is a root too.
+  static int Root(const int* parent, int x) {
+    while (parent[x] != x && parent[x] >= 0) x = parent[x];
+    return x;
+  }
+
+  // Links every open cell to its component's root, the component's first
+  // cell in row order.
+  template <typename Open>
+  void Join(const Open& open) {
+    Join(open, [](std::size_t, std::size_t) { return true; });
+  }
+  // The same where two open neighbours join only when same(a, b) says so.
+  template <typename Open, typename Same>
+  void Join(const Open& open, const Same& same) {
+    const int W = W_, H = H_;
+    std::fill(bandStart_.begin(), bandStart_.end(), 0);
+    int* const parent = parent_.data();
+    // A run of open cells in a row links to its first cell; a cell is
+    // joined to the one above only where the run above it starts, since
+    // the cells before it are joined to that run already. The sets are the
+    // same as joining every pair of neighbours.
+    ParallelRows(H, [&](int begin, int end) {
+      bandStart_[std::size_t(begin)] = 1;
+      for (int y = begin; y < end; ++y) {
+        const std::size_t row = std::size_t(y) * std::size_t(W);
+        int start = -1;
+        bool upBefore = false;
+        for (int x = 0; x < W; ++x) {
+          const std::size_t i = row + std::size_t(x);
+          // A closed cell's link is never read: its page of the links may
+          // stay untouched.
+          if (!open(i)) {
+            start = -1;
+            continue;
+          }
+          if (start >= 0 && !same(i - 1, i)) start = -1;
+          const bool up = y > begin && open(i - std::size_t(W)) && same(i - std::size_t(W), i);
+          if (start < 0) {
+            start = int(i);
+            parent[i] = int(i);
+            if (up) Unite(parent, int(i - std::size_t(W)), int(i));
+          } else {
+            parent[i] = start;
+            if (up && !upBefore) Unite(parent, int(i - std::size_t(W)), int(i));
+          }
+          upBefore = up;
+        }
+      }
+    });
+    for (int y = 1; y < H; ++y) {
+      if (!bandStart_[std::size_t(y)]) continue;
+      const std::size_t row = std::size_t(y) * std::size_t(W);
+      bool joinedBefore = false;
+      for (int x = 0; x < W; ++x) {
+        const std::size_t i = row + std::size_t(x);
+        const bool joined = open(i) && open(i - std::size_t(W)) && same(i - std::size_t(W), i);
+        if (joined && !(joinedBefore && same(i - 1, i))) Unite(parent, int(i - std::size_t(W)), int(i));
+        joinedBefore = joined;
+      }
+    }
+  }
+
   static int Find(int* parent, int x) {
     while (parent[x] != x) {
       parent[x] = parent[parent[x]];
@@ -155,6 +233,11 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   if (all) m.Pixels.resize(N * 3);
   m.Luma.resize(N);
   m.Skin.resize(N);
+  // The planes through plain pointers: a byte store through one could
+  // otherwise be any vector's, and the loops would reload every vector.
+  Byte* const lumaPlane = m.Luma.data();
+  std::uint8_t* const skinPlane = m.Skin.data();
+  const TSkinTest isSkin(kSkinThreshold);
   // Skin pictures repeat their colours, so the likelihood test is remembered
   // by colour in a small direct-mapped cache, one per band; an empty slot
   // holds no colour.
@@ -165,20 +248,22 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   for (int y = begin; y < end; ++y) {
     const Byte* p = patch.Row(y);
     if (all) std::memcpy(&m.Pixels[std::size_t(y) * W * 3], p, std::size_t(W) * 3);
+    // The lightness first, in a loop of its own the compiler can widen.
+    Byte* luma = lumaPlane + std::size_t(y) * W;
+    for (int x = 0; x < W; ++x) luma[x] = Luma(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
     for (int x = 0; x < W; ++x, p += 3) {
       std::size_t i = std::size_t(y) * W + x;
-      m.Luma[i] = Luma(p[2], p[1], p[0]);
-      if (m.Luma[i] < kSkinMinLuma) {
-        m.Skin[i] = 0;
+      if (luma[x] < kSkinMinLuma) {
+        skinPlane[i] = 0;
         continue;
       }
       const std::uint32_t colour = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
       const std::size_t slot = (colour * 2654435761u) >> (32 - kCacheBits);
       if (cachedColour[slot] != colour) {
         cachedColour[slot] = colour;
-        cachedSkin[slot] = SkinLikelihood(p[2], p[1], p[0]) >= kSkinThreshold;
+        cachedSkin[slot] = isSkin(p[2], p[1], p[0]);
       }
-      m.Skin[i] = cachedSkin[slot];
+      skinPlane[i] = cachedSkin[slot];
     }
   }
   });
@@ -187,8 +272,9 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   // depend on how the rows are banded.
   HighlightComponents components(W, H);
   m.SkinRegion.resize(N);
-  components.FromBorder([&](std::size_t i) { return !m.Skin[i]; },
-                        [&](std::size_t i, bool outside) { m.SkinRegion[i] = !outside; });
+  std::uint8_t* const regionPlane = m.SkinRegion.data();
+  components.FromBorder([&](std::size_t i) { return !skinPlane[i]; },
+                        [&](std::size_t i, bool outside) { regionPlane[i] = !outside; });
 
   // The brightest fifth of the region, by a histogram walked down from 255.
   std::int64_t histogram[256] = {}, n = 0;
@@ -196,7 +282,7 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   ParallelRows(H, [&](int begin, int end) {
     std::int64_t part[256] = {};
     for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i)
-      if (m.SkinRegion[i]) ++part[m.Luma[i]];
+      if (regionPlane[i]) ++part[lumaPlane[i]];
     std::lock_guard<std::mutex> lock(histogramLock);
     for (int level = 0; level < 256; ++level) histogram[level] += part[level];
   });
@@ -210,9 +296,10 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
       break;
     }
   m.Highlight.resize(N);
+  std::uint8_t* const highlight = m.Highlight.data();
   ParallelRows(H, [&](int begin, int end) {
     for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i)
-      m.Highlight[i] = m.SkinRegion[i] && m.Luma[i] >= T;
+      highlight[i] = regionPlane[i] && lumaPlane[i] >= T;
   });
   if (!all) {
     std::vector<Byte>().swap(m.Luma);
@@ -223,23 +310,44 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
   // ring is skin. Each ring pixel counts once for every region among its
   // eight neighbours, so the counts are sums of whole numbers, the same in
   // any order.
-  PictureArray<std::uint8_t> outer(N);
-  components.FromBorder([&](std::size_t i) { return !m.Highlight[i]; },
-                        [&](std::size_t i, bool reached) { outer[i] = reached; });
-  const PictureArray<int>& region = components.Label([&](std::size_t i) { return m.Highlight[i] != 0; });
+  PictureArray<std::uint8_t> outerPlane(N);
+  std::uint8_t* const outer = outerPlane.data();
+  std::vector<int> firstOfRow(std::size_t(H) + 1, 0);
+  const PictureArray<int>& region = components.LabelOnesReachZeros(
+      [&](std::size_t i) { return highlight[i] != 0; }, [&](std::size_t i, bool reached) { outer[i] = reached; },
+      firstOfRow);
   // Each region's root gets a number of its own, in row order.
+  // The roots of each row were counted with the labels; the rows' first
+  // numbers are added up in order, then each row numbers its own.
   PictureArray<int>& number = components.Scratch();
-  int regions = 0;
-  for (std::size_t i = 0; i < N; ++i)
-    if (region[i] == int(i)) number[i] = regions++;
+  for (int y = 0; y < H; ++y) firstOfRow[std::size_t(y) + 1] += firstOfRow[std::size_t(y)];
+  const int regions = firstOfRow[std::size_t(H)];
+  ParallelRows(H, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      int next = firstOfRow[std::size_t(y)];
+      for (std::size_t i = std::size_t(y) * W; i < std::size_t(y + 1) * W; ++i)
+        if (region[i] == int(i)) number[i] = next++;
+    }
+  });
   // Ring pixels seen and skin among them, in one word per region.
   std::vector<std::atomic<std::uint64_t>> counts(static_cast<std::size_t>(regions));
   for (auto& c : counts) c.store(0, std::memory_order_relaxed);
+  const bool alone = ParallelThreadCount() == 1;
   ParallelRows(H, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y)
+    // near[x]: a highlight pixel among the nine around (x, y); only those
+    // pixels can lie on a ring.
+    std::vector<std::uint8_t> column(std::size_t(W) + 2, 0);
+    std::vector<std::uint8_t> near(static_cast<std::size_t>(W));
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* here = highlight + std::size_t(y) * W;
+      const std::uint8_t* above = y > 0 ? here - W : here;
+      const std::uint8_t* below = y + 1 < H ? here + W : here;
+      for (int x = 0; x < W; ++x) column[std::size_t(x) + 1] = std::uint8_t(above[x] | here[x] | below[x]);
+      for (int x = 0; x < W; ++x)
+        near[std::size_t(x)] = std::uint8_t(column[std::size_t(x)] | column[std::size_t(x) + 1] | column[std::size_t(x) + 2]);
       for (int x = 0; x < W; ++x) {
         const std::size_t q = std::size_t(y) * W + x;
-        if (m.Highlight[q] || !outer[q]) continue;
+        if (!near[std::size_t(x)] || highlight[q] || !outer[q]) continue;
         int seen[8], found = 0;
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
@@ -248,18 +356,22 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
             const int r = region[std::size_t(ny) * W + std::size_t(nx)];
             if (r < 0 || std::find(seen, seen + found, r) != seen + found) continue;
             seen[found++] = r;
-            counts[std::size_t(number[std::size_t(r)])].fetch_add((std::uint64_t(1) << 32) | m.Skin[q],
-                                                                   std::memory_order_relaxed);
+            std::atomic<std::uint64_t>& count = counts[std::size_t(number[std::size_t(r)])];
+            const std::uint64_t add = (std::uint64_t(1) << 32) | skinPlane[q];
+            // One thread alone needs no locked add.
+            if (alone) count.store(count.load(std::memory_order_relaxed) + add, std::memory_order_relaxed);
+            else count.fetch_add(add, std::memory_order_relaxed);
           }
       }
+    }
   });
   ParallelRows(H, [&](int begin, int end) {
     for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i) {
-      if (region[i] < 0) continue;
+      if (!highlight[i]) continue;
       const std::uint64_t v = counts[std::size_t(number[std::size_t(region[i])])].load(std::memory_order_relaxed);
       const std::int64_t c = std::int64_t(v >> 32), skin = std::int64_t(v & 0xFFFFFFFFu);
       if (4 * c > 5 * skin)  // 0.8 c > s, in integers
-        m.Highlight[i] = 0;
+        highlight[i] = 0;
     }
   });
   if (!all) std::vector<std::uint8_t>().swap(m.Skin);
@@ -356,9 +468,25 @@ namespace {
 // pixel's run (rows outside the band walked), so a pixel deep inside a large
 // highlight costs a few steps per ray instead of a walk to its edge. Each
 // pixel still adds its rays' samples in ray order, as SampleSurroundings does.
+// The first nonzero byte from p on (last when none), a word at a time over
+// the long empty stretches.
+const std::uint8_t* RemovalNextSet(const std::uint8_t* p, const std::uint8_t* last) {
+  for (; p + 8 <= last; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word) break;
+  }
+  while (p < last && !*p) ++p;
+  return p;
+}
+
 struct RemovalBandSums {
   std::vector<int> run;
   std::vector<float> total, sb, sg, sr;
+  // The band's runs of highlight pixels, row by row: [x0, x1) pairs, each
+  // row's from spanStart[y - begin] to spanStart[y - begin + 1]. Only these
+  // pixels are sampled; every other pixel's run stays 0.
+  std::vector<int> spans, spanStart;
 
   // Room for n pixels, taken now by the calling thread, filled by Fit.
   void Reserve(std::size_t n) {
@@ -367,13 +495,40 @@ struct RemovalBandSums {
 
   void Fit(std::size_t n) {
     if (run.size() < n) run.resize(n), total.resize(n), sb.resize(n), sg.resize(n), sr.resize(n);
+    std::fill_n(run.begin(), n, 0);
     std::fill_n(total.begin(), n, 0.0f);
     std::fill_n(sb.begin(), n, 0.0f);
     std::fill_n(sg.begin(), n, 0.0f);
     std::fill_n(sr.begin(), n, 0.0f);
   }
 
-  void Add(const RayWalker& walker, const HighlightMask& mask, const RowImage& pixels, int begin, int end) {
+  // The highlight runs of rows [begin, end); false when there are none.
+  bool FindSpans(const HighlightMask& mask, int begin, int end) {
+    const int W = mask.Width;
+    spans.clear();
+    spanStart.clear();
+    for (int y = begin; y < end; ++y) {
+      spanStart.push_back(int(spans.size()));
+      const std::uint8_t* h = &mask.Highlight[std::size_t(y) * std::size_t(W)];
+      const std::uint8_t* const last = h + W;
+      for (const std::uint8_t* p = h; (p = RemovalNextSet(p, last)) != last;) {
+        const std::uint8_t* q = std::find(p, last, std::uint8_t(0));
+        spans.push_back(int(p - h));
+        spans.push_back(int(q - h));
+        p = q;
+      }
+    }
+    spanStart.push_back(int(spans.size()));
+    return !spans.empty();
+  }
+
+  template <typename Fn>
+  void ForSpans(int begin, int y, Fn fn) const {
+    for (int k = spanStart[std::size_t(y - begin)]; k < spanStart[std::size_t(y - begin) + 1]; k += 2)
+      fn(spans[std::size_t(k)], spans[std::size_t(k) + 1]);
+  }
+
+  void Add(const RayWalker& walker, const RowImage& pixels, int begin, int end) {
     const int W = walker.W, H = walker.H;
     for (int r = 0; r < 16; ++r) {
       const int dy = kRays[r][0], dx = kRays[r][1];
@@ -383,37 +538,41 @@ struct RemovalBandSums {
         if (y >= begin && y < end && x >= 0 && x < W) return run[std::size_t(y - begin) * std::size_t(W) + x];
         return walker.RunFrom(r, y, x);
       };
-      auto fill = [&](int y, int x) {
-        const std::size_t j = std::size_t(y - begin) * std::size_t(W) + std::size_t(x);
-        run[j] = mask.Highlight[std::size_t(y) * std::size_t(W) + std::size_t(x)] ? 1 + runAt(y + dy, x + dx) : 0;
-      };
+      auto fill = [&](int y, int x) { run[std::size_t(y - begin) * std::size_t(W) + std::size_t(x)] = 1 + runAt(y + dy, x + dx); };
       if (dy > 0) {
         for (int y = end - 1; y >= begin; --y)
-          for (int x = 0; x < W; ++x) fill(y, x);
+          ForSpans(begin, y, [&](int x0, int x1) {
+            for (int x = x0; x < x1; ++x) fill(y, x);
+          });
       } else if (dy < 0) {
         for (int y = begin; y < end; ++y)
-          for (int x = 0; x < W; ++x) fill(y, x);
+          ForSpans(begin, y, [&](int x0, int x1) {
+            for (int x = x0; x < x1; ++x) fill(y, x);
+          });
       } else {
         for (int y = begin; y < end; ++y)
-          if (dx > 0)
-            for (int x = W - 1; x >= 0; --x) fill(y, x);
-          else
-            for (int x = 0; x < W; ++x) fill(y, x);
+          ForSpans(begin, y, [&](int x0, int x1) {
+            if (dx > 0)
+              for (int x = x1 - 1; x >= x0; --x) fill(y, x);
+            else
+              for (int x = x0; x < x1; ++x) fill(y, x);
+          });
       }
       for (int y = begin; y < end; ++y)
-        for (int x = 0; x < W; ++x) {
-          const std::size_t j = std::size_t(y - begin) * std::size_t(W) + std::size_t(x);
-          const int t = run[j];
-          if (t == 0) continue;
-          const int ny = y + dy * t, nx = x + dx * t;
-          if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
-          const float w = weight[std::size_t(t)];
-          const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
-          total[j] += w;
-          sb[j] = float(double(sb[j]) + double(w) * p[0]);
-          sg[j] = float(double(sg[j]) + double(w) * p[1]);
-          sr[j] = float(double(sr[j]) + double(w) * p[2]);
-        }
+        ForSpans(begin, y, [&](int x0, int x1) {
+          for (int x = x0; x < x1; ++x) {
+            const std::size_t j = std::size_t(y - begin) * std::size_t(W) + std::size_t(x);
+            const int t = run[j];
+            const int ny = y + dy * t, nx = x + dx * t;
+            if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
+            const float w = weight[std::size_t(t)];
+            const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
+            total[j] += w;
+            sb[j] = float(double(sb[j]) + double(w) * p[0]);
+            sg[j] = float(double(sg[j]) + double(w) * p[1]);
+            sr[j] = float(double(sr[j]) + double(w) * p[2]);
+          }
+        });
     }
   }
 
@@ -488,14 +647,13 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
   RemovalBandSums& sums = *taken.sums;
   for (int from = begin; from < end; from += kRemovalGroupRows) {
   const int to = std::min(end, from + kRemovalGroupRows);
+  if (!sums.FindSpans(mask, from, to)) continue;
   sums.Fit(std::size_t(to - from) * std::size_t(W));
-  sums.Add(*walker, mask, pixels, from, to);
+  sums.Add(*walker, pixels, from, to);
   for (int y = from; y < to; ++y) {
     Byte* out = result.Row(y);
-    for (int x = 0; x < W; ++x) {
-      std::size_t i = std::size_t(y) * W + x;
-      if (!mask.Highlight[i])
-        continue;
+    sums.ForSpans(from, y, [&](int x0, int x1) {
+    for (int x = x0; x < x1; ++x) {
       std::optional<BGR> around = sums.Mean(std::size_t(y - from) * std::size_t(W) + std::size_t(x));
       if (!around)
         continue;  // nothing to take the colour from: left as it is
@@ -508,6 +666,7 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
       out[x * 3 + 1] = c.G;
       out[x * 3 + 2] = c.R;
     }
+    });
   }
   }
   });

@@ -3,7 +3,10 @@
 // the toolbar's zoom, undo and redo. Results are checked against the curve
 // and levels routines applied to the picture with means taken from the
 // displayed pixels inside the lasso.
+#include <algorithm>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 #include "app/tools/AntLine.h"
 #include "app/pixels/BitmapRows.h"
@@ -13,7 +16,9 @@
 #include "app/pages/uColor.h"
 #include "app/main/uMain_History.h"
 #include "app/main/uMain_View.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/files/SafeSave.h"
+#include "platform/ui/forms/Screen.h"
 #include "tests/app/tools/SelectionSupport.h"
 #include "tests/app/WizardTestSupport.h"
 #include "themed/buttons/KZUButton.h"
@@ -21,6 +26,27 @@
 using namespace wizard;
 
 namespace {
+
+// The cursor at each row-parallel call the main thread makes (each pixel
+// loop and display copy), while a TColourCursorWatch lives.
+std::vector<TCursor> g_colourSeen;
+std::thread::id g_colourMain;
+void ColourSeeCursor() {
+  if (std::this_thread::get_id() == g_colourMain) g_colourSeen.push_back(Screen->Cursor());
+}
+struct TColourCursorWatch {
+  TColourCursorWatch() {
+    g_colourMain = std::this_thread::get_id();
+    g_colourSeen.clear();
+    SetParallelRowsProbe(ColourSeeCursor);
+  }
+  ~TColourCursorWatch() { SetParallelRowsProbe(nullptr); }
+  // Work was done, all of it under the hourglass.
+  static void ExpectAllUnderHourglass() {
+    EXPECT_FALSE(g_colourSeen.empty());
+    EXPECT_EQ(std::count(g_colourSeen.begin(), g_colourSeen.end(), crHourGlass), std::ptrdiff_t(g_colourSeen.size()));
+  }
+};
 
 // Four bands of skin, from dark to very light, with a little grain; red,
 // green, blue of each band.
@@ -278,11 +304,11 @@ TEST_F(ColorPage, LevelsButtonStretchesThePictureAndEachPressIsAnEntry) {
   AutoLevels(once.View());
   ASSERT_FALSE(Same(once, original));
   // The work runs under the hourglass, which goes when it ends.
-  std::vector<TCursor> during;
-  SafeSaveFaults().TempCreated = [&during](const std::string&) { during.push_back(Screen->Cursor()); };
-  Click(Col()->Btn_Rotate);
-  SafeSaveFaults() = TSafeSaveFaults{};
-  EXPECT_EQ(during, std::vector<TCursor>{crHourGlass});
+  {
+    TColourCursorWatch watch;
+    Click(Col()->Btn_Rotate);
+    TColourCursorWatch::ExpectAllUnderHourglass();
+  }
   EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_SAME(Work(), once);
   EXPECT_SAME(Display(), once);
@@ -292,11 +318,11 @@ TEST_F(ColorPage, LevelsButtonStretchesThePictureAndEachPressIsAnEntry) {
   int count = 0;
   const std::array<Byte, 3> means = InsideMeans(Display(), x0, y0, x1, y1, count);
   const RowImageBuffer bent = Bent(once, means, SkinTargetLightness(RgbToLab(means[0], means[1], means[2]).L, false));
-  during.clear();
-  SafeSaveFaults().TempCreated = [&during](const std::string&) { during.push_back(Screen->Cursor()); };
-  LassoRect(x0, y0, x1, y1);
-  SafeSaveFaults() = TSafeSaveFaults{};
-  EXPECT_EQ(during, std::vector<TCursor>{crHourGlass});
+  {
+    TColourCursorWatch watch;
+    LassoRect(x0, y0, x1, y1);
+    TColourCursorWatch::ExpectAllUnderHourglass();
+  }
   EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_SAME(Work(), bent);
   EXPECT_EQ(History->Count(), 3);

@@ -90,6 +90,23 @@ TEST(SkinLikelihood, SkinScoresHighOtherColoursLow) {
   EXPECT_GT(best, 0.99);
 }
 
+// The shortcut gives the comparison's own answer, at the edge as well: a
+// third of every colour, and the thresholds' edges crossed many times.
+TEST(SkinTest, AnswersAsTheLikelihoodComparison) {
+  for (double threshold : {0.45, 0.05, 0.9}) {
+    const TSkinTest isSkin(threshold);
+    int yes = 0;
+    for (int r = 0; r < 256; ++r)
+      for (int g = 0; g < 256; ++g)
+        for (int b = (r + g) % 3; b < 256; b += 3) {
+          const bool want = SkinLikelihood(r, g, b) >= threshold;
+          ASSERT_EQ(isSkin(r, g, b), want) << r << " " << g << " " << b << " threshold " << threshold;
+          yes += want;
+        }
+    EXPECT_GT(yes, 1000) << threshold;
+  }
+}
+
 TEST(PrepareHighlightMask, BrightSpotEnclosedBySkinIsTheHighlight) {
   HighlightMask m = PrepareHighlightMask(Face(0));
   ASSERT_EQ(m.Width, 14);
@@ -404,7 +421,7 @@ HighlightMask ReferenceMask(const RowImage& patch) {
 TEST(PrepareHighlightMask, MatchesThePlainFormBitForBit) {
   unsigned seed = 99;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  for (auto [w, h] : {std::pair{1, 1}, {2, 2}, {1, 9}, {9, 1}, {13, 11}, {40, 33}, {64, 48}})
+  for (auto [w, h] : {std::pair{1, 1}, {2, 2}, {1, 9}, {9, 1}, {13, 11}, {40, 33}, {64, 48}, {97, 83}})
     for (int round = 0; round < 3; ++round) {
       RowImageBuffer patch(w, h);
       for (int y = 0; y < h; ++y)
@@ -422,11 +439,17 @@ TEST(PrepareHighlightMask, MatchesThePlainFormBitForBit) {
           c.G = Byte(std::clamp(c.G + grain, 0, 255));
           Put(patch, x, y, c);
         }
-      HighlightMask got = PrepareHighlightMask(patch), want = ReferenceMask(patch);
-      EXPECT_EQ(got.Luma, want.Luma) << w << "x" << h;
-      EXPECT_EQ(got.Skin, want.Skin) << w << "x" << h;
-      EXPECT_EQ(got.SkinRegion, want.SkinRegion) << w << "x" << h;
-      EXPECT_EQ(got.Highlight, want.Highlight) << w << "x" << h;
+      const HighlightMask want = ReferenceMask(patch);
+      // Bands of rows joined at their seams, however many there are.
+      for (int threads : {1, 2, 3, 8}) {
+        SetParallelThreadCount(threads);
+        HighlightMask got = PrepareHighlightMask(patch);
+        SetParallelThreadCount(0);
+        EXPECT_EQ(got.Luma, want.Luma) << w << "x" << h << " threads " << threads;
+        EXPECT_EQ(got.Skin, want.Skin) << w << "x" << h << " threads " << threads;
+        EXPECT_EQ(got.SkinRegion, want.SkinRegion) << w << "x" << h << " threads " << threads;
+        EXPECT_EQ(got.Highlight, want.Highlight) << w << "x" << h << " threads " << threads;
+      }
     }
 }
 
