@@ -127,8 +127,9 @@ void TFrm_Color::FormDestroy(TObject*) {
 
 void TFrm_Color::OnLassoDone(int MinX, int MaxX, const TRegionArray& Region, int MaxY, int MinY) {
   if (MinX == MaxX || MinY == MaxY) return;
-  // The circled pixels as the user sees them: the display at the current zoom.
-  const RowImage display = DisplayRows(Image1);
+  // The circled pixels as the user sees them: the display at the current
+  // zoom, made only within the lasso's box.
+  const RowImage display = DisplayRows(Image1, TRect{MinX, MinY, MinX + Region.Width, MinY + Region.Height});
   std::int64_t count = 0, sumR = 0, sumG = 0, sumB = 0;
   for (int y = 0; y < Region.Height; ++y) {
     const int dy = MinY + y;

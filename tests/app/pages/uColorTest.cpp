@@ -278,6 +278,37 @@ TEST_F(ColorPage, MeansComeFromTheDisplayAtItsZoom) {
   EXPECT_EQ(Ants()->Corners().front(), (TPoint{int(std::lrint(corner.X / 0.75)), int(std::lrint(corner.Y / 0.75))}));
 }
 
+// Zoomed in, only what the window shows is made of the display; a lasso
+// dragged on past the window's edge still takes its means from every pixel
+// it circles, as a whole copy at the zoom has them.
+TEST_F(ColorPage, ALassoPastTheShownPartTakesItsMeansFromAllItCircles) {
+  auto picture = std::make_unique<TBitmap>(1000, 400, pf24bit);
+  for (int y = 0; y < picture->Height(); ++y) {
+    Byte* row = static_cast<Byte*>(picture->ScanLine(y));
+    for (int x = 0; x < picture->Width(); ++x) {
+      // Darker to the right, so pixels left out would move the means.
+      row[x * 3] = Byte(180 - x / 8), row[x * 3 + 1] = Byte(200 - x / 9), row[x * 3 + 2] = Byte(230 - x / 10 + y % 7);
+    }
+  }
+  Enter(picture.get());
+  while (ZoomFactor < 2.0f) Click(main->Btn_ZoomIn);
+  ASSERT_EQ(ZoomFactor, 2.0f);
+  TImage* image = Page()->Image1;
+  const int shownLeft = -image->Left(), shownTop = -image->Top();
+  const int shownWidth = Page()->ScrollBox_Image1->ClientWidth();
+  ASSERT_GT(image->Width(), shownLeft + shownWidth + 600) << "the display must reach well past the window";
+  const TSize size = DisplaySize(WorkImage->Width(), WorkImage->Height(), ZoomFactor);
+  const std::unique_ptr<TBitmap> whole = StretchCopy(WorkImage.get(), size.cx, size.cy);
+  const RowImageBuffer original = RowImageBuffer::CopyOf(Work());
+  const int x0 = shownLeft + 20, y0 = shownTop + 20, x1 = shownLeft + shownWidth + 520, y1 = shownTop + 460;
+  int count = 0;
+  const std::array<Byte, 3> means = InsideMeans(BitmapRows(whole.get()), x0, y0, x1, y1, count);
+  const TLab lab = RgbToLab(means[0], means[1], means[2]);
+  const RowImageBuffer want = Bent(original, means, SkinTargetLightness(lab.L, false));
+  LassoRect(x0, y0, x1, y1);
+  EXPECT_SAME(Work(), want);
+}
+
 TEST_F(ColorPage, TheCheckBoxTakesTheLassoOffTheCorrectedDisplay) {
   auto picture = BandPicture();
   Enter(picture.get());
