@@ -175,6 +175,64 @@ const std::array<BicubicRow, 101>& BicubicTable() {
 
 namespace {
 
+#if defined(LUMIQA_TURN_AVX2)
+#define LUMIQA_RESAMPLE_AVX512 1
+#define LUMIQA_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"
+
+// AVX-512 with byte permutes: sixteen pixels at once, one lane each.
+bool WideHasAvx512() {
+  static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512dq") &&
+                           __builtin_cpu_supports("avx512vl");
+  return vbmi && CpuHasAvx512Bw();
+}
+
+#define LUMIQA_WIDE_INLINE __attribute__((target(LUMIQA_AVX512_TARGET), always_inline)) inline
+
+// Conversions and the rest in their masked forms with every lane kept: the
+// same values, and GCC 12's plain forms read an undefined vector it warns about.
+constexpr __mmask16 kAll16 = 0xFFFF;
+constexpr __mmask8 kAll8 = 0xFF;
+LUMIQA_WIDE_INLINE __m512 WideFloats(__m512i v) { return _mm512_maskz_cvtepi32_ps(kAll16, v); }
+LUMIQA_WIDE_INLINE __m512i WideTruncated(__m512 v) { return _mm512_maskz_cvttps_epi32(kAll16, v); }
+LUMIQA_WIDE_INLINE __m512i WideRounded(__m512 v) { return _mm512_maskz_cvtps_epi32(kAll16, v); }
+LUMIQA_WIDE_INLINE __m256 WideSingles(__m512d v) { return _mm512_maskz_cvtpd_ps(kAll8, v); }
+LUMIQA_WIDE_INLINE __m512d WideDoubles(__m256 v) { return _mm512_maskz_cvtps_pd(kAll8, v); }
+LUMIQA_WIDE_INLINE __m512d WideDoubles(__m256i v) { return _mm512_maskz_cvtepi32_pd(kAll8, v); }
+LUMIQA_WIDE_INLINE __m256i WideRounded(__m512d v) { return _mm512_maskz_cvtpd_epi32(kAll8, v); }
+LUMIQA_WIDE_INLINE __m256 WideLow(__m512 v) { return _mm512_maskz_extractf32x8_ps(kAll8, v, 0); }
+LUMIQA_WIDE_INLINE __m256 WideHigh(__m512 v) { return _mm512_maskz_extractf32x8_ps(kAll8, v, 1); }
+LUMIQA_WIDE_INLINE __m256i WideLow(__m512i v) { return _mm512_maskz_extracti32x8_epi32(kAll8, v, 0); }
+LUMIQA_WIDE_INLINE __m256i WideHigh(__m512i v) { return _mm512_maskz_extracti32x8_epi32(kAll8, v, 1); }
+LUMIQA_WIDE_INLINE __m512 WideJoin(__m256 lo, __m256 hi) {
+  return _mm512_maskz_insertf32x8(kAll16, _mm512_castps256_ps512(lo), hi, 1);
+}
+LUMIQA_WIDE_INLINE __m512i WideJoin(__m256i lo, __m256i hi) {
+  return _mm512_maskz_inserti32x8(kAll16, _mm512_castsi256_si512(lo), hi, 1);
+}
+template <int Bits>
+LUMIQA_WIDE_INLINE __m512i WideShiftRight(__m512i v) { return _mm512_maskz_srli_epi32(kAll16, v, Bits); }
+LUMIQA_WIDE_INLINE __m512i WideGather(__m512i offsets, const void* base) {
+  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kAll16, offsets, base, 1);
+}
+// Sixteen 32-bit integers, below 0 to 0 and above 255 to 255, as bytes.
+LUMIQA_WIDE_INLINE __m128i WideBytes(__m512i v) {
+  return _mm512_maskz_cvtusepi32_epi8(kAll16, _mm512_maskz_max_epi32(kAll16, v, _mm512_setzero_si512()));
+}
+
+// Sixteen pixels' blue, green and red, interleaved into 48 bytes.
+LUMIQA_WIDE_INLINE void StoreSixteen(__m128i b, __m128i g, __m128i r, Byte* out) {
+  __m512i planes = _mm512_castsi128_si512(b);
+  planes = _mm512_maskz_inserti32x4(kAll16, planes, g, 1);
+  planes = _mm512_maskz_inserti32x4(kAll16, planes, r, 2);
+  alignas(64) static const Byte kInterleave[64] = {
+      0, 16, 32, 1, 17, 33, 2, 18, 34, 3, 19, 35, 4, 20, 36, 5, 21, 37, 6, 22, 38, 7, 23, 39,
+      8, 24, 40, 9, 25, 41, 10, 26, 42, 11, 27, 43, 12, 28, 44, 13, 29, 45, 14, 30, 46, 15, 31, 47};
+  const __m512i bytes = _mm512_maskz_permutexvar_epi8(~__mmask64(0), _mm512_load_si512(kInterleave), planes);
+  _mm512_mask_storeu_epi8(out, __mmask64(0xFFFFFFFFFFFFull), bytes);
+}
+
+#endif
+
 // The routines write every byte of a result of the right size: a new buffer
 // or a new bitmap's own rows, which saves the bitmap entry points a copy.
 // Each band of result rows is worked out on its own, from the source alone.
@@ -247,9 +305,103 @@ void EnlargeInto(const RowImage& source, const RowImage& result) {
 #endif
 }
 
+#if defined(LUMIQA_RESAMPLE_AVX512)
+// For the sixteen-wide reduction: per group of sixteen result columns and
+// per k, the weight of source column First + k and its byte offset, or 0
+// and the block's last column where the block is narrower.
+struct ReduceColumnsWide {
+  int Terms = 0, Groups = 0;
+  std::vector<float> Weight;
+  std::vector<int> Offset;
+};
+
+// Groups that never read the last source column, whose 4-byte reads would
+// pass the row's end: only the last result column's block holds it.
+ReduceColumnsWide MakeReduceColumnsWide(const std::vector<Span>& cols) {
+  ReduceColumnsWide c;
+  const int w = int(cols.size());
+  c.Groups = (w - 1) / 16;
+  for (int x = 0; x < c.Groups * 16; ++x)
+    c.Terms = std::max(c.Terms, cols[std::size_t(x)].Last - cols[std::size_t(x)].First + 1);
+  c.Weight.assign(std::size_t(c.Groups) * std::size_t(c.Terms) * 16, 0.0f);
+  c.Offset.assign(c.Weight.size(), 0);
+  for (int g = 0; g < c.Groups; ++g)
+    for (int k = 0; k < c.Terms; ++k)
+      for (int l = 0; l < 16; ++l) {
+        const Span& sx = cols[std::size_t(g * 16 + l)];
+        const std::size_t at = (std::size_t(g) * std::size_t(c.Terms) + std::size_t(k)) * 16 + std::size_t(l);
+        const int sc = sx.First + k;
+        c.Weight[at] = sc <= sx.Last ? SpanWeight(sx, sc) : 0.0f;
+        c.Offset[at] = 3 * std::min(sc, sx.Last);
+      }
+  return c;
+}
+
+// acc + q p in double, rounded to single and held in double.
+LUMIQA_WIDE_INLINE __m512d ReduceStep(__m512d acc, __m512d q, __m256i p) {
+  return WideDoubles(WideSingles(_mm512_fmadd_pd(q, WideDoubles(p), acc)));
+}
+
+// RoundEven(acc / total) from the reciprocal of total: the product lies
+// within 2^-44 of the quotient (below 256), while a quotient of two singles
+// that is not a half lies at least 2^-25 from one; so a product within 2^-30
+// of a half means the quotient is that half, rounded to even.
+LUMIQA_WIDE_INLINE __m256i ReduceQuotient(__m512d acc, __m512d reciprocal) {
+  const __m512d v = _mm512_mul_pd(acc, reciprocal);
+  const __m512d half = _mm512_add_pd(_mm512_maskz_roundscale_pd(kAll8, v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                     _mm512_set1_pd(0.5));
+  const __m512d off = _mm512_abs_pd(_mm512_sub_pd(v, half));
+  const __mmask8 tie = _mm512_cmp_pd_mask(off, _mm512_set1_pd(0x1p-30), _CMP_LT_OQ);
+  return WideRounded(_mm512_mask_blend_pd(tie, v, half));
+}
+
+// Result columns 16g..16g+15 of a result row whose block covers source rows
+// sy: the scalar loop's terms in its order, lane by lane.
+__attribute__((target(LUMIQA_AVX512_TARGET))) void ReduceSixteen(const RowImage& source, const Span& sy,
+                                                                 const ReduceColumnsWide& c, int g, Byte* out) {
+  __m512d acc[6];
+  for (__m512d& a : acc) a = _mm512_setzero_pd();
+  __m512 total = _mm512_setzero_ps();
+  const std::size_t base = std::size_t(g) * std::size_t(c.Terms) * 16;
+  for (int sr = sy.First; sr <= sy.Last; ++sr) {
+    const __m512 wr = _mm512_set1_ps(SpanWeight(sy, sr));
+    const Byte* in = source.Row(sr);
+    for (int k = 0; k < c.Terms; ++k) {
+      const std::size_t at = base + std::size_t(k) * 16;
+      const __m512 q = _mm512_mul_ps(wr, _mm512_loadu_ps(&c.Weight[at]));
+      total = _mm512_add_ps(total, q);
+      const __m512i v = WideGather(_mm512_loadu_si512(&c.Offset[at]), in);
+      const __m512d qLow = WideDoubles(WideLow(q)), qHigh = WideDoubles(WideHigh(q));
+      const __m512i mask = _mm512_set1_epi32(0xFF);
+      const __m512i b = _mm512_and_si512(v, mask), gr = _mm512_and_si512(WideShiftRight<8>(v), mask),
+                    r = _mm512_and_si512(WideShiftRight<16>(v), mask);
+      acc[0] = ReduceStep(acc[0], qLow, WideLow(b)), acc[1] = ReduceStep(acc[1], qHigh, WideHigh(b));
+      acc[2] = ReduceStep(acc[2], qLow, WideLow(gr)), acc[3] = ReduceStep(acc[3], qHigh, WideHigh(gr));
+      acc[4] = ReduceStep(acc[4], qLow, WideLow(r)), acc[5] = ReduceStep(acc[5], qHigh, WideHigh(r));
+    }
+  }
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d recLow = _mm512_div_pd(one, WideDoubles(WideLow(total)));
+  const __m512d recHigh = _mm512_div_pd(one, WideDoubles(WideHigh(total)));
+  __m128i bytes[3];
+  for (int ch = 0; ch < 3; ++ch)
+    bytes[ch] = WideBytes(WideJoin(ReduceQuotient(acc[2 * ch], recLow), ReduceQuotient(acc[2 * ch + 1], recHigh)));
+  StoreSixteen(bytes[0], bytes[1], bytes[2], out);
+}
+#endif
+
 void ReduceInto(const RowImage& source, const RowImage& result) {
   const int w = result.Width, h = result.Height;
   std::vector<Span> cols = ReduceSpans(w, source.Width), rows = ReduceSpans(h, source.Height);
+  // Result columns from `first` on go one at a time.
+  int first = 0;
+#if defined(LUMIQA_RESAMPLE_AVX512)
+  ReduceColumnsWide wide;
+  if (WideHasAvx512()) {
+    wide = MakeReduceColumnsWide(cols);
+    first = wide.Groups * 16;
+  }
+#endif
   ParallelRows(h, [&](int begin, int end) {
   // Each result pixel's sums run over its block row by row, column by column;
   // visiting source rows in order keeps that order while reading rows once.
@@ -257,11 +409,15 @@ void ReduceInto(const RowImage& source, const RowImage& result) {
   for (int y = begin; y < end; ++y) {
     std::fill(sum.begin(), sum.end(), 0.0f);
     const Span& sy = rows[std::size_t(y)];
+#if defined(LUMIQA_RESAMPLE_AVX512)
+    for (int g = 0; g < wide.Groups; ++g)
+      ReduceSixteen(source, sy, wide, g, result.Row(y) + g * 48);
+#endif
     for (int sr = sy.First; sr <= sy.Last; ++sr) {
       float wr = SpanWeight(sy, sr);
       const Byte* in = source.Row(sr);
-      float* acc = sum.data();
-      for (int x = 0; x < w; ++x, acc += 4) {
+      float* acc = sum.data() + std::size_t(first) * 4;
+      for (int x = first; x < w; ++x, acc += 4) {
         const Span& sx = cols[std::size_t(x)];
         for (int sc = sx.First; sc <= sx.Last; ++sc) {
           float q = wr * SpanWeight(sx, sc);
@@ -274,9 +430,9 @@ void ReduceInto(const RowImage& source, const RowImage& result) {
         }
       }
     }
-    Byte* out = result.Row(y);
-    const float* acc = sum.data();
-    for (int x = 0; x < w; ++x, acc += 4, out += 3)
+    Byte* out = result.Row(y) + first * 3;
+    const float* acc = sum.data() + std::size_t(first) * 4;
+    for (int x = first; x < w; ++x, acc += 4, out += 3)
       for (int c = 0; c < 3; ++c)
         out[c] = ClampByte(RoundEven(double(acc[c]) / double(acc[3])));
   }
@@ -450,6 +606,113 @@ __attribute__((target("avx2"))) void TurnFlushEight(const TurnPending* p, std::p
 #undef LUMIQA_AVX2
 #endif
 
+#if defined(LUMIQA_RESAMPLE_AVX512)
+// A row of the free turn as the sixteen-wide path sees it.
+struct TurnRowWide {
+  const double *XCos, *XSin;  // per result column
+  double YSin, NegYCos;       // per result row
+  float Cx, Cy, Left3, Top3;
+  int W, H;
+  const Byte* Origin;  // source row 0; taps are at 32-bit byte offsets from it
+  std::ptrdiff_t Stride;
+  const float* Weight[4];  // the bicubic table by column, 101 values and zeros to 128, aligned to 64
+};
+
+// Sixteen doubles, rounded to single.
+LUMIQA_WIDE_INLINE __m512 TurnSingle(__m512d lo, __m512d hi) { return WideJoin(WideSingles(lo), WideSingles(hi)); }
+
+// The bicubic table row of each coordinate: its fraction, exact in single,
+// times 100 in double, rounded half to even.
+LUMIQA_WIDE_INLINE __m512i TurnTableRow(__m512 p, __m512i whole) {
+  const __m512 f = _mm512_sub_ps(p, WideFloats(whole));
+  const __m512d hundred = _mm512_set1_pd(100.0);
+  return WideJoin(WideRounded(_mm512_mul_pd(WideDoubles(WideLow(f)), hundred)),
+                  WideRounded(_mm512_mul_pd(WideDoubles(WideHigh(f)), hundred)));
+}
+
+// s + q * v, v converted from integers.
+LUMIQA_WIDE_INLINE void TurnAdd(__m512& s, __m512 q, __m512i v) { s = _mm512_add_ps(s, _mm512_mul_ps(q, WideFloats(v))); }
+
+// The bytes of each 32-bit lane's byte K, as 32-bit integers.
+template <int K>
+LUMIQA_WIDE_INLINE __m512i TurnByteOf(__m512i v) {
+  if constexpr (K == 0) return _mm512_and_si512(v, _mm512_set1_epi32(0xFF));
+  else if constexpr (K == 3) return WideShiftRight<24>(v);
+  else
+    return _mm512_shuffle_epi8(v, _mm512_set4_epi32(int(0x80808000u + 12 + K), int(0x80808000u + 8 + K),
+                                                    int(0x80808000u + 4 + K), int(0x80808000u + K)));
+}
+
+// Table column `column` (128 values, the bicubic table's 101 and zeros) at
+// each lane's row.
+LUMIQA_WIDE_INLINE __m512 TurnWeight(const float* column, __m512i row) {
+  const __m512 a = _mm512_permutex2var_ps(_mm512_load_ps(column), row, _mm512_load_ps(column + 16));
+  const __m512 b = _mm512_permutex2var_ps(_mm512_load_ps(column + 32), row, _mm512_load_ps(column + 48));
+  const __m512 c = _mm512_permutex2var_ps(_mm512_load_ps(column + 64), row, _mm512_load_ps(column + 80));
+  const __m512 d = _mm512_permutex2var_ps(_mm512_load_ps(column + 96), row, _mm512_load_ps(column + 112));
+  const __mmask16 above32 = _mm512_test_epi32_mask(row, _mm512_set1_epi32(32));
+  const __mmask16 above64 = _mm512_test_epi32_mask(row, _mm512_set1_epi32(64));
+  return _mm512_mask_blend_ps(above64, _mm512_mask_blend_ps(above32, a, b), _mm512_mask_blend_ps(above32, c, d));
+}
+
+// Result pixels x..x+15 of one row, when the sixteen taps of every one of
+// them lie in the source: the same coordinates, table rows, products and
+// sums as the one-pixel path, lane by lane. Returns false, writing nothing,
+// when a pixel needs the frame or lies outside.
+__attribute__((target(LUMIQA_AVX512_TARGET))) bool TurnSixteen(const TurnRowWide& t, int x, Byte* out) {
+  // px = (cx + float(xcos - ysin)) + (left + 3), each step in single as MapCoord.
+  const __m512d ysin = _mm512_set1_pd(t.YSin), negYCos = _mm512_set1_pd(t.NegYCos);
+  const __m512 dx = TurnSingle(_mm512_sub_pd(_mm512_loadu_pd(t.XCos + x), ysin),
+                           _mm512_sub_pd(_mm512_loadu_pd(t.XCos + x + 8), ysin));
+  const __m512 dy = TurnSingle(_mm512_sub_pd(_mm512_loadu_pd(t.XSin + x), negYCos),
+                           _mm512_sub_pd(_mm512_loadu_pd(t.XSin + x + 8), negYCos));
+  const __m512 px = _mm512_add_ps(_mm512_add_ps(_mm512_set1_ps(t.Cx), dx), _mm512_set1_ps(t.Left3));
+  const __m512 py = _mm512_add_ps(_mm512_add_ps(_mm512_set1_ps(t.Cy), dy), _mm512_set1_ps(t.Top3));
+  const __m512i ix = WideTruncated(px), iy = WideTruncated(py);
+  // Every tap in the source: the first is at column ix - 4, row iy - 4.
+  const __m512i four = _mm512_set1_epi32(4);
+  __mmask16 inner = _mm512_cmpge_epi32_mask(ix, four) & _mm512_cmple_epi32_mask(ix, _mm512_set1_epi32(t.W - 2)) &
+                    _mm512_cmpge_epi32_mask(iy, four) & _mm512_cmple_epi32_mask(iy, _mm512_set1_epi32(t.H));
+  if (inner != 0xFFFF) {
+    const __m512 zero = _mm512_setzero_ps();
+    const __mmask16 inside = _mm512_cmp_ps_mask(px, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(py, zero, _CMP_GE_OQ) &
+                             _mm512_cmp_ps_mask(px, _mm512_set1_ps(float(t.W + 5)), _CMP_LE_OQ) &
+                             _mm512_cmp_ps_mask(py, _mm512_set1_ps(float(t.H + 5)), _CMP_LE_OQ);
+    if (inside) return false;
+    // A corner outside the picture.
+    _mm512_mask_storeu_epi8(out, __mmask64(0xFFFFFFFFFFFFull), _mm512_set1_epi8(char(0xFF)));
+    return true;
+  }
+  const __m512i rowX = TurnTableRow(px, ix), rowY = TurnTableRow(py, iy);
+  __m512 wx[4], wy[4];
+  for (int j = 0; j < 4; ++j) {
+    wx[j] = TurnWeight(t.Weight[j], rowX);
+    wy[j] = TurnWeight(t.Weight[j], rowY);
+  }
+  __m512 sb = _mm512_setzero_ps(), sg = sb, sr = sb;
+  __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(iy, four), _mm512_set1_epi32(int(t.Stride))),
+                                    _mm512_mullo_epi32(_mm512_sub_epi32(ix, four), _mm512_set1_epi32(3)));
+  const __m512i stride = _mm512_set1_epi32(int(t.Stride));
+  for (int i = 0; i < 4; ++i, offset = _mm512_add_epi32(offset, stride)) {
+    // The tap row's twelve bytes: b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
+    const __m512i d0 = WideGather(offset, t.Origin);
+    const __m512i d1 = WideGather(offset, t.Origin + 4);
+    const __m512i d2 = WideGather(offset, t.Origin + 8);
+    __m512 q = _mm512_mul_ps(wy[i], wx[0]);
+    TurnAdd(sb, q, TurnByteOf<0>(d0)), TurnAdd(sg, q, TurnByteOf<1>(d0)), TurnAdd(sr, q, TurnByteOf<2>(d0));
+    q = _mm512_mul_ps(wy[i], wx[1]);
+    TurnAdd(sb, q, TurnByteOf<3>(d0)), TurnAdd(sg, q, TurnByteOf<0>(d1)), TurnAdd(sr, q, TurnByteOf<1>(d1));
+    q = _mm512_mul_ps(wy[i], wx[2]);
+    TurnAdd(sb, q, TurnByteOf<2>(d1)), TurnAdd(sg, q, TurnByteOf<3>(d1)), TurnAdd(sr, q, TurnByteOf<0>(d2));
+    q = _mm512_mul_ps(wy[i], wx[3]);
+    TurnAdd(sb, q, TurnByteOf<1>(d2)), TurnAdd(sg, q, TurnByteOf<2>(d2)), TurnAdd(sr, q, TurnByteOf<3>(d2));
+  }
+  StoreSixteen(WideBytes(WideRounded(sb)), WideBytes(WideRounded(sg)), WideBytes(WideRounded(sr)), out);
+  return true;
+}
+
+#endif
+
 void TurnInto(const RowImage& source, const TurnPlan& plan, const RowImage& result) {
   const int W = plan.W, H = plan.H, PW = plan.PW, PH = plan.PH;
   const int left = plan.Left, top = plan.Top, cx = plan.Cx, cy = plan.Cy;
@@ -475,6 +738,21 @@ void TurnInto(const RowImage& source, const TurnPlan& plan, const RowImage& resu
   }
   const auto& table = BicubicTable();
   const float maxPX = float(W + 5), maxPY = float(H + 5);
+#if defined(LUMIQA_RESAMPLE_AVX512)
+  // The sixteen-wide path reads taps at 32-bit offsets from row 0.
+  const bool wide = WideHasAvx512() && std::abs(sstride) * std::int64_t(H) < (std::int64_t(1) << 31) - 64;
+  const Byte* wideOrigin = source.Row(0);
+  struct alignas(64) Columns {
+    float Values[4][128];
+  };
+  static const Columns byColumn = [] {
+    Columns c{};
+    for (std::size_t k = 0; k <= 100; ++k)
+      for (std::size_t j = 0; j < 4; ++j) c.Values[j][k] = BicubicTable()[k][j];
+    return c;
+  }();
+  const float* weights[4] = {byColumn.Values[0], byColumn.Values[1], byColumn.Values[2], byColumn.Values[3]};
+#endif
   ParallelRows(RH, [&](int begin, int end) {
 #if defined(__SSE2__)
   // Pixels whose sixteen taps need no clamping wait here and go four (eight
@@ -528,10 +806,29 @@ void TurnInto(const RowImage& source, const TurnPlan& plan, const RowImage& resu
     StorePixel(s3, p3.Out);
   };
 #endif
+#if defined(LUMIQA_RESAMPLE_AVX512)
+  TurnRowWide wideRow{xcos.data(), xsin.data(), 0, 0, float(cx), float(cy), float(left + 3), float(top + 3),
+                      W, H, wideOrigin, sstride, {weights[0], weights[1], weights[2], weights[3]}};
+#endif
   for (int y = begin; y < end; ++y) {
     double ysin = double(y - cy) * sn, ycos = double(y - cy) * cs;
     Byte* out = result.Row(y);
-    for (int x = 0; x < RW; ++x, out += 3) {
+#if defined(LUMIQA_RESAMPLE_AVX512)
+    wideRow.YSin = ysin, wideRow.NegYCos = -ycos;
+#endif
+    for (int x = 0, next = 0; x < RW; ++x, out += 3) {
+#if defined(LUMIQA_RESAMPLE_AVX512)
+      // Sixteen at once where they all take the same way; else one by one up to the next sixteen.
+      if (wide && x == next && x + 16 <= RW) {
+        next = x + 16;
+        if (TurnSixteen(wideRow, x, out)) {
+          x += 15, out += 45;
+          continue;
+        }
+      }
+#else
+      (void)next;
+#endif
       float px = float(MapCoord(cx, xcos[std::size_t(x)], ysin) + float(left + 3));
       float py = float(MapCoord(cy, xsin[std::size_t(x)], -ycos) + float(top + 3));
       if (!(px >= 0 && px <= maxPX && py >= 0 && py <= maxPY)) {
@@ -823,3 +1120,10 @@ std::unique_ptr<TBitmap> Rotate90(TBitmap* source) { return TurnBitmap(source, t
 std::unique_ptr<TBitmap> Rotate180(TBitmap* source) { return TurnBitmap(source, false, Rotate180Into); }
 
 std::unique_ptr<TBitmap> Rotate270(TBitmap* source) { return TurnBitmap(source, true, Rotate270Into); }
+
+#undef LUMIQA_TURN_AVX2
+#if defined(LUMIQA_RESAMPLE_AVX512)
+#undef LUMIQA_WIDE_INLINE
+#undef LUMIQA_AVX512_TARGET
+#undef LUMIQA_RESAMPLE_AVX512
+#endif
