@@ -293,6 +293,21 @@ TEST(ReduceAverage, MatchesTheDirectDefinitionWhereMeansAreHalves) {
   });
 }
 
+// Black and white 28 x 7 blocks whose second mean is exactly 127.5 (6247.5
+// over 49), where the quotient through the reciprocal of 49 falls a shade
+// below the half: it still rounds to 128. The pattern repeats for groups
+// of sixteen columns.
+TEST(ReduceAverage, HalfMeanOfALargeBlockRoundsToEvenOnEveryPath) {
+  static const char* const kBlock[7] = {"0010011011111011100100011000", "1111000111001000100100100101",
+                                        "0101001001010011111010001111", "0010000011010011001101110000",
+                                        "1101001110011001101000110101", "0010111101110001111011101100",
+                                        "0001000010111001100000100000"};
+  RowImageBuffer src = Make(28 * 9, 7, [](int x, int y) { return Grey(kBlock[y][x % 28] == '1' ? 255 : 0); });
+  const RowImageBuffer want = ReferenceReduce(src, 18, 2);
+  ASSERT_EQ(At(want, 1, 0), Grey(128));
+  ForEachCpuPath([&] { ExpectSame(ReduceAverage(src, 18, 2), want); });
+}
+
 TEST(ResizePicture, PicksThePathBySize) {
   RowImageBuffer src = Make(100, 50, Noise);
   ExpectSame(ResizePicture(src, 100, 50), src);
