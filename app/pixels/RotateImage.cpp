@@ -308,11 +308,14 @@ void EnlargeInto(const RowImage& source, const RowImage& result) {
 #if defined(LUMIQA_RESAMPLE_AVX512)
 // For the sixteen-wide reduction: per group of sixteen result columns and
 // per k, the weight of source column First + k and its byte offset, or 0
-// and the block's last column where the block is narrower.
+// and the block's last column where the block is narrower. A group whose
+// columns lie within 64 bytes from Window reads them with one load and byte
+// permutes; the others gather.
 struct ReduceColumnsWide {
   int Terms = 0, Groups = 0;
   std::vector<float> Weight;
   std::vector<int> Offset;
+  std::vector<int> Window;  // per group: the first byte, or -1
 };
 
 // Groups that never read the last source column, whose 4-byte reads would
@@ -325,7 +328,8 @@ ReduceColumnsWide MakeReduceColumnsWide(const std::vector<Span>& cols) {
     c.Terms = std::max(c.Terms, cols[std::size_t(x)].Last - cols[std::size_t(x)].First + 1);
   c.Weight.assign(std::size_t(c.Groups) * std::size_t(c.Terms) * 16, 0.0f);
   c.Offset.assign(c.Weight.size(), 0);
-  for (int g = 0; g < c.Groups; ++g)
+  c.Window.assign(std::size_t(c.Groups), -1);
+  for (int g = 0; g < c.Groups; ++g) {
     for (int k = 0; k < c.Terms; ++k)
       for (int l = 0; l < 16; ++l) {
         const Span& sx = cols[std::size_t(g * 16 + l)];
@@ -334,6 +338,9 @@ ReduceColumnsWide MakeReduceColumnsWide(const std::vector<Span>& cols) {
         c.Weight[at] = sc <= sx.Last ? SpanWeight(sx, sc) : 0.0f;
         c.Offset[at] = 3 * std::min(sc, sx.Last);
       }
+    const int from = 3 * cols[std::size_t(g * 16)].First, to = 3 * cols[std::size_t(g * 16 + 15)].Last + 2;
+    if (to - from < 64) c.Window[std::size_t(g)] = from;
+  }
   return c;
 }
 
@@ -359,34 +366,47 @@ LUMIQA_WIDE_INLINE __m256i ReduceQuotient(__m512d acc, __m512d reciprocal) {
 // sy: the scalar loop's terms in its order, lane by lane.
 __attribute__((target(LUMIQA_AVX512_TARGET))) void ReduceSixteen(const RowImage& source, const Span& sy,
                                                                  const ReduceColumnsWide& c, int g, Byte* out) {
-  __m512d acc[6];
-  for (__m512d& a : acc) a = _mm512_setzero_pd();
+  __m512d b0 = _mm512_setzero_pd(), b1 = b0, g0 = b0, g1 = b0, r0 = b0, r1 = b0;
   __m512 total = _mm512_setzero_ps();
   const std::size_t base = std::size_t(g) * std::size_t(c.Terms) * 16;
+  const int window = c.Window[std::size_t(g)];
+  const __m512i mask = _mm512_set1_epi32(0xFF);
+  // A window's bytes within the row.
+  const std::ptrdiff_t rest = std::ptrdiff_t(source.Width) * 3 - window;
+  const __mmask64 within = rest >= 64 ? ~__mmask64(0) : (__mmask64(1) << rest) - 1;
+  constexpr __mmask64 kLow = 0x1111111111111111ull;
   for (int sr = sy.First; sr <= sy.Last; ++sr) {
     const __m512 wr = _mm512_set1_ps(SpanWeight(sy, sr));
     const Byte* in = source.Row(sr);
+    const __m512i bytes = window >= 0 ? _mm512_maskz_loadu_epi8(within, in + window) : _mm512_setzero_si512();
     for (int k = 0; k < c.Terms; ++k) {
       const std::size_t at = base + std::size_t(k) * 16;
       const __m512 q = _mm512_mul_ps(wr, _mm512_loadu_ps(&c.Weight[at]));
       total = _mm512_add_ps(total, q);
-      const __m512i v = WideGather(_mm512_loadu_si512(&c.Offset[at]), in);
+      const __m512i offset = _mm512_loadu_si512(&c.Offset[at]);
+      __m512i vb, vg, vr;
+      if (window >= 0) {
+        const __m512i at0 = _mm512_sub_epi32(offset, _mm512_set1_epi32(window));
+        vb = _mm512_maskz_permutexvar_epi8(kLow, at0, bytes);
+        vg = _mm512_maskz_permutexvar_epi8(kLow, _mm512_add_epi32(at0, _mm512_set1_epi32(1)), bytes);
+        vr = _mm512_maskz_permutexvar_epi8(kLow, _mm512_add_epi32(at0, _mm512_set1_epi32(2)), bytes);
+      } else {
+        const __m512i v = WideGather(offset, in);
+        vb = _mm512_and_si512(v, mask), vg = _mm512_and_si512(WideShiftRight<8>(v), mask),
+        vr = _mm512_and_si512(WideShiftRight<16>(v), mask);
+      }
       const __m512d qLow = WideDoubles(WideLow(q)), qHigh = WideDoubles(WideHigh(q));
-      const __m512i mask = _mm512_set1_epi32(0xFF);
-      const __m512i b = _mm512_and_si512(v, mask), gr = _mm512_and_si512(WideShiftRight<8>(v), mask),
-                    r = _mm512_and_si512(WideShiftRight<16>(v), mask);
-      acc[0] = ReduceStep(acc[0], qLow, WideLow(b)), acc[1] = ReduceStep(acc[1], qHigh, WideHigh(b));
-      acc[2] = ReduceStep(acc[2], qLow, WideLow(gr)), acc[3] = ReduceStep(acc[3], qHigh, WideHigh(gr));
-      acc[4] = ReduceStep(acc[4], qLow, WideLow(r)), acc[5] = ReduceStep(acc[5], qHigh, WideHigh(r));
+      b0 = ReduceStep(b0, qLow, WideLow(vb)), b1 = ReduceStep(b1, qHigh, WideHigh(vb));
+      g0 = ReduceStep(g0, qLow, WideLow(vg)), g1 = ReduceStep(g1, qHigh, WideHigh(vg));
+      r0 = ReduceStep(r0, qLow, WideLow(vr)), r1 = ReduceStep(r1, qHigh, WideHigh(vr));
     }
   }
   const __m512d one = _mm512_set1_pd(1.0);
   const __m512d recLow = _mm512_div_pd(one, WideDoubles(WideLow(total)));
   const __m512d recHigh = _mm512_div_pd(one, WideDoubles(WideHigh(total)));
-  __m128i bytes[3];
-  for (int ch = 0; ch < 3; ++ch)
-    bytes[ch] = WideBytes(WideJoin(ReduceQuotient(acc[2 * ch], recLow), ReduceQuotient(acc[2 * ch + 1], recHigh)));
-  StoreSixteen(bytes[0], bytes[1], bytes[2], out);
+  StoreSixteen(WideBytes(WideJoin(ReduceQuotient(b0, recLow), ReduceQuotient(b1, recHigh))),
+               WideBytes(WideJoin(ReduceQuotient(g0, recLow), ReduceQuotient(g1, recHigh))),
+               WideBytes(WideJoin(ReduceQuotient(r0, recLow), ReduceQuotient(r1, recHigh))), out);
 }
 #endif
 
@@ -407,7 +427,7 @@ void ReduceInto(const RowImage& source, const RowImage& result) {
   // visiting source rows in order keeps that order while reading rows once.
   std::vector<float> sum(std::size_t(w) * 4);
   for (int y = begin; y < end; ++y) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
+    std::fill(sum.begin() + std::ptrdiff_t(first) * 4, sum.end(), 0.0f);
     const Span& sy = rows[std::size_t(y)];
 #if defined(LUMIQA_RESAMPLE_AVX512)
     for (int g = 0; g < wide.Groups; ++g)

@@ -246,7 +246,7 @@ RowImageBuffer ReferenceReduce(const RowImage& src, int w, int h) {
 TEST(ReduceAverage, MatchesTheDirectDefinitionOnEveryPath) {
   const std::pair<int, int> sizes[][2] = {
       {{61, 23}, {50, 19}}, {{100, 7}, {37, 5}}, {{97, 9}, {96, 8}}, {{250, 4}, {17, 3}}, {{35, 35}, {34, 2}},
-      {{1000, 2}, {33, 2}}, {{40, 40}, {40, 13}}, {{64, 5}, {17, 5}}, {{53, 3}, {18, 3}}};
+      {{1000, 2}, {33, 2}}, {{40, 40}, {40, 13}}, {{64, 5}, {17, 5}}, {{53, 3}, {18, 3}}, {{18, 3}, {17, 3}}};
   ForEachCpuPath([&] {
     for (const auto& s : sizes) {
       SCOPED_TRACE(testing::Message() << s[0].first << "x" << s[0].second << " to " << s[1].first << "x"
