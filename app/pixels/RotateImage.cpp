@@ -635,7 +635,7 @@ struct TurnRowWide {
   int W, H;
   const Byte* Origin;  // source row 0; taps are at 32-bit byte offsets from it
   std::ptrdiff_t Stride;
-  const float* Weight[4];  // the bicubic table by column, 101 values and zeros to 128, aligned to 64
+  const float* Weight[4];  // the bicubic table's rows 0..63 by column, aligned to 64
 };
 
 // Sixteen doubles, rounded to single.
@@ -663,16 +663,21 @@ LUMIQA_WIDE_INLINE __m512i TurnByteOf(__m512i v) {
                                                     int(0x80808000u + 4 + K), int(0x80808000u + K)));
 }
 
-// Table column `column` (128 values, the bicubic table's 101 and zeros) at
-// each lane's row.
-LUMIQA_WIDE_INLINE __m512 TurnWeight(const float* column, __m512i row) {
-  const __m512 a = _mm512_permutex2var_ps(_mm512_load_ps(column), row, _mm512_load_ps(column + 16));
-  const __m512 b = _mm512_permutex2var_ps(_mm512_load_ps(column + 32), row, _mm512_load_ps(column + 48));
-  const __m512 c = _mm512_permutex2var_ps(_mm512_load_ps(column + 64), row, _mm512_load_ps(column + 80));
-  const __m512 d = _mm512_permutex2var_ps(_mm512_load_ps(column + 96), row, _mm512_load_ps(column + 112));
-  const __mmask16 above32 = _mm512_test_epi32_mask(row, _mm512_set1_epi32(32));
-  const __mmask16 above64 = _mm512_test_epi32_mask(row, _mm512_set1_epi32(64));
-  return _mm512_mask_blend_ps(above64, _mm512_mask_blend_ps(above32, a, b), _mm512_mask_blend_ps(above32, c, d));
+// The four table columns at each lane's row k: row 100 - k holds row k's
+// values in reverse, so rows 0..50 are enough, read with one two-register
+// permute per half.
+LUMIQA_WIDE_INLINE void TurnWeights(const float* const* column, __m512i row, __m512* w) {
+  const __m512i hundred = _mm512_set1_epi32(100);
+  const __mmask16 upper = _mm512_cmpgt_epi32_mask(row, _mm512_set1_epi32(50));
+  const __m512i k = _mm512_maskz_min_epi32(kAll16, row, _mm512_sub_epi32(hundred, row));
+  const __mmask16 above32 = _mm512_test_epi32_mask(k, _mm512_set1_epi32(32));
+  __m512 v[4];
+  for (int j = 0; j < 4; ++j) {
+    const __m512 a = _mm512_permutex2var_ps(_mm512_load_ps(column[j]), k, _mm512_load_ps(column[j] + 16));
+    const __m512 b = _mm512_permutex2var_ps(_mm512_load_ps(column[j] + 32), k, _mm512_load_ps(column[j] + 48));
+    v[j] = _mm512_mask_blend_ps(above32, a, b);
+  }
+  for (int j = 0; j < 4; ++j) w[j] = _mm512_mask_blend_ps(upper, v[j], v[3 - j]);
 }
 
 // Result pixels x..x+15 of one row, when the sixteen taps of every one of
@@ -689,9 +694,10 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) bool TurnSixteen(const TurnRowWide
   const __m512 px = _mm512_add_ps(_mm512_add_ps(_mm512_set1_ps(t.Cx), dx), _mm512_set1_ps(t.Left3));
   const __m512 py = _mm512_add_ps(_mm512_add_ps(_mm512_set1_ps(t.Cy), dy), _mm512_set1_ps(t.Top3));
   const __m512i ix = WideTruncated(px), iy = WideTruncated(py);
-  // Every tap in the source: the first is at column ix - 4, row iy - 4.
+  // Every tap in the source: the first is at column ix - 4, row iy - 4, the
+  // last at column ix - 1, row iy - 1 (the gathers read the twelve bytes only).
   const __m512i four = _mm512_set1_epi32(4);
-  __mmask16 inner = _mm512_cmpge_epi32_mask(ix, four) & _mm512_cmple_epi32_mask(ix, _mm512_set1_epi32(t.W - 2)) &
+  __mmask16 inner = _mm512_cmpge_epi32_mask(ix, four) & _mm512_cmple_epi32_mask(ix, _mm512_set1_epi32(t.W)) &
                     _mm512_cmpge_epi32_mask(iy, four) & _mm512_cmple_epi32_mask(iy, _mm512_set1_epi32(t.H));
   if (inner != 0xFFFF) {
     const __m512 zero = _mm512_setzero_ps();
@@ -705,10 +711,8 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) bool TurnSixteen(const TurnRowWide
   }
   const __m512i rowX = TurnTableRow(px, ix), rowY = TurnTableRow(py, iy);
   __m512 wx[4], wy[4];
-  for (int j = 0; j < 4; ++j) {
-    wx[j] = TurnWeight(t.Weight[j], rowX);
-    wy[j] = TurnWeight(t.Weight[j], rowY);
-  }
+  TurnWeights(t.Weight, rowX, wx);
+  TurnWeights(t.Weight, rowY, wy);
   __m512 sb = _mm512_setzero_ps(), sg = sb, sr = sb;
   __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(iy, four), _mm512_set1_epi32(int(t.Stride))),
                                     _mm512_mullo_epi32(_mm512_sub_epi32(ix, four), _mm512_set1_epi32(3)));
@@ -763,11 +767,11 @@ void TurnInto(const RowImage& source, const TurnPlan& plan, const RowImage& resu
   const bool wide = WideHasAvx512() && std::abs(sstride) * std::int64_t(H) < (std::int64_t(1) << 31) - 64;
   const Byte* wideOrigin = source.Row(0);
   struct alignas(64) Columns {
-    float Values[4][128];
+    float Values[4][64];
   };
   static const Columns byColumn = [] {
     Columns c{};
-    for (std::size_t k = 0; k <= 100; ++k)
+    for (std::size_t k = 0; k < 64; ++k)
       for (std::size_t j = 0; j < 4; ++j) c.Values[j][k] = BicubicTable()[k][j];
     return c;
   }();
