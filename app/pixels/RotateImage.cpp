@@ -233,6 +233,138 @@ LUMIQA_WIDE_INLINE void StoreSixteen(__m128i b, __m128i g, __m128i r, Byte* out)
 
 #endif
 
+#if defined(LUMIQA_RESAMPLE_AVX512)
+// A source row as planes of blue, green and red floats (each `stride` long).
+__attribute__((target(LUMIQA_AVX512_TARGET))) void EnlargePlanes(const Byte* in, int width, float* out,
+                                                                 std::size_t stride) {
+  alignas(64) static const Byte kSplit[64] = {
+      0, 3, 6, 9,  12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34,
+      37, 40, 43, 46, 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38, 41, 44, 47};
+  const __m512i split = _mm512_load_si512(kSplit);
+  for (int x = 0; x < width; x += 16) {
+    const int n = std::min(16, width - x);
+    const __m512i bytes = _mm512_maskz_loadu_epi8((__mmask64(1) << (3 * n)) - 1, in + std::ptrdiff_t(x) * 3);
+    const __m512i planes = _mm512_maskz_permutexvar_epi8(~__mmask64(0), split, bytes);
+    float* at = out + std::size_t(x);
+    _mm512_storeu_ps(at, WideFloats(_mm512_maskz_cvtepu8_epi32(kAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 0))));
+    _mm512_storeu_ps(at + stride, WideFloats(_mm512_maskz_cvtepu8_epi32(
+                                      kAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 1))));
+    _mm512_storeu_ps(at + 2 * stride, WideFloats(_mm512_maskz_cvtepu8_epi32(
+                                          kAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 2))));
+  }
+}
+
+// Per group of sixteen result columns whose taps lie within 32 source
+// columns from Base: each tap's column less Base, and each column weight.
+struct EnlargeColumnsWide {
+  int Groups = 0;
+  std::vector<int> Base;  // -1: the group goes one pixel at a time
+  std::vector<int> Offset;
+  std::vector<float> Weight;
+};
+
+EnlargeColumnsWide MakeEnlargeColumnsWide(const std::vector<Tap>& cols) {
+  const auto& table = BicubicTable();
+  EnlargeColumnsWide c;
+  c.Groups = int(cols.size()) / 16;
+  c.Base.assign(std::size_t(c.Groups), -1);
+  c.Offset.assign(std::size_t(c.Groups) * 64, 0);
+  c.Weight.assign(c.Offset.size(), 0.0f);
+  for (int g = 0; g < c.Groups; ++g) {
+    int lo = cols[std::size_t(g * 16)].Index[0], hi = lo;
+    for (int l = 0; l < 16; ++l)
+      for (int j = 0; j < 4; ++j)
+        lo = std::min(lo, cols[std::size_t(g * 16 + l)].Index[j]), hi = std::max(hi, cols[std::size_t(g * 16 + l)].Index[j]);
+    if (hi - lo >= 32) continue;
+    c.Base[std::size_t(g)] = lo;
+    for (int j = 0; j < 4; ++j)
+      for (int l = 0; l < 16; ++l) {
+        const Tap& t = cols[std::size_t(g * 16 + l)];
+        const std::size_t at = std::size_t(g) * 64 + std::size_t(j) * 16 + std::size_t(l);
+        c.Offset[at] = t.Index[j] - lo;
+        c.Weight[at] = table[std::size_t(t.Row)][std::size_t(j)];
+      }
+  }
+  return c;
+}
+
+// Result columns 16g..16g+15 of a row from the planes of its four source
+// rows: the sixteen products and sums of SampleLanes, lane by lane.
+__attribute__((target(LUMIQA_AVX512_TARGET))) void EnlargeSixteen(const float* const rows[4], std::size_t stride,
+                                                                  const BicubicRow& wy, const EnlargeColumnsWide& c,
+                                                                  int g, Byte* out) {
+  const std::size_t at = std::size_t(g) * 64;
+  const int base = c.Base[std::size_t(g)];
+  __m512i offset[4];
+  __m512 wx[4];
+  for (int j = 0; j < 4; ++j) {
+    offset[j] = _mm512_loadu_si512(&c.Offset[at + std::size_t(j) * 16]);
+    wx[j] = _mm512_loadu_ps(&c.Weight[at + std::size_t(j) * 16]);
+  }
+  __m512 sum[3] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps()};
+  for (int i = 0; i < 4; ++i) {
+    __m512 low[3], high[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      const float* p = rows[i] + std::size_t(ch) * stride + std::size_t(base);
+      low[ch] = _mm512_loadu_ps(p), high[ch] = _mm512_loadu_ps(p + 16);
+    }
+    const __m512 wyi = _mm512_set1_ps(wy[std::size_t(i)]);
+    for (int j = 0; j < 4; ++j) {
+      const __m512 q = _mm512_mul_ps(wyi, wx[j]);
+      for (int ch = 0; ch < 3; ++ch)
+        sum[ch] = _mm512_add_ps(sum[ch], _mm512_mul_ps(q, _mm512_permutex2var_ps(low[ch], offset[j], high[ch])));
+    }
+  }
+  StoreSixteen(WideBytes(WideRounded(sum[0])), WideBytes(WideRounded(sum[1])), WideBytes(WideRounded(sum[2])), out);
+}
+
+// The enlargement sixteen columns at a time from planes of floats; groups
+// whose taps spread wider (a side that shrinks) and the last columns go one
+// pixel at a time from the bytes, with the same operations.
+void EnlargeIntoWide(const RowImage& source, const RowImage& result, const std::vector<Tap>& cols,
+                     const std::vector<Tap>& rows) {
+  const int w = result.Width, h = result.Height, SW = source.Width;
+  const auto& table = BicubicTable();
+  const EnlargeColumnsWide wide = MakeEnlargeColumnsWide(cols);
+  // Room for the last group's two 16-float loads past the row.
+  const std::size_t stride = std::size_t(SW) + 48;
+  ParallelRows(h, [&](int begin, int end) {
+    // The four rows of one result row are consecutive, so four slots do.
+    std::vector<float> slots(stride * 3 * 4, 0.0f);
+    int slotRow[4] = {-1, -1, -1, -1};
+    for (int y = begin; y < end; ++y) {
+      const Tap& ty = rows[std::size_t(y)];
+      const float* planes[4];
+      const Byte* bytes[4];
+      for (int i = 0; i < 4; ++i) {
+        const int row = ty.Index[i];
+        float* f = &slots[std::size_t(row & 3) * stride * 3];
+        if (slotRow[row & 3] != row) {
+          slotRow[row & 3] = row;
+          EnlargePlanes(source.Row(row), SW, f, stride);
+        }
+        planes[i] = f;
+        bytes[i] = source.Row(row);
+      }
+      const BicubicRow& wy = table[std::size_t(ty.Row)];
+      Byte* out = result.Row(y);
+      for (int x = 0; x < w;) {
+        const int g = x / 16;
+        if (x % 16 == 0 && g < wide.Groups && wide.Base[std::size_t(g)] >= 0) {
+          EnlargeSixteen(planes, stride, wy, wide, g, out + std::ptrdiff_t(x) * 3);
+          x += 16;
+          continue;
+        }
+        const Tap& tx = cols[std::size_t(x)];
+        const int c[4] = {tx.Index[0] * 3, tx.Index[1] * 3, tx.Index[2] * 3, tx.Index[3] * 3};
+        Sample16(bytes, c, wy, table[std::size_t(tx.Row)], out + std::ptrdiff_t(x) * 3);
+        ++x;
+      }
+    }
+  });
+}
+#endif
+
 // The routines write every byte of a result of the right size: a new buffer
 // or a new bitmap's own rows, which saves the bitmap entry points a copy.
 // Each band of result rows is worked out on its own, from the source alone.
@@ -240,6 +372,9 @@ void EnlargeInto(const RowImage& source, const RowImage& result) {
   const int w = result.Width, h = result.Height;
   const auto& table = BicubicTable();
   std::vector<Tap> cols = EnlargeTaps(w, source.Width), rows = EnlargeTaps(h, source.Height);
+#if defined(LUMIQA_RESAMPLE_AVX512)
+  if (WideHasAvx512()) return EnlargeIntoWide(source, result, cols, rows);
+#endif
 #if defined(__SSE2__)
   const int SW = source.Width;
   std::vector<Lanes> colWeights(cols.size());

@@ -137,20 +137,30 @@ TEST(EnlargeBicubic, MatchesTheDirectDefinition) {
   const std::pair<int, int> sizes[][2] = {
       {{1, 1}, {2, 2}},   {{1, 1}, {5, 3}},    {{2, 2}, {3, 3}},     {{2, 2}, {9, 7}},    {{3, 2}, {11, 2}},
       {{1, 7}, {4, 20}},  {{7, 5}, {7, 5}},    {{7, 5}, {8, 6}},     {{13, 9}, {40, 31}}, {{16, 9}, {33, 19}},
-      {{50, 30}, {101, 61}}, {{37, 23}, {38, 97}}, {{5, 4}, {201, 2}}, {{64, 3}, {65, 9}}};
-  for (const auto& s : sizes) {
-    RowImageBuffer src = Make(s[0].first, s[0].second, Noise);
-    ExpectSame(EnlargeBicubic(src, s[1].first, s[1].second), ReferenceEnlarge(src, s[1].first, s[1].second));
-    BottomUp dib(src);
-    ExpectSame(EnlargeBicubic(dib.view, s[1].first, s[1].second), ReferenceEnlarge(src, s[1].first, s[1].second));
-  }
+      {{50, 30}, {101, 61}}, {{37, 23}, {38, 97}}, {{5, 4}, {201, 2}}, {{64, 3}, {65, 9}},
+      // A side that shrinks: sixteen columns' taps within 32 source columns, and wider.
+      {{100, 5}, {70, 9}}, {{100, 5}, {40, 9}}, {{97, 4}, {95, 5}}, {{97, 5}, {50, 7}}, {{100, 5}, {51, 7}},
+      {{100, 3}, {52, 3}}};
+  ForEachCpuPath([&] {
+    for (const auto& s : sizes) {
+      SCOPED_TRACE(testing::Message() << s[0].first << "x" << s[0].second << " to " << s[1].first << "x"
+                                      << s[1].second);
+      RowImageBuffer src = Make(s[0].first, s[0].second, Noise);
+      const RowImageBuffer want = ReferenceEnlarge(src, s[1].first, s[1].second);
+      ExpectSame(EnlargeBicubic(src, s[1].first, s[1].second), want);
+      BottomUp dib(src);
+      ExpectSame(EnlargeBicubic(dib.view, s[1].first, s[1].second), want);
+    }
+  });
 }
 
 // Sharp black and white steps push the sums past 0 and 255, so the clamping counts.
 TEST(EnlargeBicubic, MatchesTheDirectDefinitionOnHardEdges) {
   RowImageBuffer src = Make(9, 8, [](int x, int y) { return Grey(((x / 2 + y) & 1) ? 255 : 0); });
-  for (auto [w, h] : {std::pair{10, 9}, {17, 15}, {64, 57}})
-    ExpectSame(EnlargeBicubic(src, w, h), ReferenceEnlarge(src, w, h));
+  ForEachCpuPath([&] {
+    for (auto [w, h] : {std::pair{10, 9}, {17, 15}, {64, 57}})
+      ExpectSame(EnlargeBicubic(src, w, h), ReferenceEnlarge(src, w, h));
+  });
 }
 
 TEST(ReduceAverage, FourByOneToTwoByOneAveragesPairsInTwoRows) {
@@ -488,15 +498,17 @@ TEST(RotateAnyAngle, MatchesTheDirectDefinitionOnEveryPath) {
 }
 
 // Bands of rows on one to eight threads give the definition's bytes on every path.
-TEST(RotateImage, TurnAndReductionMatchTheDefinitionForAnyThreadCount) {
+TEST(RotateImage, TurnReductionAndEnlargementMatchTheDefinitionForAnyThreadCount) {
   RowImageBuffer src = Make(203, 151, Noise);
-  const RowImageBuffer turned = ReferenceRotate(src, 3.5), reduced = ReferenceReduce(src, 169, 126);
+  const RowImageBuffer turned = ReferenceRotate(src, 3.5), reduced = ReferenceReduce(src, 169, 126),
+                       enlarged = ReferenceEnlarge(src, 271, 160);
   ForEachCpuPath([&] {
     for (int threads : {1, 2, 3, 8}) {
       SCOPED_TRACE(testing::Message() << threads << " threads");
       TThreadCountScope count(threads);
       ExpectSame(RotateAnyAngle(src, 3.5), turned);
       ExpectSame(ReduceAverage(src, 169, 126), reduced);
+      ExpectSame(EnlargeBicubic(src, 271, 160), enlarged);
     }
   });
 }
