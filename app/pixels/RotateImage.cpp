@@ -180,7 +180,7 @@ namespace {
 #define LUMIQA_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"
 
 // AVX-512 with byte permutes: sixteen pixels at once, one lane each.
-bool WideHasAvx512() {
+bool ResampleHasAvx512() {
   static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512dq") &&
                            __builtin_cpu_supports("avx512vl");
   return vbmi && CpuHasAvx512Bw();
@@ -190,45 +190,53 @@ bool WideHasAvx512() {
 
 // Conversions and the rest in their masked forms with every lane kept: the
 // same values, and GCC 12's plain forms read an undefined vector it warns about.
-constexpr __mmask16 kAll16 = 0xFFFF;
-constexpr __mmask8 kAll8 = 0xFF;
-LUMIQA_WIDE_INLINE __m512 WideFloats(__m512i v) { return _mm512_maskz_cvtepi32_ps(kAll16, v); }
-LUMIQA_WIDE_INLINE __m512i WideTruncated(__m512 v) { return _mm512_maskz_cvttps_epi32(kAll16, v); }
-LUMIQA_WIDE_INLINE __m512i WideRounded(__m512 v) { return _mm512_maskz_cvtps_epi32(kAll16, v); }
-LUMIQA_WIDE_INLINE __m256 WideSingles(__m512d v) { return _mm512_maskz_cvtpd_ps(kAll8, v); }
-LUMIQA_WIDE_INLINE __m512d WideDoubles(__m256 v) { return _mm512_maskz_cvtps_pd(kAll8, v); }
-LUMIQA_WIDE_INLINE __m512d WideDoubles(__m256i v) { return _mm512_maskz_cvtepi32_pd(kAll8, v); }
-LUMIQA_WIDE_INLINE __m256i WideRounded(__m512d v) { return _mm512_maskz_cvtpd_epi32(kAll8, v); }
-LUMIQA_WIDE_INLINE __m256 WideLow(__m512 v) { return _mm512_maskz_extractf32x8_ps(kAll8, v, 0); }
-LUMIQA_WIDE_INLINE __m256 WideHigh(__m512 v) { return _mm512_maskz_extractf32x8_ps(kAll8, v, 1); }
-LUMIQA_WIDE_INLINE __m256i WideLow(__m512i v) { return _mm512_maskz_extracti32x8_epi32(kAll8, v, 0); }
-LUMIQA_WIDE_INLINE __m256i WideHigh(__m512i v) { return _mm512_maskz_extracti32x8_epi32(kAll8, v, 1); }
-LUMIQA_WIDE_INLINE __m512 WideJoin(__m256 lo, __m256 hi) {
-  return _mm512_maskz_insertf32x8(kAll16, _mm512_castps256_ps512(lo), hi, 1);
+constexpr __mmask16 kResampleAll16 = 0xFFFF;
+constexpr __mmask8 kResampleAll8 = 0xFF;
+LUMIQA_WIDE_INLINE __m512 ResampleFloats(__m512i v) { return _mm512_maskz_cvtepi32_ps(kResampleAll16, v); }
+LUMIQA_WIDE_INLINE __m512i ResampleTruncated(__m512 v) { return _mm512_maskz_cvttps_epi32(kResampleAll16, v); }
+LUMIQA_WIDE_INLINE __m512i ResampleRounded(__m512 v) { return _mm512_maskz_cvtps_epi32(kResampleAll16, v); }
+LUMIQA_WIDE_INLINE __m256 ResampleSingles(__m512d v) { return _mm512_maskz_cvtpd_ps(kResampleAll8, v); }
+LUMIQA_WIDE_INLINE __m512d ResampleDoubles(__m256 v) { return _mm512_maskz_cvtps_pd(kResampleAll8, v); }
+LUMIQA_WIDE_INLINE __m512d ResampleDoubles(__m256i v) { return _mm512_maskz_cvtepi32_pd(kResampleAll8, v); }
+LUMIQA_WIDE_INLINE __m256i ResampleRounded(__m512d v) { return _mm512_maskz_cvtpd_epi32(kResampleAll8, v); }
+LUMIQA_WIDE_INLINE __m256 ResampleLow(__m512 v) { return _mm512_maskz_extractf32x8_ps(kResampleAll8, v, 0); }
+LUMIQA_WIDE_INLINE __m256 ResampleHigh(__m512 v) { return _mm512_maskz_extractf32x8_ps(kResampleAll8, v, 1); }
+LUMIQA_WIDE_INLINE __m256i ResampleLow(__m512i v) { return _mm512_maskz_extracti32x8_epi32(kResampleAll8, v, 0); }
+LUMIQA_WIDE_INLINE __m256i ResampleHigh(__m512i v) { return _mm512_maskz_extracti32x8_epi32(kResampleAll8, v, 1); }
+LUMIQA_WIDE_INLINE __m512 ResampleJoin(__m256 lo, __m256 hi) {
+  return _mm512_maskz_insertf32x8(kResampleAll16, _mm512_castps256_ps512(lo), hi, 1);
 }
-LUMIQA_WIDE_INLINE __m512i WideJoin(__m256i lo, __m256i hi) {
-  return _mm512_maskz_inserti32x8(kAll16, _mm512_castsi256_si512(lo), hi, 1);
+LUMIQA_WIDE_INLINE __m512i ResampleJoin(__m256i lo, __m256i hi) {
+  return _mm512_maskz_inserti32x8(kResampleAll16, _mm512_castsi256_si512(lo), hi, 1);
 }
 template <int Bits>
-LUMIQA_WIDE_INLINE __m512i WideShiftRight(__m512i v) { return _mm512_maskz_srli_epi32(kAll16, v, Bits); }
-LUMIQA_WIDE_INLINE __m512i WideGather(__m512i offsets, const void* base) {
-  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kAll16, offsets, base, 1);
+LUMIQA_WIDE_INLINE __m512i ResampleShiftRight(__m512i v) { return _mm512_maskz_srli_epi32(kResampleAll16, v, Bits); }
+LUMIQA_WIDE_INLINE __m512i ResampleGather(__m512i offsets, const void* base) {
+  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kResampleAll16, offsets, base, 1);
 }
 // Sixteen 32-bit integers, below 0 to 0 and above 255 to 255, as bytes.
-LUMIQA_WIDE_INLINE __m128i WideBytes(__m512i v) {
-  return _mm512_maskz_cvtusepi32_epi8(kAll16, _mm512_maskz_max_epi32(kAll16, v, _mm512_setzero_si512()));
+LUMIQA_WIDE_INLINE __m128i ResampleBytes(__m512i v) {
+  const __m512i positive = _mm512_maskz_max_epi32(kResampleAll16, v, _mm512_setzero_si512());
+  return _mm512_maskz_cvtusepi32_epi8(kResampleAll16, positive);
 }
 
 // Sixteen pixels' blue, green and red, interleaved into 48 bytes.
-LUMIQA_WIDE_INLINE void StoreSixteen(__m128i b, __m128i g, __m128i r, Byte* out) {
+LUMIQA_WIDE_INLINE void ResampleStoreSixteen(__m128i b, __m128i g, __m128i r, Byte* out) {
   __m512i planes = _mm512_castsi128_si512(b);
-  planes = _mm512_maskz_inserti32x4(kAll16, planes, g, 1);
-  planes = _mm512_maskz_inserti32x4(kAll16, planes, r, 2);
+  planes = _mm512_maskz_inserti32x4(kResampleAll16, planes, g, 1);
+  planes = _mm512_maskz_inserti32x4(kResampleAll16, planes, r, 2);
   alignas(64) static const Byte kInterleave[64] = {
       0, 16, 32, 1, 17, 33, 2, 18, 34, 3, 19, 35, 4, 20, 36, 5, 21, 37, 6, 22, 38, 7, 23, 39,
       8, 24, 40, 9, 25, 41, 10, 26, 42, 11, 27, 43, 12, 28, 44, 13, 29, 45, 14, 30, 46, 15, 31, 47};
   const __m512i bytes = _mm512_maskz_permutexvar_epi8(~__mmask64(0), _mm512_load_si512(kInterleave), planes);
   _mm512_mask_storeu_epi8(out, __mmask64(0xFFFFFFFFFFFFull), bytes);
+}
+
+// Sixteen pixels' sums of blue, green and red, rounded half to even and
+// clamped as ResampleBytes does, into 48 bytes.
+LUMIQA_WIDE_INLINE void ResampleStoreRounded(__m512 b, __m512 g, __m512 r, Byte* out) {
+  ResampleStoreSixteen(ResampleBytes(ResampleRounded(b)), ResampleBytes(ResampleRounded(g)),
+                       ResampleBytes(ResampleRounded(r)), out);
 }
 
 #endif
@@ -246,11 +254,12 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) void EnlargePlanes(const Byte* in,
     const __m512i bytes = _mm512_maskz_loadu_epi8((__mmask64(1) << (3 * n)) - 1, in + std::ptrdiff_t(x) * 3);
     const __m512i planes = _mm512_maskz_permutexvar_epi8(~__mmask64(0), split, bytes);
     float* at = out + std::size_t(x);
-    _mm512_storeu_ps(at, WideFloats(_mm512_maskz_cvtepu8_epi32(kAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 0))));
-    _mm512_storeu_ps(at + stride, WideFloats(_mm512_maskz_cvtepu8_epi32(
-                                      kAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 1))));
-    _mm512_storeu_ps(at + 2 * stride, WideFloats(_mm512_maskz_cvtepu8_epi32(
-                                          kAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 2))));
+    _mm512_storeu_ps(at, ResampleFloats(_mm512_maskz_cvtepu8_epi32(
+                             kResampleAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 0))));
+    _mm512_storeu_ps(at + stride, ResampleFloats(_mm512_maskz_cvtepu8_epi32(
+                                      kResampleAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 1))));
+    _mm512_storeu_ps(at + 2 * stride, ResampleFloats(_mm512_maskz_cvtepu8_epi32(
+                                          kResampleAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 2))));
   }
 }
 
@@ -274,7 +283,8 @@ EnlargeColumnsWide MakeEnlargeColumnsWide(const std::vector<Tap>& cols) {
     int lo = cols[std::size_t(g * 16)].Index[0], hi = lo;
     for (int l = 0; l < 16; ++l)
       for (int j = 0; j < 4; ++j)
-        lo = std::min(lo, cols[std::size_t(g * 16 + l)].Index[j]), hi = std::max(hi, cols[std::size_t(g * 16 + l)].Index[j]);
+        lo = std::min(lo, cols[std::size_t(g * 16 + l)].Index[j]),
+        hi = std::max(hi, cols[std::size_t(g * 16 + l)].Index[j]);
     if (hi - lo >= 32) continue;
     c.Base[std::size_t(g)] = lo;
     for (int j = 0; j < 4; ++j)
@@ -315,7 +325,7 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) void EnlargeSixteen(const float* c
         sum[ch] = _mm512_add_ps(sum[ch], _mm512_mul_ps(q, _mm512_permutex2var_ps(low[ch], offset[j], high[ch])));
     }
   }
-  StoreSixteen(WideBytes(WideRounded(sum[0])), WideBytes(WideRounded(sum[1])), WideBytes(WideRounded(sum[2])), out);
+  ResampleStoreRounded(sum[0], sum[1], sum[2], out);
 }
 
 // The enlargement sixteen columns at a time from planes of floats; groups
@@ -373,7 +383,7 @@ void EnlargeInto(const RowImage& source, const RowImage& result) {
   const auto& table = BicubicTable();
   std::vector<Tap> cols = EnlargeTaps(w, source.Width), rows = EnlargeTaps(h, source.Height);
 #if defined(LUMIQA_RESAMPLE_AVX512)
-  if (WideHasAvx512()) return EnlargeIntoWide(source, result, cols, rows);
+  if (ResampleHasAvx512()) return EnlargeIntoWide(source, result, cols, rows);
 #endif
 #if defined(__SSE2__)
   const int SW = source.Width;
@@ -481,7 +491,7 @@ ReduceColumnsWide MakeReduceColumnsWide(const std::vector<Span>& cols) {
 
 // acc + q p in double, rounded to single and held in double.
 LUMIQA_WIDE_INLINE __m512d ReduceStep(__m512d acc, __m512d q, __m256i p) {
-  return WideDoubles(WideSingles(_mm512_fmadd_pd(q, WideDoubles(p), acc)));
+  return ResampleDoubles(ResampleSingles(_mm512_fmadd_pd(q, ResampleDoubles(p), acc)));
 }
 
 // RoundEven(acc / total) from the reciprocal of total: the product lies
@@ -490,11 +500,11 @@ LUMIQA_WIDE_INLINE __m512d ReduceStep(__m512d acc, __m512d q, __m256i p) {
 // of a half means the quotient is that half, rounded to even.
 LUMIQA_WIDE_INLINE __m256i ReduceQuotient(__m512d acc, __m512d reciprocal) {
   const __m512d v = _mm512_mul_pd(acc, reciprocal);
-  const __m512d half = _mm512_add_pd(_mm512_maskz_roundscale_pd(kAll8, v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                                     _mm512_set1_pd(0.5));
+  const __m512d below = _mm512_maskz_roundscale_pd(kResampleAll8, v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m512d half = _mm512_add_pd(below, _mm512_set1_pd(0.5));
   const __m512d off = _mm512_abs_pd(_mm512_sub_pd(v, half));
   const __mmask8 tie = _mm512_cmp_pd_mask(off, _mm512_set1_pd(0x1p-30), _CMP_LT_OQ);
-  return WideRounded(_mm512_mask_blend_pd(tie, v, half));
+  return ResampleRounded(_mm512_mask_blend_pd(tie, v, half));
 }
 
 // Result columns 16g..16g+15 of a result row whose block covers source rows
@@ -526,22 +536,22 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) void ReduceSixteen(const RowImage&
         vg = _mm512_maskz_permutexvar_epi8(kLow, _mm512_add_epi32(at0, _mm512_set1_epi32(1)), bytes);
         vr = _mm512_maskz_permutexvar_epi8(kLow, _mm512_add_epi32(at0, _mm512_set1_epi32(2)), bytes);
       } else {
-        const __m512i v = WideGather(offset, in);
-        vb = _mm512_and_si512(v, mask), vg = _mm512_and_si512(WideShiftRight<8>(v), mask),
-        vr = _mm512_and_si512(WideShiftRight<16>(v), mask);
+        const __m512i v = ResampleGather(offset, in);
+        vb = _mm512_and_si512(v, mask), vg = _mm512_and_si512(ResampleShiftRight<8>(v), mask),
+        vr = _mm512_and_si512(ResampleShiftRight<16>(v), mask);
       }
-      const __m512d qLow = WideDoubles(WideLow(q)), qHigh = WideDoubles(WideHigh(q));
-      b0 = ReduceStep(b0, qLow, WideLow(vb)), b1 = ReduceStep(b1, qHigh, WideHigh(vb));
-      g0 = ReduceStep(g0, qLow, WideLow(vg)), g1 = ReduceStep(g1, qHigh, WideHigh(vg));
-      r0 = ReduceStep(r0, qLow, WideLow(vr)), r1 = ReduceStep(r1, qHigh, WideHigh(vr));
+      const __m512d qLow = ResampleDoubles(ResampleLow(q)), qHigh = ResampleDoubles(ResampleHigh(q));
+      b0 = ReduceStep(b0, qLow, ResampleLow(vb)), b1 = ReduceStep(b1, qHigh, ResampleHigh(vb));
+      g0 = ReduceStep(g0, qLow, ResampleLow(vg)), g1 = ReduceStep(g1, qHigh, ResampleHigh(vg));
+      r0 = ReduceStep(r0, qLow, ResampleLow(vr)), r1 = ReduceStep(r1, qHigh, ResampleHigh(vr));
     }
   }
   const __m512d one = _mm512_set1_pd(1.0);
-  const __m512d recLow = _mm512_div_pd(one, WideDoubles(WideLow(total)));
-  const __m512d recHigh = _mm512_div_pd(one, WideDoubles(WideHigh(total)));
-  StoreSixteen(WideBytes(WideJoin(ReduceQuotient(b0, recLow), ReduceQuotient(b1, recHigh))),
-               WideBytes(WideJoin(ReduceQuotient(g0, recLow), ReduceQuotient(g1, recHigh))),
-               WideBytes(WideJoin(ReduceQuotient(r0, recLow), ReduceQuotient(r1, recHigh))), out);
+  const __m512d recLow = _mm512_div_pd(one, ResampleDoubles(ResampleLow(total)));
+  const __m512d recHigh = _mm512_div_pd(one, ResampleDoubles(ResampleHigh(total)));
+  ResampleStoreSixteen(ResampleBytes(ResampleJoin(ReduceQuotient(b0, recLow), ReduceQuotient(b1, recHigh))),
+               ResampleBytes(ResampleJoin(ReduceQuotient(g0, recLow), ReduceQuotient(g1, recHigh))),
+               ResampleBytes(ResampleJoin(ReduceQuotient(r0, recLow), ReduceQuotient(r1, recHigh))), out);
 }
 #endif
 
@@ -552,7 +562,7 @@ void ReduceInto(const RowImage& source, const RowImage& result) {
   int first = 0;
 #if defined(LUMIQA_RESAMPLE_AVX512)
   ReduceColumnsWide wide;
-  if (WideHasAvx512()) {
+  if (ResampleHasAvx512()) {
     wide = MakeReduceColumnsWide(cols);
     first = wide.Groups * 16;
   }
@@ -774,25 +784,29 @@ struct TurnRowWide {
 };
 
 // Sixteen doubles, rounded to single.
-LUMIQA_WIDE_INLINE __m512 TurnSingle(__m512d lo, __m512d hi) { return WideJoin(WideSingles(lo), WideSingles(hi)); }
+LUMIQA_WIDE_INLINE __m512 TurnSingle(__m512d lo, __m512d hi) {
+  return ResampleJoin(ResampleSingles(lo), ResampleSingles(hi));
+}
 
 // The bicubic table row of each coordinate: its fraction, exact in single,
 // times 100 in double, rounded half to even.
 LUMIQA_WIDE_INLINE __m512i TurnTableRow(__m512 p, __m512i whole) {
-  const __m512 f = _mm512_sub_ps(p, WideFloats(whole));
+  const __m512 f = _mm512_sub_ps(p, ResampleFloats(whole));
   const __m512d hundred = _mm512_set1_pd(100.0);
-  return WideJoin(WideRounded(_mm512_mul_pd(WideDoubles(WideLow(f)), hundred)),
-                  WideRounded(_mm512_mul_pd(WideDoubles(WideHigh(f)), hundred)));
+  return ResampleJoin(ResampleRounded(_mm512_mul_pd(ResampleDoubles(ResampleLow(f)), hundred)),
+                  ResampleRounded(_mm512_mul_pd(ResampleDoubles(ResampleHigh(f)), hundred)));
 }
 
 // s + q * v, v converted from integers.
-LUMIQA_WIDE_INLINE void TurnAdd(__m512& s, __m512 q, __m512i v) { s = _mm512_add_ps(s, _mm512_mul_ps(q, WideFloats(v))); }
+LUMIQA_WIDE_INLINE void TurnAdd(__m512& s, __m512 q, __m512i v) {
+  s = _mm512_add_ps(s, _mm512_mul_ps(q, ResampleFloats(v)));
+}
 
 // The bytes of each 32-bit lane's byte K, as 32-bit integers.
 template <int K>
 LUMIQA_WIDE_INLINE __m512i TurnByteOf(__m512i v) {
   if constexpr (K == 0) return _mm512_and_si512(v, _mm512_set1_epi32(0xFF));
-  else if constexpr (K == 3) return WideShiftRight<24>(v);
+  else if constexpr (K == 3) return ResampleShiftRight<24>(v);
   else
     return _mm512_shuffle_epi8(v, _mm512_set4_epi32(int(0x80808000u + 12 + K), int(0x80808000u + 8 + K),
                                                     int(0x80808000u + 4 + K), int(0x80808000u + K)));
@@ -804,7 +818,7 @@ LUMIQA_WIDE_INLINE __m512i TurnByteOf(__m512i v) {
 LUMIQA_WIDE_INLINE void TurnWeights(const float* const* column, __m512i row, __m512* w) {
   const __m512i hundred = _mm512_set1_epi32(100);
   const __mmask16 upper = _mm512_cmpgt_epi32_mask(row, _mm512_set1_epi32(50));
-  const __m512i k = _mm512_maskz_min_epi32(kAll16, row, _mm512_sub_epi32(hundred, row));
+  const __m512i k = _mm512_maskz_min_epi32(kResampleAll16, row, _mm512_sub_epi32(hundred, row));
   const __mmask16 above32 = _mm512_test_epi32_mask(k, _mm512_set1_epi32(32));
   __m512 v[4];
   for (int j = 0; j < 4; ++j) {
@@ -828,7 +842,7 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) bool TurnSixteen(const TurnRowWide
                            _mm512_sub_pd(_mm512_loadu_pd(t.XSin + x + 8), negYCos));
   const __m512 px = _mm512_add_ps(_mm512_add_ps(_mm512_set1_ps(t.Cx), dx), _mm512_set1_ps(t.Left3));
   const __m512 py = _mm512_add_ps(_mm512_add_ps(_mm512_set1_ps(t.Cy), dy), _mm512_set1_ps(t.Top3));
-  const __m512i ix = WideTruncated(px), iy = WideTruncated(py);
+  const __m512i ix = ResampleTruncated(px), iy = ResampleTruncated(py);
   // Every tap in the source: the first is at column ix - 4, row iy - 4, the
   // last at column ix - 1, row iy - 1 (the gathers read the twelve bytes only).
   const __m512i four = _mm512_set1_epi32(4);
@@ -854,9 +868,9 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) bool TurnSixteen(const TurnRowWide
   const __m512i stride = _mm512_set1_epi32(int(t.Stride));
   for (int i = 0; i < 4; ++i, offset = _mm512_add_epi32(offset, stride)) {
     // The tap row's twelve bytes: b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
-    const __m512i d0 = WideGather(offset, t.Origin);
-    const __m512i d1 = WideGather(offset, t.Origin + 4);
-    const __m512i d2 = WideGather(offset, t.Origin + 8);
+    const __m512i d0 = ResampleGather(offset, t.Origin);
+    const __m512i d1 = ResampleGather(offset, t.Origin + 4);
+    const __m512i d2 = ResampleGather(offset, t.Origin + 8);
     __m512 q = _mm512_mul_ps(wy[i], wx[0]);
     TurnAdd(sb, q, TurnByteOf<0>(d0)), TurnAdd(sg, q, TurnByteOf<1>(d0)), TurnAdd(sr, q, TurnByteOf<2>(d0));
     q = _mm512_mul_ps(wy[i], wx[1]);
@@ -866,7 +880,7 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) bool TurnSixteen(const TurnRowWide
     q = _mm512_mul_ps(wy[i], wx[3]);
     TurnAdd(sb, q, TurnByteOf<1>(d2)), TurnAdd(sg, q, TurnByteOf<2>(d2)), TurnAdd(sr, q, TurnByteOf<3>(d2));
   }
-  StoreSixteen(WideBytes(WideRounded(sb)), WideBytes(WideRounded(sg)), WideBytes(WideRounded(sr)), out);
+  ResampleStoreRounded(sb, sg, sr, out);
   return true;
 }
 
@@ -899,7 +913,7 @@ void TurnInto(const RowImage& source, const TurnPlan& plan, const RowImage& resu
   const float maxPX = float(W + 5), maxPY = float(H + 5);
 #if defined(LUMIQA_RESAMPLE_AVX512)
   // The sixteen-wide path reads taps at 32-bit offsets from row 0.
-  const bool wide = WideHasAvx512() && std::abs(sstride) * std::int64_t(H) < (std::int64_t(1) << 31) - 64;
+  const bool wide = ResampleHasAvx512() && std::abs(sstride) * std::int64_t(H) < (std::int64_t(1) << 31) - 64;
   const Byte* wideOrigin = source.Row(0);
   struct alignas(64) Columns {
     float Values[4][64];
