@@ -465,25 +465,26 @@ struct ReduceColumnsWide {
 
 // Groups that never read the last source column, whose 4-byte reads would
 // pass the row's end: only the last result column's block holds it.
-ReduceColumnsWide MakeReduceColumnsWide(const std::vector<Span>& cols) {
+ReduceColumnsWide MakeReduceColumnsWide(const std::vector<Span>& cols, int lanes) {
   ReduceColumnsWide c;
   const int w = int(cols.size());
-  c.Groups = (w - 1) / 16;
-  for (int x = 0; x < c.Groups * 16; ++x)
+  const std::size_t n = std::size_t(lanes);
+  c.Groups = (w - 1) / lanes;
+  for (int x = 0; x < c.Groups * lanes; ++x)
     c.Terms = std::max(c.Terms, cols[std::size_t(x)].Last - cols[std::size_t(x)].First + 1);
-  c.Weight.assign(std::size_t(c.Groups) * std::size_t(c.Terms) * 16, 0.0f);
+  c.Weight.assign(std::size_t(c.Groups) * std::size_t(c.Terms) * n, 0.0f);
   c.Offset.assign(c.Weight.size(), 0);
   c.Window.assign(std::size_t(c.Groups), -1);
   for (int g = 0; g < c.Groups; ++g) {
     for (int k = 0; k < c.Terms; ++k)
-      for (int l = 0; l < 16; ++l) {
-        const Span& sx = cols[std::size_t(g * 16 + l)];
-        const std::size_t at = (std::size_t(g) * std::size_t(c.Terms) + std::size_t(k)) * 16 + std::size_t(l);
+      for (int l = 0; l < lanes; ++l) {
+        const Span& sx = cols[std::size_t(g * lanes + l)];
+        const std::size_t at = (std::size_t(g) * std::size_t(c.Terms) + std::size_t(k)) * n + std::size_t(l);
         const int sc = sx.First + k;
         c.Weight[at] = sc <= sx.Last ? SpanWeight(sx, sc) : 0.0f;
         c.Offset[at] = 3 * std::min(sc, sx.Last);
       }
-    const int from = 3 * cols[std::size_t(g * 16)].First, to = 3 * cols[std::size_t(g * 16 + 15)].Last + 2;
+    const int from = 3 * cols[std::size_t(g * lanes)].First, to = 3 * cols[std::size_t(g * lanes + lanes - 1)].Last + 2;
     if (to - from < 64) c.Window[std::size_t(g)] = from;
   }
   return c;
@@ -555,16 +556,78 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) void ReduceSixteen(const RowImage&
 }
 #endif
 
+#if defined(LUMIQA_RESAMPLE_AVX512)
+#define LUMIQA_REDUCE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// ReduceStep on four lanes: the product is exact, so a multiply and an add
+// give the fused sum's double.
+LUMIQA_REDUCE_AVX2 __m256d ReduceStepFour(__m256d acc, __m256d q, __m128i p) {
+  return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(acc, _mm256_mul_pd(q, _mm256_cvtepi32_pd(p)))));
+}
+
+// ReduceQuotient on four lanes.
+LUMIQA_REDUCE_AVX2 __m128i ReduceQuotientFour(__m256d acc, __m256d reciprocal) {
+  const __m256d v = _mm256_mul_pd(acc, reciprocal);
+  const __m256d half = _mm256_add_pd(_mm256_floor_pd(v), _mm256_set1_pd(0.5));
+  const __m256d off = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(v, half));
+  const __m256d tie = _mm256_cmp_pd(off, _mm256_set1_pd(0x1p-30), _CMP_LT_OQ);
+  return _mm256_cvtpd_epi32(_mm256_blendv_pd(v, half, tie));
+}
+
+// ReduceSixteen's terms and quotients for result columns 8g..8g+7 with AVX2.
+__attribute__((target("avx2"))) void ReduceEight(const RowImage& source, const Span& sy, const ReduceColumnsWide& c,
+                                                 int g, Byte* out) {
+  __m256d acc[6];
+  for (__m256d& a : acc) a = _mm256_setzero_pd();
+  __m256 total = _mm256_setzero_ps();
+  const std::size_t base = std::size_t(g) * std::size_t(c.Terms) * 8;
+  const __m256i mask = _mm256_set1_epi32(0xFF);
+  for (int sr = sy.First; sr <= sy.Last; ++sr) {
+    const __m256 wr = _mm256_set1_ps(SpanWeight(sy, sr));
+    const int* in = reinterpret_cast<const int*>(source.Row(sr));
+    for (int k = 0; k < c.Terms; ++k) {
+      const std::size_t at = base + std::size_t(k) * 8;
+      const __m256 q = _mm256_mul_ps(wr, _mm256_loadu_ps(&c.Weight[at]));
+      total = _mm256_add_ps(total, q);
+      const __m256i v =
+          _mm256_i32gather_epi32(in, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&c.Offset[at])), 1);
+      const __m256i ch[3] = {_mm256_and_si256(v, mask), _mm256_and_si256(_mm256_srli_epi32(v, 8), mask),
+                             _mm256_and_si256(_mm256_srli_epi32(v, 16), mask)};
+      const __m256d qLow = _mm256_cvtps_pd(_mm256_castps256_ps128(q));
+      const __m256d qHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1));
+      for (int i = 0; i < 3; ++i) {
+        acc[2 * i] = ReduceStepFour(acc[2 * i], qLow, _mm256_castsi256_si128(ch[i]));
+        acc[2 * i + 1] = ReduceStepFour(acc[2 * i + 1], qHigh, _mm256_extracti128_si256(ch[i], 1));
+      }
+    }
+  }
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d recLow = _mm256_div_pd(one, _mm256_cvtps_pd(_mm256_castps256_ps128(total)));
+  const __m256d recHigh = _mm256_div_pd(one, _mm256_cvtps_pd(_mm256_extractf128_ps(total, 1)));
+  alignas(32) int value[3][8];
+  for (int i = 0; i < 3; ++i) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(value[i]), ReduceQuotientFour(acc[2 * i], recLow));
+    _mm_store_si128(reinterpret_cast<__m128i*>(value[i] + 4), ReduceQuotientFour(acc[2 * i + 1], recHigh));
+  }
+  for (int l = 0; l < 8; ++l, out += 3)
+    out[0] = ClampByte(value[0][l]), out[1] = ClampByte(value[1][l]), out[2] = ClampByte(value[2][l]);
+}
+
+#undef LUMIQA_REDUCE_AVX2
+#endif
+
 void ReduceInto(const RowImage& source, const RowImage& result) {
   const int w = result.Width, h = result.Height;
   std::vector<Span> cols = ReduceSpans(w, source.Width), rows = ReduceSpans(h, source.Height);
   // Result columns from `first` on go one at a time.
   int first = 0;
 #if defined(LUMIQA_RESAMPLE_AVX512)
+  // Sixteen columns at once with AVX-512, else eight with AVX2.
+  const int lanes = ResampleHasAvx512() ? 16 : CpuHasAvx2() ? 8 : 0;
   ReduceColumnsWide wide;
-  if (ResampleHasAvx512()) {
-    wide = MakeReduceColumnsWide(cols);
-    first = wide.Groups * 16;
+  if (lanes) {
+    wide = MakeReduceColumnsWide(cols, lanes);
+    first = wide.Groups * lanes;
   }
 #endif
   ParallelRows(h, [&](int begin, int end) {
@@ -576,7 +639,8 @@ void ReduceInto(const RowImage& source, const RowImage& result) {
     const Span& sy = rows[std::size_t(y)];
 #if defined(LUMIQA_RESAMPLE_AVX512)
     for (int g = 0; g < wide.Groups; ++g)
-      ReduceSixteen(source, sy, wide, g, result.Row(y) + g * 48);
+      if (lanes == 16) ReduceSixteen(source, sy, wide, g, result.Row(y) + g * 48);
+      else ReduceEight(source, sy, wide, g, result.Row(y) + g * 24);
 #endif
     for (int sr = sy.First; sr <= sy.Last; ++sr) {
       float wr = SpanWeight(sy, sr);
