@@ -1,11 +1,16 @@
 // Turning and the magic wand on a 24-megapixel photo-like picture: a
 // quarter turn, a 7-degree turn with antialiasing, mirroring, and a
-// magic-wand fill and outline of a flat picture at tolerance 0.
+// magic-wand fill and outline of a flat picture at tolerance 0; and the
+// wizard's own free turn and resize as the size step calls them, on the
+// page benchmarks' photo (24 megapixels with LUMIQA_BENCH_MEGAPIXELS=24).
 #include <benchmark/benchmark.h>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 
+#include "app/pixels/RotateImage.h"
+#include "bench/BenchPhoto.h"
 #include "bench/BenchThreads.h"
 #include "bench/tools/VQColorPicture.h"
 #include "imaging/core/processing/pictoraproc_magicwand.h"
@@ -88,6 +93,43 @@ void BM_MagicWandOutlineFlat(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Int64{kRotW} * kRotH);
 }
 
+// The routines alone, without the page's display and history.
+const TBitmap* GrainPhoto() {
+  static const std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
+  return photo.get();
+}
+
+void BM_WizardTurn3Point5(benchmark::State& state) {
+  const TBenchThreads threads(state.range(0));
+  TBitmap* photo = const_cast<TBitmap*>(GrainPhoto());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(RotateAnyAngle(photo, 3.5));
+  state.SetItemsProcessed(state.iterations() * Int64{BenchPhotoWidth()} * BenchPhotoHeight());
+}
+
+// 6000 -> 5000 wide (4000 -> 3333 at 12 megapixels), the height in scale.
+void BM_WizardResizeFiveSixths(benchmark::State& state) {
+  const TBenchThreads threads(state.range(0));
+  TBitmap* photo = const_cast<TBitmap*>(GrainPhoto());
+  const int w = BenchPhotoWidth() * 5 / 6, h = int(std::lround(BenchPhotoHeight() * 5.0 / 6));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ResizePicture(photo, w, h));
+  state.SetItemsProcessed(state.iterations() * Int64{BenchPhotoWidth()} * BenchPhotoHeight());
+}
+
+// Enlarging by a fifth, the other half of the resize routine.
+void BM_WizardEnlargeSixFifths(benchmark::State& state) {
+  const TBenchThreads threads(state.range(0));
+  TBitmap* photo = const_cast<TBitmap*>(GrainPhoto());
+  const int w = BenchPhotoWidth() * 6 / 5, h = BenchPhotoHeight() * 6 / 5;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ResizePicture(photo, w, h));
+  state.SetItemsProcessed(state.iterations() * Int64{BenchPhotoWidth()} * BenchPhotoHeight());
+}
+
+BENCHMARK(BM_WizardTurn3Point5)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WizardResizeFiveSixths)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WizardEnlargeSixFifths)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate90)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate7Antialias)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlipHorizontal)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond);

@@ -175,6 +175,206 @@ const std::array<BicubicRow, 101>& BicubicTable() {
 
 namespace {
 
+#if defined(LUMIQA_TURN_AVX2)
+#define LUMIQA_RESAMPLE_AVX512 1
+#define LUMIQA_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"
+
+// AVX-512 with byte permutes: sixteen pixels at once, one lane each.
+bool ResampleHasAvx512() {
+  static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512dq") &&
+                           __builtin_cpu_supports("avx512vl");
+  return vbmi && CpuHasAvx512Bw();
+}
+
+#define LUMIQA_WIDE_INLINE __attribute__((target(LUMIQA_AVX512_TARGET), always_inline)) inline
+
+// Conversions and the rest in their masked forms with every lane kept: the
+// same values, and GCC 12's plain forms read an undefined vector it warns about.
+constexpr __mmask16 kResampleAll16 = 0xFFFF;
+constexpr __mmask8 kResampleAll8 = 0xFF;
+LUMIQA_WIDE_INLINE __m512 ResampleFloats(__m512i v) { return _mm512_maskz_cvtepi32_ps(kResampleAll16, v); }
+LUMIQA_WIDE_INLINE __m512i ResampleTruncated(__m512 v) { return _mm512_maskz_cvttps_epi32(kResampleAll16, v); }
+LUMIQA_WIDE_INLINE __m512i ResampleRounded(__m512 v) { return _mm512_maskz_cvtps_epi32(kResampleAll16, v); }
+LUMIQA_WIDE_INLINE __m256 ResampleSingles(__m512d v) { return _mm512_maskz_cvtpd_ps(kResampleAll8, v); }
+LUMIQA_WIDE_INLINE __m512d ResampleDoubles(__m256 v) { return _mm512_maskz_cvtps_pd(kResampleAll8, v); }
+LUMIQA_WIDE_INLINE __m512d ResampleDoubles(__m256i v) { return _mm512_maskz_cvtepi32_pd(kResampleAll8, v); }
+LUMIQA_WIDE_INLINE __m256i ResampleRounded(__m512d v) { return _mm512_maskz_cvtpd_epi32(kResampleAll8, v); }
+LUMIQA_WIDE_INLINE __m256 ResampleLow(__m512 v) { return _mm512_maskz_extractf32x8_ps(kResampleAll8, v, 0); }
+LUMIQA_WIDE_INLINE __m256 ResampleHigh(__m512 v) { return _mm512_maskz_extractf32x8_ps(kResampleAll8, v, 1); }
+LUMIQA_WIDE_INLINE __m256i ResampleLow(__m512i v) { return _mm512_maskz_extracti32x8_epi32(kResampleAll8, v, 0); }
+LUMIQA_WIDE_INLINE __m256i ResampleHigh(__m512i v) { return _mm512_maskz_extracti32x8_epi32(kResampleAll8, v, 1); }
+LUMIQA_WIDE_INLINE __m512 ResampleJoin(__m256 lo, __m256 hi) {
+  return _mm512_maskz_insertf32x8(kResampleAll16, _mm512_castps256_ps512(lo), hi, 1);
+}
+LUMIQA_WIDE_INLINE __m512i ResampleJoin(__m256i lo, __m256i hi) {
+  return _mm512_maskz_inserti32x8(kResampleAll16, _mm512_castsi256_si512(lo), hi, 1);
+}
+template <int Bits>
+LUMIQA_WIDE_INLINE __m512i ResampleShiftRight(__m512i v) { return _mm512_maskz_srli_epi32(kResampleAll16, v, Bits); }
+LUMIQA_WIDE_INLINE __m512i ResampleGather(__m512i offsets, const void* base) {
+  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kResampleAll16, offsets, base, 1);
+}
+// Sixteen 32-bit integers, below 0 to 0 and above 255 to 255, as bytes.
+LUMIQA_WIDE_INLINE __m128i ResampleBytes(__m512i v) {
+  const __m512i positive = _mm512_maskz_max_epi32(kResampleAll16, v, _mm512_setzero_si512());
+  return _mm512_maskz_cvtusepi32_epi8(kResampleAll16, positive);
+}
+
+// Sixteen pixels' blue, green and red, interleaved into 48 bytes.
+LUMIQA_WIDE_INLINE void ResampleStoreSixteen(__m128i b, __m128i g, __m128i r, Byte* out) {
+  __m512i planes = _mm512_castsi128_si512(b);
+  planes = _mm512_maskz_inserti32x4(kResampleAll16, planes, g, 1);
+  planes = _mm512_maskz_inserti32x4(kResampleAll16, planes, r, 2);
+  alignas(64) static const Byte kInterleave[64] = {
+      0, 16, 32, 1, 17, 33, 2, 18, 34, 3, 19, 35, 4, 20, 36, 5, 21, 37, 6, 22, 38, 7, 23, 39,
+      8, 24, 40, 9, 25, 41, 10, 26, 42, 11, 27, 43, 12, 28, 44, 13, 29, 45, 14, 30, 46, 15, 31, 47};
+  const __m512i bytes = _mm512_maskz_permutexvar_epi8(~__mmask64(0), _mm512_load_si512(kInterleave), planes);
+  _mm512_mask_storeu_epi8(out, __mmask64(0xFFFFFFFFFFFFull), bytes);
+}
+
+// Sixteen pixels' sums of blue, green and red, rounded half to even and
+// clamped as ResampleBytes does, into 48 bytes.
+LUMIQA_WIDE_INLINE void ResampleStoreRounded(__m512 b, __m512 g, __m512 r, Byte* out) {
+  ResampleStoreSixteen(ResampleBytes(ResampleRounded(b)), ResampleBytes(ResampleRounded(g)),
+                       ResampleBytes(ResampleRounded(r)), out);
+}
+
+#endif
+
+#if defined(LUMIQA_RESAMPLE_AVX512)
+// A source row as planes of blue, green and red floats (each `stride` long).
+__attribute__((target(LUMIQA_AVX512_TARGET))) void EnlargePlanes(const Byte* in, int width, float* out,
+                                                                 std::size_t stride) {
+  alignas(64) static const Byte kSplit[64] = {
+      0, 3, 6, 9,  12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34,
+      37, 40, 43, 46, 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38, 41, 44, 47};
+  const __m512i split = _mm512_load_si512(kSplit);
+  for (int x = 0; x < width; x += 16) {
+    const int n = std::min(16, width - x);
+    const __m512i bytes = _mm512_maskz_loadu_epi8((__mmask64(1) << (3 * n)) - 1, in + std::ptrdiff_t(x) * 3);
+    const __m512i planes = _mm512_maskz_permutexvar_epi8(~__mmask64(0), split, bytes);
+    float* at = out + std::size_t(x);
+    _mm512_storeu_ps(at, ResampleFloats(_mm512_maskz_cvtepu8_epi32(
+                             kResampleAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 0))));
+    _mm512_storeu_ps(at + stride, ResampleFloats(_mm512_maskz_cvtepu8_epi32(
+                                      kResampleAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 1))));
+    _mm512_storeu_ps(at + 2 * stride, ResampleFloats(_mm512_maskz_cvtepu8_epi32(
+                                          kResampleAll16, _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), planes, 2))));
+  }
+}
+
+// Per group of sixteen result columns whose taps lie within 32 source
+// columns from Base: each tap's column less Base, and each column weight.
+struct EnlargeColumnsWide {
+  int Groups = 0;
+  std::vector<int> Base;  // -1: the group goes one pixel at a time
+  std::vector<int> Offset;
+  std::vector<float> Weight;
+};
+
+EnlargeColumnsWide MakeEnlargeColumnsWide(const std::vector<Tap>& cols) {
+  const auto& table = BicubicTable();
+  EnlargeColumnsWide c;
+  c.Groups = int(cols.size()) / 16;
+  c.Base.assign(std::size_t(c.Groups), -1);
+  c.Offset.assign(std::size_t(c.Groups) * 64, 0);
+  c.Weight.assign(c.Offset.size(), 0.0f);
+  for (int g = 0; g < c.Groups; ++g) {
+    int lo = cols[std::size_t(g * 16)].Index[0], hi = lo;
+    for (int l = 0; l < 16; ++l)
+      for (int j = 0; j < 4; ++j)
+        lo = std::min(lo, cols[std::size_t(g * 16 + l)].Index[j]),
+        hi = std::max(hi, cols[std::size_t(g * 16 + l)].Index[j]);
+    if (hi - lo >= 32) continue;
+    c.Base[std::size_t(g)] = lo;
+    for (int j = 0; j < 4; ++j)
+      for (int l = 0; l < 16; ++l) {
+        const Tap& t = cols[std::size_t(g * 16 + l)];
+        const std::size_t at = std::size_t(g) * 64 + std::size_t(j) * 16 + std::size_t(l);
+        c.Offset[at] = t.Index[j] - lo;
+        c.Weight[at] = table[std::size_t(t.Row)][std::size_t(j)];
+      }
+  }
+  return c;
+}
+
+// Result columns 16g..16g+15 of a row from the planes of its four source
+// rows: the sixteen products and sums of SampleLanes, lane by lane.
+__attribute__((target(LUMIQA_AVX512_TARGET))) void EnlargeSixteen(const float* const rows[4], std::size_t stride,
+                                                                  const BicubicRow& wy, const EnlargeColumnsWide& c,
+                                                                  int g, Byte* out) {
+  const std::size_t at = std::size_t(g) * 64;
+  const int base = c.Base[std::size_t(g)];
+  __m512i offset[4];
+  __m512 wx[4];
+  for (int j = 0; j < 4; ++j) {
+    offset[j] = _mm512_loadu_si512(&c.Offset[at + std::size_t(j) * 16]);
+    wx[j] = _mm512_loadu_ps(&c.Weight[at + std::size_t(j) * 16]);
+  }
+  __m512 sum[3] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps()};
+  for (int i = 0; i < 4; ++i) {
+    __m512 low[3], high[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      const float* p = rows[i] + std::size_t(ch) * stride + std::size_t(base);
+      low[ch] = _mm512_loadu_ps(p), high[ch] = _mm512_loadu_ps(p + 16);
+    }
+    const __m512 wyi = _mm512_set1_ps(wy[std::size_t(i)]);
+    for (int j = 0; j < 4; ++j) {
+      const __m512 q = _mm512_mul_ps(wyi, wx[j]);
+      for (int ch = 0; ch < 3; ++ch)
+        sum[ch] = _mm512_add_ps(sum[ch], _mm512_mul_ps(q, _mm512_permutex2var_ps(low[ch], offset[j], high[ch])));
+    }
+  }
+  ResampleStoreRounded(sum[0], sum[1], sum[2], out);
+}
+
+// The enlargement sixteen columns at a time from planes of floats; groups
+// whose taps spread wider (a side that shrinks) and the last columns go one
+// pixel at a time from the bytes, with the same operations.
+void EnlargeIntoWide(const RowImage& source, const RowImage& result, const std::vector<Tap>& cols,
+                     const std::vector<Tap>& rows) {
+  const int w = result.Width, h = result.Height, SW = source.Width;
+  const auto& table = BicubicTable();
+  const EnlargeColumnsWide wide = MakeEnlargeColumnsWide(cols);
+  // Room for the last group's two 16-float loads past the row.
+  const std::size_t stride = std::size_t(SW) + 48;
+  ParallelRows(h, [&](int begin, int end) {
+    // The four rows of one result row are consecutive, so four slots do.
+    std::vector<float> slots(stride * 3 * 4, 0.0f);
+    int slotRow[4] = {-1, -1, -1, -1};
+    for (int y = begin; y < end; ++y) {
+      const Tap& ty = rows[std::size_t(y)];
+      const float* planes[4];
+      const Byte* bytes[4];
+      for (int i = 0; i < 4; ++i) {
+        const int row = ty.Index[i];
+        float* f = &slots[std::size_t(row & 3) * stride * 3];
+        if (slotRow[row & 3] != row) {
+          slotRow[row & 3] = row;
+          EnlargePlanes(source.Row(row), SW, f, stride);
+        }
+        planes[i] = f;
+        bytes[i] = source.Row(row);
+      }
+      const BicubicRow& wy = table[std::size_t(ty.Row)];
+      Byte* out = result.Row(y);
+      for (int x = 0; x < w;) {
+        const int g = x / 16;
+        if (x % 16 == 0 && g < wide.Groups && wide.Base[std::size_t(g)] >= 0) {
+          EnlargeSixteen(planes, stride, wy, wide, g, out + std::ptrdiff_t(x) * 3);
+          x += 16;
+          continue;
+        }
+        const Tap& tx = cols[std::size_t(x)];
+        const int c[4] = {tx.Index[0] * 3, tx.Index[1] * 3, tx.Index[2] * 3, tx.Index[3] * 3};
+        Sample16(bytes, c, wy, table[std::size_t(tx.Row)], out + std::ptrdiff_t(x) * 3);
+        ++x;
+      }
+    }
+  });
+}
+#endif
+
 // The routines write every byte of a result of the right size: a new buffer
 // or a new bitmap's own rows, which saves the bitmap entry points a copy.
 // Each band of result rows is worked out on its own, from the source alone.
@@ -182,6 +382,9 @@ void EnlargeInto(const RowImage& source, const RowImage& result) {
   const int w = result.Width, h = result.Height;
   const auto& table = BicubicTable();
   std::vector<Tap> cols = EnlargeTaps(w, source.Width), rows = EnlargeTaps(h, source.Height);
+#if defined(LUMIQA_RESAMPLE_AVX512)
+  if (ResampleHasAvx512()) return EnlargeIntoWide(source, result, cols, rows);
+#endif
 #if defined(__SSE2__)
   const int SW = source.Width;
   std::vector<Lanes> colWeights(cols.size());
@@ -247,21 +450,203 @@ void EnlargeInto(const RowImage& source, const RowImage& result) {
 #endif
 }
 
+#if defined(LUMIQA_RESAMPLE_AVX512)
+// For the sixteen-wide reduction: per group of sixteen result columns and
+// per k, the weight of source column First + k and its byte offset, or 0
+// and the block's last column where the block is narrower. A group whose
+// columns lie within 64 bytes from Window reads them with one load and byte
+// permutes; the others gather.
+struct ReduceColumnsWide {
+  int Terms = 0, Groups = 0;
+  std::vector<float> Weight;
+  std::vector<int> Offset;
+  std::vector<int> Window;  // per group: the first byte, or -1
+};
+
+// Groups that never read the last source column, whose 4-byte reads would
+// pass the row's end: only the last result column's block holds it.
+ReduceColumnsWide MakeReduceColumnsWide(const std::vector<Span>& cols, int lanes) {
+  ReduceColumnsWide c;
+  const int w = int(cols.size());
+  const std::size_t n = std::size_t(lanes);
+  c.Groups = (w - 1) / lanes;
+  for (int x = 0; x < c.Groups * lanes; ++x)
+    c.Terms = std::max(c.Terms, cols[std::size_t(x)].Last - cols[std::size_t(x)].First + 1);
+  c.Weight.assign(std::size_t(c.Groups) * std::size_t(c.Terms) * n, 0.0f);
+  c.Offset.assign(c.Weight.size(), 0);
+  c.Window.assign(std::size_t(c.Groups), -1);
+  for (int g = 0; g < c.Groups; ++g) {
+    for (int k = 0; k < c.Terms; ++k)
+      for (int l = 0; l < lanes; ++l) {
+        const Span& sx = cols[std::size_t(g * lanes + l)];
+        const std::size_t at = (std::size_t(g) * std::size_t(c.Terms) + std::size_t(k)) * n + std::size_t(l);
+        const int sc = sx.First + k;
+        c.Weight[at] = sc <= sx.Last ? SpanWeight(sx, sc) : 0.0f;
+        c.Offset[at] = 3 * std::min(sc, sx.Last);
+      }
+    const int from = 3 * cols[std::size_t(g * lanes)].First, to = 3 * cols[std::size_t(g * lanes + lanes - 1)].Last + 2;
+    if (to - from < 64) c.Window[std::size_t(g)] = from;
+  }
+  return c;
+}
+
+// acc + q p in double, rounded to single and held in double.
+LUMIQA_WIDE_INLINE __m512d ReduceStep(__m512d acc, __m512d q, __m256i p) {
+  return ResampleDoubles(ResampleSingles(_mm512_fmadd_pd(q, ResampleDoubles(p), acc)));
+}
+
+// RoundEven(acc / total) from the reciprocal of total: the product lies
+// within 2^-44 of the quotient (below 256), while a quotient of two singles
+// that is not a half lies at least 2^-25 from one; so a product within 2^-30
+// of a half means the quotient is that half, rounded to even.
+LUMIQA_WIDE_INLINE __m256i ReduceQuotient(__m512d acc, __m512d reciprocal) {
+  const __m512d v = _mm512_mul_pd(acc, reciprocal);
+  const __m512d below = _mm512_maskz_roundscale_pd(kResampleAll8, v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m512d half = _mm512_add_pd(below, _mm512_set1_pd(0.5));
+  const __m512d off = _mm512_abs_pd(_mm512_sub_pd(v, half));
+  const __mmask8 tie = _mm512_cmp_pd_mask(off, _mm512_set1_pd(0x1p-30), _CMP_LT_OQ);
+  return ResampleRounded(_mm512_mask_blend_pd(tie, v, half));
+}
+
+// Result columns 16g..16g+15 of a result row whose block covers source rows
+// sy: the scalar loop's terms in its order, lane by lane.
+__attribute__((target(LUMIQA_AVX512_TARGET))) void ReduceSixteen(const RowImage& source, const Span& sy,
+                                                                 const ReduceColumnsWide& c, int g, Byte* out) {
+  __m512d b0 = _mm512_setzero_pd(), b1 = b0, g0 = b0, g1 = b0, r0 = b0, r1 = b0;
+  __m512 total = _mm512_setzero_ps();
+  const std::size_t base = std::size_t(g) * std::size_t(c.Terms) * 16;
+  const int window = c.Window[std::size_t(g)];
+  const __m512i mask = _mm512_set1_epi32(0xFF);
+  // A window's bytes within the row.
+  const std::ptrdiff_t rest = std::ptrdiff_t(source.Width) * 3 - window;
+  const __mmask64 within = rest >= 64 ? ~__mmask64(0) : (__mmask64(1) << rest) - 1;
+  constexpr __mmask64 kLow = 0x1111111111111111ull;
+  for (int sr = sy.First; sr <= sy.Last; ++sr) {
+    const __m512 wr = _mm512_set1_ps(SpanWeight(sy, sr));
+    const Byte* in = source.Row(sr);
+    const __m512i bytes = window >= 0 ? _mm512_maskz_loadu_epi8(within, in + window) : _mm512_setzero_si512();
+    for (int k = 0; k < c.Terms; ++k) {
+      const std::size_t at = base + std::size_t(k) * 16;
+      const __m512 q = _mm512_mul_ps(wr, _mm512_loadu_ps(&c.Weight[at]));
+      total = _mm512_add_ps(total, q);
+      const __m512i offset = _mm512_loadu_si512(&c.Offset[at]);
+      __m512i vb, vg, vr;
+      if (window >= 0) {
+        const __m512i at0 = _mm512_sub_epi32(offset, _mm512_set1_epi32(window));
+        vb = _mm512_maskz_permutexvar_epi8(kLow, at0, bytes);
+        vg = _mm512_maskz_permutexvar_epi8(kLow, _mm512_add_epi32(at0, _mm512_set1_epi32(1)), bytes);
+        vr = _mm512_maskz_permutexvar_epi8(kLow, _mm512_add_epi32(at0, _mm512_set1_epi32(2)), bytes);
+      } else {
+        const __m512i v = ResampleGather(offset, in);
+        vb = _mm512_and_si512(v, mask), vg = _mm512_and_si512(ResampleShiftRight<8>(v), mask),
+        vr = _mm512_and_si512(ResampleShiftRight<16>(v), mask);
+      }
+      const __m512d qLow = ResampleDoubles(ResampleLow(q)), qHigh = ResampleDoubles(ResampleHigh(q));
+      b0 = ReduceStep(b0, qLow, ResampleLow(vb)), b1 = ReduceStep(b1, qHigh, ResampleHigh(vb));
+      g0 = ReduceStep(g0, qLow, ResampleLow(vg)), g1 = ReduceStep(g1, qHigh, ResampleHigh(vg));
+      r0 = ReduceStep(r0, qLow, ResampleLow(vr)), r1 = ReduceStep(r1, qHigh, ResampleHigh(vr));
+    }
+  }
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d recLow = _mm512_div_pd(one, ResampleDoubles(ResampleLow(total)));
+  const __m512d recHigh = _mm512_div_pd(one, ResampleDoubles(ResampleHigh(total)));
+  ResampleStoreSixteen(ResampleBytes(ResampleJoin(ReduceQuotient(b0, recLow), ReduceQuotient(b1, recHigh))),
+               ResampleBytes(ResampleJoin(ReduceQuotient(g0, recLow), ReduceQuotient(g1, recHigh))),
+               ResampleBytes(ResampleJoin(ReduceQuotient(r0, recLow), ReduceQuotient(r1, recHigh))), out);
+}
+#endif
+
+#if defined(LUMIQA_RESAMPLE_AVX512)
+#define LUMIQA_REDUCE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// ReduceStep on four lanes: the product is exact, so a multiply and an add
+// give the fused sum's double.
+LUMIQA_REDUCE_AVX2 __m256d ReduceStepFour(__m256d acc, __m256d q, __m128i p) {
+  return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(acc, _mm256_mul_pd(q, _mm256_cvtepi32_pd(p)))));
+}
+
+// ReduceQuotient on four lanes.
+LUMIQA_REDUCE_AVX2 __m128i ReduceQuotientFour(__m256d acc, __m256d reciprocal) {
+  const __m256d v = _mm256_mul_pd(acc, reciprocal);
+  const __m256d half = _mm256_add_pd(_mm256_floor_pd(v), _mm256_set1_pd(0.5));
+  const __m256d off = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(v, half));
+  const __m256d tie = _mm256_cmp_pd(off, _mm256_set1_pd(0x1p-30), _CMP_LT_OQ);
+  return _mm256_cvtpd_epi32(_mm256_blendv_pd(v, half, tie));
+}
+
+// ReduceSixteen's terms and quotients for result columns 8g..8g+7 with AVX2.
+__attribute__((target("avx2"))) void ReduceEight(const RowImage& source, const Span& sy, const ReduceColumnsWide& c,
+                                                 int g, Byte* out) {
+  __m256d acc[6];
+  for (__m256d& a : acc) a = _mm256_setzero_pd();
+  __m256 total = _mm256_setzero_ps();
+  const std::size_t base = std::size_t(g) * std::size_t(c.Terms) * 8;
+  const __m256i mask = _mm256_set1_epi32(0xFF);
+  for (int sr = sy.First; sr <= sy.Last; ++sr) {
+    const __m256 wr = _mm256_set1_ps(SpanWeight(sy, sr));
+    const int* in = reinterpret_cast<const int*>(source.Row(sr));
+    for (int k = 0; k < c.Terms; ++k) {
+      const std::size_t at = base + std::size_t(k) * 8;
+      const __m256 q = _mm256_mul_ps(wr, _mm256_loadu_ps(&c.Weight[at]));
+      total = _mm256_add_ps(total, q);
+      const __m256i v =
+          _mm256_i32gather_epi32(in, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&c.Offset[at])), 1);
+      const __m256i ch[3] = {_mm256_and_si256(v, mask), _mm256_and_si256(_mm256_srli_epi32(v, 8), mask),
+                             _mm256_and_si256(_mm256_srli_epi32(v, 16), mask)};
+      const __m256d qLow = _mm256_cvtps_pd(_mm256_castps256_ps128(q));
+      const __m256d qHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1));
+      for (int i = 0; i < 3; ++i) {
+        acc[2 * i] = ReduceStepFour(acc[2 * i], qLow, _mm256_castsi256_si128(ch[i]));
+        acc[2 * i + 1] = ReduceStepFour(acc[2 * i + 1], qHigh, _mm256_extracti128_si256(ch[i], 1));
+      }
+    }
+  }
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d recLow = _mm256_div_pd(one, _mm256_cvtps_pd(_mm256_castps256_ps128(total)));
+  const __m256d recHigh = _mm256_div_pd(one, _mm256_cvtps_pd(_mm256_extractf128_ps(total, 1)));
+  alignas(32) int value[3][8];
+  for (int i = 0; i < 3; ++i) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(value[i]), ReduceQuotientFour(acc[2 * i], recLow));
+    _mm_store_si128(reinterpret_cast<__m128i*>(value[i] + 4), ReduceQuotientFour(acc[2 * i + 1], recHigh));
+  }
+  for (int l = 0; l < 8; ++l, out += 3)
+    out[0] = ClampByte(value[0][l]), out[1] = ClampByte(value[1][l]), out[2] = ClampByte(value[2][l]);
+}
+
+#undef LUMIQA_REDUCE_AVX2
+#endif
+
 void ReduceInto(const RowImage& source, const RowImage& result) {
   const int w = result.Width, h = result.Height;
   std::vector<Span> cols = ReduceSpans(w, source.Width), rows = ReduceSpans(h, source.Height);
+  // Result columns from `first` on go one at a time.
+  int first = 0;
+#if defined(LUMIQA_RESAMPLE_AVX512)
+  // Sixteen columns at once with AVX-512, else eight with AVX2.
+  const int lanes = ResampleHasAvx512() ? 16 : CpuHasAvx2() ? 8 : 0;
+  ReduceColumnsWide wide;
+  if (lanes) {
+    wide = MakeReduceColumnsWide(cols, lanes);
+    first = wide.Groups * lanes;
+  }
+#endif
   ParallelRows(h, [&](int begin, int end) {
   // Each result pixel's sums run over its block row by row, column by column;
   // visiting source rows in order keeps that order while reading rows once.
   std::vector<float> sum(std::size_t(w) * 4);
   for (int y = begin; y < end; ++y) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
+    std::fill(sum.begin() + std::ptrdiff_t(first) * 4, sum.end(), 0.0f);
     const Span& sy = rows[std::size_t(y)];
+#if defined(LUMIQA_RESAMPLE_AVX512)
+    for (int g = 0; g < wide.Groups; ++g)
+      if (lanes == 16) ReduceSixteen(source, sy, wide, g, result.Row(y) + g * 48);
+      else ReduceEight(source, sy, wide, g, result.Row(y) + g * 24);
+#endif
     for (int sr = sy.First; sr <= sy.Last; ++sr) {
       float wr = SpanWeight(sy, sr);
       const Byte* in = source.Row(sr);
-      float* acc = sum.data();
-      for (int x = 0; x < w; ++x, acc += 4) {
+      float* acc = sum.data() + std::size_t(first) * 4;
+      for (int x = first; x < w; ++x, acc += 4) {
         const Span& sx = cols[std::size_t(x)];
         for (int sc = sx.First; sc <= sx.Last; ++sc) {
           float q = wr * SpanWeight(sx, sc);
@@ -274,9 +659,9 @@ void ReduceInto(const RowImage& source, const RowImage& result) {
         }
       }
     }
-    Byte* out = result.Row(y);
-    const float* acc = sum.data();
-    for (int x = 0; x < w; ++x, acc += 4, out += 3)
+    Byte* out = result.Row(y) + first * 3;
+    const float* acc = sum.data() + std::size_t(first) * 4;
+    for (int x = first; x < w; ++x, acc += 4, out += 3)
       for (int c = 0; c < 3; ++c)
         out[c] = ClampByte(RoundEven(double(acc[c]) / double(acc[3])));
   }
@@ -450,6 +835,121 @@ __attribute__((target("avx2"))) void TurnFlushEight(const TurnPending* p, std::p
 #undef LUMIQA_AVX2
 #endif
 
+#if defined(LUMIQA_RESAMPLE_AVX512)
+// A row of the free turn as the sixteen-wide path sees it.
+struct TurnRowWide {
+  const double *XCos, *XSin;  // per result column
+  double YSin, NegYCos;       // per result row
+  float Cx, Cy, Left3, Top3;
+  int W, H;
+  const Byte* Origin;  // source row 0; taps are at 32-bit byte offsets from it
+  std::ptrdiff_t Stride;
+  const float* Weight[4];  // the bicubic table's rows 0..63 by column, aligned to 64
+};
+
+// Sixteen doubles, rounded to single.
+LUMIQA_WIDE_INLINE __m512 TurnSingle(__m512d lo, __m512d hi) {
+  return ResampleJoin(ResampleSingles(lo), ResampleSingles(hi));
+}
+
+// The bicubic table row of each coordinate: its fraction, exact in single,
+// times 100 in double, rounded half to even.
+LUMIQA_WIDE_INLINE __m512i TurnTableRow(__m512 p, __m512i whole) {
+  const __m512 f = _mm512_sub_ps(p, ResampleFloats(whole));
+  const __m512d hundred = _mm512_set1_pd(100.0);
+  return ResampleJoin(ResampleRounded(_mm512_mul_pd(ResampleDoubles(ResampleLow(f)), hundred)),
+                  ResampleRounded(_mm512_mul_pd(ResampleDoubles(ResampleHigh(f)), hundred)));
+}
+
+// s + q * v, v converted from integers.
+LUMIQA_WIDE_INLINE void TurnAdd(__m512& s, __m512 q, __m512i v) {
+  s = _mm512_add_ps(s, _mm512_mul_ps(q, ResampleFloats(v)));
+}
+
+// The bytes of each 32-bit lane's byte K, as 32-bit integers.
+template <int K>
+LUMIQA_WIDE_INLINE __m512i TurnByteOf(__m512i v) {
+  if constexpr (K == 0) return _mm512_and_si512(v, _mm512_set1_epi32(0xFF));
+  else if constexpr (K == 3) return ResampleShiftRight<24>(v);
+  else
+    return _mm512_shuffle_epi8(v, _mm512_set4_epi32(int(0x80808000u + 12 + K), int(0x80808000u + 8 + K),
+                                                    int(0x80808000u + 4 + K), int(0x80808000u + K)));
+}
+
+// The four table columns at each lane's row k: row 100 - k holds row k's
+// values in reverse, so rows 0..50 are enough, read with one two-register
+// permute per half.
+LUMIQA_WIDE_INLINE void TurnWeights(const float* const* column, __m512i row, __m512* w) {
+  const __m512i hundred = _mm512_set1_epi32(100);
+  const __mmask16 upper = _mm512_cmpgt_epi32_mask(row, _mm512_set1_epi32(50));
+  const __m512i k = _mm512_maskz_min_epi32(kResampleAll16, row, _mm512_sub_epi32(hundred, row));
+  const __mmask16 above32 = _mm512_test_epi32_mask(k, _mm512_set1_epi32(32));
+  __m512 v[4];
+  for (int j = 0; j < 4; ++j) {
+    const __m512 a = _mm512_permutex2var_ps(_mm512_load_ps(column[j]), k, _mm512_load_ps(column[j] + 16));
+    const __m512 b = _mm512_permutex2var_ps(_mm512_load_ps(column[j] + 32), k, _mm512_load_ps(column[j] + 48));
+    v[j] = _mm512_mask_blend_ps(above32, a, b);
+  }
+  for (int j = 0; j < 4; ++j) w[j] = _mm512_mask_blend_ps(upper, v[j], v[3 - j]);
+}
+
+// Result pixels x..x+15 of one row, when the sixteen taps of every one of
+// them lie in the source: the same coordinates, table rows, products and
+// sums as the one-pixel path, lane by lane. Returns false, writing nothing,
+// when a pixel needs the frame or lies outside.
+__attribute__((target(LUMIQA_AVX512_TARGET))) bool TurnSixteen(const TurnRowWide& t, int x, Byte* out) {
+  // px = (cx + float(xcos - ysin)) + (left + 3), each step in single as MapCoord.
+  const __m512d ysin = _mm512_set1_pd(t.YSin), negYCos = _mm512_set1_pd(t.NegYCos);
+  const __m512 dx = TurnSingle(_mm512_sub_pd(_mm512_loadu_pd(t.XCos + x), ysin),
+                           _mm512_sub_pd(_mm512_loadu_pd(t.XCos + x + 8), ysin));
+  const __m512 dy = TurnSingle(_mm512_sub_pd(_mm512_loadu_pd(t.XSin + x), negYCos),
+                           _mm512_sub_pd(_mm512_loadu_pd(t.XSin + x + 8), negYCos));
+  const __m512 px = _mm512_add_ps(_mm512_add_ps(_mm512_set1_ps(t.Cx), dx), _mm512_set1_ps(t.Left3));
+  const __m512 py = _mm512_add_ps(_mm512_add_ps(_mm512_set1_ps(t.Cy), dy), _mm512_set1_ps(t.Top3));
+  const __m512i ix = ResampleTruncated(px), iy = ResampleTruncated(py);
+  // Every tap in the source: the first is at column ix - 4, row iy - 4, the
+  // last at column ix - 1, row iy - 1 (the gathers read the twelve bytes only).
+  const __m512i four = _mm512_set1_epi32(4);
+  __mmask16 inner = _mm512_cmpge_epi32_mask(ix, four) & _mm512_cmple_epi32_mask(ix, _mm512_set1_epi32(t.W)) &
+                    _mm512_cmpge_epi32_mask(iy, four) & _mm512_cmple_epi32_mask(iy, _mm512_set1_epi32(t.H));
+  if (inner != 0xFFFF) {
+    const __m512 zero = _mm512_setzero_ps();
+    const __mmask16 inside = _mm512_cmp_ps_mask(px, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(py, zero, _CMP_GE_OQ) &
+                             _mm512_cmp_ps_mask(px, _mm512_set1_ps(float(t.W + 5)), _CMP_LE_OQ) &
+                             _mm512_cmp_ps_mask(py, _mm512_set1_ps(float(t.H + 5)), _CMP_LE_OQ);
+    if (inside) return false;
+    // A corner outside the picture.
+    _mm512_mask_storeu_epi8(out, __mmask64(0xFFFFFFFFFFFFull), _mm512_set1_epi8(char(0xFF)));
+    return true;
+  }
+  const __m512i rowX = TurnTableRow(px, ix), rowY = TurnTableRow(py, iy);
+  __m512 wx[4], wy[4];
+  TurnWeights(t.Weight, rowX, wx);
+  TurnWeights(t.Weight, rowY, wy);
+  __m512 sb = _mm512_setzero_ps(), sg = sb, sr = sb;
+  __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(iy, four), _mm512_set1_epi32(int(t.Stride))),
+                                    _mm512_mullo_epi32(_mm512_sub_epi32(ix, four), _mm512_set1_epi32(3)));
+  const __m512i stride = _mm512_set1_epi32(int(t.Stride));
+  for (int i = 0; i < 4; ++i, offset = _mm512_add_epi32(offset, stride)) {
+    // The tap row's twelve bytes: b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
+    const __m512i d0 = ResampleGather(offset, t.Origin);
+    const __m512i d1 = ResampleGather(offset, t.Origin + 4);
+    const __m512i d2 = ResampleGather(offset, t.Origin + 8);
+    __m512 q = _mm512_mul_ps(wy[i], wx[0]);
+    TurnAdd(sb, q, TurnByteOf<0>(d0)), TurnAdd(sg, q, TurnByteOf<1>(d0)), TurnAdd(sr, q, TurnByteOf<2>(d0));
+    q = _mm512_mul_ps(wy[i], wx[1]);
+    TurnAdd(sb, q, TurnByteOf<3>(d0)), TurnAdd(sg, q, TurnByteOf<0>(d1)), TurnAdd(sr, q, TurnByteOf<1>(d1));
+    q = _mm512_mul_ps(wy[i], wx[2]);
+    TurnAdd(sb, q, TurnByteOf<2>(d1)), TurnAdd(sg, q, TurnByteOf<3>(d1)), TurnAdd(sr, q, TurnByteOf<0>(d2));
+    q = _mm512_mul_ps(wy[i], wx[3]);
+    TurnAdd(sb, q, TurnByteOf<1>(d2)), TurnAdd(sg, q, TurnByteOf<2>(d2)), TurnAdd(sr, q, TurnByteOf<3>(d2));
+  }
+  ResampleStoreRounded(sb, sg, sr, out);
+  return true;
+}
+
+#endif
+
 void TurnInto(const RowImage& source, const TurnPlan& plan, const RowImage& result) {
   const int W = plan.W, H = plan.H, PW = plan.PW, PH = plan.PH;
   const int left = plan.Left, top = plan.Top, cx = plan.Cx, cy = plan.Cy;
@@ -475,6 +975,21 @@ void TurnInto(const RowImage& source, const TurnPlan& plan, const RowImage& resu
   }
   const auto& table = BicubicTable();
   const float maxPX = float(W + 5), maxPY = float(H + 5);
+#if defined(LUMIQA_RESAMPLE_AVX512)
+  // The sixteen-wide path reads taps at 32-bit offsets from row 0.
+  const bool wide = ResampleHasAvx512() && std::abs(sstride) * std::int64_t(H) < (std::int64_t(1) << 31) - 64;
+  const Byte* wideOrigin = source.Row(0);
+  struct alignas(64) Columns {
+    float Values[4][64];
+  };
+  static const Columns byColumn = [] {
+    Columns c{};
+    for (std::size_t k = 0; k < 64; ++k)
+      for (std::size_t j = 0; j < 4; ++j) c.Values[j][k] = BicubicTable()[k][j];
+    return c;
+  }();
+  const float* weights[4] = {byColumn.Values[0], byColumn.Values[1], byColumn.Values[2], byColumn.Values[3]};
+#endif
   ParallelRows(RH, [&](int begin, int end) {
 #if defined(__SSE2__)
   // Pixels whose sixteen taps need no clamping wait here and go four (eight
@@ -528,10 +1043,29 @@ void TurnInto(const RowImage& source, const TurnPlan& plan, const RowImage& resu
     StorePixel(s3, p3.Out);
   };
 #endif
+#if defined(LUMIQA_RESAMPLE_AVX512)
+  TurnRowWide wideRow{xcos.data(), xsin.data(), 0, 0, float(cx), float(cy), float(left + 3), float(top + 3),
+                      W, H, wideOrigin, sstride, {weights[0], weights[1], weights[2], weights[3]}};
+#endif
   for (int y = begin; y < end; ++y) {
     double ysin = double(y - cy) * sn, ycos = double(y - cy) * cs;
     Byte* out = result.Row(y);
-    for (int x = 0; x < RW; ++x, out += 3) {
+#if defined(LUMIQA_RESAMPLE_AVX512)
+    wideRow.YSin = ysin, wideRow.NegYCos = -ycos;
+#endif
+    for (int x = 0, next = 0; x < RW; ++x, out += 3) {
+#if defined(LUMIQA_RESAMPLE_AVX512)
+      // Sixteen at once where they all take the same way; else one by one up to the next sixteen.
+      if (wide && x == next && x + 16 <= RW) {
+        next = x + 16;
+        if (TurnSixteen(wideRow, x, out)) {
+          x += 15, out += 45;
+          continue;
+        }
+      }
+#else
+      (void)next;
+#endif
       float px = float(MapCoord(cx, xcos[std::size_t(x)], ysin) + float(left + 3));
       float py = float(MapCoord(cy, xsin[std::size_t(x)], -ycos) + float(top + 3));
       if (!(px >= 0 && px <= maxPX && py >= 0 && py <= maxPY)) {
@@ -823,3 +1357,10 @@ std::unique_ptr<TBitmap> Rotate90(TBitmap* source) { return TurnBitmap(source, t
 std::unique_ptr<TBitmap> Rotate180(TBitmap* source) { return TurnBitmap(source, false, Rotate180Into); }
 
 std::unique_ptr<TBitmap> Rotate270(TBitmap* source) { return TurnBitmap(source, true, Rotate270Into); }
+
+#undef LUMIQA_TURN_AVX2
+#if defined(LUMIQA_RESAMPLE_AVX512)
+#undef LUMIQA_WIDE_INLINE
+#undef LUMIQA_AVX512_TARGET
+#undef LUMIQA_RESAMPLE_AVX512
+#endif

@@ -8,6 +8,7 @@
 
 #include "tests/app/pixels/RowImageTestSupport.h"
 #include "tests/support/CpuPaths.h"
+#include "tests/support/ThreadCount.h"
 
 namespace {
 
@@ -136,20 +137,30 @@ TEST(EnlargeBicubic, MatchesTheDirectDefinition) {
   const std::pair<int, int> sizes[][2] = {
       {{1, 1}, {2, 2}},   {{1, 1}, {5, 3}},    {{2, 2}, {3, 3}},     {{2, 2}, {9, 7}},    {{3, 2}, {11, 2}},
       {{1, 7}, {4, 20}},  {{7, 5}, {7, 5}},    {{7, 5}, {8, 6}},     {{13, 9}, {40, 31}}, {{16, 9}, {33, 19}},
-      {{50, 30}, {101, 61}}, {{37, 23}, {38, 97}}, {{5, 4}, {201, 2}}, {{64, 3}, {65, 9}}};
-  for (const auto& s : sizes) {
-    RowImageBuffer src = Make(s[0].first, s[0].second, Noise);
-    ExpectSame(EnlargeBicubic(src, s[1].first, s[1].second), ReferenceEnlarge(src, s[1].first, s[1].second));
-    BottomUp dib(src);
-    ExpectSame(EnlargeBicubic(dib.view, s[1].first, s[1].second), ReferenceEnlarge(src, s[1].first, s[1].second));
-  }
+      {{50, 30}, {101, 61}}, {{37, 23}, {38, 97}}, {{5, 4}, {201, 2}}, {{64, 3}, {65, 9}},
+      // A side that shrinks: sixteen columns' taps within 32 source columns, and wider.
+      {{100, 5}, {70, 9}}, {{100, 5}, {40, 9}}, {{97, 4}, {95, 5}}, {{97, 5}, {50, 7}}, {{100, 5}, {51, 7}},
+      {{100, 3}, {52, 3}}};
+  ForEachCpuPath([&] {
+    for (const auto& s : sizes) {
+      SCOPED_TRACE(testing::Message() << s[0].first << "x" << s[0].second << " to " << s[1].first << "x"
+                                      << s[1].second);
+      RowImageBuffer src = Make(s[0].first, s[0].second, Noise);
+      const RowImageBuffer want = ReferenceEnlarge(src, s[1].first, s[1].second);
+      ExpectSame(EnlargeBicubic(src, s[1].first, s[1].second), want);
+      BottomUp dib(src);
+      ExpectSame(EnlargeBicubic(dib.view, s[1].first, s[1].second), want);
+    }
+  });
 }
 
 // Sharp black and white steps push the sums past 0 and 255, so the clamping counts.
 TEST(EnlargeBicubic, MatchesTheDirectDefinitionOnHardEdges) {
   RowImageBuffer src = Make(9, 8, [](int x, int y) { return Grey(((x / 2 + y) & 1) ? 255 : 0); });
-  for (auto [w, h] : {std::pair{10, 9}, {17, 15}, {64, 57}})
-    ExpectSame(EnlargeBicubic(src, w, h), ReferenceEnlarge(src, w, h));
+  ForEachCpuPath([&] {
+    for (auto [w, h] : {std::pair{10, 9}, {17, 15}, {64, 57}})
+      ExpectSame(EnlargeBicubic(src, w, h), ReferenceEnlarge(src, w, h));
+  });
 }
 
 TEST(ReduceAverage, FourByOneToTwoByOneAveragesPairsInTwoRows) {
@@ -206,6 +217,105 @@ TEST(ReduceAverage, ProductsAreExactAndOnlyTheRunningSumIsSingle) {
   EXPECT_EQ(At(out, 1, 0), (BGR{65, 78, 91}));
   EXPECT_EQ(At(out, 0, 1), (BGR{127, 140, 153}));
   EXPECT_EQ(At(out, 2, 1), (BGR{129, 141, 155}));
+}
+
+// The reduction written out directly, one result pixel at a time: each
+// source pixel weighs the share of it the result pixel's block covers, in
+// single precision; the weights multiply in single, the products of weight
+// and value are exact and only the running sums are singles.
+RowImageBuffer ReferenceReduce(const RowImage& src, int w, int h) {
+  w = std::max(w, 2), h = std::max(h, 2);
+  RowImageBuffer out(w, h);
+  // Source index s against result index i of `count` over `size`, in units of 1 / count.
+  auto weight = [](int s, int i, int count, int size) {
+    long long lo = std::max<long long>((long long)s * count, (long long)i * size);
+    long long hi = std::min<long long>((long long)(s + 1) * count, (long long)(i + 1) * size);
+    return float(double(hi - lo) / count);
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float acc[3] = {}, total = 0;
+      for (int sy = int((long long)y * src.Height / h); (long long)sy * h < (long long)(y + 1) * src.Height; ++sy)
+        for (int sx = int((long long)x * src.Width / w); (long long)sx * w < (long long)(x + 1) * src.Width; ++sx) {
+          const float q = weight(sy, y, h, src.Height) * weight(sx, x, w, src.Width);
+          const BGR p = At(src, sx, sy);
+          total += q;
+          acc[0] = float(double(acc[0]) + double(q) * p.B);
+          acc[1] = float(double(acc[1]) + double(q) * p.G);
+          acc[2] = float(double(acc[2]) + double(q) * p.R);
+        }
+      Byte* o = out.Row(y) + x * 3;
+      for (int c = 0; c < 3; ++c)
+        o[c] = Byte(std::clamp(int(std::nearbyint(double(acc[c]) / double(total))), 0, 255));
+    }
+  return out;
+}
+
+// Wide enough for the sixteen-column groups and their one-by-one tail, with
+// blocks of one to many columns, slivers of a 97th and rows kept whole.
+TEST(ReduceAverage, MatchesTheDirectDefinitionOnEveryPath) {
+  const std::pair<int, int> sizes[][2] = {
+      {{61, 23}, {50, 19}}, {{100, 7}, {37, 5}}, {{97, 9}, {96, 8}}, {{250, 4}, {17, 3}}, {{35, 35}, {34, 2}},
+      {{1000, 2}, {33, 2}}, {{40, 40}, {40, 13}}, {{64, 5}, {17, 5}}, {{53, 3}, {18, 3}}, {{18, 3}, {17, 3}}};
+  ForEachCpuPath([&] {
+    for (const auto& s : sizes) {
+      SCOPED_TRACE(testing::Message() << s[0].first << "x" << s[0].second << " to " << s[1].first << "x"
+                                      << s[1].second);
+      RowImageBuffer src = Make(s[0].first, s[0].second, Noise);
+      const RowImageBuffer want = ReferenceReduce(src, s[1].first, s[1].second);
+      ExpectSame(ReduceAverage(src, s[1].first, s[1].second), want);
+      BottomUp dib(src);
+      ExpectSame(ReduceAverage(dib.view, s[1].first, s[1].second), want);
+    }
+  });
+}
+
+// Pairs of columns whose means are exact halves: every one rounds to even,
+// in the sixteen-column groups as in the rest.
+TEST(ReduceAverage, ExactHalvesRoundToEvenOnEveryPath) {
+  RowImageBuffer src = Make(80, 2, [](int x, int) { return Grey(x / 2 * 3 + x % 2); });
+  ForEachCpuPath([&] {
+    RowImageBuffer out = ReduceAverage(src, 40, 2);
+    for (int x = 0; x < 40; ++x) {
+      const int even = (x * 3) % 2 == 0 ? x * 3 : x * 3 + 1;  // x*3 + 0.5 to even
+      ASSERT_EQ(At(out, x, 0), Grey(even)) << "at " << x;
+      ASSERT_EQ(At(out, x, 1), Grey(even)) << "at " << x;
+    }
+  });
+}
+
+// Few values over small blocks make many means land on exact halves, where
+// a quotient taken a shade off would round the wrong way.
+TEST(ReduceAverage, MatchesTheDirectDefinitionWhereMeansAreHalves) {
+  const std::pair<int, int> sizes[][2] = {{{60, 2}, {40, 2}}, {{85, 3}, {51, 2}}, {{70, 5}, {40, 3}},
+                                          {{99, 4}, {54, 3}}, {{72, 6}, {40, 5}}};
+  ForEachCpuPath([&] {
+    for (int levels : {2, 3, 4, 7}) {
+      for (const auto& s : sizes) {
+        SCOPED_TRACE(testing::Message() << levels << " levels, " << s[0].first << "x" << s[0].second);
+        RowImageBuffer src = Make(s[0].first, s[0].second, [&](int x, int y) {
+          const int v = (x * 5 + y * 3 + x / 7) % levels;
+          return BGR{Byte(v * 255 / (levels - 1)), Byte(v * 3 + 120), Byte(254 - v)};
+        });
+        ExpectSame(ReduceAverage(src, s[1].first, s[1].second), ReferenceReduce(src, s[1].first, s[1].second));
+      }
+    }
+  });
+}
+
+// Black and white 28 x 7 blocks whose second mean is exactly 127.5 (6247.5
+// over 49), where the quotient through the reciprocal of 49 falls a shade
+// below the half: it still rounds to 128. The pattern repeats for groups
+// of sixteen columns.
+TEST(ReduceAverage, HalfMeanOfALargeBlockRoundsToEvenOnEveryPath) {
+  static const char* const kBlock[7] = {"0010011011111011100100011000", "1111000111001000100100100101",
+                                        "0101001001010011111010001111", "0010000011010011001101110000",
+                                        "1101001110011001101000110101", "0010111101110001111011101100",
+                                        "0001000010111001100000100000"};
+  RowImageBuffer src = Make(28 * 9, 7, [](int x, int y) { return Grey(kBlock[y][x % 28] == '1' ? 255 : 0); });
+  const RowImageBuffer want = ReferenceReduce(src, 18, 2);
+  ASSERT_EQ(At(want, 1, 0), Grey(128));
+  ForEachCpuPath([&] { ExpectSame(ReduceAverage(src, 18, 2), want); });
 }
 
 TEST(ResizePicture, PicksThePathBySize) {
@@ -364,6 +474,41 @@ TEST(RotateAnyAngle, MatchesTheDirectDefinitionOnLongRows) {
       RowImageBuffer src = Make(w, h, Noise);
       for (double angle : {3.5, -2.25, -117.25})
         ExpectSame(RotateAnyAngle(src, angle), ReferenceRotate(src, angle));
+    }
+  });
+}
+
+// Every path against the definition at angles near 0, 45, 90 and 180 on
+// both sides, with rows long enough for sixteen pixels at once beside the
+// edges' one-by-one pixels.
+TEST(RotateAnyAngle, MatchesTheDirectDefinitionOnEveryPath) {
+  RowImageBuffer src = Make(61, 37, Noise);
+  RowImageBuffer edges = Make(45, 21, [](int x, int y) { return Grey(((x / 3 + y) & 1) ? 255 : 0); });
+  BottomUp dib(src);
+  const double angles[] = {0.01, -0.3, 3.5, -7.75, 11.0, 45.0, -44.9, 90.001, -89.99, 135.5, -170.25, 179.99};
+  ForEachCpuPath([&] {
+    for (double angle : angles) {
+      SCOPED_TRACE(testing::Message() << "angle " << angle);
+      const RowImageBuffer want = ReferenceRotate(src, angle);
+      ExpectSame(RotateAnyAngle(src, angle), want);
+      ExpectSame(RotateAnyAngle(dib.view, angle), want);
+      ExpectSame(RotateAnyAngle(edges, angle), ReferenceRotate(edges, angle));
+    }
+  });
+}
+
+// Bands of rows on one to eight threads give the definition's bytes on every path.
+TEST(RotateImage, TurnReductionAndEnlargementMatchTheDefinitionForAnyThreadCount) {
+  RowImageBuffer src = Make(203, 151, Noise);
+  const RowImageBuffer turned = ReferenceRotate(src, 3.5), reduced = ReferenceReduce(src, 169, 126),
+                       enlarged = ReferenceEnlarge(src, 271, 160);
+  ForEachCpuPath([&] {
+    for (int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      TThreadCountScope count(threads);
+      ExpectSame(RotateAnyAngle(src, 3.5), turned);
+      ExpectSame(ReduceAverage(src, 169, 126), reduced);
+      ExpectSame(EnlargeBicubic(src, 271, 160), enlarged);
     }
   });
 }
