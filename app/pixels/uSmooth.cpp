@@ -348,9 +348,17 @@ const SmoothQuadShuffles kSmoothQuadShuffles = [] {
 
 LUMIQA_QUAD __m512i Load64(const void* p) { return _mm512_loadu_si512(p); }
 
-// |a - b| of bytes held with the top bit flipped (signed order is their order).
-LUMIQA_QUAD __m512i SignedAbsDiff(__m512i a, __m512i b) {
-  return _mm512_sub_epi8(_mm512_max_epi8(a, b), _mm512_min_epi8(a, b));
+// |a - b| of bytes held with the top bit flipped, as an unsigned byte,
+// where it is below 128; 127 or 128 otherwise (the signed difference
+// saturates), which weighs 0 as any difference from 60 on does.
+LUMIQA_QUAD __m512i SignedAbsDiff(__m512i a, __m512i b) { return _mm512_abs_epi8(_mm512_subs_epi8(a, b)); }
+
+// acc + the sums of four products of unsigned bytes of u and signed bytes
+// of s per 32-bit lane. In assembly: GCC 12 copies the sum to another
+// register and back around each use of the intrinsic.
+LUMIQA_QUAD __m512i DotAdd(__m512i acc, __m512i u, __m512i s) {
+  asm("vpdpbusd %2, %1, %0" : "+v"(acc) : "v"(u), "v"(s));
+  return acc;
 }
 
 template <bool High>
@@ -365,11 +373,10 @@ struct SmoothQuadSums {
   __m512i centre[3][2], sums[3][2], totals[2];
 };
 
-// One group of four samples (two when `keep` clears the last two bytes of each lane).
-template <bool High>
+// One group of four samples (Pair: two, given twice, the second time at weight 0).
+template <bool High, bool Pair>
 LUMIQA_QUAD void SmoothQuadGroup(const Byte* const planes[3], std::ptrdiff_t oa, std::ptrdiff_t ob,
-                                 std::ptrdiff_t oc, std::ptrdiff_t od, __m512i keep, __m512i table,
-                                 SmoothQuadSums& q) {
+                                 std::ptrdiff_t oc, std::ptrdiff_t od, __m512i table, SmoothQuadSums& q) {
   const __m512i cap = _mm512_set1_epi8(63), ones = _mm512_set1_epi8(1);
   __m512i quads[3][2];
   for (int c = 0; c < 3; ++c) {
@@ -383,10 +390,11 @@ LUMIQA_QUAD void SmoothQuadGroup(const Byte* const planes[3], std::ptrdiff_t oa,
     const __m512i d = _mm512_max_epu8(SignedAbsDiff(quads[0][j], q.centre[0][j]),
                                       _mm512_max_epu8(SignedAbsDiff(quads[1][j], q.centre[1][j]),
                                                       SignedAbsDiff(quads[2][j], q.centre[2][j])));
-    const __m512i w = _mm512_and_si512(_mm512_maskz_permutexvar_epi8(~__mmask64(0), _mm512_min_epu8(d, cap), table), keep);
-    q.totals[j] = _mm512_dpbusd_epi32(q.totals[j], w, ones);
+    const __mmask64 keep = Pair ? __mmask64(0x3333333333333333) : ~__mmask64(0);
+    const __m512i w = _mm512_maskz_permutexvar_epi8(keep, _mm512_min_epu8(d, cap), table);
+    q.totals[j] = DotAdd(q.totals[j], w, ones);
     for (int c = 0; c < 3; ++c)
-      q.sums[c][j] = _mm512_dpbusd_epi32(q.sums[c][j], w, quads[c][j]);
+      q.sums[c][j] = DotAdd(q.sums[c][j], w, quads[c][j]);
   }
 }
 
@@ -407,14 +415,11 @@ LUMIQA_QUAD void SmoothQuadHalf(const Byte* const planes[3], const std::ptrdiff_
     for (int j = 0; j < 2; ++j)
       q.sums[c][j] = _mm512_dpbusd_epi32(_mm512_setzero_si512(), own, q.centre[c][j]);
   }
-  const __m512i all = _mm512_set1_epi32(-1);
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4)
-    SmoothQuadGroup<High>(planes, offsets[i], offsets[i + 1], offsets[i + 2], offsets[i + 3], all, table, q);
-  // A last pair: its samples twice, the second time at weight 0.
+    SmoothQuadGroup<High, false>(planes, offsets[i], offsets[i + 1], offsets[i + 2], offsets[i + 3], table, q);
   if (i + 2 <= count)
-    SmoothQuadGroup<High>(planes, offsets[i], offsets[i + 1], offsets[i], offsets[i + 1],
-                          _mm512_set1_epi32(0xFFFF), table, q);
+    SmoothQuadGroup<High, true>(planes, offsets[i], offsets[i + 1], offsets[i], offsets[i + 1], table, q);
   for (int c = 0; c < 3; ++c) {
     __m512i quotient[2];
     for (int j = 0; j < 2; ++j) {
