@@ -373,10 +373,12 @@ struct SmoothQuadSums {
   __m512i centre[3][2], sums[3][2], totals[2];
 };
 
-// One group of four samples (Pair: two, given twice, the second time at weight 0).
-template <bool High, bool Pair>
+// One group of four samples; keep[j] holds the bytes of the quads of j
+// whose samples count (the rest weigh 0).
+template <bool High>
 LUMIQA_QUAD void SmoothQuadGroup(const Byte* const planes[3], std::ptrdiff_t oa, std::ptrdiff_t ob,
-                                 std::ptrdiff_t oc, std::ptrdiff_t od, __m512i table, SmoothQuadSums& q) {
+                                 std::ptrdiff_t oc, std::ptrdiff_t od, __m512i table, const __mmask64 (&keep)[2],
+                                 SmoothQuadSums& q) {
   const __m512i cap = _mm512_set1_epi8(63), ones = _mm512_set1_epi8(1);
   __m512i quads[3][2];
   for (int c = 0; c < 3; ++c) {
@@ -390,8 +392,7 @@ LUMIQA_QUAD void SmoothQuadGroup(const Byte* const planes[3], std::ptrdiff_t oa,
     const __m512i d = _mm512_max_epu8(SignedAbsDiff(quads[0][j], q.centre[0][j]),
                                       _mm512_max_epu8(SignedAbsDiff(quads[1][j], q.centre[1][j]),
                                                       SignedAbsDiff(quads[2][j], q.centre[2][j])));
-    const __mmask64 keep = Pair ? __mmask64(0x3333333333333333) : ~__mmask64(0);
-    const __m512i w = _mm512_maskz_permutexvar_epi8(keep, _mm512_min_epu8(d, cap), table);
+    const __m512i w = _mm512_maskz_permutexvar_epi8(keep[j], _mm512_min_epu8(d, cap), table);
     q.totals[j] = DotAdd(q.totals[j], w, ones);
     for (int c = 0; c < 3; ++c)
       q.sums[c][j] = DotAdd(q.sums[c][j], w, quads[c][j]);
@@ -400,9 +401,12 @@ LUMIQA_QUAD void SmoothQuadGroup(const Byte* const planes[3], std::ptrdiff_t oa,
 
 // The quotients of half of 64 pixels as 16-bit lanes, in the pixels' order
 // within each 128-bit lane.
+// `masks` (may be null) holds for each group of four samples the bytes to
+// keep in each half's two vectors of quads ([group][High][j]), for pixels
+// with samples of their own; `count` is then a multiple of four.
 template <bool High>
 LUMIQA_QUAD void SmoothQuadHalf(const Byte* const planes[3], const std::ptrdiff_t* offsets, std::size_t count,
-                                __m512i table, __m512i packed[3]) {
+                                const __mmask64* masks, __m512i table, __m512i packed[3]) {
   // The centre at weight 255: a sample of its own in the first byte of each lane.
   const __m512i own = _mm512_set1_epi32(kCentreWeight);
   SmoothQuadSums q;
@@ -416,10 +420,21 @@ LUMIQA_QUAD void SmoothQuadHalf(const Byte* const planes[3], const std::ptrdiff_
       q.sums[c][j] = _mm512_dpbusd_epi32(_mm512_setzero_si512(), own, q.centre[c][j]);
   }
   std::size_t i = 0;
-  for (; i + 4 <= count; i += 4)
-    SmoothQuadGroup<High, false>(planes, offsets[i], offsets[i + 1], offsets[i + 2], offsets[i + 3], table, q);
+  if (masks) {
+    for (; i + 4 <= count; i += 4) {
+      const __mmask64* m = masks + i + (High ? 2 : 0);
+      const __mmask64 keep[2] = {m[0], m[1]};
+      SmoothQuadGroup<High>(planes, offsets[i], offsets[i + 1], offsets[i + 2], offsets[i + 3], table, keep, q);
+    }
+  } else {
+    const __mmask64 all[2] = {~__mmask64(0), ~__mmask64(0)};
+    for (; i + 4 <= count; i += 4)
+      SmoothQuadGroup<High>(planes, offsets[i], offsets[i + 1], offsets[i + 2], offsets[i + 3], table, all, q);
+  }
+  // A last pair: its samples twice, the second time at weight 0.
+  const __mmask64 pair[2] = {__mmask64(0x3333333333333333), __mmask64(0x3333333333333333)};
   if (i + 2 <= count)
-    SmoothQuadGroup<High, true>(planes, offsets[i], offsets[i + 1], offsets[i], offsets[i + 1], table, q);
+    SmoothQuadGroup<High>(planes, offsets[i], offsets[i + 1], offsets[i], offsets[i + 1], table, pair, q);
   for (int c = 0; c < 3; ++c) {
     __m512i quotient[2];
     for (int j = 0; j < 2; ++j) {
@@ -474,14 +489,16 @@ LUMIQA_QUAD void BlendPlanes64(const __m512i s[3], const __m512i t[3], const Smo
 // 64 pixels, all at least r from every edge, from planes of flipped bytes;
 // with `amounts`, also their blend with the centres into `blendOut` (which
 // may be the source's own bytes: the planes are read, not the source).
+// With `masks` (see SmoothQuadHalf), pixels whose samples differ: the masks
+// keep each pixel's own among the offsets given.
 LUMIQA_QUAD_FN void SmoothSixtyFour(const Byte* pb, const Byte* pg, const Byte* pr, const std::ptrdiff_t* offsets,
                                     std::size_t count, Byte* out, const SmoothBlendAmounts* amounts,
-                                    Byte* blendOut) {
+                                    Byte* blendOut, const __mmask64* masks = nullptr) {
   const Byte* const planes[3] = {pb, pg, pr};
   const __m512i table = Load64(kSmoothQuadWeights.data());
   __m512i low[3], high[3], bytes[3];
-  SmoothQuadHalf<false>(planes, offsets, count, table, low);
-  SmoothQuadHalf<true>(planes, offsets, count, table, high);
+  SmoothQuadHalf<false>(planes, offsets, count, masks, table, low);
+  SmoothQuadHalf<true>(planes, offsets, count, masks, table, high);
   for (int c = 0; c < 3; ++c)
     bytes[c] = _mm512_packus_epi16(low[c], high[c]);
   MergePlanes64(bytes, out);
@@ -897,13 +914,64 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
   const int piece = (H + kSmoothPieces - 1) / kSmoothPieces;
   const int windowRows = interior ? std::min(H, piece + 2 * r) : 0;
   const std::size_t planeBytes = std::size_t(windowRows) * std::size_t(W);
+  // Zeros around each plane, which the widest path's loads for the pixels
+  // within r of the sides reach into for samples those pixels do not have.
+  const std::size_t margin = interior ? std::size_t(r) + 64 : 0, planeSpan = planeBytes + 2 * margin;
   // Two windows: while a piece is smoothed from one, its bands fill the
   // other with the next piece's rows, so a piece needs one call, not two.
-  std::unique_ptr<Byte[]> windows(interior ? new Byte[6 * planeBytes] : nullptr);
+  std::unique_ptr<Byte[]> windows(interior ? new Byte[6 * planeSpan] : nullptr);
+  for (std::size_t i = 0; i < (interior ? 6u : 0u); ++i) {
+    std::memset(windows.get() + i * planeSpan, 0, margin);
+    std::memset(windows.get() + i * planeSpan + margin + planeBytes, 0, margin);
+  }
   auto planesOf = [&](int k) {
-    Byte* const base = windows.get() + std::size_t(k & 1) * 3 * planeBytes;
-    return std::array<Byte*, 3>{base, base + planeBytes, base + 2 * planeBytes};
+    Byte* const base = windows.get() + std::size_t(k & 1) * 3 * planeSpan + margin;
+    return std::array<Byte*, 3>{base, base + planeSpan, base + 2 * planeSpan};
   };
+  // On the widest path the 64 pixels at each side of a row with all r
+  // rows above and below go at once too: every offset any of them has,
+  // each counted only for the pixels that have it.
+  struct SideBlock {
+    int x0 = 0;
+    std::vector<std::ptrdiff_t> offsets;
+    std::vector<unsigned long long> masks;  // per group of four: [half][j], as SmoothSixtyFour takes them
+  };
+  std::vector<SideBlock> sideBlocks;
+  if (interior && path == SmoothPath::Quad)
+    for (const int x0 : {0, W - 64}) {
+      SideBlock block;
+      block.x0 = x0;
+      const std::ptrdiff_t planeSteps[4] = {1, W, std::ptrdiff_t(W) + 1, -std::ptrdiff_t(W) + 1};
+      // (direction, k) -> the pixels (bit i: pixel x0 + i) with that sample.
+      std::vector<std::pair<std::ptrdiff_t, std::uint64_t>> samples;
+      for (int d = 0; d < 4; ++d)
+        for (int k = -r; k <= r; ++k) {
+          std::uint64_t lanes = 0;
+          for (int i = 0; i < 64; ++i) {
+            const int x = x0 + i, nh = std::min({r, x, W - 1 - x});
+            const std::vector<int>& ks = offsetsByN[std::size_t(d == 1 ? r : nh)];
+            if (std::find(ks.begin(), ks.end(), k) != ks.end()) lanes |= std::uint64_t(1) << i;
+          }
+          if (lanes) samples.emplace_back(k * planeSteps[d], lanes);
+        }
+      while (samples.size() % 4) samples.emplace_back(0, 0);
+      for (std::size_t g = 0; g < samples.size(); g += 4) {
+        for (int s = 0; s < 4; ++s)
+          block.offsets.push_back(samples[g + std::size_t(s)].first);
+        for (int high = 0; high < 2; ++high)
+          for (int j = 0; j < 2; ++j) {
+            // Byte 4m + s of the quads holds sample s of pixel 16 (m / 4) + 8 high + 4 j + m % 4.
+            unsigned long long keep = 0;
+            for (int m = 0; m < 16; ++m)
+              for (int s = 0; s < 4; ++s) {
+                const int pixel = 16 * (m / 4) + 8 * high + 4 * j + m % 4;
+                if ((samples[g + std::size_t(s)].second >> pixel) & 1) keep |= 1ull << (4 * m + s);
+              }
+            block.masks.push_back(keep);
+          }
+      }
+      sideBlocks.push_back(std::move(block));
+    }
   // The rows [top, bottom) a piece's window holds.
   auto windowOf = [&](int begin) {
     const int end = std::min(H, begin + piece);
@@ -973,20 +1041,30 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
       }
       SmoothPixelFromPlanes(pb + x, pg + x, pr + x, offs->data(), offs->size(), weight, flip, out + x * 3);
     };
-    for (int x = 0; x < r; ++x)
-      side(x);
-    for (int x = W - r; x < W; ++x)
-      side(x);
     // The widest path blends its pixels as it smooths them, from the planes.
     const bool blendInRun = blendNow && path == SmoothPath::Quad;
+    const bool sidesInBlocks = !sideBlocks.empty() && nv == r;
+#if defined(LUMIQA_SMOOTH_AVX2)
+    if (sidesInBlocks)
+      for (const SideBlock& b : sideBlocks)
+        SmoothSixtyFour(pb + b.x0, pg + b.x0, pr + b.x0, b.offsets.data(), b.offsets.size(), out + b.x0 * 3,
+                        blendInRun ? &amounts : nullptr, blendInRun ? blendInto.Row(y) + b.x0 * 3 : nullptr,
+                        b.masks.data());
+#endif
+    if (!sidesInBlocks) {
+      for (int x = 0; x < r; ++x)
+        side(x);
+      for (int x = W - r; x < W; ++x)
+        side(x);
+    }
     SmoothInnerRun(path, pb, pg, pr, rowOffsets[std::size_t(nv)], r, W, out, blendInRun ? &amounts : nullptr,
                    blendInRun ? blendInto.Row(y) : nullptr);
-    if (blendInRun) {
+    if (blendInRun && !sidesInBlocks) {
       const Byte* in = source.Row(y);
       Byte* to = blendInto.Row(y);
       work.blend->Span(in, out, to, 0, r);
       work.blend->Span(in, out, to, W - r, W);
-    } else if (blendNow) {
+    } else if (blendNow && !blendInRun) {
       (*work.blend)(source, result, blendInto, y, y + 1);
     }
   };
