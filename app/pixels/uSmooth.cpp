@@ -346,23 +346,23 @@ const SmoothQuadShuffles kSmoothQuadShuffles = [] {
   return s;
 }();
 
-LUMIQA_QUAD __m512i Load64(const void* p) { return _mm512_loadu_si512(p); }
+LUMIQA_QUAD __m512i SmoothLoad64(const void* p) { return _mm512_loadu_si512(p); }
 
 // |a - b| of bytes held with the top bit flipped, as an unsigned byte,
 // where it is below 128; 127 or 128 otherwise (the signed difference
 // saturates), which weighs 0 as any difference from 60 on does.
-LUMIQA_QUAD __m512i SignedAbsDiff(__m512i a, __m512i b) { return _mm512_abs_epi8(_mm512_subs_epi8(a, b)); }
+LUMIQA_QUAD __m512i SmoothSignedAbsDiff(__m512i a, __m512i b) { return _mm512_abs_epi8(_mm512_subs_epi8(a, b)); }
 
 // acc + the sums of four products of unsigned bytes of u and signed bytes
 // of s per 32-bit lane. In assembly: GCC 12 copies the sum to another
 // register and back around each use of the intrinsic.
-LUMIQA_QUAD __m512i DotAdd(__m512i acc, __m512i u, __m512i s) {
+LUMIQA_QUAD __m512i SmoothDotAdd(__m512i acc, __m512i u, __m512i s) {
   asm("vpdpbusd %2, %1, %0" : "+v"(acc) : "v"(u), "v"(s));
   return acc;
 }
 
 template <bool High>
-LUMIQA_QUAD __m512i UnpackBytes(__m512i a, __m512i b) {
+LUMIQA_QUAD __m512i SmoothUnpackBytes(__m512i a, __m512i b) {
   return High ? _mm512_unpackhi_epi8(a, b) : _mm512_unpacklo_epi8(a, b);
 }
 
@@ -383,19 +383,19 @@ LUMIQA_QUAD void SmoothQuadGroup(const Byte* const planes[3], std::ptrdiff_t oa,
   __m512i quads[3][2];
   for (int c = 0; c < 3; ++c) {
     const Byte* p = planes[c];
-    const __m512i ab = UnpackBytes<High>(Load64(p + oa), Load64(p + ob));
-    const __m512i cd = UnpackBytes<High>(Load64(p + oc), Load64(p + od));
+    const __m512i ab = SmoothUnpackBytes<High>(SmoothLoad64(p + oa), SmoothLoad64(p + ob));
+    const __m512i cd = SmoothUnpackBytes<High>(SmoothLoad64(p + oc), SmoothLoad64(p + od));
     quads[c][0] = _mm512_unpacklo_epi16(ab, cd);
     quads[c][1] = _mm512_unpackhi_epi16(ab, cd);
   }
   for (int j = 0; j < 2; ++j) {
-    const __m512i d = _mm512_max_epu8(SignedAbsDiff(quads[0][j], q.centre[0][j]),
-                                      _mm512_max_epu8(SignedAbsDiff(quads[1][j], q.centre[1][j]),
-                                                      SignedAbsDiff(quads[2][j], q.centre[2][j])));
+    const __m512i d = _mm512_max_epu8(SmoothSignedAbsDiff(quads[0][j], q.centre[0][j]),
+                                      _mm512_max_epu8(SmoothSignedAbsDiff(quads[1][j], q.centre[1][j]),
+                                                      SmoothSignedAbsDiff(quads[2][j], q.centre[2][j])));
     const __m512i w = _mm512_maskz_permutexvar_epi8(keep[j], _mm512_min_epu8(d, cap), table);
-    q.totals[j] = DotAdd(q.totals[j], w, ones);
+    q.totals[j] = SmoothDotAdd(q.totals[j], w, ones);
     for (int c = 0; c < 3; ++c)
-      q.sums[c][j] = DotAdd(q.sums[c][j], w, quads[c][j]);
+      q.sums[c][j] = SmoothDotAdd(q.sums[c][j], w, quads[c][j]);
   }
 }
 
@@ -412,8 +412,8 @@ LUMIQA_QUAD void SmoothQuadHalf(const Byte* const planes[3], const std::ptrdiff_
   SmoothQuadSums q;
   q.totals[0] = q.totals[1] = own;
   for (int c = 0; c < 3; ++c) {
-    const __m512i v = Load64(planes[c]);
-    const __m512i twice = UnpackBytes<High>(v, v);
+    const __m512i v = SmoothLoad64(planes[c]);
+    const __m512i twice = SmoothUnpackBytes<High>(v, v);
     q.centre[c][0] = _mm512_unpacklo_epi16(twice, twice);
     q.centre[c][1] = _mm512_unpackhi_epi16(twice, twice);
     for (int j = 0; j < 2; ++j)
@@ -447,28 +447,28 @@ LUMIQA_QUAD void SmoothQuadHalf(const Byte* const planes[3], const std::ptrdiff_
 }
 
 // 64 interleaved pixels (192 bytes) as planes of blue, green and red.
-LUMIQA_QUAD void SplitPlanes64(const Byte* in, __m512i planes[3]) {
+LUMIQA_QUAD void SmoothSplitPlanes64(const Byte* in, __m512i planes[3]) {
   const SmoothQuadShuffles& s = kSmoothQuadShuffles;
-  const __m512i a = Load64(in), b = Load64(in + 64), c = Load64(in + 128);
+  const __m512i a = SmoothLoad64(in), b = SmoothLoad64(in + 64), c = SmoothLoad64(in + 128);
   for (int k = 0; k < 3; ++k) {
-    const __m512i low = _mm512_permutex2var_epi8(a, Load64(s.splitLow[k]), b);
-    planes[k] = _mm512_mask_permutexvar_epi8(low, s.highBytes[k], Load64(s.splitHigh[k]), c);
+    const __m512i low = _mm512_permutex2var_epi8(a, SmoothLoad64(s.splitLow[k]), b);
+    planes[k] = _mm512_mask_permutexvar_epi8(low, s.highBytes[k], SmoothLoad64(s.splitHigh[k]), c);
   }
 }
 
 // Planes of 64 pixels back into their 192 interleaved bytes.
-LUMIQA_QUAD void MergePlanes64(const __m512i planes[3], Byte* out) {
+LUMIQA_QUAD void SmoothMergePlanes64(const __m512i planes[3], Byte* out) {
   const SmoothQuadShuffles& s = kSmoothQuadShuffles;
   for (int k = 0; k < 3; ++k) {
-    const __m512i bg = _mm512_permutex2var_epi8(planes[0], Load64(s.mergeBg[k]), planes[1]);
-    _mm512_storeu_si512(out + 64 * k, _mm512_mask_permutexvar_epi8(bg, s.redBytes[k], Load64(s.mergeR[k]), planes[2]));
+    const __m512i bg = _mm512_permutex2var_epi8(planes[0], SmoothLoad64(s.mergeBg[k]), planes[1]);
+    _mm512_storeu_si512(out + 64 * k, _mm512_mask_permutexvar_epi8(bg, s.redBytes[k], SmoothLoad64(s.mergeR[k]), planes[2]));
   }
 }
 
 // The blend of 64 pixels held as planes: BlendPixel's arithmetic. The
 // (100 - m, m) byte pairs multiply the (s, t) pairs into sums of at most
 // 25500, where (v * 5243) >> 19 is v / 100.
-LUMIQA_QUAD void BlendPlanes64(const __m512i s[3], const __m512i t[3], const SmoothBlendAmounts& amounts,
+LUMIQA_QUAD void SmoothBlendPlanes64(const __m512i s[3], const __m512i t[3], const SmoothBlendAmounts& amounts,
                                __m512i out[3]) {
   const __m512i d =
       _mm512_max_epu8(AbsDiff512(s[0], t[0]), _mm512_max_epu8(AbsDiff512(s[1], t[1]), AbsDiff512(s[2], t[2])));
@@ -495,29 +495,29 @@ LUMIQA_QUAD_FN void SmoothSixtyFour(const Byte* pb, const Byte* pg, const Byte* 
                                     std::size_t count, Byte* out, const SmoothBlendAmounts* amounts,
                                     Byte* blendOut, const __mmask64* masks = nullptr) {
   const Byte* const planes[3] = {pb, pg, pr};
-  const __m512i table = Load64(kSmoothQuadWeights.data());
+  const __m512i table = SmoothLoad64(kSmoothQuadWeights.data());
   __m512i low[3], high[3], bytes[3];
   SmoothQuadHalf<false>(planes, offsets, count, masks, table, low);
   SmoothQuadHalf<true>(planes, offsets, count, masks, table, high);
   for (int c = 0; c < 3; ++c)
     bytes[c] = _mm512_packus_epi16(low[c], high[c]);
-  MergePlanes64(bytes, out);
+  SmoothMergePlanes64(bytes, out);
   if (!amounts) return;
   const __m512i flip = _mm512_set1_epi8(char(kSmoothSignFlip));
   __m512i centres[3], blended[3];
   for (int c = 0; c < 3; ++c)
-    centres[c] = _mm512_xor_si512(Load64(planes[c]), flip);
-  BlendPlanes64(centres, bytes, amounts[0], blended);
-  MergePlanes64(blended, blendOut);
+    centres[c] = _mm512_xor_si512(SmoothLoad64(planes[c]), flip);
+  SmoothBlendPlanes64(centres, bytes, amounts[0], blended);
+  SmoothMergePlanes64(blended, blendOut);
 }
 
 // The blend of 64 interleaved pixels; `out` may be `s`.
-LUMIQA_QUAD_FN void BlendSixtyFour(const Byte* s, const Byte* t, Byte* out, const SmoothBlendAmounts& amounts) {
+LUMIQA_QUAD_FN void SmoothBlendSixtyFour(const Byte* s, const Byte* t, Byte* out, const SmoothBlendAmounts& amounts) {
   __m512i sp[3], tp[3], blended[3];
-  SplitPlanes64(s, sp);
-  SplitPlanes64(t, tp);
-  BlendPlanes64(sp, tp, amounts, blended);
-  MergePlanes64(blended, out);
+  SmoothSplitPlanes64(s, sp);
+  SmoothSplitPlanes64(t, tp);
+  SmoothBlendPlanes64(sp, tp, amounts, blended);
+  SmoothMergePlanes64(blended, out);
 }
 
 // One row into planes of flipped bytes, 64 pixels at a time.
@@ -527,7 +527,7 @@ LUMIQA_QUAD_FN void SmoothSplitRowQuad(const Byte* in, int width, Byte* pb, Byte
   int x = 0;
   for (; x + 64 <= width; x += 64, in += 192) {
     __m512i split[3];
-    SplitPlanes64(in, split);
+    SmoothSplitPlanes64(in, split);
     for (int k = 0; k < 3; ++k)
       _mm512_storeu_si512(planes[k] + x, _mm512_xor_si512(split[k], flip));
   }
@@ -742,7 +742,7 @@ class BlendRowsOf {
         const Byte* t = smoothed.Row(y);
         Byte* out = result.Row(y);
         for (; x + 64 <= W; x += 64)
-          BlendSixtyFour(s + x * 3, t + x * 3, out + x * 3, amounts);
+          SmoothBlendSixtyFour(s + x * 3, t + x * 3, out + x * 3, amounts);
       }
 #endif
       Span(source.Row(y), smoothed.Row(y), result.Row(y), x, W);
