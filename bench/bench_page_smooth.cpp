@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "app/main/uMain.h"
 #include "app/main/uMain_History.h"
+#include "app/pixels/BitmapRows.h"
 #include "app/pixels/uSmooth.h"
 #include "app/pages/uSmooth_Form.h"
 #include "bench/BenchPhoto.h"
@@ -186,6 +188,26 @@ void BM_SmoothAndBlend(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SmoothAndBlend)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+
+// The radius change's routine alone on the step's two pictures, reused: the
+// source's rows copied band by band into the result (from memory here, from
+// the page cache in the step), smoothed and blended there in one pass.
+void BM_SmoothAndBlendFromRows(benchmark::State& state) {
+  TBenchThreads threads(state.range(0));
+  const std::unique_ptr<TBitmap> source = Photo();
+  const RowImage rows = BitmapRowsToRead(source.get());
+  auto smoothed = std::make_unique<TBitmap>(kW, kH, pf24bit), into = std::make_unique<TBitmap>(kW, kH, pf24bit);
+  const SourceRowsReader read = [&rows](int first, const RowImage& to) {
+    for (int y = 0; y < to.Height; ++y)
+      std::memcpy(to.Row(y), rows.Row(first + y), std::size_t(rows.Width) * 3);
+  };
+  int radius = 10;
+  for (auto _ : state) {
+    radius = radius == 10 ? 11 : 10;
+    SmoothAndBlendFromRows(read, radius, 0, 50, 40, {}, smoothed.get(), into.get());
+  }
+}
+BENCHMARK(BM_SmoothAndBlendFromRows)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond);
 
 // The whole finished-change handler of the radius slider, the paint between
 // two changes as above.

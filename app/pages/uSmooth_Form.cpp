@@ -73,10 +73,10 @@ void PaintPending() {
 }
 
 // Drives the bar through a pass over `rows` rows: its maximum is the row
-// count and its position the rows done, shown at each 64th of the pass.
+// count and its position the rows done, shown at each 16th of the pass.
 // Moving and painting it for every row cost as much as the whole blend of a
-// 12-megapixel photo.
-constexpr int kPaintSteps = 64;
+// 12-megapixel photo, and each paint stops all threads but the calling one.
+constexpr int kPaintSteps = 16;
 
 RowProgress BarProgress(TProgressBar* bar, int rows) {
   if (!bar) return {};
@@ -419,10 +419,15 @@ void SmoothRestoreResult() {
   }
 }
 
-// The radius changed while the source waits in its file: the source is
-// read into the result's memory (when the history no longer holds it),
-// smoothed from there into the last smoothing's memory and blended in
-// place, so the step never holds a third picture.
+// The rows of the picture before, read from its file.
+SourceRowsReader SmoothFileRows(const TEntryRows& file) {
+  return [&file](int first, const RowImage& rows) { file.Read(first, rows.Height, rows.Origin, rows.Stride); };
+}
+
+// The radius changed while the source waits in its file: in one pass the
+// source's rows are read into the result's memory (when the history no
+// longer holds it), smoothed from there into the last smoothing's memory
+// and blended in place, so the step never holds a third picture.
 void SmoothFromFile(TFrm_Smooth* page) {
   const TEntryRows& file = *page->SourceRows;
   const int width = file.Width(), height = file.Height();
@@ -432,11 +437,9 @@ void SmoothFromFile(TFrm_Smooth* page) {
   TBitmap* source = SmoothResultTarget(smoothed, width, height, fresh);
   bool smoothing = false;
   try {
-    file.ReadInto(source);
-    smoothing = true;
-    SmoothPictureInto(source, page->Slider_Radius->Value(), BarProgress(page->ProgressBar, height), smoothed);
-    BlendByDifferenceInto(source, smoothed, page->Slider_Fine->Value(), BarProgress(page->ProgressBar, height),
-                          page->Slider_Rough->Value(), page->Slider_Mid->Value(), source);
+    SmoothAndBlendFromRows(SmoothFileRows(file), page->Slider_Radius->Value(), page->Slider_Fine->Value(),
+                           page->Slider_Rough->Value(), page->Slider_Mid->Value(),
+                           BarProgress(page->ProgressBar, height), smoothed, source, &smoothing);
   } catch (...) {
     if (!fresh) SmoothRestoreResult();
     // No half-written smoothing is left behind to blend with.
@@ -455,8 +458,7 @@ void BlendFromFile(TFrm_Smooth* page) {
   TBitmap* into = SmoothResultTarget(smoothed, file.Width(), file.Height(), fresh);
   try {
     BlendByDifferenceFromRows(
-        [&file](int first, const RowImage& rows) { file.Read(first, rows.Height, rows.Origin, rows.Stride); },
-        smoothed, page->Slider_Fine->Value(), BarProgress(page->ProgressBar, file.Height()),
+        SmoothFileRows(file), smoothed, page->Slider_Fine->Value(), BarProgress(page->ProgressBar, file.Height()),
         page->Slider_Rough->Value(), page->Slider_Mid->Value(), into);
   } catch (...) {
     if (!fresh) SmoothRestoreResult();

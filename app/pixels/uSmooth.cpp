@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -216,7 +218,8 @@ LUMIQA_AVX512 __m512i AbsDiff512(__m512i a, __m512i b) {
 }
 
 // Conversions in their zero-masked forms with every lane kept: the same
-// values, and GCC 12's plain forms read an undefined vector it warns about.
+// values, and GCC 12's plain forms read an undefined vector it warns about
+// (as for the byte permutes and the shift of SmoothQuadHalf).
 LUMIQA_AVX512 __m512 Floats512(__m512i v) { return _mm512_maskz_cvtepi32_ps(__mmask16(0xFFFF), v); }
 LUMIQA_AVX512 __m512i Truncated512(__m512 v) { return _mm512_maskz_cvttps_epi32(__mmask16(0xFFFF), v); }
 
@@ -280,6 +283,262 @@ __attribute__((target("avx512f,avx512bw"))) void SmoothThirtyTwo(const Byte* pb,
   }
 }
 
+#endif
+
+// The blend's amounts, each 0..100.
+struct SmoothBlendAmounts {
+  int fine, mid, rough;
+};
+
+#if defined(LUMIQA_SMOOTH_AVX2)
+// Where the processor has AVX-512 VNNI and VBMI, 64 pixels go at once with
+// the four samples of a group side by side in each 32-bit lane, so one
+// dot-product instruction adds four weighted samples of sixteen pixels
+// into their sums. Its planes hold each byte with the top bit flipped (the
+// value less 128 as a signed byte, which the instruction takes), and
+// sum w (v - 128) + 128 sum w is the same integer sum, so the same bytes.
+#define LUMIQA_QUAD __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni"), always_inline)) inline
+#define LUMIQA_QUAD_FN __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni")))
+
+constexpr Byte kSmoothSignFlip = 0x80;
+
+std::atomic<bool> gSmoothQuadAllowed{true};
+
+// AVX-512 BW (within the tests' cap) with VNNI and VBMI.
+bool SmoothQuadAllowed() {
+  static const bool has = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+  return has && CpuHasAvx512Bw() && gSmoothQuadAllowed.load(std::memory_order_relaxed);
+}
+
+// The weight by the largest difference for differences 0..63 (0 from 60 on).
+alignas(64) const std::array<Byte, 64> kSmoothQuadWeights = [] {
+  std::array<Byte, 64> t{};
+  for (int d = 0; d < 64; ++d)
+    t[std::size_t(d)] = Byte(SmoothDifferenceWeight(d));
+  return t;
+}();
+
+// Byte tables for moving between three planes of 64 pixels and their 192
+// interleaved bytes: for output byte i of block k, the pixel and channel it holds.
+struct SmoothQuadShuffles {
+  alignas(64) Byte mergeBg[3][64];   // blue (bit 6 clear) or green (bit 6 set) pixel of each byte
+  alignas(64) Byte mergeR[3][64];    // the red pixel of each byte
+  std::uint64_t redBytes[3];         // the bytes of each block that are red
+  alignas(64) Byte splitLow[3][64];  // for plane c, its byte in the first 128 interleaved bytes
+  alignas(64) Byte splitHigh[3][64]; // or in the last 64
+  std::uint64_t highBytes[3];        // the plane bytes that come from the last 64
+};
+
+const SmoothQuadShuffles kSmoothQuadShuffles = [] {
+  SmoothQuadShuffles s{};
+  for (int k = 0; k < 3; ++k) {
+    for (int i = 0; i < 64; ++i) {
+      const int at = 64 * k + i, pixel = at / 3, channel = at % 3;
+      s.mergeBg[k][i] = Byte(pixel | (channel == 1 ? 64 : 0));
+      s.mergeR[k][i] = Byte(pixel);
+      if (channel == 2) s.redBytes[k] |= std::uint64_t(1) << i;
+      const int from = 3 * i + k;
+      s.splitLow[k][i] = Byte(from < 128 ? from : 0);
+      s.splitHigh[k][i] = Byte(from >= 128 ? from - 128 : 0);
+      if (from >= 128) s.highBytes[k] |= std::uint64_t(1) << i;
+    }
+  }
+  return s;
+}();
+
+LUMIQA_QUAD __m512i SmoothLoad64(const void* p) { return _mm512_loadu_si512(p); }
+
+// |a - b| of bytes held with the top bit flipped, as an unsigned byte,
+// where it is below 128; 127 or 128 otherwise (the signed difference
+// saturates), which weighs 0 as any difference from 60 on does.
+LUMIQA_QUAD __m512i SmoothSignedAbsDiff(__m512i a, __m512i b) { return _mm512_abs_epi8(_mm512_subs_epi8(a, b)); }
+
+// acc + the sums of four products of unsigned bytes of u and signed bytes
+// of s per 32-bit lane. In assembly: GCC 12 copies the sum to another
+// register and back around each use of the intrinsic.
+LUMIQA_QUAD __m512i SmoothDotAdd(__m512i acc, __m512i u, __m512i s) {
+  asm("vpdpbusd %2, %1, %0" : "+v"(acc) : "v"(u), "v"(s));
+  return acc;
+}
+
+template <bool High>
+LUMIQA_QUAD __m512i SmoothUnpackBytes(__m512i a, __m512i b) {
+  return High ? _mm512_unpackhi_epi8(a, b) : _mm512_unpacklo_epi8(a, b);
+}
+
+// The running sums of half of 64 pixels: in each 128-bit lane L, pixels
+// 16L..16L+7 (High: 16L+8..16L+15). Its two vectors of quads hold pixels
+// 16L + 4j + m at lane 4L + m (j = 0, 1; 8 added for High).
+struct SmoothQuadSums {
+  __m512i centre[3][2], sums[3][2], totals[2];
+};
+
+// One group of four samples; keep[j] holds the bytes of the quads of j
+// whose samples count (the rest weigh 0).
+template <bool High>
+LUMIQA_QUAD void SmoothQuadGroup(const Byte* const planes[3], std::ptrdiff_t oa, std::ptrdiff_t ob,
+                                 std::ptrdiff_t oc, std::ptrdiff_t od, __m512i table, const __mmask64 (&keep)[2],
+                                 SmoothQuadSums& q) {
+  const __m512i cap = _mm512_set1_epi8(63), ones = _mm512_set1_epi8(1);
+  __m512i quads[3][2];
+  for (int c = 0; c < 3; ++c) {
+    const Byte* p = planes[c];
+    const __m512i ab = SmoothUnpackBytes<High>(SmoothLoad64(p + oa), SmoothLoad64(p + ob));
+    const __m512i cd = SmoothUnpackBytes<High>(SmoothLoad64(p + oc), SmoothLoad64(p + od));
+    quads[c][0] = _mm512_unpacklo_epi16(ab, cd);
+    quads[c][1] = _mm512_unpackhi_epi16(ab, cd);
+  }
+  for (int j = 0; j < 2; ++j) {
+    const __m512i d = _mm512_max_epu8(SmoothSignedAbsDiff(quads[0][j], q.centre[0][j]),
+                                      _mm512_max_epu8(SmoothSignedAbsDiff(quads[1][j], q.centre[1][j]),
+                                                      SmoothSignedAbsDiff(quads[2][j], q.centre[2][j])));
+    const __m512i w = _mm512_maskz_permutexvar_epi8(keep[j], _mm512_min_epu8(d, cap), table);
+    q.totals[j] = SmoothDotAdd(q.totals[j], w, ones);
+    for (int c = 0; c < 3; ++c)
+      q.sums[c][j] = SmoothDotAdd(q.sums[c][j], w, quads[c][j]);
+  }
+}
+
+// The quotients of half of 64 pixels as 16-bit lanes, in the pixels' order
+// within each 128-bit lane.
+// `masks` (may be null) holds for each group of four samples the bytes to
+// keep in each half's two vectors of quads ([group][High][j]), for pixels
+// with samples of their own; `count` is then a multiple of four.
+template <bool High>
+LUMIQA_QUAD void SmoothQuadHalf(const Byte* const planes[3], const std::ptrdiff_t* offsets, std::size_t count,
+                                const __mmask64* masks, __m512i table, __m512i packed[3]) {
+  // The centre at weight 255: a sample of its own in the first byte of each lane.
+  const __m512i own = _mm512_set1_epi32(kCentreWeight);
+  SmoothQuadSums q;
+  q.totals[0] = q.totals[1] = own;
+  for (int c = 0; c < 3; ++c) {
+    const __m512i v = SmoothLoad64(planes[c]);
+    const __m512i twice = SmoothUnpackBytes<High>(v, v);
+    q.centre[c][0] = _mm512_unpacklo_epi16(twice, twice);
+    q.centre[c][1] = _mm512_unpackhi_epi16(twice, twice);
+    for (int j = 0; j < 2; ++j)
+      q.sums[c][j] = _mm512_dpbusd_epi32(_mm512_setzero_si512(), own, q.centre[c][j]);
+  }
+  std::size_t i = 0;
+  if (masks) {
+    for (; i + 4 <= count; i += 4) {
+      const __mmask64* m = masks + i + (High ? 2 : 0);
+      const __mmask64 keep[2] = {m[0], m[1]};
+      SmoothQuadGroup<High>(planes, offsets[i], offsets[i + 1], offsets[i + 2], offsets[i + 3], table, keep, q);
+    }
+  } else {
+    const __mmask64 all[2] = {~__mmask64(0), ~__mmask64(0)};
+    for (; i + 4 <= count; i += 4)
+      SmoothQuadGroup<High>(planes, offsets[i], offsets[i + 1], offsets[i + 2], offsets[i + 3], table, all, q);
+  }
+  // A last pair: its samples twice, the second time at weight 0.
+  const __mmask64 pair[2] = {__mmask64(0x3333333333333333), __mmask64(0x3333333333333333)};
+  if (i + 2 <= count)
+    SmoothQuadGroup<High>(planes, offsets[i], offsets[i + 1], offsets[i], offsets[i + 1], table, pair, q);
+  for (int c = 0; c < 3; ++c) {
+    __m512i quotient[2];
+    for (int j = 0; j < 2; ++j) {
+      // sum w (v - 128) + 128 sum w, centre included, over the total.
+      const __m512i sum = _mm512_add_epi32(q.sums[c][j], _mm512_maskz_slli_epi32(__mmask16(0xFFFF), q.totals[j], 7));
+      quotient[j] = Truncated512(_mm512_div_ps(Floats512(sum), Floats512(q.totals[j])));
+    }
+    packed[c] = _mm512_packus_epi32(quotient[0], quotient[1]);
+  }
+}
+
+// 64 interleaved pixels (192 bytes) as planes of blue, green and red.
+LUMIQA_QUAD void SmoothSplitPlanes64(const Byte* in, __m512i planes[3]) {
+  const SmoothQuadShuffles& s = kSmoothQuadShuffles;
+  const __m512i a = SmoothLoad64(in), b = SmoothLoad64(in + 64), c = SmoothLoad64(in + 128);
+  for (int k = 0; k < 3; ++k) {
+    const __m512i low = _mm512_permutex2var_epi8(a, SmoothLoad64(s.splitLow[k]), b);
+    planes[k] = _mm512_mask_permutexvar_epi8(low, s.highBytes[k], SmoothLoad64(s.splitHigh[k]), c);
+  }
+}
+
+// Planes of 64 pixels back into their 192 interleaved bytes.
+LUMIQA_QUAD void SmoothMergePlanes64(const __m512i planes[3], Byte* out) {
+  const SmoothQuadShuffles& s = kSmoothQuadShuffles;
+  for (int k = 0; k < 3; ++k) {
+    const __m512i bg = _mm512_permutex2var_epi8(planes[0], SmoothLoad64(s.mergeBg[k]), planes[1]);
+    _mm512_storeu_si512(out + 64 * k, _mm512_mask_permutexvar_epi8(bg, s.redBytes[k], SmoothLoad64(s.mergeR[k]), planes[2]));
+  }
+}
+
+// The blend of 64 pixels held as planes: BlendPixel's arithmetic. The
+// (100 - m, m) byte pairs multiply the (s, t) pairs into sums of at most
+// 25500, where (v * 5243) >> 19 is v / 100.
+LUMIQA_QUAD void SmoothBlendPlanes64(const __m512i s[3], const __m512i t[3], const SmoothBlendAmounts& amounts,
+                               __m512i out[3]) {
+  const __m512i d =
+      _mm512_max_epu8(AbsDiff512(s[0], t[0]), _mm512_max_epu8(AbsDiff512(s[1], t[1]), AbsDiff512(s[2], t[2])));
+  __m512i m = _mm512_mask_mov_epi8(_mm512_set1_epi8(char(amounts.rough)),
+                                   _mm512_cmple_epu8_mask(d, _mm512_set1_epi8(8)), _mm512_set1_epi8(char(amounts.mid)));
+  m = _mm512_mask_mov_epi8(m, _mm512_cmple_epu8_mask(d, _mm512_set1_epi8(2)), _mm512_set1_epi8(char(amounts.fine)));
+  const __m512i rest = _mm512_sub_epi8(_mm512_set1_epi8(100), m);
+  const __m512i pairsLow = _mm512_unpacklo_epi8(rest, m), pairsHigh = _mm512_unpackhi_epi8(rest, m);
+  const __m512i magic = _mm512_set1_epi16(5243);
+  for (int c = 0; c < 3; ++c) {
+    const __m512i low = _mm512_maddubs_epi16(_mm512_unpacklo_epi8(s[c], t[c]), pairsLow);
+    const __m512i high = _mm512_maddubs_epi16(_mm512_unpackhi_epi8(s[c], t[c]), pairsHigh);
+    out[c] = _mm512_packus_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(low, magic), 3),
+                                 _mm512_srli_epi16(_mm512_mulhi_epu16(high, magic), 3));
+  }
+}
+
+// 64 pixels, all at least r from every edge, from planes of flipped bytes;
+// with `amounts`, also their blend with the centres into `blendOut` (which
+// may be the source's own bytes: the planes are read, not the source).
+// With `masks` (see SmoothQuadHalf), pixels whose samples differ: the masks
+// keep each pixel's own among the offsets given.
+LUMIQA_QUAD_FN void SmoothSixtyFour(const Byte* pb, const Byte* pg, const Byte* pr, const std::ptrdiff_t* offsets,
+                                    std::size_t count, Byte* out, const SmoothBlendAmounts* amounts,
+                                    Byte* blendOut, const __mmask64* masks = nullptr) {
+  const Byte* const planes[3] = {pb, pg, pr};
+  const __m512i table = SmoothLoad64(kSmoothQuadWeights.data());
+  __m512i low[3], high[3], bytes[3];
+  SmoothQuadHalf<false>(planes, offsets, count, masks, table, low);
+  SmoothQuadHalf<true>(planes, offsets, count, masks, table, high);
+  for (int c = 0; c < 3; ++c)
+    bytes[c] = _mm512_packus_epi16(low[c], high[c]);
+  SmoothMergePlanes64(bytes, out);
+  if (!amounts) return;
+  const __m512i flip = _mm512_set1_epi8(char(kSmoothSignFlip));
+  __m512i centres[3], blended[3];
+  for (int c = 0; c < 3; ++c)
+    centres[c] = _mm512_xor_si512(SmoothLoad64(planes[c]), flip);
+  SmoothBlendPlanes64(centres, bytes, amounts[0], blended);
+  SmoothMergePlanes64(blended, blendOut);
+}
+
+// The blend of 64 interleaved pixels; `out` may be `s`.
+LUMIQA_QUAD_FN void SmoothBlendSixtyFour(const Byte* s, const Byte* t, Byte* out, const SmoothBlendAmounts& amounts) {
+  __m512i sp[3], tp[3], blended[3];
+  SmoothSplitPlanes64(s, sp);
+  SmoothSplitPlanes64(t, tp);
+  SmoothBlendPlanes64(sp, tp, amounts, blended);
+  SmoothMergePlanes64(blended, out);
+}
+
+// One row into planes of flipped bytes, 64 pixels at a time.
+LUMIQA_QUAD_FN void SmoothSplitRowQuad(const Byte* in, int width, Byte* pb, Byte* pg, Byte* pr) {
+  Byte* const planes[3] = {pb, pg, pr};
+  const __m512i flip = _mm512_set1_epi8(char(kSmoothSignFlip));
+  int x = 0;
+  for (; x + 64 <= width; x += 64, in += 192) {
+    __m512i split[3];
+    SmoothSplitPlanes64(in, split);
+    for (int k = 0; k < 3; ++k)
+      _mm512_storeu_si512(planes[k] + x, _mm512_xor_si512(split[k], flip));
+  }
+  for (; x < width; ++x, in += 3)
+    for (int k = 0; k < 3; ++k)
+      planes[k][x] = Byte(in[k] ^ kSmoothSignFlip);
+}
+
+#undef LUMIQA_QUAD
+#undef LUMIQA_QUAD_FN
+
 #undef LUMIQA_AVX512
 
 // The bytes the masks pick from three loads (0x80 picks none).
@@ -319,6 +578,15 @@ __attribute__((target("avx2"))) void SmoothSplitRowAvx2(const Byte* in, int widt
 #undef LUMIQA_AVX2
 
 #endif
+
+// The same with every byte's top bit flipped, for the planes SmoothSixtyFour reads.
+void SmoothSplitRowFlipped(const Byte* in, int width, Byte* pb, Byte* pg, Byte* pr) {
+#if defined(LUMIQA_SMOOTH_AVX2)
+  if (SmoothQuadAllowed()) return SmoothSplitRowQuad(in, width, pb, pg, pr);
+#endif
+  for (int x = 0; x < width; ++x, in += 3)
+    pb[x] = Byte(in[0] ^ 0x80), pg[x] = Byte(in[1] ^ 0x80), pr[x] = Byte(in[2] ^ 0x80);
+}
 
 void SmoothSplitRow(const Byte* in, int width, Byte* pb, Byte* pg, Byte* pr) {
 #if defined(LUMIQA_SMOOTH_AVX2)
@@ -457,25 +725,40 @@ class BlendRowsOf {
   {
   }
 
+  SmoothBlendAmounts Amounts() const { return {fine_, mid_, rough_}; }
+
   void operator()(const RowImage& source, const RowImage& smoothed, const RowImage& result, int begin,
                   int end) const {
-    const int W = source.Width, fine = fine_, mid = mid_, rough = rough_;
+    const int W = source.Width;
+#if defined(LUMIQA_SMOOTH_AVX2)
+    const bool wide = SmoothQuadAllowed();
+    const SmoothBlendAmounts amounts = Amounts();
+#endif
+    for (int y = begin; y < end; ++y) {
+      int x = 0;
+#if defined(LUMIQA_SMOOTH_AVX2)
+      if (wide) {
+        const Byte* s = source.Row(y);
+        const Byte* t = smoothed.Row(y);
+        Byte* out = result.Row(y);
+        for (; x + 64 <= W; x += 64)
+          SmoothBlendSixtyFour(s + x * 3, t + x * 3, out + x * 3, amounts);
+      }
+#endif
+      Span(source.Row(y), smoothed.Row(y), result.Row(y), x, W);
+    }
+  }
+
+  // Pixels [x, end) of one row.
+  void Span(const Byte* s, const Byte* t, Byte* out, int x, int end) const {
 #if defined(__SSE2__)
     // A copy of its own, so stores through the rows cannot alias its constants.
     const BlendSixteen blend = sixteen_;
+    for (; x + 16 <= end; x += 16)
+      blend(s + x * 3, t + x * 3, out + x * 3);
 #endif
-    for (int y = begin; y < end; ++y) {
-      const Byte* s = source.Row(y);
-      const Byte* t = smoothed.Row(y);
-      Byte* out = result.Row(y);
-      int x = 0;
-#if defined(__SSE2__)
-      for (; x + 16 <= W; x += 16)
-        blend(s + x * 3, t + x * 3, out + x * 3);
-#endif
-      for (; x < W; ++x)
-        BlendPixel(s + x * 3, t + x * 3, out + x * 3, fine, mid, rough);
-    }
+    for (; x < end; ++x)
+      BlendPixel(s + x * 3, t + x * 3, out + x * 3, fine_, mid_, rough_);
   }
 
  private:
@@ -493,19 +776,98 @@ void BlendInto(const RowImage& source, const RowImage& smoothed, int fine, const
   PictureRows(source.Height, [&](int begin, int end) { blend(source, smoothed, result, begin, end); }, progress);
 }
 
-// Where a smoothing pass blends each band's rows as soon as they are smoothed.
-struct SmoothBlendTarget {
-  const BlendRowsOf& blend;
-  const RowImage& result;
+// What a smoothing pass does besides smoothing: blend each band's rows with
+// the source as soon as they are smoothed, into rows of their own or over
+// the source's own rows; and take the source's rows from a reader, into the
+// source's rows, as the pass reaches them.
+struct SmoothPassWork {
+  const BlendRowsOf* blend = nullptr;
+  RowImage blended{};
+  bool inPlace = false;
+  const SourceRowsReader* reader = nullptr;
+  // Set once the smoothed picture is first written to.
+  bool* smoothingBegun = nullptr;
 };
 
 // A pass goes in pieces of a 64th of the rows, as PictureRows does.
 constexpr int kSmoothPieces = 64;
 
+// One pixel from the planes (bytes flipped by `flip`), as SmoothPixel.
+inline void SmoothPixelFromPlanes(const Byte* pb, const Byte* pg, const Byte* pr, const std::ptrdiff_t* offs,
+                                  std::size_t count, const int* weight, int flip, Byte* out) {
+  const int c0 = pb[0] ^ flip, c1 = pg[0] ^ flip, c2 = pr[0] ^ flip;
+  int total = kCentreWeight;
+  int s0 = kCentreWeight * c0, s1 = kCentreWeight * c1, s2 = kCentreWeight * c2;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::ptrdiff_t o = offs[i];
+    const int q0 = pb[o] ^ flip, q1 = pg[o] ^ flip, q2 = pr[o] ^ flip;
+    const int w = weight[std::max(std::abs(q0 - c0), std::max(std::abs(q1 - c1), std::abs(q2 - c2)))];
+    total += w;
+    s0 += w * q0;
+    s1 += w * q1;
+    s2 += w * q2;
+  }
+  out[0] = Byte(s0 / total);
+  out[1] = Byte(s1 / total);
+  out[2] = Byte(s2 / total);
+}
+
+// The vector paths a pass takes, chosen once.
+enum class SmoothPath { Sse2, Avx2, Avx512, Quad };
+
+// Smooths pixels [r, W - r) of one row from its planes (at the row's first
+// pixel) with the row's plane offsets; needs W - 2r >= 8 (64 for Quad). The
+// Quad path blends them too with `amounts` into `blendOut`, when given.
+void SmoothInnerRun(SmoothPath path, const Byte* pb, const Byte* pg, const Byte* pr,
+                    const std::vector<std::ptrdiff_t>& offsets, int r, int W, Byte* out,
+                    const SmoothBlendAmounts* amounts = nullptr, Byte* blendOut = nullptr) {
+#if defined(__SSE2__)
+  const std::ptrdiff_t* offs = offsets.data();
+  const std::size_t count = offsets.size();
+  const int end = W - r;
+  int x = r;
+#if defined(LUMIQA_SMOOTH_AVX2)
+  if (path == SmoothPath::Quad) {
+    auto sixtyFour = [&](int at) {
+      SmoothSixtyFour(pb + at, pg + at, pr + at, offs, count, out + at * 3, amounts,
+                      amounts ? blendOut + at * 3 : nullptr);
+    };
+    for (; x + 64 <= end; x += 64)
+      sixtyFour(x);
+    // The last few: the 64 that end the run, some done again to the same bytes.
+    if (x < end) sixtyFour(end - 64);
+    return;
+  }
+  if (path == SmoothPath::Avx512)
+    for (; x + 32 <= end; x += 32)
+      SmoothThirtyTwo(pb + x, pg + x, pr + x, offs, count, out + x * 3);
+  if (path == SmoothPath::Avx512 || path == SmoothPath::Avx2)
+    for (; x + 16 <= end; x += 16)
+      SmoothSixteen(pb + x, pg + x, pr + x, offs, count, out + x * 3);
+#endif
+  for (; x + 8 <= end; x += 8)
+    SmoothEight(pb + x, pg + x, pr + x, offs, count, out + x * 3);
+  if (x < end) SmoothEight(pb + end - 8, pg + end - 8, pr + end - 8, offs, count, out + (end - 8) * 3);
+#else
+  (void)path, (void)pb, (void)pg, (void)pr, (void)offsets, (void)r, (void)W, (void)out, (void)amounts,
+      (void)blendOut;
+#endif
+}
+
+// The plane offsets of the samples of a pixel with ns[d] neighbours along
+// the row, the column and the two diagonals, appended to `out`.
+void SmoothAppendPlaneOffsets(const std::vector<std::vector<int>>& offsetsByN, const int (&ns)[4], int W,
+                              std::vector<std::ptrdiff_t>& out) {
+  const std::ptrdiff_t planeSteps[4] = {1, W, std::ptrdiff_t(W) + 1, -std::ptrdiff_t(W) + 1};
+  for (int d = 0; d < 4; ++d)
+    for (int k : offsetsByN[std::size_t(ns[d])])
+      out.push_back(k * planeSteps[d]);
+}
+
 // The smoothing into a result of the source's size: a new buffer or a new
 // bitmap's own rows. Rows are smoothed in bands, each from the source alone.
 void SmoothInto(const RowImage& source, int radius, const RowProgress& progress, const RowImage& result,
-                const SmoothBlendTarget* blendTo = nullptr) {
+                const SmoothPassWork& work = {}) {
   const int W = source.Width, H = source.Height;
   // Beyond the picture's larger side a radius changes nothing (every pixel's
   // reach stops at the edges), and clamping keeps 2r within int.
@@ -515,64 +877,209 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
   // Byte steps of one offset along the rows, the columns, the diagonal and the anti-diagonal.
   const std::ptrdiff_t steps[4] = {3, stride, stride + 3, -stride + 3};
 
-  const int maxN = std::min(r, std::max(W, H));
-  std::vector<std::vector<int>> offsetsByN(std::size_t(maxN) + 1);
-  for (int n = 0; n <= maxN; ++n)
+  std::vector<std::vector<int>> offsetsByN(std::size_t(r) + 1);
+  for (int n = 0; n <= r; ++n)
     offsetsByN[std::size_t(n)] = SmoothOffsets(n);
-  // Interior pixels, at least r from every edge, go eight at a time through
-  // separate planes of blue, green and red; the rest one by one.
+  // Pixels at least r from the left and right edges go many at a time
+  // through separate planes of blue, green and red, the rest one by one.
   const int run = W - 2 * r;
 #if defined(__SSE2__)
-  const bool interior = r <= maxN && run >= 8 && H > 2 * r;
+  const bool interior = run >= 8 && H > 2 * r;
 #else
   const bool interior = false;
 #endif
+  SmoothPath path = SmoothPath::Sse2;
+#if defined(LUMIQA_SMOOTH_AVX2)
+  if (CpuHasAvx512Bw())
+    path = run >= 64 && SmoothQuadAllowed() ? SmoothPath::Quad : SmoothPath::Avx512;
+  else if (CpuHasAvx2())
+    path = SmoothPath::Avx2;
+#endif
+  const int flip = path == SmoothPath::Quad ? 0x80 : 0;
+  // Plane offsets of a row's inner pixels by its neighbours up and down
+  // (nv), and of the pixels within r of the sides of rows with all r, by
+  // their neighbours along the row.
+  std::vector<std::vector<std::ptrdiff_t>> rowOffsets, sideOffsets;
+  if (interior) {
+    rowOffsets.resize(std::size_t(r) + 1);
+    for (int nv = 0; nv <= r; ++nv)
+      SmoothAppendPlaneOffsets(offsetsByN, {r, nv, nv, nv}, W, rowOffsets[std::size_t(nv)]);
+    sideOffsets.resize(std::size_t(r));
+    for (int nh = 0; nh < r; ++nh)
+      SmoothAppendPlaneOffsets(offsetsByN, {nh, r, nh, nh}, W, sideOffsets[std::size_t(nh)]);
+  }
   // The planes hold one piece of rows and the r rows above and below it at
   // a time, refilled for each piece: a few megabytes rather than a copy of
   // the picture, so a pass needs no picture-sized scratch.
   const int piece = (H + kSmoothPieces - 1) / kSmoothPieces;
   const int windowRows = interior ? std::min(H, piece + 2 * r) : 0;
   const std::size_t planeBytes = std::size_t(windowRows) * std::size_t(W);
+  // Zeros around each plane, which the widest path's loads for the pixels
+  // within r of the sides reach into for samples those pixels do not have.
+  const std::size_t margin = interior ? std::size_t(r) + 64 : 0, planeSpan = planeBytes + 2 * margin;
   // Two windows: while a piece is smoothed from one, its bands fill the
   // other with the next piece's rows, so a piece needs one call, not two.
-  std::unique_ptr<Byte[]> windows(interior ? new Byte[6 * planeBytes] : nullptr);
+  std::unique_ptr<Byte[]> windows(interior ? new Byte[6 * planeSpan] : nullptr);
+  for (std::size_t i = 0; i < (interior ? 6u : 0u); ++i) {
+    std::memset(windows.get() + i * planeSpan, 0, margin);
+    std::memset(windows.get() + i * planeSpan + margin + planeBytes, 0, margin);
+  }
   auto planesOf = [&](int k) {
-    Byte* const base = windows.get() + std::size_t(k & 1) * 3 * planeBytes;
-    return std::array<Byte*, 3>{base, base + planeBytes, base + 2 * planeBytes};
+    Byte* const base = windows.get() + std::size_t(k & 1) * 3 * planeSpan + margin;
+    return std::array<Byte*, 3>{base, base + planeSpan, base + 2 * planeSpan};
   };
-  // The rows [top, bottom) a piece's window holds, and rows [a, b) of them split into their planes.
+  // On the widest path the 64 pixels at each side of a row with all r
+  // rows above and below go at once too: every offset any of them has,
+  // each counted only for the pixels that have it.
+  struct SideBlock {
+    int x0 = 0;
+    std::vector<std::ptrdiff_t> offsets;
+    std::vector<unsigned long long> masks;  // per group of four: [half][j], as SmoothSixtyFour takes them
+  };
+  std::vector<SideBlock> sideBlocks;
+  if (interior && path == SmoothPath::Quad)
+    for (const int x0 : {0, W - 64}) {
+      SideBlock block;
+      block.x0 = x0;
+      const std::ptrdiff_t planeSteps[4] = {1, W, std::ptrdiff_t(W) + 1, -std::ptrdiff_t(W) + 1};
+      // (direction, k) -> the pixels (bit i: pixel x0 + i) with that sample.
+      std::vector<std::pair<std::ptrdiff_t, std::uint64_t>> samples;
+      for (int d = 0; d < 4; ++d)
+        for (int k = -r; k <= r; ++k) {
+          std::uint64_t lanes = 0;
+          for (int i = 0; i < 64; ++i) {
+            const int x = x0 + i, nh = std::min({r, x, W - 1 - x});
+            const std::vector<int>& ks = offsetsByN[std::size_t(d == 1 ? r : nh)];
+            if (std::find(ks.begin(), ks.end(), k) != ks.end()) lanes |= std::uint64_t(1) << i;
+          }
+          if (lanes) samples.emplace_back(k * planeSteps[d], lanes);
+        }
+      while (samples.size() % 4) samples.emplace_back(0, 0);
+      for (std::size_t g = 0; g < samples.size(); g += 4) {
+        for (int s = 0; s < 4; ++s)
+          block.offsets.push_back(samples[g + std::size_t(s)].first);
+        for (int high = 0; high < 2; ++high)
+          for (int j = 0; j < 2; ++j) {
+            // Byte 4m + s of the quads holds sample s of pixel 16 (m / 4) + 8 high + 4 j + m % 4.
+            unsigned long long keep = 0;
+            for (int m = 0; m < 16; ++m)
+              for (int s = 0; s < 4; ++s) {
+                const int pixel = 16 * (m / 4) + 8 * high + 4 * j + m % 4;
+                if ((samples[g + std::size_t(s)].second >> pixel) & 1) keep |= 1ull << (4 * m + s);
+              }
+            block.masks.push_back(keep);
+          }
+      }
+      sideBlocks.push_back(std::move(block));
+    }
+  // The rows [top, bottom) a piece's window holds.
   auto windowOf = [&](int begin) {
     const int end = std::min(H, begin + piece);
     return std::pair<int, int>{std::max(0, begin - r), std::min(H, end + r)};
   };
-  auto fill = [&](int k, int top, int a, int b) {
-    const std::array<Byte*, 3> planes = planesOf(k);
-    for (int y = top + a; y < top + b; ++y) {
+  // Rows [top + a, top + b) of window k into their planes: those above
+  // `held`, which window k - 1 (at `lastTop`) holds, copied from there; the
+  // rest split from the source's rows, read first when a reader gives them.
+  // So no source row is read again once its piece is smoothed, and a blend
+  // in place may write it at once.
+  auto fill = [&](int k, int top, int a, int b, int lastTop, int held) {
+    const std::array<Byte*, 3> planes = planesOf(k), last = planesOf(k + 1);
+    const int copied = std::clamp(held, top + a, top + b);
+    for (int y = top + a; y < copied; ++y)
+      for (int c = 0; c < 3; ++c)
+        std::memcpy(planes[std::size_t(c)] + std::size_t(y - top) * std::size_t(W),
+                    last[std::size_t(c)] + std::size_t(y - lastTop) * std::size_t(W), std::size_t(W));
+    if (work.reader && copied < top + b)
+      (*work.reader)(copied, RowImage{W, top + b - copied, source.Row(copied), source.Stride});
+    for (int y = copied; y < top + b; ++y) {
       const std::size_t at = std::size_t(y - top) * std::size_t(W);
-      SmoothSplitRow(source.Row(y), W, planes[0] + at, planes[1] + at, planes[2] + at);
+      if (flip)
+        SmoothSplitRowFlipped(source.Row(y), W, planes[0] + at, planes[1] + at, planes[2] + at);
+      else
+        SmoothSplitRow(source.Row(y), W, planes[0] + at, planes[1] + at, planes[2] + at);
     }
   };
-  std::vector<std::ptrdiff_t> planeOffsets;
-  if (interior) {
-    const std::ptrdiff_t planeSteps[4] = {1, W, std::ptrdiff_t(W) + 1, -std::ptrdiff_t(W) + 1};
-    for (std::ptrdiff_t step : planeSteps)
-      for (int k : offsetsByN[std::size_t(r)])
-        planeOffsets.push_back(k * step);
-  }
+  // Without planes the pixels read the source's rows, so a reader gives
+  // them all first, and a blend in place waits for the whole smoothing.
+  if (work.reader && !interior)
+    ParallelRows(H, [&](int a, int b) { (*work.reader)(a, RowImage{W, b - a, source.Row(a), source.Stride}); });
+  const bool blendLater = work.blend && work.inPlace && !interior;
+  const SmoothBlendAmounts amounts = work.blend ? work.blend->Amounts() : SmoothBlendAmounts{};
+  const RowImage& blendInto = work.inPlace ? source : work.blended;
 
+  // Row y, and its blend when the pass blends as it goes.
+  auto smoothRow = [&](int y, int top, const std::array<Byte*, 3>& planes, std::vector<std::ptrdiff_t>& edge) {
+    Byte* out = result.Row(y);
+    const int nv = std::min({r, y, H - 1 - y});
+    const bool blendNow = work.blend && !blendLater;
+    if (!interior) {
+      const Byte* in = source.Row(y);
+      for (int x = 0; x < W; ++x) {
+        const int nh = std::min({r, x, W - 1 - x});
+        const int nd = std::min(nh, nv);
+        const int ns[4] = {nh, nv, nd, nd};
+        edge.clear();
+        for (int d = 0; d < 4; ++d)
+          for (int k : offsetsByN[std::size_t(ns[d])])
+            edge.push_back(k * steps[d]);
+        SmoothPixel(in + x * 3, edge.data(), edge.size(), weight, out + x * 3);
+      }
+      if (blendNow) (*work.blend)(source, result, blendInto, y, y + 1);
+      return;
+    }
+    const std::size_t rowAt = std::size_t(y - top) * std::size_t(W);
+    const Byte *pb = planes[0] + rowAt, *pg = planes[1] + rowAt, *pr = planes[2] + rowAt;
+    auto side = [&](int x) {
+      const int nh = std::min({r, x, W - 1 - x});
+      const std::vector<std::ptrdiff_t>* offs = &edge;
+      if (nv == r) {
+        offs = &sideOffsets[std::size_t(nh)];
+      } else {
+        const int nd = std::min(nh, nv);
+        edge.clear();
+        SmoothAppendPlaneOffsets(offsetsByN, {nh, nv, nd, nd}, W, edge);
+      }
+      SmoothPixelFromPlanes(pb + x, pg + x, pr + x, offs->data(), offs->size(), weight, flip, out + x * 3);
+    };
+    // The widest path blends its pixels as it smooths them, from the planes.
+    const bool blendInRun = blendNow && path == SmoothPath::Quad;
+    const bool sidesInBlocks = !sideBlocks.empty() && nv == r;
 #if defined(LUMIQA_SMOOTH_AVX2)
-  const bool avx2 = CpuHasAvx2(), avx512 = CpuHasAvx512Bw();
+    if (sidesInBlocks)
+      for (const SideBlock& b : sideBlocks)
+        SmoothSixtyFour(pb + b.x0, pg + b.x0, pr + b.x0, b.offsets.data(), b.offsets.size(), out + b.x0 * 3,
+                        blendInRun ? &amounts : nullptr, blendInRun ? blendInto.Row(y) + b.x0 * 3 : nullptr,
+                        b.masks.data());
 #endif
+    if (!sidesInBlocks) {
+      for (int x = 0; x < r; ++x)
+        side(x);
+      for (int x = W - r; x < W; ++x)
+        side(x);
+    }
+    SmoothInnerRun(path, pb, pg, pr, rowOffsets[std::size_t(nv)], r, W, out, blendInRun ? &amounts : nullptr,
+                   blendInRun ? blendInto.Row(y) : nullptr);
+    if (blendInRun && !sidesInBlocks) {
+      const Byte* in = source.Row(y);
+      Byte* to = blendInto.Row(y);
+      work.blend->Span(in, out, to, 0, r);
+      work.blend->Span(in, out, to, W - r, W);
+    } else if (blendNow && !blendInRun) {
+      (*work.blend)(source, result, blendInto, y, y + 1);
+    }
+  };
+
   // Pieces go one after another, as PictureRows hands them out, each split
   // among the threads; the progress hears on the calling thread after each.
   if (interior) {
     const std::pair<int, int> first = windowOf(0);
-    ParallelRows(first.second - first.first, [&](int a, int b) { fill(0, first.first, a, b); });
+    ParallelRows(first.second - first.first, [&](int a, int b) { fill(0, first.first, a, b, 0, 0); });
   }
+  if (work.smoothingBegun) *work.smoothingBegun = true;
   for (int begin = 0, k = 0; begin < H; begin += piece, ++k) {
     const int end = std::min(H, begin + piece);
-    // First row held in the planes.
-    const int top = interior ? windowOf(begin).first : 0;
+    // The rows the planes hold.
+    const std::pair<int, int> window = interior ? windowOf(begin) : std::pair<int, int>{0, 0};
     const std::array<Byte*, 3> planes = interior ? planesOf(k) : std::array<Byte*, 3>{};
     const bool fillNext = interior && end < H;
     const std::pair<int, int> nextWindow = fillNext ? windowOf(end) : std::pair<int, int>{0, 0};
@@ -581,66 +1088,17 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
       if (fillNext) {
         // This band's share of the next window, in proportion to its share of the piece.
         const std::int64_t rows = end - begin, next = nextBottom - nextTop;
-        fill(k + 1, nextTop, int(next * a / rows), int(next * b / rows));
+        fill(k + 1, nextTop, int(next * a / rows), int(next * b / rows), window.first, window.second);
       }
       std::vector<std::ptrdiff_t> edge;
       edge.reserve(40);
-      for (int y = begin + a; y < begin + b; ++y) {
-        const Byte* in = source.Row(y);
-        Byte* out = result.Row(y);
-        const int nv = std::min({r, y, H - 1 - y});
-        const bool inner = interior && nv == r;
-        const std::size_t rowAt = std::size_t(y - top) * std::size_t(W);
-        for (int x = 0; x < W; ++x) {
-#if defined(LUMIQA_SMOOTH_AVX2)
-          if (inner && avx512 && x >= r && x + 32 <= W - r) {
-            const std::size_t at = rowAt + std::size_t(x);
-            SmoothThirtyTwo(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(),
-                            planeOffsets.size(), out + x * 3);
-            x += 31;
-            continue;
-          }
-          if (inner && avx2 && x >= r && x + 16 <= W - r) {
-            const std::size_t at = rowAt + std::size_t(x);
-            SmoothSixteen(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
-                          out + x * 3);
-            x += 15;
-            continue;
-          }
-#endif
-#if defined(__SSE2__)
-          if (inner && x >= r && x + 8 <= W - r) {
-            const std::size_t at = rowAt + std::size_t(x);
-            SmoothEight(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
-                        out + x * 3);
-            x += 7;
-            continue;
-          }
-          if (inner && x >= r && x < W - r && run >= 8) {
-            // The last few inner pixels: the eight that end the run, the
-            // first of them smoothed again to the same bytes.
-            const int last = W - r - 8;
-            const std::size_t at = rowAt + std::size_t(last);
-            SmoothEight(planes[0] + at, planes[1] + at, planes[2] + at, planeOffsets.data(), planeOffsets.size(),
-                        out + last * 3);
-            x = W - r - 1;
-            continue;
-          }
-#endif
-          const int nh = std::min({r, x, W - 1 - x});
-          const int nd = std::min(nh, nv);
-          const int ns[4] = {nh, nv, nd, nd};
-          edge.clear();
-          for (int d = 0; d < 4; ++d)
-            for (int k : offsetsByN[std::size_t(ns[d])])
-              edge.push_back(k * steps[d]);
-          SmoothPixel(in + x * 3, edge.data(), edge.size(), weight, out + x * 3);
-        }
-      }
-      if (blendTo) blendTo->blend(source, result, blendTo->result, begin + a, begin + b);
+      for (int y = begin + a; y < begin + b; ++y)
+        smoothRow(y, window.first, planes, edge);
     });
     if (progress) progress(end, H);
   }
+  if (blendLater)
+    ParallelRows(H, [&](int a, int b) { (*work.blend)(source, result, source, a, b); });
 }
 
 }  // namespace
@@ -706,9 +1164,27 @@ void SmoothAndBlendInto(TBitmap* source, int radius, int fine, int rough, int mi
   if (!fits(smoothed) || !fits(blended) || smoothed == blended)
     throw EInvalidGraphicOperation("The smoothing's pictures are not of the source's size");
   const BlendRowsOf blend(fine, mid, rough);
-  const RowImage blendedRows = BitmapRows(blended);
-  const SmoothBlendTarget target{blend, blendedRows};
-  SmoothInto(rows, radius, progress, BitmapRows(smoothed), &target);
+  SmoothPassWork work;
+  work.blend = &blend;
+  work.blended = BitmapRows(blended);
+  SmoothInto(rows, radius, progress, BitmapRows(smoothed), work);
+}
+
+void SmoothAndBlendFromRows(const SourceRowsReader& source, int radius, int fine, int rough, int mid,
+                            const RowProgress& progress, TBitmap* smoothed, TBitmap* into, bool* smoothingBegun) {
+  if (smoothingBegun) *smoothingBegun = false;
+  const RowImage t = BitmapRowsToRead(smoothed);
+  RequirePicture(t);
+  if (!into || into == smoothed || into->PixelFormat() != pf24bit || into->Width() != t.Width ||
+      into->Height() != t.Height)
+    throw EInvalidGraphicOperation("The smoothing's pictures are not of the source's size");
+  const BlendRowsOf blend(fine, mid, rough);
+  SmoothPassWork work;
+  work.blend = &blend;
+  work.inPlace = true;
+  work.reader = &source;
+  work.smoothingBegun = smoothingBegun;
+  SmoothInto(BitmapRows(into), radius, progress, BitmapRows(smoothed), work);
 }
 
 void BlendByDifferenceFromRows(const SourceRowsReader& source, TBitmap* smoothed, int fine,
@@ -728,4 +1204,12 @@ void BlendByDifferenceFromRows(const SourceRowsReader& source, TBitmap* smoothed
         blend(out, t, out, begin, end);
       },
       progress);
+}
+
+void AllowSmoothQuadPath(bool allowed) {
+#if defined(LUMIQA_SMOOTH_AVX2)
+  gSmoothQuadAllowed.store(allowed, std::memory_order_relaxed);
+#else
+  (void)allowed;
+#endif
 }

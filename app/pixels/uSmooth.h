@@ -57,3 +57,19 @@ using SourceRowsReader = std::function<void(int first, const RowImage& rows)>;
 // picture's size other than it, checked before anything is read or written.
 void BlendByDifferenceFromRows(const SourceRowsReader& source, TBitmap* smoothed, int fine,
                                const RowProgress& progress, int rough, int mid, TBitmap* into);
+// The radius change with a source kept elsewhere, in one pass: each band of
+// the source's rows is read into the same rows of `into` as the pass
+// reaches it, smoothed into `smoothed`, and blended over `into`'s rows once
+// no later band reads them. The same bytes as reading the source into
+// `into`, SmoothPictureInto and BlendByDifferenceInto in place; both are
+// 24-bit bitmaps of the same size, checked before anything is read or written.
+// A reader's failure reaches the caller; `smoothingBegun` (may be null) then
+// tells whether `smoothed` was written to: not when the first rows failed.
+void SmoothAndBlendFromRows(const SourceRowsReader& source, int radius, int fine, int rough, int mid,
+                            const RowProgress& progress, TBitmap* smoothed, TBitmap* into,
+                            bool* smoothingBegun = nullptr);
+
+// Whether the smoothing may take its widest path (AVX-512 with VNNI and
+// VBMI) where the processor has it: tests turn it off to run the AVX-512
+// path on such a processor. Every path gives the same bytes.
+void AllowSmoothQuadPath(bool allowed);

@@ -495,10 +495,10 @@ TEST_F(SmoothPage, TheProgressBarIsPaintedDuringThePassUnderTheHourglass) {
     for (const TPaint& t : paints)
       if (t.busy) during.push_back(t.position);
     // Painted as the rows go, not only when the pass is over; but not for
-    // every row: at each 64th of a pass (the radius makes two passes).
+    // every row: at each 16th of the pass.
     ASSERT_GE(during.size(), 8u);
     EXPECT_LT(during.front(), 300);
-    EXPECT_LE(during.size(), 2u * 65u);
+    EXPECT_LE(during.size(), 17u);
     EXPECT_TRUE(std::is_sorted(during.begin(), during.end()) || slider == p->Slider_Radius);
     EXPECT_EQ(bar->Max(), 300);
     EXPECT_EQ(bar->Position(), 300);

@@ -125,6 +125,18 @@ std::vector<NamedRoutine> ThreadedRoutines() {
              smoothed.get(), 5, quiet, 90, 30, into.get());
          return Bytes(into.get());
        }},
+      {"smooth and blend from rows read in bands", [quiet](const RowImage& s) {
+         std::unique_ptr<TBitmap> smoothed = AsBitmap(s), into = AsBitmap(s);
+         SmoothAndBlendFromRows(
+             [&s](int first, const RowImage& rows) {
+               for (int y = 0; y < rows.Height; ++y)
+                 std::memcpy(rows.Row(y), s.Row(first + y), std::size_t(s.Width) * 3);
+             },
+             10, 5, 90, 30, quiet, smoothed.get(), into.get());
+         std::vector<Byte> a = Bytes(smoothed), b = Bytes(into);
+         a.insert(a.end(), b.begin(), b.end());
+         return a;
+       }},
       {"highlight removal", [](const RowImage& s) {
          std::vector<Byte> a = Bytes(ApplyHighlightRemoval(PrepareHighlightMask(s), 60));
          std::unique_ptr<TBitmap> patch = AsBitmap(s);

@@ -30,6 +30,19 @@ BGR Portrait(int x, int y) {
 
 std::set<int> AsSet(const std::vector<int>& v) { return std::set<int>(v.begin(), v.end()); }
 
+// Every vector path the processor offers and the plain one, and where it
+// has the widest (AVX-512 VNNI and VBMI) the AVX-512 path without it too.
+template <class F>
+void ForEachSmoothPath(F check) {
+  ForEachCpuPath(check);
+  struct TAllowAgain {
+    ~TAllowAgain() { AllowSmoothQuadPath(true); }
+  } allowAgain;
+  AllowSmoothQuadPath(false);
+  SCOPED_TRACE("avx512 without vnni");
+  check();
+}
+
 TEST(SmoothOffsets, SparseAboveFiveDenseUpToFive) {
   EXPECT_EQ(AsSet(SmoothOffsets(5)), (std::set<int>{-5, -4, -3, -2, -1, 1, 2, 3, 4, 5}));
   EXPECT_EQ(AsSet(SmoothOffsets(6)), (std::set<int>{-6, -5, -4, -2, -1, 1, 2, 4, 5, 6}));    // b = Round(3.5) = 4
@@ -204,15 +217,17 @@ TEST(SmoothPicture, MatchesTheDirectDefinitionAtTheWeightLimits) {
   }
 }
 
-// Interior runs long enough for the widest path (32 pixels at once) and
-// every narrower one after it, on the band limits and on grain.
+// Interior runs long enough for the widest paths (64 and 32 pixels at once)
+// and every narrower one after them, on the band limits and on grain.
 TEST(SmoothPicture, MatchesTheDirectDefinitionOnWideInteriorRuns) {
-  ForEachCpuPath([&] {
+  ForEachSmoothPath([&] {
     const int levels[] = {0, 255, 100, 120, 121, 159, 160, 161, 80, 19, 20, 21, 59, 60, 61};
     unsigned seed = 3939;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
-    for (int radius : {7, 11})
-      for (int run : {33, 48, 55, 63, 64, 65, 71, 96, 97, 127}) {
+    // Radii of 3 and 7 leave rows near the top and bottom with a pair of
+    // samples over a group of four.
+    for (int radius : {3, 7, 11})
+      for (int run : {33, 48, 55, 63, 64, 65, 71, 96, 97, 127, 128, 129, 191}) {
         const int w = run + 2 * radius, h = 2 * radius + 4;
         for (bool grain : {false, true}) {
           RowImageBuffer src(w, h);
@@ -337,10 +352,12 @@ RowImageBuffer ReferenceBlend(const RowImage& src, const RowImage& sm, int fine,
 }
 
 TEST(BlendByDifference, MatchesThePlainFormBitForBit) {
+  ForEachSmoothPath([&] {
   unsigned seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  const std::pair<int, int> sizes[] = {{1, 1}, {2, 2}, {1, 7}, {15, 3}, {16, 2}, {17, 3}, {31, 2},
-                                       {32, 1}, {33, 4}, {47, 3}, {48, 2}, {100, 3}, {129, 5}};
+  const std::pair<int, int> sizes[] = {{1, 1},  {2, 2},  {1, 7},  {15, 3},  {16, 2},  {17, 3},  {31, 2}, {32, 1},
+                                       {33, 4}, {47, 3}, {48, 2}, {63, 2}, {64, 3}, {65, 2}, {100, 3}, {129, 5},
+                                       {200, 2}};
   const int amounts[][3] = {{0, 50, 40}, {100, 100, 100}, {0, 0, 0}, {100, 0, 50}, {37, 91, 3},
                             {-5, 150, 60}, {13, 67, 99}};
   for (auto [w, h] : sizes)
@@ -362,13 +379,16 @@ TEST(BlendByDifference, MatchesThePlainFormBitForBit) {
         ASSERT_EQ(std::memcmp(got.Row(y), want.Row(y), std::size_t(RowImageStride(w))), 0)
             << w << "x" << h << " amounts " << a[0] << "," << a[1] << "," << a[2] << " row " << y;
     }
+  });
 }
 
 TEST(BlendByDifference, EveryBandAtEveryPlaceInARow) {
   // One moved channel per pixel, each channel and each pixel position in turn,
-  // at the band limits 2/3 and 8/9, up and down.
+  // at the band limits 2/3 and 8/9, up and down; in rows of 16 pixels at once
+  // and of 64.
+  ForEachSmoothPath([&] {
   const int moves[] = {0, 1, 2, 3, -3, 8, 9, -8, -9, 40, -40};
-  const int W = 37;
+  for (const int W : {37, 131})
   for (int channel = 0; channel < 3; ++channel)
     for (int move : moves) {
       RowImageBuffer src(W, 2), sm(W, 2);
@@ -381,8 +401,9 @@ TEST(BlendByDifference, EveryBandAtEveryPlaceInARow) {
           }
       RowImageBuffer got = BlendByDifference(src, sm, 10, {}, 90, 50), want = ReferenceBlend(src, sm, 10, 90, 50);
       for (int y = 0; y < 2; ++y)
-        ASSERT_EQ(std::memcmp(got.Row(y), want.Row(y), std::size_t(W) * 3), 0) << channel << " " << move;
+        ASSERT_EQ(std::memcmp(got.Row(y), want.Row(y), std::size_t(W) * 3), 0) << W << ": " << channel << " " << move;
     }
+  });
 }
 
 TEST(BlendByDifference, BitmapEntryPointMatchesTheBufferOne) {
@@ -400,10 +421,11 @@ TEST(BlendByDifference, BitmapEntryPointMatchesTheBufferOne) {
 // direct definitions do, over whatever the bitmaps held, with the progress
 // heard in order up to the last row.
 TEST(SmoothAndBlendInto, WritesTheDirectSmoothingAndBlend) {
-  ForEachCpuPath([&] {
+  ForEachSmoothPath([&] {
     unsigned seed = 4242;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
-    for (auto [w, h, radius] : {std::tuple{71, 203, 10}, {33, 129, 0}, {5, 67, 3}, {130, 9, 7}, {1, 40, 4}}) {
+    for (auto [w, h, radius] : {std::tuple{71, 203, 10}, {33, 129, 0}, {5, 67, 3}, {130, 9, 7}, {1, 40, 4},
+                                {150, 140, 9}, {97, 45, 6}}) {
       SCOPED_TRACE(testing::Message() << w << "x" << h << " radius " << radius);
       RowImageBuffer src(w, h);
       for (int y = 0; y < h; ++y)
@@ -457,7 +479,7 @@ TEST(SmoothAndBlendInto, RefusesPicturesThatCannotHoldTheResults) {
 // the direct definition's bytes over whatever the result held, whichever
 // SIMD path runs; the reader is asked for every row once, in bands.
 TEST(BlendByDifferenceFromRows, ReadsEachBandIntoTheResultAndBlendsItThere) {
-  ForEachCpuPath([&] {
+  ForEachSmoothPath([&] {
     for (const std::pair<int, int>& size : {std::pair{71, 203}, {17, 5}, {1, 40}, {130, 1}}) {
       const int w = size.first, h = size.second;
       SCOPED_TRACE(testing::Message() << w << "x" << h);
@@ -508,4 +530,88 @@ TEST(BlendByDifferenceFromRows, RefusesResultsThatDoNotFitAndPassesReadFailuresO
   EXPECT_THROW(BlendByDifferenceFromRows([](int, const RowImage&) { throw EReadError("gone"); }, smoothed.get(), 0,
                                          {}, 50, 40, into.get()),
                EReadError);
+}
+
+// A source read band by band into the result's rows, smoothed and blended
+// over them in one pass, gives the direct definitions' bytes over whatever
+// both bitmaps held, whichever path runs: with several pieces to the radius
+// (windows that mostly repeat the last one's rows), with too few rows or
+// columns for the planes, and at once. Every row is asked for once.
+TEST(SmoothAndBlendFromRows, ReadsSmoothsAndBlendsInPlaceAsTheDirectDefinitions) {
+  ForEachSmoothPath([&] {
+    unsigned seed = 5151;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+    for (auto [width, h, radius] : {std::tuple{150, 140, 9}, {200, 64, 10}, {71, 203, 10}, {300, 130, 50},
+                                    {90, 19, 10}, {28, 50, 6}, {5, 67, 3}, {1, 40, 4}, {130, 1, 7}}) {
+      const int w = width;
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " radius " << radius);
+      RowImageBuffer src(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x)
+          src.Row(y)[x] = Byte(std::clamp(100 + (x / 11 + y / 7) % 2 * 50 + next() % 61 - 30, 0, 255));
+      std::unique_ptr<TBitmap> smoothed = BitmapFromRows(Make(w, h, Portrait));
+      std::unique_ptr<TBitmap> into = BitmapFromRows(Make(w, h, Portrait));
+      std::vector<int> asked(std::size_t(h), 0);
+      std::mutex lock;
+      std::vector<int> heard;
+      bool begun = false;
+      SmoothAndBlendFromRows(
+          [&](int first, const RowImage& rows) {
+            ASSERT_EQ(rows.Width, w);
+            for (int y = 0; y < rows.Height; ++y) {
+              std::memcpy(rows.Row(y), src.Row(first + y), std::size_t(w) * 3);
+              std::lock_guard<std::mutex> hold(lock);
+              ++asked[std::size_t(first + y)];
+            }
+          },
+          radius, 10, 70, 40, [&](int done, int) { heard.push_back(done); }, smoothed.get(), into.get(), &begun);
+      const RowImageBuffer wantSmooth = ReferenceSmooth(src, radius);
+      const RowImageBuffer wantBlend = ReferenceBlend(src, wantSmooth, 10, 70, 40);
+      const RowImage gotSmooth = BitmapRows(smoothed.get()), gotBlend = BitmapRows(into.get());
+      for (int y = 0; y < h; ++y) {
+        ASSERT_EQ(std::memcmp(gotSmooth.Row(y), wantSmooth.Row(y), std::size_t(w) * 3), 0) << "smoothed row " << y;
+        ASSERT_EQ(std::memcmp(gotBlend.Row(y), wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
+      }
+      EXPECT_EQ(std::count(asked.begin(), asked.end(), 1), std::ptrdiff_t(h));
+      EXPECT_TRUE(begun);
+      ASSERT_FALSE(heard.empty());
+      EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+      EXPECT_EQ(heard.back(), h);
+    }
+  });
+}
+
+// Sizes are checked before the reader is asked; a reader's failure reaches
+// the caller, which learns whether the smoothed picture was written to: not
+// when the first rows failed.
+TEST(SmoothAndBlendFromRows, RefusesPicturesThatDoNotFitAndTellsWhetherAFailureCameAfterTheFirstRows) {
+  const RowImageBuffer src = Make(120, 90, Portrait);
+  std::unique_ptr<TBitmap> smoothed = BitmapFromRows(Make(120, 90, Portrait));
+  std::unique_ptr<TBitmap> other = BitmapFromRows(Make(120, 91, Portrait));
+  TBitmap grey(120, 90, pf8bit);
+  bool asked = false;
+  const SourceRowsReader reader = [&](int, const RowImage&) { asked = true; };
+  for (TBitmap* into : {other.get(), smoothed.get(), static_cast<TBitmap*>(nullptr), &grey})
+    EXPECT_THROW(SmoothAndBlendFromRows(reader, 8, 0, 50, 40, {}, smoothed.get(), into), EInvalidGraphicOperation);
+  EXPECT_FALSE(asked);
+  for (int failFrom : {0, 60}) {
+    SCOPED_TRACE(testing::Message() << "failing from row " << failFrom);
+    std::unique_ptr<TBitmap> into = BitmapFromRows(src);
+    bool begun = !failFrom;
+    EXPECT_THROW(SmoothAndBlendFromRows(
+                     [&](int first, const RowImage& rows) {
+                       if (first + rows.Height > failFrom) throw EReadError("gone");
+                       for (int y = 0; y < rows.Height; ++y)
+                         std::memcpy(rows.Row(y), src.Row(first + y), 120 * 3);
+                     },
+                     8, 0, 50, 40, {}, smoothed.get(), into.get(), &begun),
+                 EReadError);
+    EXPECT_EQ(begun, failFrom != 0);
+    if (!failFrom) {
+      const RowImageBuffer untouched = Make(120, 90, Portrait);
+      const RowImage rows = BitmapRows(smoothed.get());
+      for (int y = 0; y < 90; ++y)
+        ASSERT_EQ(std::memcmp(rows.Row(y), untouched.Row(y), 120 * 3), 0) << "row " << y;
+    }
+  }
 }
