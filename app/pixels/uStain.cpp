@@ -30,6 +30,9 @@ constexpr int kMaxTableRadius = 512;
 // The vector paths fill up to this many pixels at once; lanes past the end of
 // a run are worked out too and dropped, so the table has as many spare columns.
 constexpr int kStainLanes = 16;
+// Pixels filled at once by the AVX-512 and the AVX2 paths.
+constexpr int kWide512 = 16, kWide256 = 8;
+static_assert(kWide512 <= kStainLanes && kWide256 <= kStainLanes && 16 <= kStainLanes);
 
 struct RingPixel {
   int Y, X;
@@ -95,27 +98,43 @@ __attribute__((target("avx512f"))) inline __m256 StainWeightsEight(const RingCol
   return StainNarrow(_mm512_mul_pd(inverse, inverse));
 }
 
+// The weight totals of 16 K neighbouring pixels from (y, x), K runs of 16 at
+// once so that the chains of single additions overlap.
+template <int K>
+__attribute__((target("avx512f"))) void StainTotalsAvx512(float* out, int y, int x, int runs, const RingColumns& ring) {
+  if constexpr (K > 1) {
+    if (runs < K)
+      return StainTotalsAvx512<K - 1>(out, y, x, runs, ring);
+  }
+  __m512 total[K];
+  for (int k = 0; k < K; ++k)
+    total[k] = _mm512_setzero_ps();
+  for (std::size_t i = 0; i < ring.N; ++i) {
+    const float* w = ring.TableAt(i, y, x);
+    for (int k = 0; k < K; ++k)
+      total[k] = _mm512_add_ps(total[k], _mm512_loadu_ps(w + 16 * k));
+  }
+  for (int k = 0; k < K; ++k)
+    _mm512_storeu_ps(out + 16 * k, total[k]);
+}
+
 // 8 G pixels from (y, x) with AVX-512, the first `count` of them written.
-// Without a table the weights go to `scratch` (8 G N singles) between passes.
+// With a table the weight totals come in `totals`; without one the weights
+// go to `scratch` (8 G N singles) between the passes.
 template <int G, bool kTable>
 __attribute__((target("avx512f"))) void EraseRunAvx512(Byte* p, int y, int x, int count, const RingColumns& ring,
-                                                       float* scratch) {
+                                                       float* scratch, const float* totals) {
   constexpr int L = 8 * G;
   __m256 total[G];
   for (int g = 0; g < G; ++g)
-    total[g] = _mm256_setzero_ps();
-  for (std::size_t i = 0; i < ring.N; ++i) {
-    if constexpr (kTable) {
-      const float* w = ring.TableAt(i, y, x);
-      for (int g = 0; g < G; ++g)
-        total[g] = _mm256_add_ps(total[g], _mm256_loadu_ps(w + 8 * g));
-    } else {
+    total[g] = kTable ? _mm256_loadu_ps(totals + 8 * g) : _mm256_setzero_ps();
+  if constexpr (!kTable) {
+    for (std::size_t i = 0; i < ring.N; ++i)
       for (int g = 0; g < G; ++g) {
         const __m256 w = StainWeightsEight(ring, i, y, x + 8 * g);
         _mm256_storeu_ps(scratch + L * i + 8 * g, w);
         total[g] = _mm256_add_ps(total[g], w);
       }
-    }
   }
   __m512d dtotal[G], inverse[G], sum[G][3];
   for (int g = 0; g < G; ++g) {
@@ -158,26 +177,40 @@ __attribute__((target("avx2,fma"))) inline __m128 StainWeightsFour(const RingCol
   return _mm256_cvtpd_ps(_mm256_mul_pd(inverse, inverse));
 }
 
+// The weight totals of 8 K neighbouring pixels, as StainTotalsAvx512.
+template <int K>
+__attribute__((target("avx2,fma"))) void StainTotalsAvx2(float* out, int y, int x, int runs, const RingColumns& ring) {
+  if constexpr (K > 1) {
+    if (runs < K)
+      return StainTotalsAvx2<K - 1>(out, y, x, runs, ring);
+  }
+  __m256 total[K];
+  for (int k = 0; k < K; ++k)
+    total[k] = _mm256_setzero_ps();
+  for (std::size_t i = 0; i < ring.N; ++i) {
+    const float* w = ring.TableAt(i, y, x);
+    for (int k = 0; k < K; ++k)
+      total[k] = _mm256_add_ps(total[k], _mm256_loadu_ps(w + 8 * k));
+  }
+  for (int k = 0; k < K; ++k)
+    _mm256_storeu_ps(out + 8 * k, total[k]);
+}
+
 // 4 G pixels from (y, x) with AVX2 and FMA, as EraseRunAvx512 does 8 G.
 template <int G, bool kTable>
 __attribute__((target("avx2,fma"))) void EraseRunAvx2(Byte* p, int y, int x, int count, const RingColumns& ring,
-                                                      float* scratch) {
+                                                      float* scratch, const float* totals) {
   constexpr int L = 4 * G;
   __m128 total[G];
   for (int g = 0; g < G; ++g)
-    total[g] = _mm_setzero_ps();
-  for (std::size_t i = 0; i < ring.N; ++i) {
-    if constexpr (kTable) {
-      const float* w = ring.TableAt(i, y, x);
-      for (int g = 0; g < G; ++g)
-        total[g] = _mm_add_ps(total[g], _mm_loadu_ps(w + 4 * g));
-    } else {
+    total[g] = kTable ? _mm_loadu_ps(totals + 4 * g) : _mm_setzero_ps();
+  if constexpr (!kTable) {
+    for (std::size_t i = 0; i < ring.N; ++i)
       for (int g = 0; g < G; ++g) {
         const __m128 w = StainWeightsFour(ring, i, y, x + 4 * g);
         _mm_storeu_ps(scratch + L * i + 4 * g, w);
         total[g] = _mm_add_ps(total[g], w);
       }
-    }
   }
   __m256d dtotal[G], inverse[G], sum[G][3];
   for (int g = 0; g < G; ++g) {
@@ -349,6 +382,7 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
 #endif
   ParallelRows(y1 - y0 + 1, [&](int begin, int end) {
   std::vector<float> scratch(std::size_t(kStainLanes) * n);
+  std::vector<float> totals(std::size_t(2 * R + kStainLanes));
   for (int y = y0 + begin; y < y0 + end; ++y) {
     Byte* row = image.Row(y);
     const std::int64_t dy = std::int64_t(y) - cy;
@@ -364,21 +398,32 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
     }
     int x = first;
 #if defined(LUMIQA_ERASE_WIDE)
-    if (avx512 || fma) {
-      // Runs of 16 (8 at the end), or 8 (4) with AVX2.
-      const int wide = avx512 ? 16 : 8;
-      for (; x >= 0 && x <= last; x += wide) {
+    if (first >= 0 && (avx512 || fma)) {
+      // Runs of kWide pixels, the last one shorter; with a table the weight
+      // totals of the whole row come first, many runs at once.
+      const int wide = avx512 ? kWide512 : kWide256, length = last - first + 1;
+      float* s = scratch.data();
+      if (tabled) {
+        const int step = avx512 ? 16 : 8, runs = (length + step - 1) / step;
+        for (int r = 0; r < runs; r += 8)
+          avx512 ? StainTotalsAvx512<8>(&totals[std::size_t(r) * 16], y, first + r * 16, std::min(8, runs - r), columns)
+                 : StainTotalsAvx2<8>(&totals[std::size_t(r) * 8], y, first + r * 8, std::min(8, runs - r), columns);
+      }
+      for (; x <= last; x += wide) {
         const int count = std::min(wide, last - x + 1);
         Byte* p = row + x * 3;
-        float* s = scratch.data();
+        const float* t = &totals[std::size_t(x - first)];
         if (avx512 && count > 8)
-          tabled ? EraseRunAvx512<2, true>(p, y, x, count, columns, s) : EraseRunAvx512<2, false>(p, y, x, count, columns, s);
+          tabled ? EraseRunAvx512<kWide512 / 8, true>(p, y, x, count, columns, s, t)
+                 : EraseRunAvx512<kWide512 / 8, false>(p, y, x, count, columns, s, t);
         else if (avx512)
-          tabled ? EraseRunAvx512<1, true>(p, y, x, count, columns, s) : EraseRunAvx512<1, false>(p, y, x, count, columns, s);
+          tabled ? EraseRunAvx512<1, true>(p, y, x, count, columns, s, t)
+                 : EraseRunAvx512<1, false>(p, y, x, count, columns, s, t);
         else if (count > 4)
-          tabled ? EraseRunAvx2<2, true>(p, y, x, count, columns, s) : EraseRunAvx2<2, false>(p, y, x, count, columns, s);
+          tabled ? EraseRunAvx2<kWide256 / 4, true>(p, y, x, count, columns, s, t)
+                 : EraseRunAvx2<kWide256 / 4, false>(p, y, x, count, columns, s, t);
         else
-          tabled ? EraseRunAvx2<1, true>(p, y, x, count, columns, s) : EraseRunAvx2<1, false>(p, y, x, count, columns, s);
+          tabled ? EraseRunAvx2<1, true>(p, y, x, count, columns, s, t) : EraseRunAvx2<1, false>(p, y, x, count, columns, s, t);
       }
     }
 #endif
