@@ -27,12 +27,11 @@ float InverseSquareWeight(std::int64_t s) {
 // Beyond this radius the weight table would be too large; the weights are then
 // worked out pair by pair (same values, slower).
 constexpr int kMaxTableRadius = 512;
-// The vector paths fill up to this many pixels at once; lanes past the end of
-// a run are worked out too and dropped, so the table has as many spare columns.
-constexpr int kStainLanes = 16;
-// Pixels filled at once by the AVX-512 and the AVX2 paths.
-constexpr int kWide512 = 16, kWide256 = 8;
-static_assert(kWide512 <= kStainLanes && kWide256 <= kStainLanes && 16 <= kStainLanes);
+// Pixels filled at once by the AVX-512 and the AVX2 paths. Lanes past the end
+// of a run are worked out too and dropped, and each run reads the weights of
+// the 16 pixels after it: the table has kStainLanes spare columns.
+constexpr int kWide512 = 16, kWide256 = 8, kStainLanes = 32;
+static_assert(kWide512 + 16 <= kStainLanes && kWide256 + 16 <= kStainLanes);
 
 struct RingPixel {
   int Y, X;
@@ -98,32 +97,22 @@ __attribute__((target("avx512f"))) inline __m256 StainWeightsEight(const RingCol
   return StainNarrow(_mm512_mul_pd(inverse, inverse));
 }
 
-// The weight totals of 16 K neighbouring pixels from (y, x), K runs of 16 at
-// once so that the chains of single additions overlap.
-template <int K>
-__attribute__((target("avx512f"))) void StainTotalsAvx512(float* out, int y, int x, int runs, const RingColumns& ring) {
-  if constexpr (K > 1) {
-    if (runs < K)
-      return StainTotalsAvx512<K - 1>(out, y, x, runs, ring);
-  }
-  __m512 total[K];
-  for (int k = 0; k < K; ++k)
-    total[k] = _mm512_setzero_ps();
-  for (std::size_t i = 0; i < ring.N; ++i) {
-    const float* w = ring.TableAt(i, y, x);
-    for (int k = 0; k < K; ++k)
-      total[k] = _mm512_add_ps(total[k], _mm512_loadu_ps(w + 16 * k));
-  }
-  for (int k = 0; k < K; ++k)
-    _mm512_storeu_ps(out + 16 * k, total[k]);
+// The weight totals of 16 neighbouring pixels from (y, x), for the first run
+// of a row; each run adds up those of the next one as it goes.
+__attribute__((target("avx512f"))) void StainTotalsAvx512(float* out, int y, int x, const RingColumns& ring) {
+  __m512 total = _mm512_setzero_ps();
+  for (std::size_t i = 0; i < ring.N; ++i)
+    total = _mm512_add_ps(total, _mm512_loadu_ps(ring.TableAt(i, y, x)));
+  _mm512_storeu_ps(out, total);
 }
 
 // 8 G pixels from (y, x) with AVX-512, the first `count` of them written.
-// With a table the weight totals come in `totals`; without one the weights
-// go to `scratch` (8 G N singles) between the passes.
+// With a table the weight totals come in `totals` and those of the 16 pixels
+// after the run go to `next`; without one the weights go to `scratch` (8 G N
+// singles) between the passes.
 template <int G, bool kTable>
 __attribute__((target("avx512f"))) void EraseRunAvx512(Byte* p, int y, int x, int count, const RingColumns& ring,
-                                                       float* scratch, const float* totals) {
+                                                       float* scratch, const float* totals, float* next) {
   constexpr int L = 8 * G;
   __m256 total[G];
   for (int g = 0; g < G; ++g)
@@ -143,8 +132,11 @@ __attribute__((target("avx512f"))) void EraseRunAvx512(Byte* p, int y, int x, in
     for (int c = 0; c < 3; ++c)
       sum[g][c] = _mm512_setzero_pd();
   }
+  __m512 nextTotal = _mm512_setzero_ps();
   for (std::size_t i = 0; i < ring.N; ++i) {
     const float* w = kTable ? ring.TableAt(i, y, x) : scratch + L * i;
+    if constexpr (kTable)
+      nextTotal = _mm512_add_ps(nextTotal, _mm512_loadu_ps(w + L));
     const __m512d colour[3] = {_mm512_set1_pd(ring.Colour[0][i]), _mm512_set1_pd(ring.Colour[1][i]),
                                _mm512_set1_pd(ring.Colour[2][i])};
     for (int g = 0; g < G; ++g) {
@@ -157,6 +149,8 @@ __attribute__((target("avx512f"))) void EraseRunAvx512(Byte* p, int y, int x, in
       }
     }
   }
+  if constexpr (kTable)
+    _mm512_storeu_ps(next, nextTotal);
   alignas(32) float f[G][3][8];
   for (int g = 0; g < G; ++g)
     for (int c = 0; c < 3; ++c)
@@ -177,29 +171,18 @@ __attribute__((target("avx2,fma"))) inline __m128 StainWeightsFour(const RingCol
   return _mm256_cvtpd_ps(_mm256_mul_pd(inverse, inverse));
 }
 
-// The weight totals of 8 K neighbouring pixels, as StainTotalsAvx512.
-template <int K>
-__attribute__((target("avx2,fma"))) void StainTotalsAvx2(float* out, int y, int x, int runs, const RingColumns& ring) {
-  if constexpr (K > 1) {
-    if (runs < K)
-      return StainTotalsAvx2<K - 1>(out, y, x, runs, ring);
-  }
-  __m256 total[K];
-  for (int k = 0; k < K; ++k)
-    total[k] = _mm256_setzero_ps();
-  for (std::size_t i = 0; i < ring.N; ++i) {
-    const float* w = ring.TableAt(i, y, x);
-    for (int k = 0; k < K; ++k)
-      total[k] = _mm256_add_ps(total[k], _mm256_loadu_ps(w + 8 * k));
-  }
-  for (int k = 0; k < K; ++k)
-    _mm256_storeu_ps(out + 8 * k, total[k]);
+// The weight totals of 8 neighbouring pixels, as StainTotalsAvx512.
+__attribute__((target("avx2,fma"))) void StainTotalsAvx2(float* out, int y, int x, const RingColumns& ring) {
+  __m256 total = _mm256_setzero_ps();
+  for (std::size_t i = 0; i < ring.N; ++i)
+    total = _mm256_add_ps(total, _mm256_loadu_ps(ring.TableAt(i, y, x)));
+  _mm256_storeu_ps(out, total);
 }
 
 // 4 G pixels from (y, x) with AVX2 and FMA, as EraseRunAvx512 does 8 G.
 template <int G, bool kTable>
 __attribute__((target("avx2,fma"))) void EraseRunAvx2(Byte* p, int y, int x, int count, const RingColumns& ring,
-                                                      float* scratch, const float* totals) {
+                                                      float* scratch, const float* totals, float* next) {
   constexpr int L = 4 * G;
   __m128 total[G];
   for (int g = 0; g < G; ++g)
@@ -219,8 +202,11 @@ __attribute__((target("avx2,fma"))) void EraseRunAvx2(Byte* p, int y, int x, int
     for (int c = 0; c < 3; ++c)
       sum[g][c] = _mm256_setzero_pd();
   }
+  __m256 nextTotal = _mm256_setzero_ps();
   for (std::size_t i = 0; i < ring.N; ++i) {
     const float* w = kTable ? ring.TableAt(i, y, x) : scratch + L * i;
+    if constexpr (kTable)
+      nextTotal = _mm256_add_ps(nextTotal, _mm256_loadu_ps(w + L));
     for (int g = 0; g < G; ++g) {
       const __m256d wd = _mm256_cvtps_pd(_mm_loadu_ps(w + 4 * g));
       const __m256d hi = _mm256_mul_pd(wd, inverse[g]);
@@ -232,6 +218,8 @@ __attribute__((target("avx2,fma"))) void EraseRunAvx2(Byte* p, int y, int x, int
       }
     }
   }
+  if constexpr (kTable)
+    _mm256_storeu_ps(next, nextTotal);
   alignas(16) float f[G][3][4];
   for (int g = 0; g < G; ++g)
     for (int c = 0; c < 3; ++c)
@@ -382,7 +370,6 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
 #endif
   ParallelRows(y1 - y0 + 1, [&](int begin, int end) {
   std::vector<float> scratch(std::size_t(kStainLanes) * n);
-  std::vector<float> totals(std::size_t(2 * R + kStainLanes));
   for (int y = y0 + begin; y < y0 + end; ++y) {
     Byte* row = image.Row(y);
     const std::int64_t dy = std::int64_t(y) - cy;
@@ -399,31 +386,30 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
     int x = first;
 #if defined(LUMIQA_ERASE_WIDE)
     if (first >= 0 && (avx512 || fma)) {
-      // Runs of kWide pixels, the last one shorter; with a table the weight
-      // totals of the whole row come first, many runs at once.
-      const int wide = avx512 ? kWide512 : kWide256, length = last - first + 1;
+      // Runs of kWide pixels, the last one shorter. With a table each run
+      // adds up the weight totals of the next while it goes.
+      const int wide = avx512 ? kWide512 : kWide256;
       float* s = scratch.data();
-      if (tabled) {
-        const int step = avx512 ? 16 : 8, runs = (length + step - 1) / step;
-        for (int r = 0; r < runs; r += 8)
-          avx512 ? StainTotalsAvx512<8>(&totals[std::size_t(r) * 16], y, first + r * 16, std::min(8, runs - r), columns)
-                 : StainTotalsAvx2<8>(&totals[std::size_t(r) * 8], y, first + r * 8, std::min(8, runs - r), columns);
-      }
-      for (; x <= last; x += wide) {
+      float totals[2][16];
+      if (tabled)
+        avx512 ? StainTotalsAvx512(totals[0], y, x, columns) : StainTotalsAvx2(totals[0], y, x, columns);
+      for (int k = 0; x <= last; x += wide, k ^= 1) {
         const int count = std::min(wide, last - x + 1);
         Byte* p = row + x * 3;
-        const float* t = &totals[std::size_t(x - first)];
+        const float* t = totals[k];
+        float* next = totals[k ^ 1];
         if (avx512 && count > 8)
-          tabled ? EraseRunAvx512<kWide512 / 8, true>(p, y, x, count, columns, s, t)
-                 : EraseRunAvx512<kWide512 / 8, false>(p, y, x, count, columns, s, t);
+          tabled ? EraseRunAvx512<kWide512 / 8, true>(p, y, x, count, columns, s, t, next)
+                 : EraseRunAvx512<kWide512 / 8, false>(p, y, x, count, columns, s, t, next);
         else if (avx512)
-          tabled ? EraseRunAvx512<1, true>(p, y, x, count, columns, s, t)
-                 : EraseRunAvx512<1, false>(p, y, x, count, columns, s, t);
+          tabled ? EraseRunAvx512<1, true>(p, y, x, count, columns, s, t, next)
+                 : EraseRunAvx512<1, false>(p, y, x, count, columns, s, t, next);
         else if (count > 4)
-          tabled ? EraseRunAvx2<kWide256 / 4, true>(p, y, x, count, columns, s, t)
-                 : EraseRunAvx2<kWide256 / 4, false>(p, y, x, count, columns, s, t);
+          tabled ? EraseRunAvx2<kWide256 / 4, true>(p, y, x, count, columns, s, t, next)
+                 : EraseRunAvx2<kWide256 / 4, false>(p, y, x, count, columns, s, t, next);
         else
-          tabled ? EraseRunAvx2<1, true>(p, y, x, count, columns, s, t) : EraseRunAvx2<1, false>(p, y, x, count, columns, s, t);
+          tabled ? EraseRunAvx2<1, true>(p, y, x, count, columns, s, t, next)
+                 : EraseRunAvx2<1, false>(p, y, x, count, columns, s, t, next);
       }
     }
 #endif
