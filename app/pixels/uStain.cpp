@@ -74,8 +74,12 @@ struct RingColumns {
 // and c w - m T is a multiple of 2^k ulp(T), so c w / T stays at least 2^-78
 // of itself away from every midpoint: the fused product rounds to the same
 // double as the quotient, the division's result to the bit. h and l serve the
-// three channels. Rounding a double sum to single and back is float(...) in
-// each lane.
+// three channels. Each sum is then rounded to single without leaving double:
+// with 2^e the power of two at or below the sum v (0 for v = 0), v + 2^(e+29)
+// lies in [2^(e+29), 2^(e+30)), where doubles are 2^(e-23) apart as singles
+// are in [2^e, 2^(e+1)); its rounding is v's to the nearest single, ties to
+// even as 2^(e+29) is an even multiple of the spacing, and taking 2^(e+29) off
+// again is exact. The sums stay within the normal singles.
 
 #if defined(LUMIQA_ERASE_WIDE)
 // Conversions and square root on all eight lanes; the zero-masked forms with
@@ -84,6 +88,14 @@ struct RingColumns {
 __attribute__((target("avx512f"))) inline __m512d StainWiden(__m256 v) { return _mm512_maskz_cvtps_pd(0xFF, v); }
 __attribute__((target("avx512f"))) inline __m256 StainNarrow(__m512d v) { return _mm512_maskz_cvtpd_ps(0xFF, v); }
 __attribute__((target("avx512f"))) inline __m512d StainSqrt(__m512d v) { return _mm512_maskz_sqrt_pd(0xFF, v); }
+
+// double(float(v)) for sums v as above, with two fused multiply-adds.
+__attribute__((target("avx512f"))) inline __m512d StainToSingle(__m512d v) {
+  const __m512d power = _mm512_castsi512_pd(
+      _mm512_and_si512(_mm512_castpd_si512(v), _mm512_set1_epi64(std::int64_t(0x7FF0000000000000))));
+  const __m512d shift = _mm512_set1_pd(536870912.0);  // 2^29
+  return _mm512_fnmadd_pd(power, shift, _mm512_fmadd_pd(power, shift, v));
+}
 
 // The weights of eight neighbouring pixels from (y, x) against ring pixel i,
 // worked out as InverseSquareWeight does (squares and sums exact in double).
@@ -145,7 +157,7 @@ __attribute__((target("avx512f"))) void EraseRunAvx512(Byte* p, int y, int x, in
       const __m512d lo = _mm512_mul_pd(_mm512_fnmadd_pd(hi, dtotal[g], wd), inverse[g]);
       for (int c = 0; c < 3; ++c) {
         const __m512d term = _mm512_fmadd_pd(colour[c], hi, _mm512_mul_pd(colour[c], lo));
-        sum[g][c] = StainWiden(StainNarrow(_mm512_add_pd(sum[g][c], term)));
+        sum[g][c] = StainToSingle(_mm512_add_pd(sum[g][c], term));
       }
     }
   }
@@ -158,6 +170,13 @@ __attribute__((target("avx512f"))) void EraseRunAvx512(Byte* p, int y, int x, in
   for (int lane = 0; lane < count; ++lane)
     for (int c = 0; c < 3; ++c)
       p[lane * 3 + c] = ClampByte(int(std::lrint(f[lane / 8][c][lane % 8])));
+}
+
+// double(float(v)) on four lanes, as StainToSingle.
+__attribute__((target("avx2,fma"))) inline __m256d StainToSingleFour(__m256d v) {
+  const __m256d power = _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_set1_epi64x(std::int64_t(0x7FF0000000000000))));
+  const __m256d shift = _mm256_set1_pd(536870912.0);  // 2^29
+  return _mm256_fnmadd_pd(power, shift, _mm256_fmadd_pd(power, shift, v));
 }
 
 // The weights of four neighbouring pixels, as StainWeightsEight.
@@ -214,7 +233,7 @@ __attribute__((target("avx2,fma"))) void EraseRunAvx2(Byte* p, int y, int x, int
       for (int c = 0; c < 3; ++c) {
         const __m256d colour = _mm256_set1_pd(ring.Colour[c][i]);
         const __m256d term = _mm256_fmadd_pd(colour, hi, _mm256_mul_pd(colour, lo));
-        sum[g][c] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(sum[g][c], term)));
+        sum[g][c] = StainToSingleFour(_mm256_add_pd(sum[g][c], term));
       }
     }
   }
