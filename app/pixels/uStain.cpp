@@ -383,12 +383,17 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
   const std::int64_t inside = std::int64_t(R - 1) * (R - 1);
   // The ring's colours were taken above, so every disc row is filled from
   // them alone and the rows go in bands.
+  // Weights kept between passes: two pixels' for `two` and `one`, a run's when
+  // a vector path works them out.
+  int scratchLanes = 2;
 #if defined(LUMIQA_ERASE_WIDE)
   const bool avx512 = CpuHasAvx512Bw(), fma = CpuHasAvx2Fma();
   const bool tabled = columns.Table != nullptr;
+  if (!tabled && (avx512 || fma))
+    scratchLanes = avx512 ? kWide512 : kWide256;
 #endif
   ParallelRows(y1 - y0 + 1, [&](int begin, int end) {
-  std::vector<float> scratch(std::size_t(kStainLanes) * n);
+  std::vector<float> scratch(std::size_t(scratchLanes) * n);
   for (int y = y0 + begin; y < y0 + end; ++y) {
     Byte* row = image.Row(y);
     const std::int64_t dy = std::int64_t(y) - cy;
