@@ -54,6 +54,11 @@ struct RingColumns {
   const float* TableAt(std::size_t i, int y, int x) const {
     return Table + std::size_t(std::abs(Y[i] - y)) * Stride + std::size_t(x - X[i] + Span);
   }
+  // The weights a run reads for ring pixel i + kAhead (or i near the end),
+  // asked for early by the vector paths: the table rows jump from one ring
+  // pixel to the next, which the processor does not foresee.
+  static constexpr std::size_t kAhead = 8;
+  const float* AheadAt(std::size_t i, int y, int x) const { return TableAt(i + kAhead < N ? i + kAhead : i, y, x); }
   float WeightAt(std::size_t i, int y, int x) const {
     if (Table)
       return *TableAt(i, y, x);
@@ -82,6 +87,12 @@ struct RingColumns {
 // again is exact. The sums stay within the normal singles.
 
 #if defined(LUMIQA_ERASE_WIDE)
+// Asks for the lines of the 32 weights from w, those a run reads.
+inline void StainFetch(const float* w) {
+  _mm_prefetch(reinterpret_cast<const char*>(w), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(w + 31), _MM_HINT_T0);
+}
+
 // Conversions and square root on all eight lanes; the zero-masked forms with
 // every lane chosen are the plain instructions, without the undefined source
 // vector GCC's plain forms warn about.
@@ -147,8 +158,10 @@ __attribute__((target("avx512f"))) void EraseRunAvx512(Byte* p, int y, int x, in
   __m512 nextTotal = _mm512_setzero_ps();
   for (std::size_t i = 0; i < ring.N; ++i) {
     const float* w = kTable ? ring.TableAt(i, y, x) : scratch + L * i;
-    if constexpr (kTable)
+    if constexpr (kTable) {
       nextTotal = _mm512_add_ps(nextTotal, _mm512_loadu_ps(w + L));
+      StainFetch(ring.AheadAt(i, y, x));
+    }
     const __m512d colour[3] = {_mm512_set1_pd(ring.Colour[0][i]), _mm512_set1_pd(ring.Colour[1][i]),
                                _mm512_set1_pd(ring.Colour[2][i])};
     for (int g = 0; g < G; ++g) {
@@ -224,8 +237,10 @@ __attribute__((target("avx2,fma"))) void EraseRunAvx2(Byte* p, int y, int x, int
   __m256 nextTotal = _mm256_setzero_ps();
   for (std::size_t i = 0; i < ring.N; ++i) {
     const float* w = kTable ? ring.TableAt(i, y, x) : scratch + L * i;
-    if constexpr (kTable)
+    if constexpr (kTable) {
       nextTotal = _mm256_add_ps(nextTotal, _mm256_loadu_ps(w + L));
+      StainFetch(ring.AheadAt(i, y, x));
+    }
     for (int g = 0; g < G; ++g) {
       const __m256d wd = _mm256_cvtps_pd(_mm_loadu_ps(w + 4 * g));
       const __m256d hi = _mm256_mul_pd(wd, inverse[g]);
