@@ -30,8 +30,8 @@ constexpr int kMaxTableRadius = 512;
 // Pixels filled at once by the AVX-512 and the AVX2 paths. Lanes past the end
 // of a run are worked out too and dropped, and each run reads the weights of
 // the 16 pixels after it: the table has kStainLanes spare columns.
-constexpr int kWide512 = 16, kWide256 = 8, kStainLanes = 32;
-static_assert(kWide512 + 16 <= kStainLanes && kWide256 + 16 <= kStainLanes);
+constexpr int kStainWide512 = 16, kStainWide256 = 8, kStainLanes = 32;
+static_assert(kStainWide512 + 16 <= kStainLanes && kStainWide256 + 16 <= kStainLanes);
 
 struct RingPixel {
   int Y, X;
@@ -405,7 +405,7 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
   const bool avx512 = CpuHasAvx512Bw(), fma = CpuHasAvx2Fma();
   const bool tabled = columns.Table != nullptr;
   if (!tabled && (avx512 || fma))
-    scratchLanes = avx512 ? kWide512 : kWide256;
+    scratchLanes = avx512 ? kStainWide512 : kStainWide256;
 #endif
   ParallelRows(y1 - y0 + 1, [&](int begin, int end) {
   std::vector<float> scratch(std::size_t(scratchLanes) * n);
@@ -425,9 +425,9 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
     int x = first;
 #if defined(LUMIQA_ERASE_WIDE)
     if (first >= 0 && (avx512 || fma)) {
-      // Runs of kWide pixels, the last one shorter. With a table each run
-      // adds up the weight totals of the next while it goes.
-      const int wide = avx512 ? kWide512 : kWide256;
+      // Runs of kStainWide512 (or kStainWide256) pixels, the last one shorter.
+      // With a table each run adds up the weight totals of the next as it goes.
+      const int wide = avx512 ? kStainWide512 : kStainWide256;
       float* s = scratch.data();
       float totals[2][16];
       if (tabled)
@@ -438,14 +438,14 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
         const float* t = totals[k];
         float* next = totals[k ^ 1];
         if (avx512 && count > 8)
-          tabled ? EraseRunAvx512<kWide512 / 8, true>(p, y, x, count, columns, s, t, next)
-                 : EraseRunAvx512<kWide512 / 8, false>(p, y, x, count, columns, s, t, next);
+          tabled ? EraseRunAvx512<kStainWide512 / 8, true>(p, y, x, count, columns, s, t, next)
+                 : EraseRunAvx512<kStainWide512 / 8, false>(p, y, x, count, columns, s, t, next);
         else if (avx512)
           tabled ? EraseRunAvx512<1, true>(p, y, x, count, columns, s, t, next)
                  : EraseRunAvx512<1, false>(p, y, x, count, columns, s, t, next);
         else if (count > 4)
-          tabled ? EraseRunAvx2<kWide256 / 4, true>(p, y, x, count, columns, s, t, next)
-                 : EraseRunAvx2<kWide256 / 4, false>(p, y, x, count, columns, s, t, next);
+          tabled ? EraseRunAvx2<kStainWide256 / 4, true>(p, y, x, count, columns, s, t, next)
+                 : EraseRunAvx2<kStainWide256 / 4, false>(p, y, x, count, columns, s, t, next);
         else
           tabled ? EraseRunAvx2<1, true>(p, y, x, count, columns, s, t, next)
                  : EraseRunAvx2<1, false>(p, y, x, count, columns, s, t, next);
