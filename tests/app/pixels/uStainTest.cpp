@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 #include "tests/support/CpuPaths.h"
+#include "tests/support/ThreadCount.h"
 
 namespace {
 
@@ -197,6 +199,54 @@ TEST(EraseDiscPixels, MatchesTheDirectFormOnNoiseUnderAWideDisc) {
     for (int y = 0; y < h; ++y)
       ASSERT_EQ(std::memcmp(a.Row(y), b.Row(y), std::size_t(w) * 3), 0) << "row " << y;
   });
+}
+
+// Noise with stretches of the extremes: black and white rows and columns and
+// pure magenta pixels, so terms of 0 and of 255 and every quotient between meet.
+RowImageBuffer OddColours(int w, int h, std::uint32_t seed) {
+  RowImageBuffer image(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Byte* p = image.Row(y) + x * 3;
+      for (int c = 0; c < 3; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        p[c] = Byte(seed >> 24);
+      }
+      if (y % 11 == 3 || x % 13 == 5)
+        p[0] = p[1] = p[2] = (x + y) % 2 ? 255 : 0;
+      if ((x * 7 + y * 3) % 17 == 0)
+        p[0] = 255, p[1] = 0, p[2] = 255;
+    }
+  return image;
+}
+
+TEST(EraseDiscPixels, EveryPathAndThreadCountMatchesTheDirectForm) {
+  // Discs inside, at corners and edges, centred off the picture, and of radii
+  // beyond the weight table's (R > 512, centres far off so the ring crosses
+  // the picture); rows from one pixel to the picture's width, so runs of 16,
+  // 8 and 4 and every shorter tail are met.
+  const int w = 133, h = 101;
+  const struct {
+    int cx, cy, R;
+  } cases[] = {{66, 50, 40}, {0, 0, 30},    {132, 100, 25}, {132, 0, 17},   {0, 100, 16},    {-10, 50, 30},
+               {66, 120, 35}, {66, 50, 1},  {66, 50, 2},    {65, 49, 8},    {66, 50, 9},     {66, -30, 70},
+               {-470, 50, 512}, {-480, 50, 520}, {613, 50, 520}, {66, -500, 530}, {66, 640, 600}};
+  const RowImageBuffer source = OddColours(w, h, 2024u);
+  for (const auto& d : cases) {
+    SCOPED_TRACE(testing::Message() << "centre " << d.cx << "," << d.cy << " R " << d.R);
+    RowImageBuffer expected = RowImageBuffer::CopyOf(source);
+    ReferenceErase(expected, d.cx, d.cy, d.R);
+    ForEachCpuPath([&] {
+      for (int threads : {1, 2, 3, 8}) {
+        TThreadCountScope count(threads);
+        RowImageBuffer image = RowImageBuffer::CopyOf(source);
+        ASSERT_TRUE(EraseDiscPixels(image, EraseDisc{d.cx, d.cy, d.R}));
+        for (int y = 0; y < h; ++y)
+          ASSERT_EQ(std::memcmp(image.Row(y), expected.Row(y), std::size_t(w) * 3), 0)
+              << threads << " threads, row " << y;
+      }
+    });
+  }
 }
 
 }  // namespace
