@@ -242,11 +242,14 @@ void WritePixelRow(const Surface& s, int y, int x0, int n, const std::uint32_t* 
     case 32: {
       if (s.IsBGRX()) {
         // The fourth byte is left as it was: it may carry alpha for AlphaBlend.
-        Byte* p = row + x0 * 4;
+        // Whole words, so the loop goes many pixels a step.
+        Byte* p = row + std::ptrdiff_t(x0) * 4;
+        static_assert(std::endian::native == std::endian::little, "blue first in a pixel word");
         for (int i = 0; i < n; ++i, p += 4) {
-          p[0] = Byte(in[i]);
-          p[1] = Byte(in[i] >> 8);
-          p[2] = Byte(in[i] >> 16);
+          std::uint32_t old;
+          std::memcpy(&old, p, 4);
+          const std::uint32_t v = (old & 0xFF000000u) | (in[i] & 0x00FFFFFFu);
+          std::memcpy(p, &v, 4);
         }
         break;
       }

@@ -183,6 +183,38 @@ TEST(CreateDIBSection, RowsArePaddedAndBottomUpByDefault) {
   DeleteDC(dc);
 }
 
+// Drawing on a 32-bit section writes blue, green and red and leaves each
+// pixel's fourth byte alone: it may hold alpha for AlphaBlend.
+TEST(CreateDIBSection, DrawingOnThirtyTwoBitsKeepsTheFourthByte) {
+  BITMAPINFO bi;
+  bi.bmiHeader.biWidth = 37;  // odd, so every loop has a tail
+  bi.bmiHeader.biHeight = -3;
+  bi.bmiHeader.biBitCount = 32;
+  void* p = nullptr;
+  HBITMAP h = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+  ASSERT_NE(h, nullptr);
+  Byte* px = static_cast<Byte*>(p);
+  for (int i = 0; i < 37 * 3; ++i) px[i * 4 + 3] = Byte(i * 7 + 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, h);
+  HBRUSH brush = CreateSolidBrush(RGB(200, 100, 50));
+  RECT r{2, 0, 35, 3};
+  FillRect(dc, &r, brush);
+  for (int i = 0; i < 37 * 3; ++i) {
+    const int x = i % 37;
+    SCOPED_TRACE(i);
+    const bool inside = x >= 2 && x < 35;
+    EXPECT_EQ(px[i * 4 + 0], inside ? 50 : 0);
+    EXPECT_EQ(px[i * 4 + 1], inside ? 100 : 0);
+    EXPECT_EQ(px[i * 4 + 2], inside ? 200 : 0);
+    EXPECT_EQ(px[i * 4 + 3], Byte(i * 7 + 1));
+  }
+  DeleteObject(brush);
+  SelectObject(dc, old);
+  DeleteObject(h);
+  DeleteDC(dc);
+}
+
 TEST(CreateDIBSection, RefusesBadAndOversizedHeaders) {
   struct Case {
     int w, h, bpp;
