@@ -468,6 +468,8 @@ void TX11Display::ShowNativeWindow(TNativeWindow id, bool show, bool activate) {
     if (!n->layered) XMapRaised(s.dpy, n->window);
   } else {
     n->shown = false;
+    // A withdrawn window has no state: an iconify still on its way is moot.
+    n->iconifyAsked = n->restoreAfterIconify = false;
     if (n->popup) XUnmapWindow(s.dpy, n->window);
     else XWithdrawWindow(s.dpy, n->window, s.screen);
     if (s.grab == n->window) GrabPointer(0);
@@ -762,6 +764,7 @@ void TX11Display::SetNativeMinimized(TNativeWindow id, bool minimized) {
   } else {
     n->iconifyAsked = true;
     n->restoreAfterIconify = false;
+    n->iconifyAskedMs = X11SteadyMs();
     XIconifyWindow(s_->dpy, n->window, s_->screen);
   }
 }

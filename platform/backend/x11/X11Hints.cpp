@@ -8,6 +8,8 @@
 
 #include <X11/Xatom.h>
 
+#include <chrono>
+
 namespace {
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
@@ -175,6 +177,11 @@ void TakeX11Focus(TX11State& s, TX11Native& n, Time time) {
   XSetInputFocus(s.dpy, target->window, RevertToParent, time);
 }
 
+std::int64_t X11SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void ReadX11WindowState(TX11State& s, TX11Native& n) {
   if (n.popup || !n.shown) return;  // withdrawn windows have no state
   bool managed = false, iconic = false, vert = false, horz = false, hidden = false;
@@ -204,14 +211,23 @@ void ReadX11WindowState(TX11State& s, TX11Native& n) {
     }
   }
   if (data) XFree(data);
-  const bool minimized = iconic || hidden;
+  bool minimized = iconic || hidden;
   const bool maximized = vert && horz;
-  if (minimized && n.iconifyAsked) {
-    n.iconifyAsked = false;
-    if (n.restoreAfterIconify) {
-      n.restoreAfterIconify = false;
-      XMapRaised(s.dpy, n.window);
-      return;
+  if (n.iconifyAsked) {
+    if (minimized) {
+      n.iconifyAsked = false;
+      if (n.restoreAfterIconify) {
+        n.restoreAfterIconify = false;
+        XMapRaised(s.dpy, n.window);
+        return;
+      }
+    } else if (X11SteadyMs() - n.iconifyAskedMs < kX11IconifyNewsMs) {
+      // A normal state read before the manager took up the iconify is old
+      // news, not a restore.
+      minimized = n.minimized;
+    } else {
+      // The manager never carried it out: what it says now stands.
+      n.iconifyAsked = n.restoreAfterIconify = false;
     }
   }
   if (minimized == n.minimized && maximized == n.maximized) return;

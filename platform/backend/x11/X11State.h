@@ -50,6 +50,7 @@ struct TX11Native {
   // restore asked meanwhile: the manager's late iconify is then undone.
   bool iconifyAsked = false;
   bool restoreAfterIconify = false;
+  std::int64_t iconifyAskedMs = 0;  // steady clock, when it was asked
   bool maximized = false;  // as asked of the window manager, or as it reports
   bool attention = false;  // _NET_WM_STATE_DEMANDS_ATTENTION asked for
   // The window layer's next bounds are its guess for a maximise or restore
@@ -291,3 +292,10 @@ bool MakeX11Window(TX11State& s, TX11Native& n, const XVisualInfo* argb);
 void RegisterX11Connection(TX11State* s);
 bool WindowManagerRunning(TX11State& s);
 void UnregisterX11Connection(TX11State* s);
+
+// Milliseconds of the steady clock, for requests the window manager takes
+// up in its own time.
+std::int64_t X11SteadyMs();
+// How long after asking for an iconify a normal state is taken as news the
+// manager sent before it took the request up.
+inline constexpr std::int64_t kX11IconifyNewsMs = 1500;
