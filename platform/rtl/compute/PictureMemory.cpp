@@ -6,12 +6,15 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
-std::atomic<std::int64_t> pictureMemoryBlocks{0}, pictureMemoryBytes{0};
+std::atomic<std::int64_t> pictureMemoryBlocks{0}, pictureMemoryBytes{0}, pictureMemoryCleared{0};
 
 #if defined(__GLIBC__)
 // The C++ heap keeps blocks below 32 MiB (a mask's planes, a labelling's
@@ -33,15 +36,71 @@ constexpr std::uintptr_t kPictureHugePage = std::uintptr_t(2) << 20;
 // Blocks from this size on are mapped whole huge pages at a time.
 constexpr std::size_t kPictureMappedFrom = 4 * kPictureHugePage;
 
-// The mapped blocks and their lengths, so freeing can tell them from the heap's.
+struct TPictureKeptBlock {
+  std::uint8_t* block;
+  std::size_t length;
+};
+
+// The mapped blocks handed out and their lengths, so freeing can tell them
+// from the heap's, and the freed ones kept for reuse, the newest last.
 struct TPictureMappedBlocks {
   std::mutex lock;
   std::unordered_map<void*, std::size_t> lengths;
+  std::size_t liveBytes = 0;
+  std::vector<TPictureKeptBlock> kept;
+  std::size_t keptBytes = 0;
 };
 
 TPictureMappedBlocks& PictureMappedBlocks() {
   static TPictureMappedBlocks blocks;
   return blocks;
+}
+
+// The size of the next block this thread makes for a caller that fills it
+// whole (TPictureFilledByCaller), 0 for none.
+thread_local std::int64_t pictureFilledByCaller = 0;
+
+std::size_t PictureLargestLive(const TPictureMappedBlocks& blocks) {
+  std::size_t largest = 0;
+  for (const auto& [block, length] : blocks.lengths) largest = std::max(largest, length);
+  return largest;
+}
+
+// Unmaps the oldest kept blocks until the kept and the live ones leave
+// `room` bytes within `bound`. Called with the lock held.
+void PictureTrimKept(TPictureMappedBlocks& blocks, std::size_t bound, std::size_t room = 0) {
+  std::size_t drop = 0;
+  while (drop < blocks.kept.size() && blocks.liveBytes + blocks.keptBytes + room > bound) {
+    ::munmap(blocks.kept[drop].block, blocks.kept[drop].length);
+    blocks.keptBytes -= blocks.kept[drop].length;
+    ++drop;
+  }
+  blocks.kept.erase(blocks.kept.begin(), blocks.kept.begin() + std::ptrdiff_t(drop));
+}
+
+std::size_t PictureMappedLength(std::size_t bytes) { return (bytes + kPictureHugePage - 1) & ~(kPictureHugePage - 1); }
+
+// A kept block of exactly `length`, handed out again, the newest first. A
+// miss unmaps every kept block before a new mapping is made, so keeping
+// never raises the memory a run peaks at above what its live blocks reach.
+std::uint8_t* TakeKeptPictureBlock(std::size_t length) {
+  TPictureMappedBlocks& blocks = PictureMappedBlocks();
+  const std::lock_guard<std::mutex> hold(blocks.lock);
+  for (auto at = blocks.kept.rbegin(); at != blocks.kept.rend(); ++at) {
+    if (at->length != length) continue;
+    std::uint8_t* block = at->block;
+    try {
+      blocks.lengths.emplace(block, length);
+    } catch (...) {
+      return nullptr;  // stays kept; the new mapping would not fit in the table either
+    }
+    blocks.kept.erase(std::next(at).base());
+    blocks.keptBytes -= length;
+    blocks.liveBytes += length;
+    return block;
+  }
+  PictureTrimKept(blocks, 0);
+  return nullptr;
 }
 
 // A fresh mapping that starts on a huge page and covers whole ones, advised
@@ -50,7 +109,7 @@ TPictureMappedBlocks& PictureMappedBlocks() {
 // 2 MiB on small pages, and its unaligned ends stay small too.)
 std::uint8_t* MapPictureBlock(std::size_t bytes) {
   if (bytes > SIZE_MAX - 2 * kPictureHugePage) return nullptr;
-  const std::size_t length = (bytes + kPictureHugePage - 1) & ~(kPictureHugePage - 1);
+  const std::size_t length = PictureMappedLength(bytes);
   void* raw = ::mmap(nullptr, length + kPictureHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto from = reinterpret_cast<std::uintptr_t>(raw);
@@ -64,6 +123,7 @@ std::uint8_t* MapPictureBlock(std::size_t bytes) {
     TPictureMappedBlocks& blocks = PictureMappedBlocks();
     const std::lock_guard<std::mutex> hold(blocks.lock);
     blocks.lengths.emplace(block, length);
+    blocks.liveBytes += length;
   } catch (...) {
     ::munmap(block, length);
     return nullptr;
@@ -100,7 +160,29 @@ void ReturnFreeHeapMemory() {
   if (::mallinfo2().fordblks > kKeptFree) ::malloc_trim(0);
 #endif
 #endif
+  TPictureMappedBlocks& blocks = PictureMappedBlocks();
+  const std::lock_guard<std::mutex> hold(blocks.lock);
+  PictureTrimKept(blocks, kPictureKeptBound * PictureLargestLive(blocks));
 }
+
+void ReturnKeptPictureMemory() {
+  TPictureMappedBlocks& blocks = PictureMappedBlocks();
+  const std::lock_guard<std::mutex> hold(blocks.lock);
+  PictureTrimKept(blocks, 0);
+}
+
+PictureMemoryMapped PictureMemoryMappedNow() {
+  TPictureMappedBlocks& blocks = PictureMappedBlocks();
+  const std::lock_guard<std::mutex> hold(blocks.lock);
+  return {std::int64_t(blocks.liveBytes), std::int64_t(blocks.keptBytes), std::int64_t(blocks.kept.size()),
+          pictureMemoryCleared.load(std::memory_order_relaxed)};
+}
+
+TPictureFilledByCaller::TPictureFilledByCaller(std::int64_t bytes) : before_(pictureFilledByCaller) {
+  pictureFilledByCaller = bytes;
+}
+
+TPictureFilledByCaller::~TPictureFilledByCaller() { pictureFilledByCaller = before_; }
 
 void AdviseHugePages(void* block, std::size_t bytes) {
   if (!block || bytes < kPictureMappedFrom) return;
@@ -109,11 +191,31 @@ void AdviseHugePages(void* block, std::size_t bytes) {
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit) {
+std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit, TPictureFill fill) {
   if (bytes <= 0 || bytes > limit || std::uint64_t(bytes) > SIZE_MAX) return nullptr;
-  std::uint8_t* p = std::size_t(bytes) >= kPictureMappedFrom
-                        ? MapPictureBlock(std::size_t(bytes))
-                        : static_cast<std::uint8_t*>(std::calloc(std::size_t(bytes), 1));
+  if (fill == TPictureFill::Zeroed && pictureFilledByCaller == bytes) {
+    fill = TPictureFill::ByCaller;
+    pictureFilledByCaller = 0;
+  }
+  const bool zeroed = fill == TPictureFill::Zeroed;
+  std::uint8_t* p = nullptr;
+  if (std::size_t(bytes) < kPictureMappedFrom) {
+    p = static_cast<std::uint8_t*>(zeroed ? std::calloc(std::size_t(bytes), 1) : std::malloc(std::size_t(bytes)));
+  } else if (std::uint64_t(bytes) <= SIZE_MAX - 2 * kPictureHugePage) {
+    p = TakeKeptPictureBlock(PictureMappedLength(std::size_t(bytes)));
+    if (p && zeroed) {
+      // Resident already: clearing costs a pass over memory, far less than
+      // the faults and the system's clearing of fresh pages.
+      std::memset(p, 0, std::size_t(bytes));
+      pictureMemoryCleared.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (!p) p = MapPictureBlock(std::size_t(bytes));
+  }
+#if !defined(NDEBUG)
+  // Checking builds hand every such block out dirty, as a kept one may come,
+  // so a caller that leaves a byte unwritten shows it in its tests.
+  if (p && !zeroed) std::memset(p, 0xCD, std::size_t(bytes));
+#endif
   if (p) {
     pictureMemoryBlocks.fetch_add(1, std::memory_order_relaxed);
     pictureMemoryBytes.fetch_add(bytes, std::memory_order_relaxed);
@@ -131,6 +233,20 @@ void FreePictureMemory(std::uint8_t* block) {
     if (at != blocks.lengths.end()) {
       length = at->second;
       blocks.lengths.erase(at);
+      blocks.liveBytes -= length;
+      const std::size_t largest = PictureLargestLive(blocks);
+      const std::size_t bound = kPictureKeptBound * (largest ? largest : length);
+      if (blocks.liveBytes + length <= bound) {
+        // The newest block is the likeliest to be asked for again: older
+        // ones make room for it.
+        PictureTrimKept(blocks, bound, length);
+        try {
+          blocks.kept.push_back({block, length});
+          blocks.keptBytes += length;
+          return;
+        } catch (...) {
+        }
+      }
     }
   }
   if (length)
