@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/dialogs/uLinkQuendrix.h"
 #include "app/dialogs/uRotate.h"
@@ -68,7 +70,16 @@ class TActionWorld {
     main_->Show();
     main_->SetBounds(0, 0, 1920, 1080);
     session_.display.RunUntilIdle();
-    photo_ = Photo();
+    {
+      // The photo as it came stands for the file the wizard opened, not for
+      // memory the wizard holds: it lies on the heap, outside the picture
+      // memory whose kept blocks are bounded by the pictures live.
+      const std::unique_ptr<TBitmap> photo = Photo();
+      const RowImage rows = BitmapRowsToRead(photo.get());
+      photo_.resize(std::size_t(rows.Width) * 3 * std::size_t(rows.Height));
+      for (int y = 0; y < rows.Height; ++y)
+        std::memcpy(&photo_[std::size_t(y) * std::size_t(rows.Width) * 3], rows.Row(y), std::size_t(rows.Width) * 3);
+    }
     Reset();
     main_->FitPicture(WorkImage.get(), main_->StepForm->Image1, main_->StepForm->ScrollBox_Image1);
     main_->StepEnabled = {flow[0], flow[1], flow[2], flow[3], flow[4]};
@@ -89,7 +100,7 @@ class TActionWorld {
   THeadlessDisplay& Display() { return session_.display; }
   // The photo as it came, shown again at the fitted zoom (not timed).
   void Reset() {
-    WorkImage = BitmapFromRows(BitmapRowsToRead(photo_.get()));
+    WorkImage = BitmapFromRows(RowImage{kW, kH, photo_.data(), std::ptrdiff_t(kW) * 3});
     if (main_->StepForm) {
       main_->FitPicture(WorkImage.get(), main_->StepForm->Image1, main_->StepForm->ScrollBox_Image1);
       Idle();
@@ -108,7 +119,7 @@ class TActionWorld {
   TApplication* saved_ = nullptr;
   std::string folder_;
   TFrm_Main* main_ = nullptr;
-  std::unique_ptr<TBitmap> photo_;
+  std::vector<Byte> photo_;  // top-down rows of kW * 3 bytes
 };
 
 constexpr std::array<bool, 5> kSizeStep = {true, false, false, false, false};
