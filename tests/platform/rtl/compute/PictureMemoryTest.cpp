@@ -260,17 +260,20 @@ TEST_F(PictureMemoryKept, FilledByCallerCoversOneBlockOfItsSize) {
 }
 
 // Threads allocating, writing and freeing at once each get a block of their
-// own, zeroed where asked, and the books balance at the end.
+// own, zeroed where asked, and the books balance at the end. A large live
+// block leaves room for several kept beside the threads' own, so blocks
+// pass from thread to thread through the kept ones.
 TEST_F(PictureMemoryKept, ThreadsAllocatingAndFreeingAtOnceGetBlocksOfTheirOwn) {
   const PictureMemoryMapped before = PictureMemoryMappedNow();
-  constexpr int kThreads = 8, kRounds = 40;
+  Block anchor(AllocatePictureMemory(96 * kMiB, kLimit, TPictureFill::ByCaller));
+  ASSERT_NE(anchor, nullptr);
+  constexpr int kThreads = 8, kRounds = 60;
   std::atomic<int> faults{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([t, &faults] {
       std::mt19937 random(unsigned(t) * 7919u + 1u);
       const std::int64_t sizes[] = {8 * kMiB, 8 * kMiB + 1, 10 * kMiB, 1000};
-      std::vector<std::pair<std::uint8_t*, std::int64_t>> held;
       for (int round = 0; round < kRounds; ++round) {
         const std::int64_t bytes = sizes[random() % 4];
         const bool zeroed = random() % 2 == 0;
@@ -291,19 +294,15 @@ TEST_F(PictureMemoryKept, ThreadsAllocatingAndFreeingAtOnceGetBlocksOfTheirOwn) 
         for (std::int64_t i = 0; i < bytes; i += 4099)
           if (b[i] != mark) ++faults;
         if (b[bytes - 1] != mark) ++faults;
-        held.emplace_back(b, bytes);
-        if (held.size() > 2 || random() % 2) {
-          FreePictureMemory(held.front().first);
-          held.erase(held.begin());
-        }
+        FreePictureMemory(b);
       }
-      for (auto& [b, bytes] : held) FreePictureMemory(b);
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(faults.load(), 0);
   const PictureMemoryMapped after = PictureMemoryMappedNow();
-  EXPECT_EQ(after.live, before.live);
-  EXPECT_LE(after.kept, kPictureKeptBound * 10 * kMiB);
+  EXPECT_GT(after.cleared, before.cleared + 10) << "blocks passed through the kept ones";
+  EXPECT_EQ(after.live, before.live + 96 * kMiB);
+  EXPECT_LE(after.live + after.kept, kPictureKeptBound * 96 * kMiB);
 }
 
 }  // namespace
