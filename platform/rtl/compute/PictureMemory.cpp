@@ -162,7 +162,7 @@ void ReturnFreeHeapMemory() {
 #endif
   TPictureMappedBlocks& blocks = PictureMappedBlocks();
   const std::lock_guard<std::mutex> hold(blocks.lock);
-  PictureTrimKept(blocks, kPictureKeptBound * PictureLargestLive(blocks));
+  PictureTrimKept(blocks, kPictureKeptHalves * PictureLargestLive(blocks) / 2);
 }
 
 void ReturnKeptPictureMemory() {
@@ -235,7 +235,8 @@ void FreePictureMemory(std::uint8_t* block) {
       blocks.lengths.erase(at);
       blocks.liveBytes -= length;
       const std::size_t largest = PictureLargestLive(blocks);
-      const std::size_t bound = kPictureKeptBound * (largest ? largest : length);
+      const std::size_t bound = (!largest || length == largest ? kPictureKeptHalves : kPictureKeptOtherHalves) *
+                                (largest ? largest : length) / 2;
       if (blocks.liveBytes + length <= bound) {
         // The newest block is the likeliest to be asked for again: older
         // ones make room for it.

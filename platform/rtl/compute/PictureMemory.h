@@ -26,10 +26,14 @@ std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit,
                                     TPictureFill fill = TPictureFill::Zeroed);
 // Frees a block from AllocatePictureMemory; nullptr is ignored. A mapped
 // block is kept for reuse while the kept and the live blocks stay within
-// kPictureKeptBound times the largest live one (or the freed one, when none
-// is live), the newest kept first; it is unmapped otherwise.
+// twice the largest live one (or the freed one, when none is live), the
+// newest kept first; a block of another length than that largest one (a
+// patch, a mask's plane) within one and a half times it. It is unmapped
+// otherwise. With a picture and its display on a step, that keeps the
+// memory settled on the step within three pictures.
 void FreePictureMemory(std::uint8_t* block);
-inline constexpr int kPictureKeptBound = 2;
+// The bounds in halves of the largest live block.
+inline constexpr int kPictureKeptHalves = 4, kPictureKeptOtherHalves = 3;
 
 // While one lives, the next block of exactly `bytes` this thread asks to
 // have zeroed comes as TPictureFill::ByCaller instead: for a

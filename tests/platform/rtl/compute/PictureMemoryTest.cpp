@@ -163,10 +163,12 @@ TEST_F(PictureMemoryKept, SmallBlocksAreNeverKept) {
   EXPECT_EQ(NonZeroBytes(again.get(), 4000), 0);
 }
 
-// Kept and live blocks together stay within the bound of the largest live
-// one; giving heap memory back trims them to the live blocks of the moment.
+// Kept and live blocks together stay within twice the largest live one,
+// one and a half times for a block of another length; giving heap memory
+// back trims them to the live blocks of the moment.
 TEST_F(PictureMemoryKept, KeptBytesStayWithinTheBoundOfTheLiveBlocks) {
-  ASSERT_EQ(kPictureKeptBound, 2) << "the cases below are worked out for a bound of two";
+  ASSERT_EQ(kPictureKeptHalves, 4) << "the cases below are worked out for bounds of 2 and 1.5";
+  ASSERT_EQ(kPictureKeptOtherHalves, 3);
   ASSERT_EQ(PictureMemoryMappedNow().live, 0) << "no other block is live";
   struct Case {
     const char* what;
@@ -179,8 +181,9 @@ TEST_F(PictureMemoryKept, KeptBytesStayWithinTheBoundOfTheLiveBlocks) {
       {"one picture live, its old one kept", {40}, {40}, 40, 40},
       {"a second old picture does not fit", {40}, {40, 40}, 40, 40},
       {"two pictures live leave no room", {40, 40}, {40}, 0, 0},
-      {"a block larger than any live one does not fit beside them", {20}, {10, 40}, 10, 10},
-      {"smaller blocks fit beside each other", {40}, {16, 16, 8}, 40, 40},
+      {"a block larger than any live one is not kept", {20}, {40}, 0, 0},
+      {"a block of another length within one and a half", {40}, {16}, 16, 16},
+      {"a larger one of another length is not", {40}, {24}, 0, 0},
       {"nothing live: two of the freed kept", {}, {40, 40, 40}, 80, 0},
   };
   for (const Case& c : cases) {
@@ -226,11 +229,13 @@ TEST_F(PictureMemoryKept, FilledByCallerCoversOneBlockOfItsSize) {
   Block live(AllocatePictureMemory(bytes, kLimit));  // room for one kept block beside it
   {
     const TPictureFilledByCaller filled(bytes);
-    keepDirty(8 * kMiB);
+    // A size of the same mapped length, the kept block reused.
+    const std::int64_t otherBytes = bytes - 4096;
+    keepDirty(otherBytes);
     std::int64_t before = cleared();
-    Block otherSize(AllocatePictureMemory(8 * kMiB, kLimit));
+    Block otherSize(AllocatePictureMemory(otherBytes, kLimit));
     EXPECT_EQ(cleared(), before + 1) << "another size is cleared";
-    EXPECT_EQ(NonZeroBytes(otherSize.get(), 8 * kMiB), 0);
+    EXPECT_EQ(NonZeroBytes(otherSize.get(), otherBytes), 0);
     otherSize.reset();
 
     keepDirty(bytes);
@@ -302,7 +307,7 @@ TEST_F(PictureMemoryKept, ThreadsAllocatingAndFreeingAtOnceGetBlocksOfTheirOwn) 
   const PictureMemoryMapped after = PictureMemoryMappedNow();
   EXPECT_GT(after.cleared, before.cleared + 10) << "blocks passed through the kept ones";
   EXPECT_EQ(after.live, before.live + 96 * kMiB);
-  EXPECT_LE(after.live + after.kept, kPictureKeptBound * 96 * kMiB);
+  EXPECT_LE(after.live + after.kept, kPictureKeptHalves * 96 * kMiB / 2);
 }
 
 }  // namespace
