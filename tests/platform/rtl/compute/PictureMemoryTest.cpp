@@ -270,7 +270,7 @@ TEST_F(PictureMemoryKept, FilledByCallerCoversOneBlockOfItsSize) {
 // pass from thread to thread through the kept ones.
 TEST_F(PictureMemoryKept, ThreadsAllocatingAndFreeingAtOnceGetBlocksOfTheirOwn) {
   const PictureMemoryMapped before = PictureMemoryMappedNow();
-  Block anchor(AllocatePictureMemory(96 * kMiB, kLimit, TPictureFill::ByCaller));
+  Block anchor(AllocatePictureMemory(160 * kMiB, kLimit, TPictureFill::ByCaller));
   ASSERT_NE(anchor, nullptr);
   constexpr int kThreads = 8, kRounds = 60;
   std::atomic<int> faults{0};
@@ -306,8 +306,8 @@ TEST_F(PictureMemoryKept, ThreadsAllocatingAndFreeingAtOnceGetBlocksOfTheirOwn) 
   EXPECT_EQ(faults.load(), 0);
   const PictureMemoryMapped after = PictureMemoryMappedNow();
   EXPECT_GT(after.cleared, before.cleared + 10) << "blocks passed through the kept ones";
-  EXPECT_EQ(after.live, before.live + 96 * kMiB);
-  EXPECT_LE(after.live + after.kept, kPictureKeptHalves * 96 * kMiB / 2);
+  EXPECT_EQ(after.live, before.live + 160 * kMiB);
+  EXPECT_LE(after.live + after.kept, kPictureKeptOtherHalves * 160 * kMiB / 2);
 }
 
 }  // namespace
