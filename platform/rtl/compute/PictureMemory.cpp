@@ -1,5 +1,6 @@
 #include "platform/rtl/compute/PictureMemory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -78,11 +80,49 @@ void PictureTrimKept(TPictureMappedBlocks& blocks, std::size_t bound, std::size_
   blocks.kept.erase(blocks.kept.begin(), blocks.kept.begin() + std::ptrdiff_t(drop));
 }
 
+std::atomic<int> pictureKeptResidentTenths{kPictureKeptResidentTenths};
+
+// The process's resident bytes, 0 when the system does not tell.
+std::size_t PictureResidentBytes() {
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  text[n] = 0;
+  unsigned long long size = 0, resident = 0;
+  if (std::sscanf(text, "%llu %llu", &size, &resident) != 2) return 0;
+  return std::size_t(resident) * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// How far the process's resident memory passes its limit for a picture of
+// `picture` bytes; 0 within it, or with no limit.
+std::size_t PictureResidentExcess(std::size_t picture) {
+  const int tenths = pictureKeptResidentTenths.load(std::memory_order_relaxed);
+  if (tenths <= 0) return 0;
+  const std::size_t limit = picture / 10 * std::size_t(tenths), resident = PictureResidentBytes();
+  return resident > limit ? resident - limit : 0;
+}
+
+// Unmaps the oldest kept blocks until `bytes` are gone or none is left.
+// Called with the lock held.
+void PictureTrimKeptBytes(TPictureMappedBlocks& blocks, std::size_t bytes) {
+  std::size_t dropped = 0, drop = 0;
+  for (; drop < blocks.kept.size() && dropped < bytes; ++drop) {
+    ::munmap(blocks.kept[drop].block, blocks.kept[drop].length);
+    dropped += blocks.kept[drop].length;
+  }
+  blocks.keptBytes -= dropped;
+  blocks.kept.erase(blocks.kept.begin(), blocks.kept.begin() + std::ptrdiff_t(drop));
+}
+
 std::size_t PictureMappedLength(std::size_t bytes) { return (bytes + kPictureHugePage - 1) & ~(kPictureHugePage - 1); }
 
-// A kept block of exactly `length`, handed out again, the newest first. A
-// miss unmaps every kept block before a new mapping is made, so keeping
-// never raises the memory a run peaks at above what its live blocks reach.
+// A kept block of exactly `length`, handed out again, the newest first. On
+// a miss the oldest kept blocks are unmapped until they fit beside the live
+// ones and the new mapping in twice the largest of these, so keeping never
+// raises a peak above that (nor above what the live blocks reach alone).
 std::uint8_t* TakeKeptPictureBlock(std::size_t length) {
   TPictureMappedBlocks& blocks = PictureMappedBlocks();
   const std::lock_guard<std::mutex> hold(blocks.lock);
@@ -99,7 +139,7 @@ std::uint8_t* TakeKeptPictureBlock(std::size_t length) {
     blocks.liveBytes += length;
     return block;
   }
-  PictureTrimKept(blocks, 0);
+  PictureTrimKept(blocks, kPictureKeptHalves * std::max(PictureLargestLive(blocks), length) / 2, length);
   return nullptr;
 }
 
@@ -162,7 +202,13 @@ void ReturnFreeHeapMemory() {
 #endif
   TPictureMappedBlocks& blocks = PictureMappedBlocks();
   const std::lock_guard<std::mutex> hold(blocks.lock);
-  PictureTrimKept(blocks, kPictureKeptHalves * PictureLargestLive(blocks) / 2);
+  const std::size_t largest = PictureLargestLive(blocks);
+  PictureTrimKept(blocks, kPictureKeptHalves * largest / 2);
+  if (!blocks.kept.empty()) PictureTrimKeptBytes(blocks, PictureResidentExcess(largest));
+}
+
+void SetPictureKeptResidentLimit(int tenthsOfAPicture) {
+  pictureKeptResidentTenths.store(tenthsOfAPicture, std::memory_order_relaxed);
 }
 
 void ReturnKeptPictureMemory() {
@@ -237,7 +283,9 @@ void FreePictureMemory(std::uint8_t* block) {
       const std::size_t largest = PictureLargestLive(blocks);
       const std::size_t bound = (!largest || length == largest ? kPictureKeptHalves : kPictureKeptOtherHalves) *
                                 (largest ? largest : length) / 2;
-      if (blocks.liveBytes + length <= bound) {
+      // The block is still resident, so keeping it leaves the process's
+      // resident size as it is now.
+      if (blocks.liveBytes + length <= bound && PictureResidentExcess(largest ? largest : length) == 0) {
         // The newest block is the likeliest to be asked for again: older
         // ones make room for it.
         PictureTrimKept(blocks, bound, length);

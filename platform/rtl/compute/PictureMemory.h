@@ -21,7 +21,9 @@ enum class TPictureFill {
 // Storage of `bytes`, freed with FreePictureMemory (PictureMemoryFree);
 // nullptr for sizes below 1 or above `limit`, or when memory runs out.
 // Blocks of 8 MiB or more are mappings of whole huge pages, a kept one of
-// the same length when there is one.
+// the same length when there is one; a new mapping first unmaps the oldest
+// kept blocks that do not fit beside it and the live ones in twice the
+// largest of them.
 std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit,
                                     TPictureFill fill = TPictureFill::Zeroed);
 // Frees a block from AllocatePictureMemory; nullptr is ignored. A mapped
@@ -34,6 +36,14 @@ std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit,
 void FreePictureMemory(std::uint8_t* block);
 // The bounds in halves of the largest live block.
 inline constexpr int kPictureKeptHalves = 4, kPictureKeptOtherHalves = 3;
+// Nor is a block kept while the process's resident memory passes 2.8 times
+// that largest block (the rest for what the step allocates next), whatever
+// the libraries, the threads' heaps and the display take beside the
+// pictures: settled memory stays within three pictures.
+inline constexpr int kPictureKeptResidentTenths = 28;
+// Sets that limit in tenths of the largest live block; 0 for none (tests of
+// the bounds, whose process is large beside their blocks).
+void SetPictureKeptResidentLimit(int tenthsOfAPicture);
 
 // While one lives, the next block of exactly `bytes` this thread asks to
 // have zeroed comes as TPictureFill::ByCaller instead: for a
@@ -69,7 +79,8 @@ bool PopulatePictureMemory(void* block, std::size_t bytes);
 // rest of the run; the wizard calls this when a step ends, after the step's
 // memory is freed. A few free megabytes are left alone: the next display
 // copies reuse them without faulting pages in. Kept picture blocks beyond
-// the bound of the blocks live now are unmapped too.
+// the bounds of the blocks live now and of the resident memory are unmapped
+// too, the oldest first.
 void ReturnFreeHeapMemory();
 // Unmaps every kept picture block.
 void ReturnKeptPictureMemory();

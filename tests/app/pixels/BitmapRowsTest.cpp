@@ -217,6 +217,11 @@ TEST(BitmapFromRows, CopiesTopDownAndBottomUpRowsIntoANew24BitBitmap) {
 TEST(BitmapWrittenBy, OverAKeptDirtyBlockHoldsOnlyTheWritersPixelsAndZeroPadding) {
   constexpr int kW = 1501, kH = 2000;  // 4504-byte rows, 9 MB: a mapped block
   const std::int64_t bytes = std::int64_t(RowImageStride(kW)) * kH;
+  // Blocks are kept however large the test program is beside them.
+  struct TNoResidentLimit {
+    TNoResidentLimit() { SetPictureKeptResidentLimit(0); }
+    ~TNoResidentLimit() { SetPictureKeptResidentLimit(kPictureKeptResidentTenths); }
+  } noLimit;
   auto keepDirty = [&]() -> const std::uint8_t* {
     ReturnKeptPictureMemory();
     std::uint8_t* dirty = AllocatePictureMemory(bytes, bytes, TPictureFill::ByCaller);

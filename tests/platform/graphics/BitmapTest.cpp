@@ -417,6 +417,11 @@ namespace {
 // into a block that may come dirty from an earlier picture.
 TEST(BitmapShared, TakingThePixelsAsItsOwnCopiesEveryByteIntoAKeptBlock) {
   constexpr int kW = 1499, kH = 2000;  // 4500-byte rows of 4497 bytes, 9 MB: a mapped block
+  // Blocks are kept however large the test program is beside them.
+  struct TNoResidentLimit {
+    TNoResidentLimit() { SetPictureKeptResidentLimit(0); }
+    ~TNoResidentLimit() { SetPictureKeptResidentLimit(kPictureKeptResidentTenths); }
+  } noLimit;
   TBitmap source(kW, kH, pf24bit);
   const std::size_t rowBytes = std::size_t(source.RowBytes()), bytes = rowBytes * kH;
   auto* bits = static_cast<std::uint8_t*>(source.ScanLine(kH - 1));

@@ -50,6 +50,7 @@ TEST(PictureArray, ComesZeroedWithOneBlockOfItsBytes) {
 // blocks are given back; a new array in it is zeroed again.
 TEST(PictureArray, LargeArraysAreKeptForReuseThenGoBackToTheSystem) {
   ReturnKeptPictureMemory();
+  SetPictureKeptResidentLimit(0);  // the test program is large beside the array
   PictureArray<int> array(std::size_t(5) << 20);
   std::fill(array.begin(), array.end(), 1);
   const void* first = array.data();
@@ -62,6 +63,7 @@ TEST(PictureArray, LargeArraysAreKeptForReuseThenGoBackToTheSystem) {
   EXPECT_EQ(array.data(), first);
   EXPECT_EQ(std::count(array.begin(), array.end(), 0), std::ptrdiff_t(5) << 20);
   array = PictureArray<int>();
+  SetPictureKeptResidentLimit(kPictureKeptResidentTenths);
   ReturnKeptPictureMemory();
   EXPECT_NE(::mincore(const_cast<void*>(first), 4096, resident.data()), 0);
 }

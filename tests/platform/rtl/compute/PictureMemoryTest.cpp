@@ -43,11 +43,18 @@ bool PictureMapped(const void* block) {
   return ::mincore(const_cast<void*>(block), 4096, &resident) == 0;
 }
 
-// Every test starts and ends with no block kept.
+// Every test starts and ends with no block kept, and runs without the
+// resident limit: the test program is large beside its blocks.
 class PictureMemoryKept : public testing::Test {
  protected:
-  void SetUp() override { ReturnKeptPictureMemory(); }
-  void TearDown() override { ReturnKeptPictureMemory(); }
+  void SetUp() override {
+    ReturnKeptPictureMemory();
+    SetPictureKeptResidentLimit(0);
+  }
+  void TearDown() override {
+    SetPictureKeptResidentLimit(kPictureKeptResidentTenths);
+    ReturnKeptPictureMemory();
+  }
 };
 
 // Photo-sized blocks start on a huge page, so every part of them can fault
@@ -145,10 +152,15 @@ TEST_F(PictureMemoryKept, AKeptBlockComesBackZeroedOrAsItIs) {
   EXPECT_NE(unfilled[std::size_t(first - 1)], 0);
   unfilled.reset();
 
-  // A length no kept block has is a new mapping, and the kept ones go first.
+  // A length no kept block has is a new mapping; the kept block stays while
+  // it fits beside it and the live ones in twice the largest of them.
+  FreePictureMemory(AllocatePictureMemory(first, kLimit));
+  ASSERT_EQ(PictureMemoryMappedNow().kept, 20 * kMiB);
   Block other(AllocatePictureMemory(30 * kMiB, kLimit, TPictureFill::ByCaller));
   EXPECT_NE(other.get(), block);
-  EXPECT_EQ(PictureMemoryMappedNow().keptBlocks, 0);
+  EXPECT_EQ(PictureMemoryMappedNow().kept, 20 * kMiB) << "20 + 30 fit in 60";
+  Block third(AllocatePictureMemory(30 * kMiB, kLimit, TPictureFill::ByCaller));
+  EXPECT_EQ(PictureMemoryMappedNow().keptBlocks, 0) << "20 + 30 + 30 do not";
   EXPECT_EQ(PictureMemoryMappedNow().kept, 0);
 }
 
@@ -212,6 +224,26 @@ TEST_F(PictureMemoryKept, KeptBytesStayWithinTheBoundOfTheLiveBlocks) {
     ReturnFreeHeapMemory();
     EXPECT_EQ(PictureMemoryMappedNow().kept, c.keptAfterReturnMiB * kMiB);
   }
+}
+
+// No block is kept while the process's resident memory passes its limit,
+// and giving heap memory back unmaps kept blocks while it does.
+TEST_F(PictureMemoryKept, NoBlockIsKeptPastTheResidentLimit) {
+  const std::int64_t bytes = 16 * kMiB;
+  Block live(AllocatePictureMemory(bytes, kLimit));
+  std::memset(live.get(), 1, std::size_t(bytes));
+  auto freeOne = [&] { FreePictureMemory(AllocatePictureMemory(bytes, kLimit, TPictureFill::ByCaller)); };
+  SetPictureKeptResidentLimit(1);  // a tenth of a picture: passed by far
+  freeOne();
+  EXPECT_EQ(PictureMemoryMappedNow().kept, 0);
+  SetPictureKeptResidentLimit(10000);  // a thousand pictures, 16 GB: not reached
+  freeOne();
+  EXPECT_EQ(PictureMemoryMappedNow().kept, bytes);
+  ReturnFreeHeapMemory();
+  EXPECT_EQ(PictureMemoryMappedNow().kept, bytes);
+  SetPictureKeptResidentLimit(1);
+  ReturnFreeHeapMemory();
+  EXPECT_EQ(PictureMemoryMappedNow().kept, 0);
 }
 
 // A caller that fills a block made by layers between names its size: that
