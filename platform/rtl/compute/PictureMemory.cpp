@@ -121,8 +121,8 @@ std::size_t PictureMappedLength(std::size_t bytes) { return (bytes + kPictureHug
 
 // A kept block of exactly `length`, handed out again, the newest first. On
 // a miss the oldest kept blocks are unmapped until they fit beside the live
-// ones and the new mapping in twice the largest of these, so keeping never
-// raises a peak above that (nor above what the live blocks reach alone).
+// ones and the new mapping in twice the largest of these: keeping raises a
+// peak at most to that.
 std::uint8_t* TakeKeptPictureBlock(std::size_t length) {
   TPictureMappedBlocks& blocks = PictureMappedBlocks();
   const std::lock_guard<std::mutex> hold(blocks.lock);
