@@ -6,9 +6,11 @@
 // dialog's OK, the double click on the frame) to the painted result, and the
 // peak memory of the process is reported.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
@@ -68,7 +70,17 @@ class TActionWorld {
     main_->Show();
     main_->SetBounds(0, 0, 1920, 1080);
     session_.display.RunUntilIdle();
-    photo_ = Photo();
+    {
+      // The photo as it came lies in a file, as the wizard keeps it aside:
+      // memory the wizard does not hold, which would otherwise count
+      // against the resident bound of its kept picture blocks.
+      const std::unique_ptr<TBitmap> photo = Photo();
+      const RowImage rows = BitmapRowsToRead(photo.get());
+      photo_ = ::open((folder_ + "/photo.rows").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      for (int y = 0; y < rows.Height; ++y)
+        if (::pwrite(photo_, rows.Row(y), std::size_t(kW) * 3, off_t(y) * kW * 3) != ssize_t(kW) * 3)
+          std::abort();
+    }
     Reset();
     main_->FitPicture(WorkImage.get(), main_->StepForm->Image1, main_->StepForm->ScrollBox_Image1);
     main_->StepEnabled = {flow[0], flow[1], flow[2], flow[3], flow[4]};
@@ -77,6 +89,7 @@ class TActionWorld {
     History->Flush();
   }
   ~TActionWorld() {
+    ::close(photo_);
     delete main_;
     app_.DestroyComponents();
     Application = saved_;
@@ -89,7 +102,10 @@ class TActionWorld {
   THeadlessDisplay& Display() { return session_.display; }
   // The photo as it came, shown again at the fitted zoom (not timed).
   void Reset() {
-    WorkImage = BitmapFromRows(BitmapRowsToRead(photo_.get()));
+    WorkImage = BitmapWrittenBy(kW, kH, [this](const RowImage& rows) {
+      for (int y = 0; y < kH; ++y)
+        if (::pread(photo_, rows.Row(y), std::size_t(kW) * 3, off_t(y) * kW * 3) != ssize_t(kW) * 3) std::abort();
+    });
     if (main_->StepForm) {
       main_->FitPicture(WorkImage.get(), main_->StepForm->Image1, main_->StepForm->ScrollBox_Image1);
       Idle();
@@ -108,7 +124,7 @@ class TActionWorld {
   TApplication* saved_ = nullptr;
   std::string folder_;
   TFrm_Main* main_ = nullptr;
-  std::unique_ptr<TBitmap> photo_;
+  int photo_ = -1;  // a file of top-down rows of kW * 3 bytes
 };
 
 constexpr std::array<bool, 5> kSizeStep = {true, false, false, false, false};

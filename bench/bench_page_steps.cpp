@@ -45,6 +45,7 @@
 #include "bench/BenchThreads.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/dialogs/FileDialog.h"
@@ -145,6 +146,11 @@ class TStepsWalk {
       const struct mallinfo2 mi = mallinfo2();
       std::printf("%-10s heap %.1f MiB in use, %.1f free, %.1f mapped\n", name.c_str(), double(mi.uordblks) / 1048576.0,
                   double(mi.fordblks) / 1048576.0, double(mi.hblkhd) / 1048576.0);
+      // Picture memory: blocks in use and blocks kept for reuse.
+      const PictureMemoryMapped pictures = PictureMemoryMappedNow();
+      std::printf("%-10s pictures %.1f MiB live, %.1f kept in %lld blocks, %lld reused blocks cleared so far\n",
+                  name.c_str(), double(pictures.live) / 1048576.0, double(pictures.kept) / 1048576.0,
+                  static_cast<long long>(pictures.keptBlocks), static_cast<long long>(pictures.cleared));
     }
     return m;
   }

@@ -43,8 +43,17 @@ std::unique_ptr<TBitmap> BitmapFromRows(const RowImage& picture) {
 std::unique_ptr<TBitmap> BitmapWrittenBy(int width, int height, const std::function<void(const RowImage&)>& write) {
   if (width < 1 || height < 1)
     throw EOutOfMemory("Picture size must be at least 1 by 1");
-  // The bitmap's section comes zeroed by the system, never cleared here.
-  auto bitmap = std::make_unique<TBitmap>(width, height, pf24bit);
-  write(BitmapRows(bitmap.get()));
+  // The section is never cleared: `write` fills every pixel, and the rows'
+  // padding is zeroed here, so a kept block's old bytes are all overwritten.
+  const std::ptrdiff_t stride = RowImageStride(width), used = std::ptrdiff_t(width) * 3;
+  std::unique_ptr<TBitmap> bitmap;
+  {
+    const TPictureFilledByCaller filled(std::int64_t(stride) * height);
+    bitmap = std::make_unique<TBitmap>(width, height, pf24bit);
+  }
+  const RowImage rows = BitmapRows(bitmap.get());
+  if (stride != used)
+    for (int y = 0; y < height; ++y) std::memset(rows.Row(y) + used, 0, std::size_t(stride - used));
+  write(rows);
   return bitmap;
 }

@@ -74,11 +74,13 @@ class RowImageBuffer {
   operator RowImage() const { return View(); }
 
  private:
-  // Picture memory, so a big buffer faults in huge pages and is never cleared twice.
+  // Picture memory, so a big buffer faults in huge pages or reuses a block
+  // kept from an earlier picture; it is never cleared, since every byte is
+  // written here or by the routine.
   void Allocate(std::int64_t bytes) {
     if (bytes > MaxRowImageBytes)
       throw EOutOfMemory("Picture too large");
-    data_.reset(AllocatePictureMemory(bytes, MaxRowImageBytes));
+    data_.reset(AllocatePictureMemory(bytes, MaxRowImageBytes, TPictureFill::ByCaller));
     if (!data_)
       throw EOutOfMemory("Out of memory for the picture");
   }

@@ -8,6 +8,7 @@
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/RowConvert.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Resources.h"
 #include "platform/rtl/files/Streams.h"
@@ -130,7 +131,11 @@ void TBitmap::Unshare() {
   const std::shared_ptr<TDibSection> shared = dib_;  // alive while copied
   const std::uint8_t* from = bits_;
   const int w = width_, h = height_;
-  NewDib(w, h, colors_);
+  {
+    // Every byte is copied over: the section need not be cleared.
+    const TPictureFilledByCaller filled(std::int64_t(RowBytes()) * h);
+    NewDib(w, h, colors_);
+  }
   if (bits_) std::memcpy(bits_, from, std::size_t(RowBytes()) * std::size_t(h));
 }
 

@@ -1,17 +1,22 @@
 #include "platform/rtl/compute/PictureMemory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
-std::atomic<std::int64_t> pictureMemoryBlocks{0}, pictureMemoryBytes{0};
+std::atomic<std::int64_t> pictureMemoryBlocks{0}, pictureMemoryBytes{0}, pictureMemoryCleared{0};
 
 #if defined(__GLIBC__)
 // The C++ heap keeps blocks below 32 MiB (a mask's planes, a labelling's
@@ -33,15 +38,109 @@ constexpr std::uintptr_t kPictureHugePage = std::uintptr_t(2) << 20;
 // Blocks from this size on are mapped whole huge pages at a time.
 constexpr std::size_t kPictureMappedFrom = 4 * kPictureHugePage;
 
-// The mapped blocks and their lengths, so freeing can tell them from the heap's.
+struct TPictureKeptBlock {
+  std::uint8_t* block;
+  std::size_t length;
+};
+
+// The mapped blocks handed out and their lengths, so freeing can tell them
+// from the heap's, and the freed ones kept for reuse, the newest last.
 struct TPictureMappedBlocks {
   std::mutex lock;
   std::unordered_map<void*, std::size_t> lengths;
+  std::size_t liveBytes = 0;
+  std::vector<TPictureKeptBlock> kept;
+  std::size_t keptBytes = 0;
 };
 
 TPictureMappedBlocks& PictureMappedBlocks() {
   static TPictureMappedBlocks blocks;
   return blocks;
+}
+
+// The size of the next block this thread makes for a caller that fills it
+// whole (TPictureFilledByCaller), 0 for none.
+thread_local std::int64_t pictureFilledByCaller = 0;
+
+std::size_t PictureLargestLive(const TPictureMappedBlocks& blocks) {
+  std::size_t largest = 0;
+  for (const auto& [block, length] : blocks.lengths) largest = std::max(largest, length);
+  return largest;
+}
+
+// Unmaps the oldest kept blocks until the kept and the live ones leave
+// `room` bytes within `bound`. Called with the lock held.
+void PictureTrimKept(TPictureMappedBlocks& blocks, std::size_t bound, std::size_t room = 0) {
+  std::size_t drop = 0;
+  while (drop < blocks.kept.size() && blocks.liveBytes + blocks.keptBytes + room > bound) {
+    ::munmap(blocks.kept[drop].block, blocks.kept[drop].length);
+    blocks.keptBytes -= blocks.kept[drop].length;
+    ++drop;
+  }
+  blocks.kept.erase(blocks.kept.begin(), blocks.kept.begin() + std::ptrdiff_t(drop));
+}
+
+std::atomic<int> pictureKeptResidentTenths{kPictureKeptResidentTenths};
+
+// The process's resident bytes, 0 when the system does not tell.
+std::size_t PictureResidentBytes() {
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  text[n] = 0;
+  unsigned long long size = 0, resident = 0;
+  if (std::sscanf(text, "%llu %llu", &size, &resident) != 2) return 0;
+  return std::size_t(resident) * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// How far the process's resident memory passes its limit for a picture of
+// `picture` bytes; 0 within it, or with no limit.
+std::size_t PictureResidentExcess(std::size_t picture) {
+  const int tenths = pictureKeptResidentTenths.load(std::memory_order_relaxed);
+  if (tenths <= 0) return 0;
+  const std::size_t limit = picture / 10 * std::size_t(tenths), resident = PictureResidentBytes();
+  return resident > limit ? resident - limit : 0;
+}
+
+// Unmaps the oldest kept blocks until `bytes` are gone or none is left.
+// Called with the lock held.
+void PictureTrimKeptBytes(TPictureMappedBlocks& blocks, std::size_t bytes) {
+  std::size_t dropped = 0, drop = 0;
+  for (; drop < blocks.kept.size() && dropped < bytes; ++drop) {
+    ::munmap(blocks.kept[drop].block, blocks.kept[drop].length);
+    dropped += blocks.kept[drop].length;
+  }
+  blocks.keptBytes -= dropped;
+  blocks.kept.erase(blocks.kept.begin(), blocks.kept.begin() + std::ptrdiff_t(drop));
+}
+
+std::size_t PictureMappedLength(std::size_t bytes) { return (bytes + kPictureHugePage - 1) & ~(kPictureHugePage - 1); }
+
+// A kept block of exactly `length`, handed out again, the newest first. On
+// a miss the oldest kept blocks are unmapped until they fit beside the live
+// ones and the new mapping in twice the largest of these: keeping raises a
+// peak at most to that.
+std::uint8_t* TakeKeptPictureBlock(std::size_t length) {
+  TPictureMappedBlocks& blocks = PictureMappedBlocks();
+  const std::lock_guard<std::mutex> hold(blocks.lock);
+  for (auto at = blocks.kept.rbegin(); at != blocks.kept.rend(); ++at) {
+    if (at->length != length) continue;
+    std::uint8_t* block = at->block;
+    try {
+      blocks.lengths.emplace(block, length);
+    } catch (...) {
+      return nullptr;  // stays kept; the new mapping would not fit in the table either
+    }
+    blocks.kept.erase(std::next(at).base());
+    blocks.keptBytes -= length;
+    blocks.liveBytes += length;
+    return block;
+  }
+  PictureTrimKept(blocks, kPictureKeptHalves * std::max(PictureLargestLive(blocks), length) / 2, length);
+  return nullptr;
 }
 
 // A fresh mapping that starts on a huge page and covers whole ones, advised
@@ -50,7 +149,7 @@ TPictureMappedBlocks& PictureMappedBlocks() {
 // 2 MiB on small pages, and its unaligned ends stay small too.)
 std::uint8_t* MapPictureBlock(std::size_t bytes) {
   if (bytes > SIZE_MAX - 2 * kPictureHugePage) return nullptr;
-  const std::size_t length = (bytes + kPictureHugePage - 1) & ~(kPictureHugePage - 1);
+  const std::size_t length = PictureMappedLength(bytes);
   void* raw = ::mmap(nullptr, length + kPictureHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto from = reinterpret_cast<std::uintptr_t>(raw);
@@ -64,6 +163,7 @@ std::uint8_t* MapPictureBlock(std::size_t bytes) {
     TPictureMappedBlocks& blocks = PictureMappedBlocks();
     const std::lock_guard<std::mutex> hold(blocks.lock);
     blocks.lengths.emplace(block, length);
+    blocks.liveBytes += length;
   } catch (...) {
     ::munmap(block, length);
     return nullptr;
@@ -100,7 +200,35 @@ void ReturnFreeHeapMemory() {
   if (::mallinfo2().fordblks > kKeptFree) ::malloc_trim(0);
 #endif
 #endif
+  TPictureMappedBlocks& blocks = PictureMappedBlocks();
+  const std::lock_guard<std::mutex> hold(blocks.lock);
+  const std::size_t largest = PictureLargestLive(blocks);
+  PictureTrimKept(blocks, kPictureKeptHalves * largest / 2);
+  if (!blocks.kept.empty()) PictureTrimKeptBytes(blocks, PictureResidentExcess(largest));
 }
+
+void SetPictureKeptResidentLimit(int tenthsOfAPicture) {
+  pictureKeptResidentTenths.store(tenthsOfAPicture, std::memory_order_relaxed);
+}
+
+void ReturnKeptPictureMemory() {
+  TPictureMappedBlocks& blocks = PictureMappedBlocks();
+  const std::lock_guard<std::mutex> hold(blocks.lock);
+  PictureTrimKept(blocks, 0);
+}
+
+PictureMemoryMapped PictureMemoryMappedNow() {
+  TPictureMappedBlocks& blocks = PictureMappedBlocks();
+  const std::lock_guard<std::mutex> hold(blocks.lock);
+  return {std::int64_t(blocks.liveBytes), std::int64_t(blocks.keptBytes), std::int64_t(blocks.kept.size()),
+          pictureMemoryCleared.load(std::memory_order_relaxed)};
+}
+
+TPictureFilledByCaller::TPictureFilledByCaller(std::int64_t bytes) : before_(pictureFilledByCaller) {
+  pictureFilledByCaller = bytes;
+}
+
+TPictureFilledByCaller::~TPictureFilledByCaller() { pictureFilledByCaller = before_; }
 
 void AdviseHugePages(void* block, std::size_t bytes) {
   if (!block || bytes < kPictureMappedFrom) return;
@@ -109,11 +237,31 @@ void AdviseHugePages(void* block, std::size_t bytes) {
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit) {
+std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit, TPictureFill fill) {
   if (bytes <= 0 || bytes > limit || std::uint64_t(bytes) > SIZE_MAX) return nullptr;
-  std::uint8_t* p = std::size_t(bytes) >= kPictureMappedFrom
-                        ? MapPictureBlock(std::size_t(bytes))
-                        : static_cast<std::uint8_t*>(std::calloc(std::size_t(bytes), 1));
+  if (fill == TPictureFill::Zeroed && pictureFilledByCaller == bytes) {
+    fill = TPictureFill::ByCaller;
+    pictureFilledByCaller = 0;
+  }
+  const bool zeroed = fill == TPictureFill::Zeroed;
+  std::uint8_t* p = nullptr;
+  if (std::size_t(bytes) < kPictureMappedFrom) {
+    p = static_cast<std::uint8_t*>(zeroed ? std::calloc(std::size_t(bytes), 1) : std::malloc(std::size_t(bytes)));
+  } else if (std::uint64_t(bytes) <= SIZE_MAX - 2 * kPictureHugePage) {
+    p = TakeKeptPictureBlock(PictureMappedLength(std::size_t(bytes)));
+    if (p && zeroed) {
+      // Resident already: clearing costs a pass over memory, far less than
+      // the faults and the system's clearing of fresh pages.
+      std::memset(p, 0, std::size_t(bytes));
+      pictureMemoryCleared.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (!p) p = MapPictureBlock(std::size_t(bytes));
+  }
+#if !defined(NDEBUG)
+  // Checking builds hand every such block out dirty, as a kept one may come,
+  // so a caller that leaves a byte unwritten shows it in its tests.
+  if (p && !zeroed) std::memset(p, 0xCD, std::size_t(bytes));
+#endif
   if (p) {
     pictureMemoryBlocks.fetch_add(1, std::memory_order_relaxed);
     pictureMemoryBytes.fetch_add(bytes, std::memory_order_relaxed);
@@ -131,6 +279,23 @@ void FreePictureMemory(std::uint8_t* block) {
     if (at != blocks.lengths.end()) {
       length = at->second;
       blocks.lengths.erase(at);
+      blocks.liveBytes -= length;
+      const std::size_t largest = PictureLargestLive(blocks);
+      const std::size_t bound = (!largest || length == largest ? kPictureKeptHalves : kPictureKeptOtherHalves) *
+                                (largest ? largest : length) / 2;
+      // The block is still resident, so keeping it leaves the process's
+      // resident size as it is now.
+      if (blocks.liveBytes + length <= bound && PictureResidentExcess(largest ? largest : length) == 0) {
+        // The newest block is the likeliest to be asked for again: older
+        // ones make room for it.
+        PictureTrimKept(blocks, bound, length);
+        try {
+          blocks.kept.push_back({block, length});
+          blocks.keptBytes += length;
+          return;
+        } catch (...) {
+        }
+      }
     }
   }
   if (length)

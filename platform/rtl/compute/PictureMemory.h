@@ -1,7 +1,9 @@
-// Memory for a picture's pixels. Large blocks come as fresh pages the system
-// has zeroed, so nothing is filled here and a picture about to be written
-// pays for no fill; photo-sized blocks are advised for huge pages, a few
-// faults instead of thousands and fewer TLB misses on every pass.
+// Memory for a picture's pixels. Photo-sized blocks are mappings advised for
+// huge pages, a few faults instead of thousands and fewer TLB misses on
+// every pass. A freed one is kept, within a bound, for the next picture of
+// its length: the system would otherwise clear fresh pages for every action's
+// result. A kept block is cleared for callers that rely on zero and handed
+// out as it is to callers that write every byte.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
@@ -11,12 +13,52 @@
 // written.
 void AdviseHugePages(void* block, std::size_t bytes);
 
-// Zeroed storage of `bytes`, freed with FreePictureMemory (PictureMemoryFree);
+enum class TPictureFill {
+  Zeroed,    // every byte zero
+  ByCaller,  // any bytes: the caller writes every one before anything reads it
+};
+
+// Storage of `bytes`, freed with FreePictureMemory (PictureMemoryFree);
 // nullptr for sizes below 1 or above `limit`, or when memory runs out.
-// Blocks of 8 MiB or more are mappings of whole huge pages.
-std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit);
-// Frees a block from AllocatePictureMemory; nullptr is ignored.
+// Blocks of 8 MiB or more are mappings of whole huge pages, a kept one of
+// the same length when there is one; a new mapping first unmaps the oldest
+// kept blocks that do not fit beside it and the live ones in twice the
+// largest of them.
+std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit,
+                                    TPictureFill fill = TPictureFill::Zeroed);
+// Frees a block from AllocatePictureMemory; nullptr is ignored. A mapped
+// block is kept for reuse while the kept and the live blocks stay within
+// twice the largest live one (or the freed one, when none is live), the
+// newest kept first; a block of another length than that largest one (a
+// patch, a mask's plane) within one and a half times it. It is unmapped
+// otherwise. With a picture and its display on a step, that keeps the
+// memory settled on the step within three pictures.
 void FreePictureMemory(std::uint8_t* block);
+// The bounds in halves of the largest live block.
+inline constexpr int kPictureKeptHalves = 4, kPictureKeptOtherHalves = 3;
+// Nor is a block kept while the process's resident memory passes 2.8 times
+// that largest block (the rest for what the step allocates next), whatever
+// the libraries, the threads' heaps and the display take beside the
+// pictures: settled memory stays within three pictures.
+inline constexpr int kPictureKeptResidentTenths = 28;
+// Sets that limit in tenths of the largest live block; 0 for none (tests of
+// the bounds, whose process is large beside their blocks).
+void SetPictureKeptResidentLimit(int tenthsOfAPicture);
+
+// While one lives, the next block of exactly `bytes` this thread asks to
+// have zeroed comes as TPictureFill::ByCaller instead: for a
+// caller that fills every byte of a block made through layers that cannot
+// say so (a bitmap's section). Any other allocation is unchanged.
+class TPictureFilledByCaller {
+ public:
+  explicit TPictureFilledByCaller(std::int64_t bytes);
+  ~TPictureFilledByCaller();
+  TPictureFilledByCaller(const TPictureFilledByCaller&) = delete;
+  TPictureFilledByCaller& operator=(const TPictureFilledByCaller&) = delete;
+
+ private:
+  std::int64_t before_;
+};
 
 // Has the system back the pages under [block, block + bytes) now, leaving
 // what they hold as it is: a pass about to write a fresh picture finds its
@@ -36,8 +78,12 @@ bool PopulatePictureMemory(void* block, std::size_t bytes);
 // mapping blocks of their own, and when freed they stay resident for the
 // rest of the run; the wizard calls this when a step ends, after the step's
 // memory is freed. A few free megabytes are left alone: the next display
-// copies reuse them without faulting pages in.
+// copies reuse them without faulting pages in. Kept picture blocks beyond
+// the bounds of the blocks live now and of the resident memory are unmapped
+// too, the oldest first.
 void ReturnFreeHeapMemory();
+// Unmaps every kept picture block.
+void ReturnKeptPictureMemory();
 
 // What AllocatePictureMemory has handed out since the process started, so
 // tests can tell that work reused its pictures instead of making new ones.
@@ -46,6 +92,16 @@ struct PictureMemoryCount {
   std::int64_t bytes = 0;
 };
 PictureMemoryCount PictureMemoryHandedOut();
+// The picture blocks mapped now: handed out and not freed (`live`), freed
+// and kept for reuse (`kept`); their whole mapped lengths in bytes. How many
+// handed-out blocks were cleared for reuse (`cleared`), since the start.
+struct PictureMemoryMapped {
+  std::int64_t live = 0;
+  std::int64_t kept = 0;
+  std::int64_t keptBlocks = 0;
+  std::int64_t cleared = 0;
+};
+PictureMemoryMapped PictureMemoryMappedNow();
 
 struct PictureMemoryFree {
   void operator()(std::uint8_t* p) const { FreePictureMemory(p); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -207,6 +208,57 @@ TEST(BitmapFromRows, CopiesTopDownAndBottomUpRowsIntoANew24BitBitmap) {
     EXPECT_TRUE(SamePixels(*again, topDown));
   }
   EXPECT_THROW(BitmapFromRows(RowImage{}), EInvalidGraphicOperation);
+}
+
+// A photo-sized result made in a block kept dirty from an earlier picture:
+// the writer's pixels everywhere and zero in the rows' padding, as in a
+// fresh block; the white picture and the unset rows of a buffer likewise
+// cover every byte of theirs.
+TEST(BitmapWrittenBy, OverAKeptDirtyBlockHoldsOnlyTheWritersPixelsAndZeroPadding) {
+  constexpr int kW = 1501, kH = 2000;  // 4504-byte rows, 9 MB: a mapped block
+  const std::int64_t bytes = std::int64_t(RowImageStride(kW)) * kH;
+  // Blocks are kept however large the test program is beside them.
+  struct TNoResidentLimit {
+    TNoResidentLimit() { SetPictureKeptResidentLimit(0); }
+    ~TNoResidentLimit() { SetPictureKeptResidentLimit(kPictureKeptResidentTenths); }
+  } noLimit;
+  auto keepDirty = [&]() -> const std::uint8_t* {
+    ReturnKeptPictureMemory();
+    std::uint8_t* dirty = AllocatePictureMemory(bytes, bytes, TPictureFill::ByCaller);
+    if (!dirty) return nullptr;
+    std::memset(dirty, 0xAB, std::size_t(bytes));
+    FreePictureMemory(dirty);
+    EXPECT_EQ(PictureMemoryMappedNow().keptBlocks, 1);
+    return dirty;
+  };
+  const std::uint8_t* dirty = keepDirty();
+  ASSERT_NE(dirty, nullptr);
+  std::unique_ptr<TBitmap> made = BitmapWrittenBy(kW, kH, [](const RowImage& rows) {
+    for (int y = 0; y < rows.Height; ++y) std::memset(rows.Row(y), y % 251, std::size_t(rows.Width) * 3);
+  });
+  ASSERT_EQ(static_cast<const std::uint8_t*>(made->ScanLine(kH - 1)), dirty) << "the kept block is reused";
+  std::int64_t wrong = 0;
+  for (int y = 0; y < kH; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(made->ScanLine(y));
+    for (int i = 0; i < RowImageStride(kW); ++i) wrong += row[i] != (i < kW * 3 ? y % 251 : 0);
+  }
+  EXPECT_EQ(wrong, 0);
+  made.reset();
+
+  dirty = keepDirty();
+  RowImageBuffer white(kW, kH);
+  ASSERT_EQ(white.Row(0), dirty);
+  EXPECT_EQ(std::count(white.Row(0), white.Row(0) + bytes, Byte(255)), bytes);
+  white = RowImageBuffer();
+
+  dirty = keepDirty();
+  RowImageBuffer unset(kW, kH, RowImageBuffer::Unset{});
+  ASSERT_EQ(unset.Row(0), dirty);
+  wrong = 0;
+  for (int y = 0; y < kH; ++y) wrong += unset.Row(y)[kW * 3] != 255 || unset.Row(y)[RowImageStride(kW) - 1] != 255;
+  EXPECT_EQ(wrong, 0) << "the padding is white";
+  unset = RowImageBuffer();
+  ReturnKeptPictureMemory();
 }
 
 TEST(BitmapEntryPoints, GiveTheCoresPixelsForEverySourceFormatAndSize) {

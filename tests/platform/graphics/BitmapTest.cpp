@@ -12,6 +12,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Resources.h"
 #include "platform/rtl/files/Streams.h"
@@ -411,6 +412,34 @@ TEST(BitmapFromDib, PadsAShortColourTableWithBlack) {
 }  // namespace
 
 namespace {
+
+// Taking shared pixels as its own copies every byte, the rows' padding too,
+// into a block that may come dirty from an earlier picture.
+TEST(BitmapShared, TakingThePixelsAsItsOwnCopiesEveryByteIntoAKeptBlock) {
+  constexpr int kW = 1499, kH = 2000;  // 4500-byte rows of 4497 bytes, 9 MB: a mapped block
+  // Blocks are kept however large the test program is beside them.
+  struct TNoResidentLimit {
+    TNoResidentLimit() { SetPictureKeptResidentLimit(0); }
+    ~TNoResidentLimit() { SetPictureKeptResidentLimit(kPictureKeptResidentTenths); }
+  } noLimit;
+  TBitmap source(kW, kH, pf24bit);
+  const std::size_t rowBytes = std::size_t(source.RowBytes()), bytes = rowBytes * kH;
+  auto* bits = static_cast<std::uint8_t*>(source.ScanLine(kH - 1));
+  for (std::size_t i = 0; i < bytes; ++i) bits[i] = std::uint8_t(i % 253);
+  TBitmap shared;
+  shared.ShareFrom(source);
+  ReturnKeptPictureMemory();
+  std::uint8_t* dirty = AllocatePictureMemory(std::int64_t(bytes), std::int64_t(bytes), TPictureFill::ByCaller);
+  ASSERT_NE(dirty, nullptr);
+  std::memset(dirty, 0xAB, bytes);
+  FreePictureMemory(dirty);
+  ASSERT_EQ(PictureMemoryMappedNow().keptBlocks, 1);
+  auto* own = static_cast<std::uint8_t*>(shared.ScanLine(kH - 1));  // writable: unshared
+  EXPECT_FALSE(shared.SharesPixels());
+  ASSERT_EQ(own, dirty) << "the kept block is reused";
+  EXPECT_EQ(std::memcmp(own, bits, bytes), 0);
+  ReturnKeptPictureMemory();
+}
 
 // A bitmap sharing its pixels draws them without taking them as its own,
 // and draws what the unshared path would: at the bitmap's size, scaled, and

@@ -45,9 +45,12 @@ TEST(PictureArray, ComesZeroedWithOneBlockOfItsBytes) {
   ExpectZeroedArrayOf<std::uint8_t>((std::size_t(9) << 20) + 5);
 }
 
-// A large array's pages leave the process with it, instead of staying
-// behind as free heap.
-TEST(PictureArray, LargeArraysGoBackToTheSystemWhenTheyGo) {
+// A large array's block is kept for the next picture of its length, not
+// left behind as free heap, and its pages leave the process when kept
+// blocks are given back; a new array in it is zeroed again.
+TEST(PictureArray, LargeArraysAreKeptForReuseThenGoBackToTheSystem) {
+  ReturnKeptPictureMemory();
+  SetPictureKeptResidentLimit(0);  // the test program is large beside the array
   PictureArray<int> array(std::size_t(5) << 20);
   std::fill(array.begin(), array.end(), 1);
   const void* first = array.data();
@@ -55,6 +58,13 @@ TEST(PictureArray, LargeArraysGoBackToTheSystemWhenTheyGo) {
   ASSERT_EQ(::mincore(const_cast<void*>(first), 4096, resident.data()), 0);
   array = PictureArray<int>();
   EXPECT_TRUE(array.empty());
+  EXPECT_EQ(PictureMemoryMappedNow().kept, std::int64_t(20) << 20);
+  array = PictureArray<int>(std::size_t(5) << 20);
+  EXPECT_EQ(array.data(), first);
+  EXPECT_EQ(std::count(array.begin(), array.end(), 0), std::ptrdiff_t(5) << 20);
+  array = PictureArray<int>();
+  SetPictureKeptResidentLimit(kPictureKeptResidentTenths);
+  ReturnKeptPictureMemory();
   EXPECT_NE(::mincore(const_cast<void*>(first), 4096, resident.data()), 0);
 }
 
