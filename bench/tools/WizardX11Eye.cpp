@@ -1,18 +1,76 @@
 #include "bench/tools/WizardX11Eye.h"
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+
+// The screen is read through shared memory where the server offers it: a
+// read through the socket costs the single-threaded server a copy of the
+// whole area into the socket for every look, which held up the wizard's own
+// drawing it was timing.
+struct TWizardX11Eye::TShm {
+  XShmSegmentInfo info{};
+  XImage* image = nullptr;
+  int width = 0, height = 0;
+};
 
 TWizardX11Eye::TWizardX11Eye() : dpy_(XOpenDisplay(nullptr)) {}
 
 TWizardX11Eye::~TWizardX11Eye() {
+  DropShm();
   if (dpy_) XCloseDisplay(static_cast<Display*>(dpy_));
+}
+
+void TWizardX11Eye::DropShm() {
+  if (!shm_) return;
+  auto* dpy = static_cast<Display*>(dpy_);
+  XShmDetach(dpy, &shm_->info);
+  XSync(dpy, False);
+  XDestroyImage(shm_->image);
+  shmdt(shm_->info.shmaddr);
+  shm_.reset();
+}
+
+bool TWizardX11Eye::ShmFor(int width, int height) {
+  auto* dpy = static_cast<Display*>(dpy_);
+  if (shm_ && shm_->width == width && shm_->height == height) return true;
+  DropShm();
+  if (!XShmQueryExtension(dpy)) return false;
+  auto shm = std::make_unique<TShm>();
+  const int screen = DefaultScreen(dpy);
+  shm->image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(DefaultDepth(dpy, screen)), ZPixmap,
+                               nullptr, &shm->info, unsigned(width), unsigned(height));
+  if (!shm->image) return false;
+  shm->info.shmid = shmget(IPC_PRIVATE, std::size_t(shm->image->bytes_per_line) * std::size_t(height), IPC_CREAT | 0600);
+  if (shm->info.shmid < 0) {
+    XDestroyImage(shm->image);
+    return false;
+  }
+  shm->info.shmaddr = shm->image->data = static_cast<char*>(shmat(shm->info.shmid, nullptr, 0));
+  shmctl(shm->info.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+  shm->info.readOnly = False;
+  if (shm->info.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(dpy, &shm->info)) {
+    XDestroyImage(shm->image);
+    return false;
+  }
+  XSync(dpy, False);
+  shm->width = width;
+  shm->height = height;
+  shm_ = std::move(shm);
+  return true;
 }
 
 std::vector<char> TWizardX11Eye::Grab(int left, int top, int width, int height) {
   auto* dpy = static_cast<Display*>(dpy_);
+  if (ShmFor(width, height) && XShmGetImage(dpy, DefaultRootWindow(dpy), shm_->image, left, top, AllPlanes)) {
+    const char* data = shm_->image->data;
+    return std::vector<char>(data, data + std::size_t(shm_->image->bytes_per_line) * std::size_t(height));
+  }
   XImage* image =
       XGetImage(dpy, DefaultRootWindow(dpy), left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!image) return {};

@@ -2,6 +2,7 @@
 // pixels read back. Kept apart from the wizard's headers, whose names Xlib's
 // macros and types would clash with.
 #pragma once
+#include <memory>
 #include <vector>
 
 class TWizardX11Eye {
@@ -19,5 +20,9 @@ class TWizardX11Eye {
   unsigned long CursorShown();
 
  private:
+  struct TShm;
+  bool ShmFor(int width, int height);
+  void DropShm();
   void* dpy_ = nullptr;
+  std::unique_ptr<TShm> shm_;
 };

@@ -125,6 +125,8 @@ class TDriver {
     double first = -1, changed = -1, cursor = -1;
     auto still = Clock::now();
     for (;;) {
+      // A short pause between looks leaves the server to the wizard.
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
       std::vector<char> now = Grab(area);
       const auto t = Clock::now();
       if (cursor < 0 && eye_.CursorShown() != pointer)
