@@ -27,6 +27,7 @@
 #include "app/dialogs/uRotate.h"
 #include "app/dialogs/uZoom.h"
 #include "app/main/uMain.h"
+#include "app/main/uMain_History.h"
 #include "app/main/uMain_Page.h"
 #include "app/pages/uColor.h"
 #include "app/pages/uHighLight.h"
@@ -123,6 +124,7 @@ class TDriver {
       Press(false);
     }
     double first = -1, changed = -1, cursor = -1;
+    bool answered = false;
     auto still = Clock::now();
     for (;;) {
       // A short pause between looks leaves the server to the wizard.
@@ -137,11 +139,19 @@ class TDriver {
         changed = ms;
         last = std::move(now);
         still = t;
+        answered = false;
       } else if (t - still > std::chrono::milliseconds(500)) {
         // Held still: once the wizard's loop answers, the action is over
-        // (a dialog's loop answers too: `done` tells when it is).
+        // (a dialog's loop answers too: `done` tells when it is). An action
+        // that peeks at its messages answers from inside, so the answer
+        // must hold over a second still spell before the watch ends.
         const bool over = OnMain([&] { return !done || done(); });
-        if (over && Grab(area) == last) break;
+        if (over && Grab(area) == last) {
+          if (answered) break;
+          answered = true;
+        } else {
+          answered = false;
+        }
         still = Clock::now();
       }
       if (t - t0 > std::chrono::seconds(30)) break;
@@ -273,13 +283,19 @@ void Drive(const std::string& photo, const std::string& folder) {
     std::printf("%-28s radius %d -> %d\n", "", before, OnMain([slider] { return slider->Value(); }));
   }
   next("enter blemish");
-  click("blemish click", [main] { return main->StepForm->ScrollBox_Image1; });
+  // The fill peeks at its messages, which serves the driver's calls on the
+  // main thread before it ends: over once its history entry is there.
+  auto filled = [] {
+    const int count = OnMain([] { return History ? History->Count() : 0; });
+    return std::function<bool()>([count] { return History && History->Count() > count; });
+  };
+  click("blemish click", [main] { return main->StepForm->ScrollBox_Image1; }, filled());
   // The largest eraser, as 35 wheel turns would make it.
   OnMain([main] {
     dynamic_cast<TFrm_Stain*>(main->StepForm)->RoundCursor()->SetRadius(50);
     return 0;
   });
-  click("blemish click r50", [main] { return main->StepForm->ScrollBox_Image1; });
+  click("blemish click r50", [main] { return main->StepForm->ScrollBox_Image1; }, filled());
   next("enter save");
   OnMain([&] {
     SetFileDialogTestHook([folder](TFileDialogDriver& f) {
