@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "platform/graphics/Bitmap.h"
 
@@ -26,6 +28,18 @@ inline void ReportPeakMemory(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
 }
+
+// A size line of /proc/self/status ("VmRSS": resident, "VmHWM": its peak
+// since the last reset), in bytes; 0 when it cannot be read.
+inline std::int64_t BenchStatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line, prefix = std::string(key) + ':';
+  while (std::getline(status, line))
+    if (line.compare(0, prefix.size(), prefix) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
+  return 0;
+}
+// Starts a new peak at the present resident size.
+inline void BenchResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Skin-like grain over gradients at the benchmark photo's size, so the
 // smoothing, the blend and the eraser take every branch.

@@ -59,21 +59,8 @@ namespace {
 
 const int kW = BenchPhotoWidth(), kH = BenchPhotoHeight();
 
-// The process's resident size and its peak since the last reset, in bytes,
-// from /proc/self/status.
-std::int64_t StepsStatusBytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  std::string prefix = key;
-  prefix += ':';
-  while (std::getline(status, line))
-    if (line.compare(0, prefix.size(), prefix) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
-  return 0;
-}
-std::int64_t StepsResident() { return StepsStatusBytes("VmRSS"); }
-std::int64_t StepsPeak() { return StepsStatusBytes("VmHWM"); }
-// Starts a new peak at the present resident size.
-void StepsResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+std::int64_t StepsResident() { return BenchStatusBytes("VmRSS"); }
+std::int64_t StepsPeak() { return BenchStatusBytes("VmHWM"); }
 
 struct TStepMemory {
   std::string name;
@@ -129,14 +116,14 @@ class TStepsWalk {
   TStepMemory Step(const std::string& name, const std::function<void()>& enter, const std::function<void()>& change) {
     TStepMemory m{name};
     Settle();
-    StepsResetPeak();
+    BenchResetPeak();
     const auto start = std::chrono::steady_clock::now();
     enter();
     Idle();
     m.enterMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     m.entering = StepsPeak();
     Settle();
-    StepsResetPeak();
+    BenchResetPeak();
     change();
     Settle();
     m.changing = StepsPeak();

@@ -106,15 +106,6 @@ void BM_ZoomStepRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomStepRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The resident size and its peak since the last reset, in bytes.
-std::int64_t WizardViewStatusBytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line, prefix = std::string(key) + ':';
-  while (std::getline(status, line))
-    if (line.compare(0, prefix.size(), prefix) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
-  return 0;
-}
-void WizardViewResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The wizard on the headless display with the bench photo opened and the
 // size step shown.
@@ -178,12 +169,12 @@ class TWizardView {
 struct TWizardViewMemory {
   std::int64_t peakAbove = 0;
   void Before() {
-    before_ = WizardViewStatusBytes("VmRSS");
-    WizardViewResetPeak();
+    before_ = BenchStatusBytes("VmRSS");
+    BenchResetPeak();
   }
-  void After() { peakAbove = std::max(peakAbove, WizardViewStatusBytes("VmHWM") - before_); }
+  void After() { peakAbove = std::max(peakAbove, BenchStatusBytes("VmHWM") - before_); }
   void Report(benchmark::State& state) {
-    state.counters["resident_MiB"] = double(WizardViewStatusBytes("VmRSS")) / 1048576.0;
+    state.counters["resident_MiB"] = double(BenchStatusBytes("VmRSS")) / 1048576.0;
     state.counters["peak_above_MiB"] = double(peakAbove) / 1048576.0;
   }
 

@@ -47,15 +47,11 @@ class HighlightComponents {
       : W_(W), H_(H), parent_(std::size_t(W) * std::size_t(H)), label_(std::size_t(W) * std::size_t(H)),
         bandStart_(std::size_t(H)) {}
 
-  // Tells mark(i, reached) for every cell whether a 4-neighbour flood from
-  // the border through the open cells reaches it: whether its component has
-  // a cell on the border.
-  template <typename Open, typename Mark>
-  void FromBorder(const Open& open, const Mark& mark) {
+  // Links the root of every open border cell's component to -1 - itself:
+  // the components a flood from the border reaches.
+  template <typename Open>
+  void MarkBorderRoots(int* parent, const Open& open) {
     const int W = W_, H = H_;
-    Join(open);
-    // A root whose component touches the border links to -1 - itself.
-    int* const parent = parent_.data();
     auto touch = [&](std::size_t i) {
       if (!open(i)) return;
       const int r = Root(parent, int(i));
@@ -69,6 +65,17 @@ class HighlightComponents {
       touch(std::size_t(y) * std::size_t(W));
       touch(std::size_t(y) * std::size_t(W) + std::size_t(W - 1));
     }
+  }
+
+  // Tells mark(i, reached) for every cell whether a 4-neighbour flood from
+  // the border through the open cells reaches it: whether its component has
+  // a cell on the border.
+  template <typename Open, typename Mark>
+  void FromBorder(const Open& open, const Mark& mark) {
+    const int W = W_, H = H_;
+    Join(open);
+    int* const parent = parent_.data();
+    MarkBorderRoots(parent, open);
     ParallelRows(H, [&](int begin, int end) {
       int from = -1;
       bool reached = false;
@@ -95,19 +102,7 @@ class HighlightComponents {
     const int W = W_, H = H_;
     Join([](std::size_t) { return true; }, [&](std::size_t a, std::size_t b) { return cls(a) == cls(b); });
     int* const parent = parent_.data();
-    auto touch = [&](std::size_t i) {
-      if (cls(i)) return;
-      const int r = Root(parent, int(i));
-      parent[r] = -1 - r;
-    };
-    for (int x = 0; x < W; ++x) {
-      touch(std::size_t(x));
-      touch(std::size_t(H - 1) * std::size_t(W) + std::size_t(x));
-    }
-    for (int y = 0; y < H; ++y) {
-      touch(std::size_t(y) * std::size_t(W));
-      touch(std::size_t(y) * std::size_t(W) + std::size_t(W - 1));
-    }
+    MarkBorderRoots(parent, [&](std::size_t i) { return !cls(i); });
     int* const label = label_.data();
     ParallelRows(H, [&](int begin, int end) {
       int from = -1, root = -1;
