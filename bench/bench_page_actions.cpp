@@ -32,6 +32,7 @@
 #include "bench/BenchPhoto.h"
 #include "bench/BenchModal.h"
 #include "bench/BenchThreads.h"
+#include "bench/BenchWizard.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/files/FileUtils.h"
@@ -57,19 +58,10 @@ std::unique_ptr<TBitmap> Photo() { return BenchGrainPhoto(); }
 
 // The wizard on the headless display in a 1920 x 1080 window, entered into
 // one step with the photo fitted, its history in a folder of its own.
-class TActionWorld {
+class TActionWorld : public TBenchWizard {
  public:
   // `flow` as TFrm_Main::StepEnabled: size, highlight, colour, smoothing, blemish.
-  explicit TActionWorld(const std::array<bool, 5>& flow) {
-    saved_ = Application;
-    Application = &app_;
-    folder_ = GetTempPath() + "lumiqa-bench-actions-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder_);
-    SetWizardFolder(folder_);
-    app_.CreateForm(main_);
-    main_->Show();
-    main_->SetBounds(0, 0, 1920, 1080);
-    session_.display.RunUntilIdle();
+  explicit TActionWorld(const std::array<bool, 5>& flow) : TBenchWizard("actions") {
     {
       // The photo as it came lies in a file, as the wizard keeps it aside:
       // memory the wizard does not hold, which would otherwise count
@@ -88,18 +80,7 @@ class TActionWorld {
     session_.display.RunUntilIdle();
     History->Flush();
   }
-  ~TActionWorld() {
-    ::close(photo_);
-    delete main_;
-    app_.DestroyComponents();
-    Application = saved_;
-    SetWizardFolder("");
-    std::filesystem::remove_all(folder_);
-  }
-  TFrm_Main* Main() const { return main_; }
-  TStepPage* Page() const { return main_->StepForm; }
-  void Idle() { session_.display.RunUntilIdle(); }
-  THeadlessDisplay& Display() { return session_.display; }
+  ~TActionWorld() { ::close(photo_); }
   // The photo as it came, shown again at the fitted zoom (not timed).
   void Reset() {
     WorkImage = BitmapWrittenBy(kW, kH, [this](const RowImage& rows) {
@@ -112,18 +93,7 @@ class TActionWorld {
     }
   }
 
-  // fn runs on the next modal form once it is up (of class Form when one is
-  // named); its time stamp is taken just before, so the caller times from
-  // there.
-  template <typename Form = TForm>
-  void WhenModal(std::function<void(TForm*)> fn) { BenchWhenModal<Form>(&app_, main_, std::move(fn)); }
-
  private:
-  THeadlessSession session_;
-  TApplication app_{nullptr};
-  TApplication* saved_ = nullptr;
-  std::string folder_;
-  TFrm_Main* main_ = nullptr;
   int photo_ = -1;  // a file of top-down rows of kW * 3 bytes
 };
 

@@ -21,6 +21,7 @@
 #include "app/pages/uSmooth_Form.h"
 #include "bench/BenchPhoto.h"
 #include "bench/BenchThreads.h"
+#include "bench/BenchWizard.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/files/FileUtils.h"
@@ -36,18 +37,9 @@ std::unique_ptr<TBitmap> Photo() { return BenchGrainPhoto(); }
 // The wizard on the headless display, entered into the smoothing step with
 // the photo fitted into a 1920 x 1080 window, its history in a folder of its
 // own under the temporary folder.
-class TSmoothWorld {
+class TSmoothWorld : public TBenchWizard {
  public:
-  TSmoothWorld() {
-    saved_ = Application;
-    Application = &app_;
-    folder_ = GetTempPath() + "lumiqa-bench-smooth-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder_);
-    SetWizardFolder(folder_);
-    app_.CreateForm(main_);
-    main_->Show();
-    main_->SetBounds(0, 0, 1920, 1080);
-    session_.display.RunUntilIdle();
+  TSmoothWorld() : TBenchWizard("smooth") {
     WorkImage = Photo();
     main_->FitPicture(WorkImage.get(), main_->StepForm->Image1, main_->StepForm->ScrollBox_Image1);
     main_->StepEnabled = {false, false, false, true, false};
@@ -59,23 +51,9 @@ class TSmoothWorld {
   }
   // Seconds from the click on the next step to the painted first result.
   double Entering() const { return entering_; }
-  TFrm_Main* Main() const { return main_; }
-  ~TSmoothWorld() {
-    delete main_;
-    app_.DestroyComponents();
-    Application = saved_;
-    SetWizardFolder("");
-    std::filesystem::remove_all(folder_);
-  }
   TFrm_Smooth* Page() const { return page_; }
-  void Idle() { session_.display.RunUntilIdle(); }
 
  private:
-  THeadlessSession session_;
-  TApplication app_{nullptr};
-  TApplication* saved_ = nullptr;
-  std::string folder_;
-  TFrm_Main* main_ = nullptr;
   TFrm_Smooth* page_ = nullptr;
   double entering_ = 0;
 };

@@ -41,6 +41,7 @@
 #include "app/pages/uStain_Form.h"
 #include "app/tools/RoundCursor.h"
 #include "bench/BenchPhoto.h"
+#include "bench/BenchWizard.h"
 #include "bench/BenchModal.h"
 #include "bench/BenchThreads.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
@@ -72,45 +73,20 @@ struct TStepMemory {
 
 // The wizard on the headless display in a 1920 x 1080 window, its history
 // in a folder of its own.
-class TStepsWalk {
+class TStepsWalk : public TBenchWizard {
  public:
-  TStepsWalk() {
-    saved_ = Application;
-    Application = &app_;
-    folder_ = GetTempPath() + "lumiqa-bench-steps-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder_);
-    SetWizardFolder(folder_);
-    jpeg_ = folder_ + "/photo.jpg";
-    saved_jpeg_ = folder_ + "/result.jpg";
-    {
-      std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
-      SaveAsJpeg(photo.get(), jpeg_, 92, nullptr);
-    }
-    app_.CreateForm(main_);
-    main_->Show();
-    main_->SetBounds(0, 0, 1920, 1080);
-    Idle();
-  }
-  ~TStepsWalk() {
-    SetFileDialogTestHook(nullptr);
-    delete main_;
-    app_.DestroyComponents();
-    Application = saved_;
-    SetWizardFolder("");
-    std::filesystem::remove_all(folder_);
-  }
-  void Idle() { session_.display.RunUntilIdle(); }
+  TStepsWalk()
+      : TBenchWizard("steps", [](const std::string& folder) {
+          std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
+          SaveAsJpeg(photo.get(), folder + "/photo.jpg", 92, nullptr);
+        }),
+        jpeg_(folder_ + "/photo.jpg"),
+        saved_jpeg_(folder_ + "/result.jpg") {}
+  ~TStepsWalk() { SetFileDialogTestHook(nullptr); }
   void Settle() {
     Idle();
     if (History) History->Flush();
   }
-  TFrm_Main* Main() const { return main_; }
-  TStepPage* Page() const { return main_->StepForm; }
-  THeadlessDisplay& Display() { return session_.display; }
-
-  // fn runs on the next modal form of class Form once it is up.
-  template <typename Form = TForm>
-  void WhenModal(std::function<void(TForm*)> fn) { BenchWhenModal<Form>(&app_, main_, std::move(fn)); }
 
   // One step: entered by the next button (or `enter`), then `change`.
   TStepMemory Step(const std::string& name, const std::function<void()>& enter, const std::function<void()>& change) {
@@ -233,11 +209,7 @@ class TStepsWalk {
   }
 
  private:
-  THeadlessSession session_;
-  TApplication app_{nullptr};
-  TApplication* saved_ = nullptr;
-  std::string folder_, jpeg_, saved_jpeg_;
-  TFrm_Main* main_ = nullptr;
+  std::string jpeg_, saved_jpeg_;
 };
 
 void BM_MemoryPerStep(benchmark::State& state) {

@@ -20,6 +20,7 @@
 #include "app/main/uMain_Page.h"
 #include "app/main/uMain_View.h"
 #include "bench/BenchPhoto.h"
+#include "bench/BenchWizard.h"
 #include "bench/BenchThreads.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/dialogs/FileDialog.h"
@@ -109,22 +110,13 @@ BENCHMARK(BM_ZoomStepRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The wizard on the headless display with the bench photo opened and the
 // size step shown.
-class TWizardView {
+class TWizardView : public TBenchWizard {
  public:
-  TWizardView() {
-    saved_ = Application;
-    Application = &app_;
-    folder_ = GetTempPath() + "lumiqa-bench-view-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder_);
-    SetWizardFolder(folder_);
-    {
-      std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
-      SaveAsJpeg(photo.get(), folder_ + "/photo.jpg", 92, nullptr);
-    }
-    app_.CreateForm(main_);
-    main_->Show();
-    main_->SetBounds(0, 0, 1920, 1080);
-    Idle();
+  TWizardView()
+      : TBenchWizard("view", [](const std::string& folder) {
+          std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
+          SaveAsJpeg(photo.get(), folder + "/photo.jpg", 92, nullptr);
+        }) {
     SetFileDialogTestHook([this](TFileDialogDriver& d) {
       d.Navigate(folder_);
       d.TypeName("photo.jpg");
@@ -137,16 +129,6 @@ class TWizardView {
     main_->Btn_NextClick(nullptr);
     Idle();
   }
-  ~TWizardView() {
-    delete main_;
-    app_.DestroyComponents();
-    Application = saved_;
-    SetWizardFolder("");
-    std::filesystem::remove_all(folder_);
-  }
-  void Idle() { session_.display.RunUntilIdle(); }
-  TFrm_Main* Main() const { return main_; }
-  TStepPage* Page() const { return main_->StepForm; }
   // zoomMille 0: fitted; else one of the zoom table's steps, reached by
   // the zoom buttons from the fitted zoom.
   void ZoomTo(int zoomMille) {
@@ -156,12 +138,6 @@ class TWizardView {
     Idle();
   }
 
- private:
-  THeadlessSession session_;
-  TApplication app_{nullptr};
-  TApplication* saved_ = nullptr;
-  std::string folder_;
-  TFrm_Main* main_ = nullptr;
 };
 
 // Memory counters: the resident size settled with the display shown, and
