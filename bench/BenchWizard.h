@@ -6,13 +6,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/main/UBmpToJpg.h"
 #include "app/main/uMain.h"
 #include "bench/BenchModal.h"
+#include "bench/BenchPhoto.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/rtl/files/FileUtils.h"
+#include "platform/ui/dialogs/FileDialog.h"
 #include "platform/ui/forms/Application.h"
 
 class TBenchWizard {
@@ -50,6 +53,24 @@ class TBenchWizard {
   // there.
   template <typename Form = TForm>
   void WhenModal(std::function<void(TForm*)> fn) { BenchWhenModal<Form>(&app_, main_, std::move(fn)); }
+
+  // A `prepare` that writes the benchmark photo into the folder as
+  // photo.jpg (quality 92), for OpenPhoto.
+  static void WritePhotoJpeg(const std::string& folder) {
+    std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
+    SaveAsJpeg(photo.get(), folder + "/photo.jpg", 92, nullptr);
+  }
+  // Opens photo.jpg through the open button and its file dialog.
+  void OpenPhoto() {
+    SetFileDialogTestHook([this](TFileDialogDriver& d) {
+      d.Navigate(folder_);
+      d.TypeName("photo.jpg");
+      d.PressOk();
+    });
+    main_->Btn_FileClick(nullptr);
+    Idle();
+    SetFileDialogTestHook(nullptr);
+  }
 
  protected:
   THeadlessSession session_;

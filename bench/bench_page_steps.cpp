@@ -76,10 +76,7 @@ struct TStepMemory {
 class TStepsWalk : public TBenchWizard {
  public:
   TStepsWalk()
-      : TBenchWizard("steps", [](const std::string& folder) {
-          std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
-          SaveAsJpeg(photo.get(), folder + "/photo.jpg", 92, nullptr);
-        }),
+      : TBenchWizard("steps", WritePhotoJpeg),
         jpeg_(folder_ + "/photo.jpg"),
         saved_jpeg_(folder_ + "/result.jpg") {}
   ~TStepsWalk() { SetFileDialogTestHook(nullptr); }
@@ -119,16 +116,6 @@ class TStepsWalk : public TBenchWizard {
   }
   void Next() { main_->Btn_NextClick(main_); }
 
-  void Open() {
-    SetFileDialogTestHook([this](TFileDialogDriver& d) {
-      d.Navigate(folder_);
-      d.TypeName("photo.jpg");
-      d.PressOk();
-    });
-    main_->Btn_FileClick(nullptr);
-    Idle();
-    SetFileDialogTestHook(nullptr);
-  }
   void Rotate90() {
     auto* page = dynamic_cast<TFrm_Size*>(Page());
     WhenModal([](TForm* f) {
@@ -170,7 +157,7 @@ class TStepsWalk : public TBenchWizard {
   // (a TWizardStep) through the enabled steps.
   void OpenAndGoTo(int step) {
     main_->Modified = false;
-    Open();
+    OpenPhoto();
     Settle();
     while (main_->CurrentStep < step) {
       Next();
@@ -223,7 +210,7 @@ void BM_MemoryPerStep(benchmark::State& state) {
     walk.Settle();
     base = StepsResident();
     steps.clear();
-    steps.push_back(walk.Step("open", [&] { walk.Open(); }, [] {}));
+    steps.push_back(walk.Step("open", [&] { walk.OpenPhoto(); }, [] {}));
     steps.push_back(walk.Step("size", [&] { walk.Next(); }, [&] { walk.Rotate90(); }));
     steps.push_back(walk.Step("highlight", [&] { walk.Next(); }, [&] { walk.Highlight(); }));
     steps.push_back(walk.Step("colour", [&] { walk.Next(); }, [&] { walk.Levels(); }));

@@ -113,18 +113,8 @@ BENCHMARK(BM_ZoomStepRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 class TWizardView : public TBenchWizard {
  public:
   TWizardView()
-      : TBenchWizard("view", [](const std::string& folder) {
-          std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
-          SaveAsJpeg(photo.get(), folder + "/photo.jpg", 92, nullptr);
-        }) {
-    SetFileDialogTestHook([this](TFileDialogDriver& d) {
-      d.Navigate(folder_);
-      d.TypeName("photo.jpg");
-      d.PressOk();
-    });
-    main_->Btn_FileClick(nullptr);
-    Idle();
-    SetFileDialogTestHook(nullptr);
+      : TBenchWizard("view", WritePhotoJpeg) {
+    OpenPhoto();
     main_->StepEnabled = {true, true, true, true, true};
     main_->Btn_NextClick(nullptr);
     Idle();
