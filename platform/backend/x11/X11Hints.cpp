@@ -1,5 +1,6 @@
 // What the window manager reads from our windows: decorations and allowed
 // functions, focus input, group, type, state list and owner.
+#include "platform/rtl/threads/Clock.h"
 #include "platform/user/input/Focus.h"
 #include "platform/user/windows/Window.h"
 #include "platform/user/windows/WindowPos.h"
@@ -8,7 +9,6 @@
 
 #include <X11/Xatom.h>
 
-#include <chrono>
 
 namespace {
 
@@ -177,10 +177,7 @@ void TakeX11Focus(TX11State& s, TX11Native& n, Time time) {
   XSetInputFocus(s.dpy, target->window, RevertToParent, time);
 }
 
-std::int64_t X11SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+std::int64_t X11SteadyMs() { return GetTickCount64(); }
 
 void ReadX11WindowState(TX11State& s, TX11Native& n) {
   if (n.popup || !n.shown) return;  // withdrawn windows have no state

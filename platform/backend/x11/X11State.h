@@ -293,8 +293,8 @@ void RegisterX11Connection(TX11State* s);
 bool WindowManagerRunning(TX11State& s);
 void UnregisterX11Connection(TX11State* s);
 
-// Milliseconds of the steady clock, for requests the window manager takes
-// up in its own time.
+// Milliseconds of the layer's clock (monotonic), for requests the window
+// manager takes up in its own time.
 std::int64_t X11SteadyMs();
 // How long after asking for an iconify a normal state is taken as news the
 // manager sent before it took the request up.

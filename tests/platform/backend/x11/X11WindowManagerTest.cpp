@@ -1,5 +1,5 @@
-// The X11 display under a real window manager (openbox): what it is asked
-// for and what it reports back.
+// The X11 display under a real window manager (openbox), and under a test
+// playing one: what it is asked for and what it reports back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +8,11 @@
 
 #include <X11/keysym.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 
 #include "platform/backend/x11/X11Display.h"
+#include "platform/backend/x11/X11State.h"
+#include "platform/rtl/threads/Clock.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
 #include "tests/platform/backend/x11/X11Fixture.h"
@@ -711,6 +714,65 @@ TEST_F(X11WindowStateTest, PopupsCloseWhenTheManagerMovesTheirForm) {
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_TRUE(Got(list, WM_CANCELMODE, 0)) << "the list holding the capture is told";
   EXPECT_TRUE(WaitUntil([&] { return Got(form, WM_CANCELMODE, 0); })) << "and a menu's loop would see it";
+}
+
+// The real clock, ahead by what the test says: the display's wait for a
+// window manager's news runs on the layer's clock.
+class TAheadClock final : public TClock {
+ public:
+  Int64 Microseconds() override { return real_.Microseconds() + aheadUs; }
+  void Sleep(DWORD ms) override { real_.Sleep(ms); }
+  Int64 aheadUs = 0;
+
+ private:
+  TRealClock real_;
+};
+
+// The test plays a window manager that keeps windows normal and never
+// carries out an iconify, as some tiling managers do.
+class X11RefusingManagerTest : public TX11Fixture {
+ protected:
+  void SetUp() override {
+    StartX11(kScreenW, kScreenH, "X11RefusingWmWnd", FillingProc, kRootColour);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const Window root = DefaultRootWindow(reader);
+    check_ = XCreateSimpleWindow(reader, root, 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty(reader, root, XInternAtom(reader, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&check_), 1);
+    XSync(reader, False);
+  }
+  void TearDown() override { StopX11(); }
+  Window X(HWND h) { return Window(display->XWindowOf(h)); }
+  void SayNormal(HWND h) {
+    const Atom wmState = XInternAtom(reader, "WM_STATE", False);
+    const long state[2] = {NormalState, 0};
+    XChangeProperty(reader, X(h), wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), 2);
+    Settle();
+  }
+
+ private:
+  Window check_ = 0;
+};
+
+TEST_F(X11RefusingManagerTest, AnIconifyTheManagerNeverCarriesOutStopsCountingAfterAWhile) {
+  TAheadClock clock;
+  TScopedClock useClock(clock);
+  HWND h = CreateWindowEx(0, "X11RefusingWmWnd", "w", WS_OVERLAPPEDWINDOW, 100, 80, 240, 160, nullptr, nullptr,
+                          nullptr, nullptr);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  ASSERT_TRUE(WaitUntil([&] { return Viewable(X(h)); }));
+  SayNormal(h);
+  ShowWindow(h, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(h));
+  SayNormal(h);
+  EXPECT_TRUE(IsIconic(h)) << "a normal state told before the manager could take up the iconify is old news";
+  clock.aheadUs = (kX11IconifyNewsMs + 100) * 1000;
+  SayNormal(h);
+  EXPECT_FALSE(IsIconic(h)) << "the manager never iconified the window: its word stands again";
+  SayNormal(h);
+  EXPECT_FALSE(IsIconic(h));
 }
 
 }  // namespace
