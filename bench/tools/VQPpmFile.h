@@ -25,10 +25,11 @@ inline std::unique_ptr<TVQBitmap> NewMemoryBitmap() {
   return b;
 }
 
-// Whole rows a read or write of the PPM file moves: about a megabyte. A
-// system call a row cost the kernel twice the time of the writes itself.
+// Whole rows a read or write of the PPM file moves: about a quarter of a
+// megabyte. A system call a row cost the kernel twice the time of the
+// writing itself; a larger buffer costs more page faults than it saves.
 inline int PpmRowsPerCall(std::size_t rowBytes) {
-  return int(std::max<std::size_t>(1, (std::size_t(1) << 20) / rowBytes));
+  return int(std::max<std::size_t>(1, (std::size_t(256) << 10) / rowBytes));
 }
 
 // Null when the file is anything else, or larger than 100000 on a side.
