@@ -108,7 +108,7 @@ void TVQBitmap::ComputeRowLength() {
   rowLength_ = static_cast<int>(rowLength);
 }
 
-void TVQBitmap::AllocateStorage() {
+void TVQBitmap::AllocateStorage(bool filledByCaller) {
   if (width_ < 0) width_ = 0;
   if (height_ < 0) height_ = 0;
   if (isAlphaChannel_ && pixelFormat_ != vqGray8 && pixelFormat_ != vqNull) {
@@ -145,7 +145,7 @@ void TVQBitmap::AllocateStorage() {
   if (location_ == vqMemoryBuffer) {
     // Fresh zeroed pages, photo-sized blocks on huge pages: a decoder
     // writing its rows straight in pays a few faults instead of thousands.
-    memory_ = AllocatePictureMemory(size, INT64_MAX);
+    memory_ = AllocatePictureMemory(size, INT64_MAX, filledByCaller ? TPictureFill::ByCaller : TPictureFill::Zeroed);
     externalMemory_ = false;
     if (!memory_) {
       DropAfterFailure();
@@ -444,6 +444,14 @@ int TVQBitmap::GetRowLength() {
 }
 
 void TVQBitmap::Allocate(int width, int height, TVQPixelFormat format) {
+  AllocateAs(width, height, format, false);
+}
+
+void TVQBitmap::AllocateFilledByCaller(int width, int height, TVQPixelFormat format) {
+  AllocateAs(width, height, format, true);
+}
+
+void TVQBitmap::AllocateAs(int width, int height, TVQPixelFormat format, bool filledByCaller) {
   if (location_ == vqTBitmap && externalBitmap_ && bitmap_) {
     // The caller's TBitmap is kept and given the new size and format.
     TBitmap* kept = bitmap_;
@@ -457,7 +465,7 @@ void TVQBitmap::Allocate(int width, int height, TVQPixelFormat format) {
   width_ = width;
   height_ = height;
   pixelFormat_ = format;
-  AllocateStorage();
+  AllocateStorage(filledByCaller);
 }
 
 void TVQBitmap::CopyPaletteFrom(const TVQBitmap* source) {

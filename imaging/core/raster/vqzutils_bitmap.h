@@ -7,7 +7,8 @@
 // (32 bits unless set otherwise); padding belongs to the row. Memory rows
 // are bottom-up (row y at (Height - 1 - y) x RowLength), temporary-file rows
 // top-down (row y at file offset y x RowLength), TBitmap rows as the
-// TBitmap keeps them. Every pixel block starts zeroed.
+// TBitmap keeps them. Every pixel block starts zeroed, but one its caller
+// fills whole (AllocateFilledByCaller).
 //
 // Sizes are 64-bit and a block larger than VQMaxPixelBlock is refused with
 // EOutOfMemory before anything is allocated; the image is then left empty.
@@ -105,6 +106,10 @@ class TVQBitmap : public TVQBaseBitmap {
   // Frees the image and its alpha channel (a caller's TBitmap is kept and
   // reused), then allocates width x height in the format at the location.
   void Allocate(int width, int height, TVQPixelFormat format) final;
+  // The same for a caller that writes every byte of every row, padding
+  // included, before anything reads them (a decoder): memory storage is not
+  // cleared first, which would cost a pass over a kept picture block.
+  void AllocateFilledByCaller(int width, int height, TVQPixelFormat format);
   // Copies size, format, pixels, palette, alpha channel and bi-level method
   // bit for bit from a TVQBitmap; a framework TBitmap goes to
   // CopyFromTBitmap; anything else is ignored.
@@ -271,7 +276,9 @@ class TVQBitmap : public TVQBaseBitmap {
   // storage by the same rule without asking the system.
   TVQBitmap(Temporary, const TVQBitmap& like);
 
-  void AllocateStorage();
+  // filledByCaller: AllocateFilledByCaller's promise, for memory storage.
+  void AllocateStorage(bool filledByCaller = false);
+  void AllocateAs(int width, int height, TVQPixelFormat format, bool filledByCaller);
   // Bit count and row length of the width and format; raises EOutOfMemory
   // when width x height would pass VQMaxPixelBlock.
   void ComputeRowLength();

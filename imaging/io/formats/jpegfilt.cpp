@@ -292,13 +292,16 @@ bool JpegrStart(TJpegrState& s) {
 }
 
 // One scan line per call, straight into the image row unless CMYK output
-// has to become 24-bit first.
+// has to become 24-bit first. The image is not cleared beforehand: each
+// row's padding is written here, the rows never reached by JpegrZeroRest.
 bool JpegrRows(TJpegrState& s) {
   if (setjmp(s.err.jump)) return false;
   jpeg_decompress_struct& ci = s.cinfo;
   const int height = int(ci.output_height);
   const int width = int(ci.output_width);
   const std::size_t samples = std::size_t(width) * ci.output_components;
+  const std::size_t pixelBytes = std::size_t(width) * (s.cmykRow ? 3 : ci.output_components);
+  const std::size_t padding = std::size_t(s.image->GetRowLength()) - pixelBytes;
   const double per = 100.0 / height;
   bool* aborting = s.err.aborting;
   while (ci.output_scanline < ci.output_height) {
@@ -309,11 +312,20 @@ bool JpegrRows(TJpegrState& s) {
     if (s.invertInks)
       for (std::size_t i = 0; i < samples; ++i) target[i] = JSAMPLE(255 - target[i]);
     if (s.cmykRow) IOConvertRow(s.cmykRow, 2, row, 1, width, s.params);
+    if (padding) std::memset(row + pixelBytes, 0, padding);
     s.rows += int(got);
     ReportProgress(s.progress, int(s.rows * per));
     if (*aborting) break;
   }
   return true;
+}
+
+// The rows a decode that stopped early did not write, zeroed as a fresh
+// image would be.
+void JpegrZeroRest(TJpegrState& s) {
+  const int height = s.image->GetHeight();
+  const std::size_t length = std::size_t(s.image->GetRowLength());
+  for (int y = s.rows; y < height; ++y) std::memset(s.image->GetScanline(y), 0, length);
 }
 
 bool JpegrFinish(TJpegrState& s) {
@@ -476,15 +488,23 @@ void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, b
         // shapes the rows hold are taken.
         ok = s.cinfo.output_components == (cmyk ? 4 : 3);
         if (ok) {
-          Bitmap->Allocate(int(s.cinfo.output_width), int(s.cinfo.output_height), native ? vqCMYK : vqRGB24);
-          if (cmyk && !native) {
-            cmykRow.resize(std::size_t(s.cinfo.output_width) * 4);
-            s.cmykRow = cmykRow.data();
-          }
-          s.invertInks = cmyk && !JpegrInksInverted(s.cinfo, PlainCmykInks);
+          Bitmap->AllocateFilledByCaller(int(s.cinfo.output_width), int(s.cinfo.output_height),
+                                         native ? vqCMYK : vqRGB24);
           s.image = Bitmap;
-          ok = JpegrRows(s);
-          if (s.rows < int(s.cinfo.output_height)) ok = false;
+          try {
+            if (cmyk && !native) {
+              cmykRow.resize(std::size_t(s.cinfo.output_width) * 4);
+              s.cmykRow = cmykRow.data();
+            }
+            s.invertInks = cmyk && !JpegrInksInverted(s.cinfo, PlainCmykInks);
+            ok = JpegrRows(s);
+          } catch (...) {
+            ok = false;
+          }
+          if (s.rows < int(s.cinfo.output_height)) {
+            ok = false;
+            JpegrZeroRest(s);
+          }
         }
       }
     }

@@ -78,6 +78,33 @@ TEST_P(BitmapTable, CreatesAZeroedImageOfTheFormatAndRowLength) {
   }
 }
 
+// A decoder's allocation: the layout Allocate gives, the old image, palette
+// and alpha channel gone, every row as its writer leaves it; and the next
+// plain allocation is cleared again.
+TEST_P(BitmapTable, AllocateFilledByCallerGivesAllocatesLayoutForWholeRows) {
+  const Case& c = GetParam();
+  auto b = NewBitmap(c.location, 2, 2, vqPalette8);
+  b->SetPaletteColor(0, TRGBPixel{1, 2, 3});
+  b->GetAlphaChannel();
+  b->AllocateFilledByCaller(c.width, c.height, c.format);
+  auto plain = Make();
+  EXPECT_EQ(b->Location(), plain->Location());
+  EXPECT_EQ(b->GetWidth(), c.width);
+  EXPECT_EQ(b->GetHeight(), c.height);
+  EXPECT_EQ(b->GetPixelFormat(), plain->GetPixelFormat());
+  EXPECT_EQ(b->GetRowLength(), ExpectedRowLength());
+  EXPECT_FALSE(b->HasAlphaChannel());
+  EXPECT_EQ(b->PaletteCount(), plain->PaletteCount());
+  if (c.format == vqPalette8) EXPECT_EQ(b->Palette()[0], TRGBPixel{});
+  for (int y = 0; y < c.height; ++y)
+    for (int i = 0; i < b->GetRowLength(); ++i) b->GetScanline(y)[i] = PatternByte(i, y, 5);
+  for (int y = 0; y < c.height; ++y)
+    for (int i = 0; i < b->GetRowLength(); ++i) ASSERT_EQ(b->GetScanline(y)[i], PatternByte(i, y, 5));
+  b->Allocate(c.width, c.height, c.format);
+  for (const auto& row : WholeRows(*b))
+    for (Byte v : row) ASSERT_EQ(v, 0);
+}
+
 TEST_P(BitmapTable, RowsKeepWhatIsWrittenThroughTheirAddress) {
   auto b = Make();
   WritePattern(*b, 3);

@@ -947,6 +947,51 @@ TEST(JpegFilter, AbortFromProgressStopsTheRows) {
   EXPECT_EQ(rows, 10);
 }
 
+// The reader's image is not cleared before the rows come (checking builds
+// hand such memory out dirty): it writes each row's padding, and zeroes the
+// rows a decode stopped early never reached, as a fresh image holds them.
+TEST(JpegFilter, EveryByteOfTheImageIsWrittenPaddingAndRowsAfterAStopIncluded) {
+  struct TFillCase {
+    const char* file;
+    bool native;
+    int alignment;  // row alignment in bits
+    int stopAfter;  // rows before the progress handler aborts; 0 none
+  } cases[] = {
+      {"baseline.jpg", false, 32, 0},   {"baseline.jpg", false, 256, 0}, {"grey.jpg", false, 256, 0},
+      {"cmyk_adobe.jpg", false, 256, 0}, {"cmyk_adobe.jpg", true, 256, 0}, {"baseline.jpg", false, 256, 10},
+      {"progressive.jpg", false, 32, 1}, {"cmyk_adobe.jpg", true, 32, 7},
+  };
+  for (const TFillCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " alignment " + std::to_string(c.alignment) + " stop " +
+                 std::to_string(c.stopAfter));
+    TJpegRead r;
+    r.image->SetRowAlignment(c.alignment);
+    r.params->NativePixelFormat = c.native;
+    TMemoryStream s;
+    const JpegBytes b = JpegFixture(c.file);
+    s.WriteBuffer(b.data(), std::int64_t(b.size()));
+    s.SetPosition(0);
+    int rows = 0;
+    TVQProgressRec progress;
+    progress.Aborting = &r.aborted;
+    progress.OnProgress = [&](TObject*, int) {
+      if (++rows == c.stopAfter) r.aborted = true;
+    };
+    LoadJpegImage(&s, nullptr, r.image.get(), false, false, progress, *r.params);
+    EXPECT_EQ(r.aborted, c.stopAfter > 0);
+    ASSERT_EQ(r.image->GetHeight(), 29);
+    const int pixelBytes = 37 * (c.native ? 4 : 3);
+    const int rowLength = r.image->GetRowLength();
+    ASSERT_EQ(rowLength, (pixelBytes * 8 + c.alignment - 1) / c.alignment * c.alignment / 8);
+    const int decoded = c.stopAfter > 0 ? c.stopAfter : 29;
+    for (int y = 0; y < 29; ++y) {
+      const Byte* row = r.image->GetScanline(y);
+      const int from = y < decoded ? pixelBytes : 0;
+      for (int i = from; i < rowLength; ++i) ASSERT_EQ(row[i], 0) << "row " << y << " byte " << i;
+    }
+  }
+}
+
 TEST(JpegFilter, ReadsAndWritesRunOnSeveralThreadsAtOnce) {
   const JpegBytes file = JpegFixture("progressive.jpg");
   const TJpegPixels want = JpegExpected("baseline.ppm");
