@@ -258,7 +258,7 @@ void THandCutFrame::Made(const TRect& part) {
   });
 }
 
-void THandCutFrame::Redraw(const TRect& part) {
+void THandCutFrame::Redraw(const TRect& part, bool marksOnly) {
   const RowImage rows = Rows();
   if (rows.Empty() || kept_.empty())
     return;
@@ -276,8 +276,13 @@ void THandCutFrame::Redraw(const TRect& part) {
           continue;
         const int tx = c * kHandCutTile, tw = std::min(kHandCutTile, width_ - tx);
         const int from = std::max(x0, tx), to = std::min(x1, tx + tw);
+        Byte* out = rows.Row(y) + std::ptrdiff_t(from) * 3;
+        if (marksOnly) {
+          ShowMarks(y, from, to, out);
+          continue;
+        }
         const Byte* under = tile + (std::size_t(y - r * kHandCutTile) * std::size_t(tw) + std::size_t(from - tx)) * 3;
-        ShowRow(y, from, to, under, rows.Row(y) + std::ptrdiff_t(from) * 3);
+        ShowRow(y, from, to, under, out);
       }
     }
   };
@@ -482,11 +487,12 @@ void THandCutFrame::TimerTick(TObject*) {
   antsPhase_ = phase_;
   antsShown_ = true;
   handlesOver_ = false;
+  // The ants cover the edges whole, so nothing under them is read again.
   const TRect f = Frame();
-  Redraw(TRect{f.Left, f.Top, f.Right + 1, f.Top + 1});
-  Redraw(TRect{f.Left, f.Bottom, f.Right + 1, f.Bottom + 1});
-  Redraw(TRect{f.Left, f.Top, f.Left + 1, f.Bottom + 1});
-  Redraw(TRect{f.Right, f.Top, f.Right + 1, f.Bottom + 1});
+  Redraw(TRect{f.Left, f.Top, f.Right + 1, f.Top + 1}, true);
+  Redraw(TRect{f.Left, f.Bottom, f.Right + 1, f.Bottom + 1}, true);
+  Redraw(TRect{f.Left, f.Top, f.Left + 1, f.Bottom + 1}, true);
+  Redraw(TRect{f.Right, f.Top, f.Right + 1, f.Bottom + 1}, true);
   if (++phase_ >= 2 * DashLength)
     phase_ = 0;
   if (*imageAlive_)

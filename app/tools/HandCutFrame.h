@@ -113,8 +113,9 @@ class THandCutFrame {
   void Made(const TRect& part);
   void KeepTile(const RowImage& rows, int column, int row);
   // Redraws what is shown in the rectangle (right and bottom exclusive),
-  // where it is made, from the pixels kept.
-  void Redraw(const TRect& part);
+  // where it is made, from the pixels kept; or only the ants and handles
+  // there, where nothing shows through them.
+  void Redraw(const TRect& part, bool marksOnly = false);
   // The same along the frame's edges and handle outlines.
   void RedrawMarks(const TRect& frame);
   // One row's pixels [x0, x1) as shown, from what was under them (which
