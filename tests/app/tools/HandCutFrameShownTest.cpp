@@ -313,6 +313,9 @@ TEST_F(HandCutFrameShown, MarksLeftByAFrameLetGoOnItsAnchorComeOffUnderTheNext) 
 // any number of threads, those of the whole copy's crop.
 TEST_F(HandCutFrameShown, TheSameBytesOnAnyNumberOfThreads) {
   g_cropPicture = CropGrain(613, 419);
+  struct TThreadsBack {
+    ~TThreadsBack() { SetParallelThreadCount(0); }
+  } back;
   for (int threads : {1, 2, 3, 8}) {
     SCOPED_TRACE(threads);
     SetParallelThreadCount(threads);
@@ -331,7 +334,6 @@ TEST_F(HandCutFrameShown, TheSameBytesOnAnyNumberOfThreads) {
     ScrollTo(1.0, 0.0);
     EXPECT_SAME(DisplayRows(image), want.View());
   }
-  SetParallelThreadCount(0);
 }
 
 }  // namespace
