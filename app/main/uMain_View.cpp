@@ -196,6 +196,12 @@ void TZoomedDisplay::Make(const TRect& part) {
     for (int r = b.r0; r < b.r1; ++r)
       std::fill_n(&t.made[std::size_t(r) * std::size_t(t.columns) + std::size_t(b.c0)], b.c1 - b.c0, 1);
   }
+  // Last, since the hook may make the pixels (and so the flags) anew, or
+  // take itself away.
+  if (!onMade_) return;
+  const TMadeHook hook = onMade_;
+  for (const TBlock& b : blocks)
+    hook(TRect{b.c0 * TileSize, b.r0 * TileSize, std::min(b.c1 * TileSize, Width()), std::min(b.r1 * TileSize, Height())});
 }
 
 void TZoomedDisplay::MakeBlock(const TBitmap& source, int x0, int y0, int x1, int y1) {

@@ -60,6 +60,12 @@ class TZoomedDisplay : public TBitmap {
   bool IsMade(int x, int y);
   // Stops reading the picture: what is not made stays unmade.
   void Unbind() { holder_ = nullptr; }
+  // Called after a Make has made tiles, once for each block of them
+  // (display pixels, right and bottom exclusive), so a tool shown over the
+  // display can draw onto them before they are seen. It draws only after
+  // OwnPixels. A shared copy does not take it; nullptr removes it.
+  using TMadeHook = std::function<void(const TRect& made)>;
+  void SetOnMade(TMadeHook hook) { onMade_ = std::move(hook); }
 
   // Makes what the canvas's clip shows (and the margin) before drawing.
   void Draw(TCanvas& canvas, const TRect& rect) override;
@@ -81,6 +87,7 @@ class TZoomedDisplay : public TBitmap {
   const TBitmap* source_ = nullptr;
   int sourceWidth_ = 0, sourceHeight_ = 0;
   std::shared_ptr<TTiles> tiles_;
+  TMadeHook onMade_;
 };
 
 // A new display of the picture at width x height (clamped as StretchCopy's),

@@ -1,6 +1,8 @@
 #include "app/tools/HandCutFrame.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "app/pixels/BitmapRows.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/forms/Timer.h"
 #include "platform/user/paint/Paint.h"
@@ -70,46 +73,6 @@ void AntColumn(const RowImage& d, int x, int top, int bottom, int phase, int das
   }
 }
 
-void CopyRowPart(const RowImage& to, const RowImage& from, int y, int left, int right) {
-  if (y < 0 || y >= to.Height || y >= from.Height)
-    return;
-  left = std::max(left, 0);
-  right = std::min({right, to.Width - 1, from.Width - 1});
-  if (left > right)
-    return;
-  std::memcpy(to.Row(y) + std::ptrdiff_t(left) * 3, from.Row(y) + std::ptrdiff_t(left) * 3,
-              std::size_t(right - left + 1) * 3);
-}
-
-void CopyColumnPart(const RowImage& to, const RowImage& from, int x, int top, int bottom) {
-  if (x < 0 || x >= to.Width || x >= from.Width)
-    return;
-  top = std::max(top, 0);
-  bottom = std::min({bottom, to.Height - 1, from.Height - 1});
-  for (int y = top; y <= bottom; ++y)
-    std::memcpy(to.Row(y) + std::ptrdiff_t(x) * 3, from.Row(y) + std::ptrdiff_t(x) * 3, 3);
-}
-
-void FillRowPart(const RowImage& d, int y, int left, int right, Byte v) {
-  if (y < 0 || y >= d.Height)
-    return;
-  left = std::max(left, 0);
-  right = std::min(right, d.Width - 1);
-  if (left <= right)
-    std::memset(d.Row(y) + std::ptrdiff_t(left) * 3, v, std::size_t(right - left + 1) * 3);
-}
-
-void FillColumnPart(const RowImage& d, int x, int top, int bottom, Byte v) {
-  if (x < 0 || x >= d.Width)
-    return;
-  top = std::max(top, 0);
-  bottom = std::min(bottom, d.Height - 1);
-  for (int y = top; y <= bottom; ++y)
-    std::memset(d.Row(y) + std::ptrdiff_t(x) * 3, v, 3);
-}
-
-bool SameSize(const RowImage& a, const RowImage& b) { return a.Width == b.Width && a.Height == b.Height; }
-
 }  // namespace
 
 void DrawFrameAnts(const RowImage& display, const TRect& f, int phase, int dashLength) {
@@ -119,15 +82,6 @@ void DrawFrameAnts(const RowImage& display, const TRect& f, int phase, int dashL
   AntRow(display, f.Bottom, f.Left, f.Right, phase, dashLength);
   AntColumn(display, f.Left, f.Top, f.Bottom, phase, dashLength);
   AntColumn(display, f.Right, f.Top, f.Bottom, phase, dashLength);
-}
-
-void RestoreFrameEdges(const RowImage& display, const RowImage& shown, const TRect& f) {
-  if (display.Empty() || shown.Empty())
-    return;
-  CopyRowPart(display, shown, f.Top, f.Left, f.Right);
-  CopyRowPart(display, shown, f.Bottom, f.Left, f.Right);
-  CopyColumnPart(display, shown, f.Left, f.Top, f.Bottom);
-  CopyColumnPart(display, shown, f.Right, f.Top, f.Bottom);
 }
 
 void InvalidateFrameEdges(TImage* image, const TRect& f) {
@@ -160,6 +114,45 @@ TRect TFrameMove::Follow(int x, int y) {
   return TRect{at_.X - offLeft_, at_.Y - offTop_, at_.X + offRight_, at_.Y + offBottom_};
 }
 
+
+namespace {
+
+constexpr int kHandCutTile = TZoomedDisplay::TileSize;
+
+// v - Darken, at least 0, for every byte value.
+struct THandCutDarkTable {
+  Byte v[256];
+  THandCutDarkTable() {
+    for (int i = 0; i < 256; ++i)
+      v[i] = Byte(std::max(0, i - THandCutFrame::Darken));
+  }
+};
+
+void HandCutDarken(const Byte* from, Byte* to, int pixels) {
+  static const THandCutDarkTable table;
+  for (int i = 0, n = pixels * 3; i < n; ++i)
+    to[i] = table.v[from[i]];
+}
+
+// The four corners, in the order the handles are drawn.
+std::array<TPoint, 4> HandCutCorners(const TRect& f) {
+  return {TPoint{f.Left, f.Top}, TPoint{f.Left, f.Bottom}, TPoint{f.Right, f.Top}, TPoint{f.Right, f.Bottom}};
+}
+
+// Whether (x, y) lies on the frame's edges or on a handle's outline.
+bool HandCutOnMarks(const TRect& f, int x, int y) {
+  if ((y == f.Top || y == f.Bottom) && x >= f.Left && x <= f.Right)
+    return true;
+  if ((x == f.Left || x == f.Right) && y >= f.Top && y <= f.Bottom)
+    return true;
+  for (TPoint c : HandCutCorners(f))
+    if (std::max(std::abs(x - c.X), std::abs(y - c.Y)) == THandCutFrame::HandleReach)
+      return true;
+  return false;
+}
+
+}  // namespace
+
 THandCutFrame::THandCutFrame(TImage* image) : image_(image), imageAlive_(image->AliveToken()) {
   image_->SetAutoSize(true);
   image_->SetStretch(true);
@@ -176,6 +169,7 @@ THandCutFrame::~THandCutFrame() {
   timer_->SetEnabled(false);
   // Our handlers point at this object; never leave them on the control.
   RestoreHandlers();
+  Unhook();
 }
 
 void THandCutFrame::InstallHandlers() {
@@ -196,11 +190,203 @@ void THandCutFrame::RestoreHandlers() {
   image_->OnMouseUp = savedUp_;
 }
 
-RowImage THandCutFrame::Display() const {
-  if (!*imageAlive_)
+std::size_t THandCutFrame::KeptBytes() const { return keptBytes_; }
+
+bool THandCutFrame::OnDisplay() const {
+  // Compared as addresses first: a display that was replaced is gone.
+  return display_ && *imageAlive_ &&
+         static_cast<const void*>(image_->Picture()->Graphic()) == static_cast<const void*>(display_) &&
+         display_->Width() == width_ && display_->Height() == height_;
+}
+
+RowImage THandCutFrame::Rows() const {
+  if (!OnDisplay())
     return RowImage{};
-  RowImage d = DisplayRows(image_);
-  return SameSize(d, untouched_.View()) ? d : RowImage{};
+  if (zoomed_)
+    zoomed_->OwnPixels();
+  return BitmapRows(display_);
+}
+
+void THandCutFrame::Hook() {
+  if (!zoomed_)
+    return;
+  // Taken off again by Cancel, Start and the destructor while the display
+  // is shown; a display no longer shown is gone with its hook.
+  zoomed_->SetOnMade([this](const TRect& part) { Made(part); });
+}
+
+void THandCutFrame::Unhook() {
+  if (zoomed_ && OnDisplay())
+    zoomed_->SetOnMade(nullptr);
+  display_ = nullptr;
+  zoomed_ = nullptr;
+  std::vector<std::unique_ptr<Byte[]>>().swap(kept_);
+  keptBytes_ = 0;
+}
+
+void THandCutFrame::KeepTile(const RowImage& rows, int column, int row) {
+  std::unique_ptr<Byte[]>& tile = kept_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)];
+  if (tile)
+    return;
+  const int x0 = column * kHandCutTile, y0 = row * kHandCutTile;
+  const int w = std::min(kHandCutTile, width_ - x0), h = std::min(kHandCutTile, height_ - y0);
+  const std::size_t line = std::size_t(w) * 3;
+  tile.reset(new Byte[line * std::size_t(h)]);
+  keptBytes_ += line * std::size_t(h);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(tile.get() + line * std::size_t(y), rows.Row(y0 + y) + std::ptrdiff_t(x0) * 3, line);
+}
+
+void THandCutFrame::Made(const TRect& part) {
+  const RowImage rows = Rows();
+  if (rows.Empty())
+    return;
+  if (!kept_.empty()) {
+    // Under way: what the new tiles show is kept first, then drawn over.
+    for (int r = part.Top / kHandCutTile; r * kHandCutTile < part.Bottom; ++r)
+      for (int c = part.Left / kHandCutTile; c * kHandCutTile < part.Right; ++c)
+        KeepTile(rows, c, r);
+    Redraw(part);
+    return;
+  }
+  // Finished: the new tiles are drawn over in place.
+  ParallelRows(part.Bottom - part.Top, [&](int a, int b) {
+    for (int y = part.Top + a; y < part.Top + b; ++y) {
+      Byte* row = rows.Row(y) + std::ptrdiff_t(part.Left) * 3;
+      ShowRow(y, part.Left, part.Right, row, row);
+    }
+  });
+}
+
+void THandCutFrame::Redraw(const TRect& part, bool marksOnly) {
+  const RowImage rows = Rows();
+  if (rows.Empty() || kept_.empty())
+    return;
+  const int x0 = std::max(part.Left, 0), x1 = std::min(part.Right, width_);
+  const int y0 = std::max(part.Top, 0), y1 = std::min(part.Bottom, height_);
+  if (x0 >= x1 || y0 >= y1)
+    return;
+  const int c0 = x0 / kHandCutTile, c1 = (x1 - 1) / kHandCutTile;
+  auto band = [&](int a, int b) {
+    for (int y = y0 + a; y < y0 + b; ++y) {
+      const int r = y / kHandCutTile;
+      for (int c = c0; c <= c1; ++c) {
+        const Byte* tile = kept_[std::size_t(r) * std::size_t(columns_) + std::size_t(c)].get();
+        if (!tile)
+          continue;
+        const int tx = c * kHandCutTile, tw = std::min(kHandCutTile, width_ - tx);
+        const int from = std::max(x0, tx), to = std::min(x1, tx + tw);
+        Byte* out = rows.Row(y) + std::ptrdiff_t(from) * 3;
+        if (marksOnly) {
+          ShowMarks(y, from, to, out);
+          continue;
+        }
+        const Byte* under = tile + (std::size_t(y - r * kHandCutTile) * std::size_t(tw) + std::size_t(from - tx)) * 3;
+        ShowRow(y, from, to, under, out);
+      }
+    }
+  };
+  // A line or a handle is not worth handing out.
+  if (std::int64_t(x1 - x0) * (y1 - y0) < 65536)
+    band(0, y1 - y0);
+  else
+    ParallelRows(y1 - y0, band);
+}
+
+void THandCutFrame::RedrawMarks(const TRect& f) {
+  Redraw(TRect{f.Left, f.Top, f.Right + 1, f.Top + 1});
+  Redraw(TRect{f.Left, f.Bottom, f.Right + 1, f.Bottom + 1});
+  Redraw(TRect{f.Left, f.Top, f.Left + 1, f.Bottom + 1});
+  Redraw(TRect{f.Right, f.Top, f.Right + 1, f.Bottom + 1});
+  const int h = HandleReach;
+  for (TPoint c : HandCutCorners(f))
+    Redraw(TRect{c.X - h, c.Y - h, c.X + h + 1, c.Y + h + 1});
+}
+
+void THandCutFrame::ShowRow(int y, int x0, int x1, const Byte* under, Byte* out) const {
+  // The inside of the darkened frame keeps its pixels.
+  int in0 = x1, in1 = x1;
+  const TRect& d = darkFrame_;
+  if (y >= d.Top && y <= d.Bottom) {
+    in0 = std::clamp(d.Left, x0, x1);
+    in1 = std::clamp(d.Right + 1, in0, x1);
+  }
+  HandCutDarken(under, out, in0 - x0);
+  if (under != out)
+    std::memcpy(out + std::ptrdiff_t(in0 - x0) * 3, under + std::ptrdiff_t(in0 - x0) * 3, std::size_t(in1 - in0) * 3);
+  HandCutDarken(under + std::ptrdiff_t(in1 - x0) * 3, out + std::ptrdiff_t(in1 - x0) * 3, x1 - in1);
+  for (const TLeftMark& m : leftMarks_)
+    if (m.y == y && m.x >= x0 && m.x < x1)
+      std::memset(out + std::ptrdiff_t(m.x - x0) * 3, m.value, 3);
+  ShowMarks(y, x0, x1, out);
+}
+
+void THandCutFrame::ShowMarks(int y, int x0, int x1, Byte* out) const {
+  if (!antsShown_)
+    return;
+  const TRect& f = antsFrame_;
+  auto set = [&](int x, Byte v) {
+    if (x >= x0 && x < x1)
+      std::memset(out + std::ptrdiff_t(x - x0) * 3, v, 3);
+  };
+  auto handles = [&] {
+    const int h = HandleReach;
+    for (TPoint c : HandCutCorners(f)) {
+      if (y == c.Y - h || y == c.Y + h) {
+        const int from = std::max(c.X - h, x0), to = std::min(c.X + h + 1, x1);
+        if (from < to)
+          std::memset(out + std::ptrdiff_t(from - x0) * 3, 255, std::size_t(to - from) * 3);
+      }
+      if (std::abs(y - c.Y) <= h) {
+        set(c.X - h, 255);
+        set(c.X + h, 255);
+      }
+    }
+  };
+  if (!handlesOver_)
+    handles();
+  const int dash = DashLength, period = 2 * dash;
+  if (y == f.Top || y == f.Bottom) {
+    const int from = std::max(f.Left, x0), to = std::min(f.Right + 1, x1);
+    if (from < to) {
+      int k = FirstAnt(from - f.Left, antsPhase_, dash);
+      Byte* p = out + std::ptrdiff_t(from - x0) * 3;
+      for (int x = from; x < to; ++x, p += 3) {
+        PaintAnt(p, k, dash);
+        if (++k == period)
+          k = 0;
+      }
+    }
+  }
+  // The columns are drawn after the rows, so they hold the corners.
+  if (y >= f.Top && y <= f.Bottom) {
+    const Byte v = FirstAnt(y - f.Top, antsPhase_, dash) < dash ? 0 : 255;
+    set(f.Left, v);
+    set(f.Right, v);
+  }
+  if (handlesOver_)
+    handles();
+}
+
+void THandCutFrame::InvalidateMarks(const TRect& f) {
+  if (!*imageAlive_)
+    return;
+  TWinControl* parent = image_->Parent();
+  if (!image_->Visible() || !parent || !parent->HandleAllocated())
+    return;
+  // Bands over the edges wide enough for the handles, in the parent's
+  // client coordinates and within the control, which its bitmap covers.
+  const int x = image_->Left(), y = image_->Top(), h = HandleReach;
+  const TRect bands[4] = {{f.Left - h, f.Top - h, f.Right + h + 1, f.Top + h + 1},
+                          {f.Left - h, f.Bottom - h, f.Right + h + 1, f.Bottom + h + 1},
+                          {f.Left - h, f.Top - h, f.Left + h + 1, f.Bottom + h + 1},
+                          {f.Right - h, f.Top - h, f.Right + h + 1, f.Bottom + h + 1}};
+  for (const TRect& b : bands) {
+    const RECT r{x + std::max(b.Left, 0), y + std::max(b.Top, 0), x + std::min(b.Right, image_->Width()),
+                 y + std::min(b.Bottom, image_->Height())};
+    if (r.Left < r.Right && r.Top < r.Bottom)
+      InvalidateRect(parent->Handle(), &r, FALSE);
+  }
 }
 
 void THandCutFrame::Repaint() {
@@ -211,25 +397,46 @@ void THandCutFrame::Repaint() {
 void THandCutFrame::Start(int left, int top, int right, int bottom) {
   if (!idle_)
     Cancel();
-  const RowImage d = DisplayRows(image_);
-  if (d.Empty())
+  // A finished crop's display is left as it is.
+  Unhook();
+  leftMarks_.clear();
+  antsShown_ = false;
+  if (!*imageAlive_)
     return;
-  untouched_ = RowImageBuffer(d.Width, d.Height, RowImageBuffer::Unset{});
-  shown_ = RowImageBuffer(d.Width, d.Height, RowImageBuffer::Unset{});
-  for (int y = 0; y < d.Height; ++y) {
-    std::memcpy(untouched_.Row(y), d.Row(y), std::size_t(d.Width) * 3);
-    std::memcpy(shown_.Row(y), d.Row(y), std::size_t(d.Width) * 3);
+  auto* bitmap = dynamic_cast<TBitmap*>(image_->Picture()->Graphic());
+  if (!bitmap || bitmap->Empty())
+    return;
+  display_ = bitmap;
+  zoomed_ = dynamic_cast<TZoomedDisplay*>(bitmap);
+  width_ = bitmap->Width();
+  height_ = bitmap->Height();
+  const RowImage d = Rows();
+  if (d.Empty()) {
+    display_ = nullptr;
+    zoomed_ = nullptr;
+    return;
   }
+  // What is made is kept as it is; the rest is kept when it is made.
+  columns_ = (width_ + kHandCutTile - 1) / kHandCutTile;
+  rows_ = (height_ + kHandCutTile - 1) / kHandCutTile;
+  kept_.resize(std::size_t(columns_) * std::size_t(rows_));
+  for (int r = 0; r < rows_; ++r)
+    for (int c = 0; c < columns_; ++c)
+      if (!zoomed_ || zoomed_->IsMade(c * kHandCutTile, r * kHandCutTile))
+        KeepTile(d, c, r);
   // The frame lives on the display.
-  left_ = std::clamp(std::min(left, right), 0, d.Width - 1);
-  right_ = std::clamp(std::max(left, right), 0, d.Width - 1);
-  top_ = std::clamp(std::min(top, bottom), 0, d.Height - 1);
-  bottom_ = std::clamp(std::max(top, bottom), 0, d.Height - 1);
+  left_ = std::clamp(std::min(left, right), 0, width_ - 1);
+  right_ = std::clamp(std::max(left, right), 0, width_ - 1);
+  top_ = std::clamp(std::min(top, bottom), 0, height_ - 1);
+  bottom_ = std::clamp(std::max(top, bottom), 0, height_ - 1);
   empty_ = false;
   dragging_ = false;
-  Render();
-  DrawBorder();
-  DrawHandles();
+  darkFrame_ = antsFrame_ = Frame();
+  antsPhase_ = phase_;
+  antsShown_ = true;
+  handlesOver_ = true;
+  Redraw(TRect{0, 0, width_, height_});
+  Hook();
   phase_ = 0;
   timer_->SetEnabled(true);
   InstallHandlers();
@@ -244,11 +451,12 @@ void THandCutFrame::Cancel() {
   timer_->SetEnabled(false);
   phase_ = 0;
   dragging_ = false;
-  if (const RowImage d = Display(); !d.Empty())
-    for (int y = 0; y < d.Height; ++y) {
-      std::memcpy(d.Row(y), untouched_.Row(y), std::size_t(d.Width) * 3);
-      std::memcpy(shown_.Row(y), untouched_.Row(y), std::size_t(d.Width) * 3);
-    }
+  // Nothing darkened, nothing drawn: the display as it was.
+  darkFrame_ = TRect{0, 0, width_ - 1, height_ - 1};
+  antsShown_ = false;
+  leftMarks_.clear();
+  Redraw(TRect{0, 0, width_, height_});
+  Unhook();
   Repaint();
   idle_ = true;
   if (*imageAlive_)
@@ -264,77 +472,31 @@ bool THandCutFrame::Finish(TRect& rect) {
   phase_ = 0;
   dragging_ = false;
   idle_ = true;
+  // The display stays as it is shown; parts made later are drawn over in
+  // place, so what was under the frame is no longer needed.
+  std::vector<std::unique_ptr<Byte[]>>().swap(kept_);
+  keptBytes_ = 0;
   if (*imageAlive_)
     image_->SetCursor(crDefault);
   return true;
 }
 
-void THandCutFrame::Render() {
-  const RowImage d = Display();
-  if (d.Empty())
-    return;
-  Byte dark[256];
-  for (int v = 0; v < 256; ++v)
-    dark[v] = Byte(std::max(0, v - Darken));
-  auto darken = [&](Byte* out, Byte* keep, const Byte* from, int x0, int x1) {
-    for (int i = x0 * 3, end = (x1 + 1) * 3; i < end; ++i)
-      out[i] = keep[i] = dark[from[i]];
-  };
-  for (int y = 0; y < d.Height; ++y) {
-    Byte* out = d.Row(y);
-    Byte* keep = shown_.Row(y);
-    const Byte* from = untouched_.Row(y);
-    if (y < top_ || y > bottom_) {
-      darken(out, keep, from, 0, d.Width - 1);
-      continue;
-    }
-    darken(out, keep, from, 0, left_ - 1);
-    darken(out, keep, from, right_ + 1, d.Width - 1);
-    const std::size_t l = std::size_t(left_) * 3, n = std::size_t(right_ - left_ + 1) * 3;
-    std::memcpy(keep + l, from + l, n);
-    if (y > top_ && y < bottom_ && right_ - left_ > 1)
-      std::memcpy(out + l + 3, from + l + 3, n - 6);
-  }
-}
-
-void THandCutFrame::DrawBorder() { DrawFrameAnts(Display(), Frame(), phase_, DashLength); }
-
-void THandCutFrame::RestoreBorder() { RestoreFrameEdges(Display(), shown_.View(), Frame()); }
-
-void THandCutFrame::DrawHandles() {
-  const RowImage d = Display();
-  if (d.Empty())
-    return;
-  const int r = HandleReach;
-  for (TPoint c : {TPoint{left_, top_}, TPoint{left_, bottom_}, TPoint{right_, top_}, TPoint{right_, bottom_}}) {
-    // Inclusive 7 x 7 outline: the very pixels EraseHandles puts back.
-    FillRowPart(d, c.Y - r, c.X - r, c.X + r, 255);
-    FillRowPart(d, c.Y + r, c.X - r, c.X + r, 255);
-    FillColumnPart(d, c.X - r, c.Y - r, c.Y + r, 255);
-    FillColumnPart(d, c.X + r, c.Y - r, c.Y + r, 255);
-  }
-}
-
-void THandCutFrame::EraseHandles() {
-  const RowImage d = Display();
-  if (d.Empty())
-    return;
-  const int r = HandleReach;
-  const RowImage s = shown_.View();
-  for (TPoint c : {TPoint{left_, top_}, TPoint{left_, bottom_}, TPoint{right_, top_}, TPoint{right_, bottom_}}) {
-    CopyRowPart(d, s, c.Y - r, c.X - r, c.X + r);
-    CopyRowPart(d, s, c.Y + r, c.X - r, c.X + r);
-    CopyColumnPart(d, s, c.X - r, c.Y - r, c.Y + r);
-    CopyColumnPart(d, s, c.X + r, c.Y - r, c.Y + r);
-  }
-}
-
 void THandCutFrame::TimerTick(TObject*) {
-  DrawBorder();
+  // The ants are drawn again over the edges, the handles' ends on them included.
+  antsFrame_ = Frame();
+  antsPhase_ = phase_;
+  antsShown_ = true;
+  handlesOver_ = false;
+  // The ants cover the edges whole, so nothing under them is read again.
+  const TRect f = Frame();
+  Redraw(TRect{f.Left, f.Top, f.Right + 1, f.Top + 1}, true);
+  Redraw(TRect{f.Left, f.Bottom, f.Right + 1, f.Bottom + 1}, true);
+  Redraw(TRect{f.Left, f.Top, f.Left + 1, f.Bottom + 1}, true);
+  Redraw(TRect{f.Right, f.Top, f.Right + 1, f.Bottom + 1}, true);
   if (++phase_ >= 2 * DashLength)
     phase_ = 0;
   if (*imageAlive_)
-    InvalidateFrameEdges(image_, Frame());
+    InvalidateFrameEdges(image_, f);
 }
 
 namespace {
@@ -360,7 +522,7 @@ void THandCutFrame::MouseDown(TObject* sender, TMouseButton button, TShiftState 
       }
     if (!grabbed && y >= top_ && y <= bottom_ && x >= left_ && x <= right_) {
       moving_ = true;
-      move_.Grab(x, y, Frame(), untouched_.Width(), untouched_.Height());
+      move_.Grab(x, y, Frame(), width_, height_);
       dragging_ = true;
     }
     if (dragging_) {
@@ -384,8 +546,8 @@ void THandCutFrame::RatioCorrect() {
     dragPoint_.Y = dragPoint_.Y < anchor_.Y ? anchor_.Y - dy : anchor_.Y + dy;
   }
   // The correction may reach one pixel past the picture; the frame stays on it.
-  dragPoint_.X = std::clamp(dragPoint_.X, 0, untouched_.Width() - 1);
-  dragPoint_.Y = std::clamp(dragPoint_.Y, 0, untouched_.Height() - 1);
+  dragPoint_.X = std::clamp(dragPoint_.X, 0, width_ - 1);
+  dragPoint_.Y = std::clamp(dragPoint_.Y, 0, height_ - 1);
 }
 
 void THandCutFrame::MouseMove(TObject* sender, TShiftState shift, int x, int y) {
@@ -400,22 +562,29 @@ void THandCutFrame::MouseMove(TObject* sender, TShiftState shift, int x, int y) 
     image_->SetCursor(cursor);
   }
   if (dragging_) {
-    EraseHandles();
-    RestoreBorder();
+    // The marks at the frame come off, with any a dropped frame left there.
+    const TRect old = Frame();
+    antsShown_ = false;
+    std::erase_if(leftMarks_, [&](const TLeftMark& m) { return HandCutOnMarks(old, m.x, m.y); });
     if (moving_) {
       const TRect f = move_.Follow(x, y);
       left_ = f.Left, top_ = f.Top, right_ = f.Right, bottom_ = f.Bottom;
     } else {
-      dragPoint_ = TPoint{std::clamp(x, 0, untouched_.Width() - 1), std::clamp(y, 0, untouched_.Height() - 1)};
+      dragPoint_ = TPoint{std::clamp(x, 0, width_ - 1), std::clamp(y, 0, height_ - 1)};
       RatioCorrect();
       left_ = std::min(dragPoint_.X, anchor_.X);
       right_ = std::max(dragPoint_.X, anchor_.X);
       top_ = std::min(dragPoint_.Y, anchor_.Y);
       bottom_ = std::max(dragPoint_.Y, anchor_.Y);
     }
-    DrawBorder();
-    DrawHandles();
-    Repaint();
+    antsFrame_ = Frame();
+    antsPhase_ = phase_;
+    antsShown_ = true;
+    handlesOver_ = true;
+    RedrawMarks(old);
+    RedrawMarks(Frame());
+    InvalidateMarks(old);
+    InvalidateMarks(Frame());
   }
   if (savedMove_)
     savedMove_(sender, shift, x, y);
@@ -430,13 +599,48 @@ void THandCutFrame::MouseUp(TObject* sender, TMouseButton button, TShiftState sh
       return;
     }
     if (!moving_ && dragPoint_ == anchor_) {
+      // The marks drawn stay where they are, under the next frame's, until
+      // the darkening is laid again.
+      if (antsShown_) {
+        auto leave = [this](int mx, int my) {
+          if (mx < 0 || my < 0 || mx >= width_ || my >= height_)
+            return;
+          Byte shown[3] = {};
+          ShowMarks(my, mx, mx + 1, shown);
+          std::erase_if(leftMarks_, [&](const TLeftMark& m) { return m.x == mx && m.y == my; });
+          leftMarks_.push_back(TLeftMark{mx, my, shown[0]});
+        };
+        const TRect f = antsFrame_;
+        for (int mx = f.Left; mx <= f.Right; ++mx) {
+          leave(mx, f.Top);
+          leave(mx, f.Bottom);
+        }
+        for (int my = f.Top; my <= f.Bottom; ++my) {
+          leave(f.Left, my);
+          leave(f.Right, my);
+        }
+        const int h = HandleReach;
+        for (TPoint c : HandCutCorners(f))
+          for (int d = -h; d <= h; ++d) {
+            leave(c.X + d, c.Y - h);
+            leave(c.X + d, c.Y + h);
+            leave(c.X - h, c.Y + d);
+            leave(c.X + h, c.Y + d);
+          }
+        antsShown_ = false;
+      }
       left_ = right_ = top_ = bottom_ = 0;
       empty_ = true;
       return;
     }
     empty_ = false;
-    Render();
-    DrawHandles();
+    // The darkening is laid around the frame where it ends; its ants stay
+    // as drawn, the handles over them.
+    darkFrame_ = antsFrame_ = Frame();
+    antsShown_ = true;
+    handlesOver_ = true;
+    leftMarks_.clear();
+    Redraw(TRect{0, 0, width_, height_});
     timer_->SetEnabled(true);
     Repaint();
   }

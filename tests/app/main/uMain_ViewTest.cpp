@@ -393,6 +393,77 @@ TEST_F(ZoomedDisplayTest, MakesNothingOnceThePictureIsGone) {
   EXPECT_EQ(ZoomedDisplay(nullptr, Held, 10, 10), nullptr);
 }
 
+// A hook hears of each block of tiles as it is made, after its pixels are
+// the whole copy's, and what it draws there is what the screen shows; parts
+// made before it was set, and a shared copy, are left as they were.
+TEST_F(ZoomedDisplayTest, AHookDrawsOverEachBlockAsItIsMade) {
+  g_viewPicture = ViewGrain(1001, 757);
+  TZoomedDisplay* d = Show(2.0f);
+  const std::unique_ptr<TBitmap> whole = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+  const std::unique_ptr<TZoomedDisplay> kept = d->Share();
+  const int t = TZoomedDisplay::TileSize;
+  const int columns = (d->Width() + t - 1) / t, rows = (d->Height() + t - 1) / t;
+  std::vector<bool> before(std::size_t(columns * rows));
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) before[std::size_t(r * columns + c)] = d->IsMade(c * t, r * t);
+  std::vector<TRect> heard;
+  bool madeWhenHeard = true, wholeWhenHeard = true;
+  d->SetOnMade([&](const TRect& part) {
+    heard.push_back(part);
+    madeWhenHeard = madeWhenHeard && d->IsMade(part.Left, part.Top) && d->IsMade(part.Right - 1, part.Bottom - 1);
+    d->OwnPixels();
+    for (int y = part.Top; y < part.Bottom; ++y) {
+      auto* row = static_cast<Byte*>(d->ScanLine(y));
+      const auto* want = static_cast<const Byte*>(whole->ScanLine(y));
+      for (int i = part.Left * 3; i < part.Right * 3; ++i) {
+        wholeWhenHeard = wholeWhenHeard && row[i] == want[i];
+        row[i] = Byte(~row[i]);
+      }
+    }
+  });
+  box->SetScrollPos(TPoint{0, 0});
+  s.display.RunUntilIdle();
+  d->Make(TRect{d->Width() - 5, d->Height() - 5, d->Width(), d->Height()});
+  ASSERT_FALSE(heard.empty());
+  EXPECT_TRUE(madeWhenHeard);
+  EXPECT_TRUE(wholeWhenHeard);
+  // Each tile made since is heard of once, in whole tiles; no other is.
+  std::vector<int> times(before.size());
+  for (const TRect& p : heard) {
+    EXPECT_EQ(p.Left % t, 0);
+    EXPECT_EQ(p.Top % t, 0);
+    EXPECT_TRUE(p.Right % t == 0 || p.Right == d->Width());
+    EXPECT_TRUE(p.Bottom % t == 0 || p.Bottom == d->Height());
+    for (int r = p.Top / t; r * t < p.Bottom; ++r)
+      for (int c = p.Left / t; c * t < p.Right; ++c) ++times[std::size_t(r * columns + c)];
+  }
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const std::size_t i = std::size_t(r * columns + c);
+      EXPECT_EQ(times[i], !before[i] && d->IsMade(c * t, r * t) ? 1 : 0) << c << "," << r;
+    }
+  // Made again, nothing is heard.
+  const std::size_t count = heard.size();
+  d->Make(TRect{0, 0, 300, 300});
+  EXPECT_EQ(heard.size(), count);
+  // The screen shows the drawing on the new tiles, the whole copy elsewhere.
+  std::unique_ptr<TBitmap> want = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+  for (int y = 0; y < d->Height(); ++y) {
+    auto* row = static_cast<Byte*>(want->ScanLine(y));
+    for (int x = 0; x < d->Width(); ++x)
+      if (!before[std::size_t((y / t) * columns + x / t)] && d->IsMade(x, y))
+        for (int k = 0; k < 3; ++k) row[x * 3 + k] = Byte(~row[x * 3 + k]);
+  }
+  EXPECT_EQ(FirstScreenDifference(*want), (TPoint{-1, -1}));
+  // The shared copy draws nothing and keeps the picture's bytes.
+  kept->MakeAll();
+  EXPECT_EQ(heard.size(), count);
+  EXPECT_SAME(BitmapRows(kept.get()), BitmapRows(whole.get()));
+  d->SetOnMade(nullptr);
+  d->MakeAll();
+  EXPECT_EQ(heard.size(), count);
+}
+
 // The eraser's outline inverts display pixels in place: where it reaches
 // into parts never made, they are made first, so taking it away leaves the
 // whole copy's bytes.

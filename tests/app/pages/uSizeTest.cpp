@@ -611,6 +611,57 @@ TEST_F(SizeStep, ACropAtZoomTwoStaysOnThePicture) {
   ExpectEdit(*original);
 }
 
+// Fitted and at 200 %, where the display is made only where it is shown,
+// the frame the crop button lays, a corner held and dragged, let go and
+// the crop dropped show on screen what a crop over a whole copy of the
+// display shows; at 200 % the frame keeps only the part made.
+TEST_F(SizeStep, TheCropShowsWhatACropOverAWholeCopyShowsFittedAndAtTwoHundredPercent) {
+  Enter(1203, 905);
+  for (float zoom : {0.0f, 2.0f}) {
+    SCOPED_TRACE(zoom);
+    if (zoom == 0.0f) Click(main->Btn_Fit);
+    else ZoomTo(zoom);
+    StartCrop(true);
+    THandCutFrame* frame = SizePage()->CutFrame();
+    auto* d = dynamic_cast<TZoomedDisplay*>(Image()->Picture()->Graphic());
+    ASSERT_NE(d, nullptr);
+    const std::unique_ptr<TBitmap> whole = StretchCopy(WorkImage.get(), d->Width(), d->Height());
+    TWholeCopyCrop want(BitmapRows(whole.get()));
+    want.Start(frame->Frame());
+    auto expectScreen = [&](const char* step) {
+      EXPECT_EQ(FirstShownDifference(s.display, main, Image(), Page()->ScrollBox_Image1, want.View()), (TPoint{-1, -1}))
+          << step;
+    };
+    expectScreen("laid");
+    if (zoom == 2.0f) {
+      EXPECT_FALSE(d->IsMade(0, 0));
+      // The part shown and the margin made round it, in whole tiles.
+      const int reach = 2 * (TZoomedDisplay::Margin + TZoomedDisplay::TileSize);
+      TScrollBox* box = Page()->ScrollBox_Image1;
+      EXPECT_LE(frame->KeptBytes(), std::size_t(box->ClientWidth() + reach) * std::size_t(box->ClientHeight() + reach) * 3);
+      EXPECT_GT(frame->KeptBytes(), std::size_t(box->ClientWidth()) * std::size_t(box->ClientHeight()) * 3);
+    }
+    // The bottom-right corner held and dragged, then let go.
+    const TRect f = frame->Frame();
+    const TPoint from = OnImage(f.Right, f.Bottom), to = OnImage(f.Right + 61, f.Bottom + 43);
+    s.display.MouseMove(from.X, from.Y);
+    s.display.MouseDown(from.X, from.Y);
+    s.display.MouseMove(to.X, to.Y);
+    Idle();
+    want.Drag(frame->Frame());
+    expectScreen("dragged");
+    Snapshot(main, "size_crop_drag_" + std::string(zoom == 2.0f ? "200" : "fit"));
+    s.display.MouseUp(to.X, to.Y);
+    Idle();
+    want.Release();
+    expectScreen("let go");
+    RightClickOnImage(f.Left + 5, f.Top + 5);
+    want.Cancel();
+    expectScreen("dropped");
+    EXPECT_EQ(frame->KeptBytes(), 0u);
+  }
+}
+
 TEST_F(SizeStep, RightClickDropsTheCropAndRestoresTheDisplay) {
   Enter(1000, 800);
   ZoomTo(0.5f);

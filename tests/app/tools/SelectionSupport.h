@@ -4,14 +4,17 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "tests/app/HeadlessForms.h"
+#include "platform/ui/forms/Forms.h"
 #include "app/tools/HandCutFrame.h"
 #include "app/pixels/RowImage.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/controls/ExtCtrls.h"
+#include "platform/user/User.h"
 
 inline Byte PatternByte(int x, int y, int c) {
   switch (c) {
@@ -116,3 +119,111 @@ class PictureSelectionFixture : public SelectionFixture {
   }
   void ExpectDisplay(const RowImage& want) { ExpectShows(image, want); }
 };
+
+// The crop as it is done on a whole copy of the display: the display as it
+// was, the display as darkened around the frame, and the ants and handles
+// drawn on and taken off, step for step. What the frame shows must be this.
+class TWholeCopyCrop {
+ public:
+  explicit TWholeCopyCrop(const RowImage& display)
+      : display_(RowImageBuffer::CopyOf(display)),
+        untouched_(RowImageBuffer::CopyOf(display)),
+        shown_(RowImageBuffer::CopyOf(display)) {}
+  RowImage View() const { return display_.View(); }
+
+  void Start(const TRect& f) {
+    f_ = f;
+    Render();
+    DrawFrameAnts(display_.View(), f_, 0, 5);
+    Handles(true);
+  }
+  void Tick(int phase) { DrawFrameAnts(display_.View(), f_, phase, 5); }
+  void Drag(const TRect& to) {
+    Handles(false);
+    RestoreEdges();
+    f_ = to;
+    DrawFrameAnts(display_.View(), f_, 0, 5);
+    Handles(true);
+  }
+  void Release() {
+    Render();
+    Handles(true);
+  }
+  // A corner let go on its anchor: nothing is drawn, the frame is empty.
+  void LetGoOnAnchor() { f_ = TRect{0, 0, 0, 0}; }
+  void Cancel() {
+    for (int y = 0; y < display_.Height(); ++y)
+      std::memcpy(display_.Row(y), untouched_.Row(y), std::size_t(display_.Width()) * 3);
+  }
+
+ private:
+  // Outside the frame darkened by 70, in the display and in the copy the
+  // marks are taken off onto; the frame's edges on the display kept.
+  void Render() {
+    const int w = display_.Width();
+    auto dark = [](Byte v) { return Byte(v > 70 ? v - 70 : 0); };
+    for (int y = 0; y < display_.Height(); ++y) {
+      Byte* out = display_.Row(y);
+      Byte* keep = shown_.Row(y);
+      const Byte* from = untouched_.Row(y);
+      for (int x = 0; x < w; ++x) {
+        const bool inside = y >= f_.Top && y <= f_.Bottom && x >= f_.Left && x <= f_.Right;
+        const bool edge = inside && (y == f_.Top || y == f_.Bottom || x == f_.Left || x == f_.Right);
+        for (int c = 0; c < 3; ++c) {
+          const Byte v = inside ? from[x * 3 + c] : dark(from[x * 3 + c]);
+          keep[x * 3 + c] = v;
+          if (!edge) out[x * 3 + c] = v;
+        }
+      }
+    }
+  }
+  void Set(int x, int y, bool draw) {
+    if (x < 0 || y < 0 || x >= display_.Width() || y >= display_.Height()) return;
+    for (int c = 0; c < 3; ++c) display_.Row(y)[x * 3 + c] = draw ? 255 : shown_.Row(y)[x * 3 + c];
+  }
+  // The 7 x 7 outlines round the corners, white or taken off.
+  void Handles(bool draw) {
+    for (TPoint c : {TPoint{f_.Left, f_.Top}, TPoint{f_.Left, f_.Bottom}, TPoint{f_.Right, f_.Top},
+                     TPoint{f_.Right, f_.Bottom}})
+      for (int d = -3; d <= 3; ++d) {
+        Set(c.X + d, c.Y - 3, draw);
+        Set(c.X + d, c.Y + 3, draw);
+        Set(c.X - 3, c.Y + d, draw);
+        Set(c.X + 3, c.Y + d, draw);
+      }
+  }
+  void RestoreEdges() {
+    for (int x = f_.Left; x <= f_.Right; ++x) {
+      Set(x, f_.Top, false);
+      Set(x, f_.Bottom, false);
+    }
+    for (int y = f_.Top; y <= f_.Bottom; ++y) {
+      Set(f_.Left, y, false);
+      Set(f_.Right, y, false);
+    }
+  }
+
+  RowImageBuffer display_, untouched_, shown_;
+  TRect f_;
+};
+
+// The first display pixel of the picture control's part its box shows that
+// the screen (the window top) shows otherwise than want, or (-1, -1).
+inline TPoint FirstShownDifference(THeadlessDisplay& screen, TWinControl* top, TImage* image, TWinControl* box,
+                                   const RowImage& want) {
+  RECT window{};
+  GetWindowRect(top->Handle(), &window);
+  const TPoint at = image->ClientToScreen(TPoint{0, 0});
+  const int x0 = std::max(0, -image->Left()), y0 = std::max(0, -image->Top());
+  const int x1 = std::min(image->Width(), box->ClientWidth() - image->Left());
+  const int y1 = std::min(image->Height(), box->ClientHeight() - image->Top());
+  if (x0 >= x1 || y0 >= y1 || want.Width != image->Width() || want.Height != image->Height())
+    return TPoint{-2, -2};
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Byte* p = want.Row(y) + std::ptrdiff_t(x) * 3;
+      if (screen.PixelAt(top->Handle(), at.X + x - window.Left, at.Y + y - window.Top) != RGB(p[2], p[1], p[0]))
+        return TPoint{x, y};
+    }
+  return TPoint{-1, -1};
+}
