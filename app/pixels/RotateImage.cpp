@@ -920,8 +920,11 @@ LUMIQA_WIDE_INLINE bool TurnSixteenFromWindows(const TurnRowWide& t, __m512i ix,
   const int rest = t.W * 3 - first;
   const __mmask64 within = rest >= 64 ? ~__mmask64(0) : (__mmask64(1) << rest) - 1;
   const Byte* at = t.Origin + std::ptrdiff_t(yLo - 4) * t.Stride + first;
-  // The next group's windows lie some 48 bytes on, on these rows or the one beside.
-  for (int k = -1; k < 5; ++k) _mm_prefetch(reinterpret_cast<const char*>(at + k * t.Stride + 192), _MM_HINT_T0);
+  // Asks for the lines four groups on (each goes 48 bytes further), on these
+  // rows and the ones above and below (a hint; it never faults, even off the picture).
+  for (int k = -1; k <= 5; ++k)
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(at) + std::uintptr_t(k * t.Stride + 192)),
+                 _MM_HINT_T0);
   __m512i window[5];
   for (int k = 0; k < 4; ++k) window[k] = _mm512_maskz_loadu_epi8(within, at + k * t.Stride);
   // Without a second row the fifth window is never read: an empty load, without a branch.
