@@ -1413,10 +1413,9 @@ std::unique_ptr<TBitmap> TurnBitmap(TBitmap* source, bool swapSides,
                                     void (*turn)(const RowImage&, const RowImage&)) {
   const RowImage rows = BitmapRows(source);
   RequirePicture(rows);
-  auto result = std::make_unique<TBitmap>(swapSides ? rows.Height : rows.Width, swapSides ? rows.Width : rows.Height,
-                                          pf24bit);
-  turn(rows, BitmapRows(result.get()));
-  return result;
+  // Every pixel is written, so the new section is not cleared first.
+  return BitmapWrittenBy(swapSides ? rows.Height : rows.Width, swapSides ? rows.Width : rows.Height,
+                         [&](const RowImage& result) { turn(rows, result); });
 }
 
 }  // namespace
