@@ -961,6 +961,52 @@ LUMIQA_WIDE_INLINE bool TurnSixteenFromWindows(const TurnRowWide& t, __m512i ix,
   return true;
 }
 
+// TurnSixteen's sums for sixteen pixels by the picture's edges, as the
+// one-pixel path makes them: each tap through the white frame, its row and
+// column clamped to the framed picture and white off the picture; the
+// pixels outside the framed picture white. The picture is at least two
+// pixels wide, so a pixel of the last column is read as the word that ends
+// with it.
+LUMIQA_WIDE_INLINE void TurnSixteenFramed(const TurnRowWide& t, __m512i ix, __m512i iy, __mmask16 inside,
+                                          const __m512* wx, const __m512* wy, Byte* out) {
+  const __m512i zero = _mm512_setzero_si512(), three = _mm512_set1_epi32(3);
+  const __m512i width = _mm512_set1_epi32(t.W), height = _mm512_set1_epi32(t.H);
+  __m512i rowOffset[4], colOffset[4], shift[4];
+  __mmask16 rowIn[4], colIn[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m512i step = _mm512_set1_epi32(k - 1);
+    // The framed picture's row and column, clamped, less the frame.
+    const __m512i r = _mm512_sub_epi32(
+        _mm512_maskz_min_epi32(kResampleAll16, _mm512_maskz_max_epi32(kResampleAll16, _mm512_add_epi32(iy, step), zero),
+                               _mm512_set1_epi32(t.H + 5)), three);
+    const __m512i c = _mm512_sub_epi32(
+        _mm512_maskz_min_epi32(kResampleAll16, _mm512_maskz_max_epi32(kResampleAll16, _mm512_add_epi32(ix, step), zero),
+                               _mm512_set1_epi32(t.W + 5)), three);
+    rowIn[k] = _mm512_cmpge_epi32_mask(r, zero) & _mm512_cmplt_epi32_mask(r, height);
+    colIn[k] = _mm512_cmpge_epi32_mask(c, zero) & _mm512_cmplt_epi32_mask(c, width);
+    rowOffset[k] = _mm512_mullo_epi32(r, _mm512_set1_epi32(int(t.Stride)));
+    const __mmask16 last = _mm512_cmpeq_epi32_mask(c, _mm512_set1_epi32(t.W - 1));
+    const __m512i bytes = _mm512_add_epi32(c, _mm512_add_epi32(c, c));
+    colOffset[k] = _mm512_mask_sub_epi32(bytes, last, bytes, _mm512_set1_epi32(1));
+    shift[k] = _mm512_maskz_mov_epi32(last, _mm512_set1_epi32(8));
+  }
+  const __m512i white = _mm512_set1_epi32(-1);
+  __m512 sb = _mm512_setzero_ps(), sg = sb, sr = sb;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const __mmask16 valid = inside & rowIn[i] & colIn[j];
+      const __m512i v = _mm512_maskz_srlv_epi32(
+          kResampleAll16,
+          _mm512_mask_i32gather_epi32(white, valid, _mm512_add_epi32(rowOffset[i], colOffset[j]), t.Origin, 1),
+          shift[j]);
+      const __m512 q = _mm512_mul_ps(wy[i], wx[j]);
+      TurnAdd(sb, q, TurnByteOf<0>(v)), TurnAdd(sg, q, TurnByteOf<1>(v)), TurnAdd(sr, q, TurnByteOf<2>(v));
+    }
+  const __m512 full = _mm512_set1_ps(255.0f);
+  ResampleStoreRounded(_mm512_mask_blend_ps(inside, full, sb), _mm512_mask_blend_ps(inside, full, sg),
+                       _mm512_mask_blend_ps(inside, full, sr), out);
+}
+
 // Result pixels x..x+15 of one row, when the sixteen taps of every one of
 // them lie in the source: the same coordinates, table rows, products and
 // sums as the one-pixel path, lane by lane. Returns false, writing nothing,
@@ -980,20 +1026,27 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) bool TurnSixteen(const TurnRowWide
   const __m512i four = _mm512_set1_epi32(4);
   __mmask16 inner = _mm512_cmpge_epi32_mask(ix, four) & _mm512_cmple_epi32_mask(ix, _mm512_set1_epi32(t.W)) &
                     _mm512_cmpge_epi32_mask(iy, four) & _mm512_cmple_epi32_mask(iy, _mm512_set1_epi32(t.H));
+  __mmask16 inside = 0xFFFF;
   if (inner != 0xFFFF) {
     const __m512 zero = _mm512_setzero_ps();
-    const __mmask16 inside = _mm512_cmp_ps_mask(px, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(py, zero, _CMP_GE_OQ) &
+    inside = _mm512_cmp_ps_mask(px, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(py, zero, _CMP_GE_OQ) &
                              _mm512_cmp_ps_mask(px, _mm512_set1_ps(float(t.W + 5)), _CMP_LE_OQ) &
                              _mm512_cmp_ps_mask(py, _mm512_set1_ps(float(t.H + 5)), _CMP_LE_OQ);
-    if (inside) return false;
-    // A corner outside the picture.
-    _mm512_mask_storeu_epi8(out, __mmask64(0xFFFFFFFFFFFFull), _mm512_set1_epi8(char(0xFF)));
-    return true;
+    if (!inside) {
+      // A corner outside the picture.
+      _mm512_mask_storeu_epi8(out, __mmask64(0xFFFFFFFFFFFFull), _mm512_set1_epi8(char(0xFF)));
+      return true;
+    }
+    if (t.W < 2) return false;
   }
   const __m512i rowX = TurnTableRow(px, ix), rowY = TurnTableRow(py, iy);
   __m512 wx[4], wy[4];
   TurnWeights(t.Weight, rowX, wx);
   TurnWeights(t.Weight, rowY, wy);
+  if (inner != 0xFFFF) {
+    TurnSixteenFramed(t, ix, iy, inside, wx, wy, out);
+    return true;
+  }
   if (TurnSixteenFromWindows(t, ix, iy, wx, wy, out)) return true;
   __m512 sb = _mm512_setzero_ps(), sg = sb, sr = sb;
   __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(iy, four), _mm512_set1_epi32(int(t.Stride))),
