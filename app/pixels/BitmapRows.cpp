@@ -45,6 +45,8 @@ std::unique_ptr<TBitmap> BitmapWrittenBy(int width, int height, const std::funct
     throw EOutOfMemory("Picture size must be at least 1 by 1");
   // The section is never cleared: `write` fills every pixel, and the rows'
   // padding is zeroed here, so a kept block's old bytes are all overwritten.
+  // The padding goes in bands: touching a fresh section's pages on one
+  // thread would have the system clear all of them there, one by one.
   const std::ptrdiff_t stride = RowImageStride(width), used = std::ptrdiff_t(width) * 3;
   std::unique_ptr<TBitmap> bitmap;
   {
@@ -53,7 +55,9 @@ std::unique_ptr<TBitmap> BitmapWrittenBy(int width, int height, const std::funct
   }
   const RowImage rows = BitmapRows(bitmap.get());
   if (stride != used)
-    for (int y = 0; y < height; ++y) std::memset(rows.Row(y) + used, 0, std::size_t(stride - used));
+    ParallelRows(height, [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) std::memset(rows.Row(y) + used, 0, std::size_t(stride - used));
+    });
   write(rows);
   return bitmap;
 }

@@ -893,6 +893,120 @@ LUMIQA_WIDE_INLINE void TurnWeights(const float* const* column, __m512i row, __m
   for (int j = 0; j < 4; ++j) w[j] = _mm512_mask_blend_ps(upper, v[j], v[3 - j]);
 }
 
+// The lane of each 32-bit integer: the last lane, or the first.
+template <int Lane>
+LUMIQA_WIDE_INLINE int TurnLane(__m512i v) {
+  const __m128i quarter = _mm512_maskz_extracti32x4_epi32(__mmask8(0xF), v, Lane / 4);
+  return _mm_extract_epi32(quarter, Lane % 4);
+}
+
+// TurnSixteen's sums, where the sixteen pixels' taps lie on two neighbouring
+// source rows at most and within 64 bytes of each: each tap row's bytes come
+// from two 64-byte windows, one row apart, by byte permutes instead of
+// gathers. The same products and sums in the same order. False, writing
+// nothing, where the taps spread wider (a steep turn) or reach the row's end.
+LUMIQA_WIDE_INLINE bool TurnSixteenFromWindows(const TurnRowWide& t, __m512i ix, __m512i iy, const __m512* wx,
+                                               const __m512* wy, Byte* out) {
+  // The coordinates run one way along a row (rounding keeps their order),
+  // so the first and last lanes hold the extremes.
+  const int ix0 = _mm512_cvtsi512_si32(ix), ix15 = TurnLane<15>(ix);
+  const int iy0 = _mm512_cvtsi512_si32(iy), iy15 = TurnLane<15>(iy);
+  const int xLo = std::min(ix0, ix15), yLo = std::min(iy0, iy15);
+  const bool twoRows = iy0 != iy15;
+  // Each lane's twelve bytes start at most 3 * 17 bytes into the window.
+  if (std::max(ix0, ix15) - xLo > 17 || std::max(iy0, iy15) - yLo > 1) return false;
+  // The taps start at column xLo - 4, row yLo - 4; the windows stop at the row's end.
+  const int first = (xLo - 4) * 3;
+  const int rest = t.W * 3 - first;
+  const __mmask64 within = rest >= 64 ? ~__mmask64(0) : (__mmask64(1) << rest) - 1;
+  const Byte* at = t.Origin + std::ptrdiff_t(yLo - 4) * t.Stride + first;
+  // Asks for the lines four groups on (each goes 48 bytes further), on these
+  // rows and the ones above and below (a hint; it never faults, even off the picture).
+  for (int k = -1; k <= 5; ++k)
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(at) + std::uintptr_t(k * t.Stride + 192)),
+                 _MM_HINT_T0);
+  __m512i window[5];
+  for (int k = 0; k < 4; ++k) window[k] = _mm512_maskz_loadu_epi8(within, at + k * t.Stride);
+  // Without a second row the fifth window is never read: an empty load, without a branch.
+  window[4] = _mm512_maskz_loadu_epi8(twoRows ? within : 0, twoRows ? at + 4 * t.Stride : at);
+  // A lane's first byte in the pair of windows i and i + 1: the second for a lane a row lower.
+  const __m512i dx = _mm512_sub_epi32(ix, _mm512_set1_epi32(xLo));
+  const __m512i lane = _mm512_add_epi32(
+      _mm512_add_epi32(dx, _mm512_add_epi32(dx, dx)),
+      _mm512_maskz_slli_epi32(kResampleAll16, _mm512_sub_epi32(iy, _mm512_set1_epi32(yLo)), 6));
+  // The bytes of each lane's first four: that byte and the three after it.
+  __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(lane, _mm512_set1_epi32(0x01010101)),
+                                   _mm512_set1_epi32(0x03020100));
+  const __m512i four = _mm512_set1_epi32(0x04040404);
+  __m512 sb = _mm512_setzero_ps(), sg = sb, sr = sb;
+  for (int i = 0; i < 4; ++i) {
+    // The tap row's twelve bytes, as the gathers give them: b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
+    const __m512i d0 = _mm512_permutex2var_epi8(window[i], index, window[i + 1]);
+    const __m512i d1 = _mm512_permutex2var_epi8(window[i], _mm512_add_epi32(index, four), window[i + 1]);
+    const __m512i d2 = _mm512_permutex2var_epi8(window[i], _mm512_add_epi32(index, _mm512_add_epi32(four, four)),
+                                                window[i + 1]);
+    __m512 q = _mm512_mul_ps(wy[i], wx[0]);
+    TurnAdd(sb, q, TurnByteOf<0>(d0)), TurnAdd(sg, q, TurnByteOf<1>(d0)), TurnAdd(sr, q, TurnByteOf<2>(d0));
+    q = _mm512_mul_ps(wy[i], wx[1]);
+    TurnAdd(sb, q, TurnByteOf<3>(d0)), TurnAdd(sg, q, TurnByteOf<0>(d1)), TurnAdd(sr, q, TurnByteOf<1>(d1));
+    q = _mm512_mul_ps(wy[i], wx[2]);
+    TurnAdd(sb, q, TurnByteOf<2>(d1)), TurnAdd(sg, q, TurnByteOf<3>(d1)), TurnAdd(sr, q, TurnByteOf<0>(d2));
+    q = _mm512_mul_ps(wy[i], wx[3]);
+    TurnAdd(sb, q, TurnByteOf<1>(d2)), TurnAdd(sg, q, TurnByteOf<2>(d2)), TurnAdd(sr, q, TurnByteOf<3>(d2));
+    // Each row's bytes are picked after the sums before are made, which keeps
+    // them in registers rather than all picked at once and set aside.
+    asm("" : "+v"(sb), "+v"(sg), "+v"(sr), "+v"(index));
+  }
+  ResampleStoreRounded(sb, sg, sr, out);
+  return true;
+}
+
+// TurnSixteen's sums for sixteen pixels by the picture's edges, as the
+// one-pixel path makes them: each tap through the white frame, its row and
+// column clamped to the framed picture and white off the picture; the
+// pixels outside the framed picture white. The picture is at least two
+// pixels wide, so a pixel of the last column is read as the word that ends
+// with it.
+LUMIQA_WIDE_INLINE void TurnSixteenFramed(const TurnRowWide& t, __m512i ix, __m512i iy, __mmask16 inside,
+                                          const __m512* wx, const __m512* wy, Byte* out) {
+  const __m512i zero = _mm512_setzero_si512(), three = _mm512_set1_epi32(3);
+  const __m512i width = _mm512_set1_epi32(t.W), height = _mm512_set1_epi32(t.H);
+  __m512i rowOffset[4], colOffset[4], shift[4];
+  __mmask16 rowIn[4], colIn[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m512i step = _mm512_set1_epi32(k - 1);
+    // The framed picture's row and column, clamped, less the frame.
+    const __m512i r = _mm512_sub_epi32(
+        _mm512_maskz_min_epi32(kResampleAll16, _mm512_maskz_max_epi32(kResampleAll16, _mm512_add_epi32(iy, step), zero),
+                               _mm512_set1_epi32(t.H + 5)), three);
+    const __m512i c = _mm512_sub_epi32(
+        _mm512_maskz_min_epi32(kResampleAll16, _mm512_maskz_max_epi32(kResampleAll16, _mm512_add_epi32(ix, step), zero),
+                               _mm512_set1_epi32(t.W + 5)), three);
+    rowIn[k] = _mm512_cmpge_epi32_mask(r, zero) & _mm512_cmplt_epi32_mask(r, height);
+    colIn[k] = _mm512_cmpge_epi32_mask(c, zero) & _mm512_cmplt_epi32_mask(c, width);
+    rowOffset[k] = _mm512_mullo_epi32(r, _mm512_set1_epi32(int(t.Stride)));
+    const __mmask16 last = _mm512_cmpeq_epi32_mask(c, _mm512_set1_epi32(t.W - 1));
+    const __m512i bytes = _mm512_add_epi32(c, _mm512_add_epi32(c, c));
+    colOffset[k] = _mm512_mask_sub_epi32(bytes, last, bytes, _mm512_set1_epi32(1));
+    shift[k] = _mm512_maskz_mov_epi32(last, _mm512_set1_epi32(8));
+  }
+  const __m512i white = _mm512_set1_epi32(-1);
+  __m512 sb = _mm512_setzero_ps(), sg = sb, sr = sb;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const __mmask16 valid = inside & rowIn[i] & colIn[j];
+      const __m512i v = _mm512_maskz_srlv_epi32(
+          kResampleAll16,
+          _mm512_mask_i32gather_epi32(white, valid, _mm512_add_epi32(rowOffset[i], colOffset[j]), t.Origin, 1),
+          shift[j]);
+      const __m512 q = _mm512_mul_ps(wy[i], wx[j]);
+      TurnAdd(sb, q, TurnByteOf<0>(v)), TurnAdd(sg, q, TurnByteOf<1>(v)), TurnAdd(sr, q, TurnByteOf<2>(v));
+    }
+  const __m512 full = _mm512_set1_ps(255.0f);
+  ResampleStoreRounded(_mm512_mask_blend_ps(inside, full, sb), _mm512_mask_blend_ps(inside, full, sg),
+                       _mm512_mask_blend_ps(inside, full, sr), out);
+}
+
 // Result pixels x..x+15 of one row, when the sixteen taps of every one of
 // them lie in the source: the same coordinates, table rows, products and
 // sums as the one-pixel path, lane by lane. Returns false, writing nothing,
@@ -912,20 +1026,28 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) bool TurnSixteen(const TurnRowWide
   const __m512i four = _mm512_set1_epi32(4);
   __mmask16 inner = _mm512_cmpge_epi32_mask(ix, four) & _mm512_cmple_epi32_mask(ix, _mm512_set1_epi32(t.W)) &
                     _mm512_cmpge_epi32_mask(iy, four) & _mm512_cmple_epi32_mask(iy, _mm512_set1_epi32(t.H));
+  __mmask16 inside = 0xFFFF;
   if (inner != 0xFFFF) {
     const __m512 zero = _mm512_setzero_ps();
-    const __mmask16 inside = _mm512_cmp_ps_mask(px, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(py, zero, _CMP_GE_OQ) &
+    inside = _mm512_cmp_ps_mask(px, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(py, zero, _CMP_GE_OQ) &
                              _mm512_cmp_ps_mask(px, _mm512_set1_ps(float(t.W + 5)), _CMP_LE_OQ) &
                              _mm512_cmp_ps_mask(py, _mm512_set1_ps(float(t.H + 5)), _CMP_LE_OQ);
-    if (inside) return false;
-    // A corner outside the picture.
-    _mm512_mask_storeu_epi8(out, __mmask64(0xFFFFFFFFFFFFull), _mm512_set1_epi8(char(0xFF)));
-    return true;
+    if (!inside) {
+      // A corner outside the picture.
+      _mm512_mask_storeu_epi8(out, __mmask64(0xFFFFFFFFFFFFull), _mm512_set1_epi8(char(0xFF)));
+      return true;
+    }
+    if (t.W < 2) return false;
   }
   const __m512i rowX = TurnTableRow(px, ix), rowY = TurnTableRow(py, iy);
   __m512 wx[4], wy[4];
   TurnWeights(t.Weight, rowX, wx);
   TurnWeights(t.Weight, rowY, wy);
+  if (inner != 0xFFFF) {
+    TurnSixteenFramed(t, ix, iy, inside, wx, wy, out);
+    return true;
+  }
+  if (TurnSixteenFromWindows(t, ix, iy, wx, wy, out)) return true;
   __m512 sb = _mm512_setzero_ps(), sg = sb, sr = sb;
   __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(iy, four), _mm512_set1_epi32(int(t.Stride))),
                                     _mm512_mullo_epi32(_mm512_sub_epi32(ix, four), _mm512_set1_epi32(3)));
@@ -1344,10 +1466,9 @@ std::unique_ptr<TBitmap> TurnBitmap(TBitmap* source, bool swapSides,
                                     void (*turn)(const RowImage&, const RowImage&)) {
   const RowImage rows = BitmapRows(source);
   RequirePicture(rows);
-  auto result = std::make_unique<TBitmap>(swapSides ? rows.Height : rows.Width, swapSides ? rows.Width : rows.Height,
-                                          pf24bit);
-  turn(rows, BitmapRows(result.get()));
-  return result;
+  // Every pixel is written, so the new section is not cleared first.
+  return BitmapWrittenBy(swapSides ? rows.Height : rows.Width, swapSides ? rows.Width : rows.Height,
+                         [&](const RowImage& result) { turn(rows, result); });
 }
 
 }  // namespace

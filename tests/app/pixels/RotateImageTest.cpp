@@ -497,6 +497,24 @@ TEST(RotateAnyAngle, MatchesTheDirectDefinitionOnEveryPath) {
   });
 }
 
+// Pictures one and two pixels wide turned so that their rows reach sixteen
+// pixels: every result pixel lies by the picture's edges, and every tap
+// column is the first or the last, on every path.
+TEST(RotateAnyAngle, MatchesTheDirectDefinitionOnNarrowPictures) {
+  ForEachCpuPath([&] {
+    for (auto [w, h] : {std::pair{1, 61}, {2, 61}, {3, 40}}) {
+      RowImageBuffer src = Make(w, h, Noise);
+      BottomUp dib(src);
+      for (double angle : {89.9, -90.5, 30.0, 271.25}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << angle);
+        const RowImageBuffer want = ReferenceRotate(src, angle);
+        ExpectSame(RotateAnyAngle(src, angle), want);
+        ExpectSame(RotateAnyAngle(dib.view, angle), want);
+      }
+    }
+  });
+}
+
 // Bands of rows on one to eight threads give the definition's bytes on every path.
 TEST(RotateImage, TurnReductionAndEnlargementMatchTheDefinitionForAnyThreadCount) {
   RowImageBuffer src = Make(203, 151, Noise);
