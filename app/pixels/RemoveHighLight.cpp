@@ -14,7 +14,6 @@
 
 #include "app/pixels/PublicFun.h"
 #include "platform/rtl/compute/ParallelRows.h"
-#include "platform/rtl/compute/PictureArray.h"
 
 namespace {
 
@@ -33,251 +32,242 @@ Byte Luma(int R, int G, int B) {
   return Byte(q);
 }
 
-// 4-connected components of the open cells of a W x H grid, labelled on all
-// cores: each band of rows is joined on its own, then the seams between
-// bands in order, then every cell looks up its root. Roots are always linked
-// to the smaller index, so each component's label is its first cell in row
-// order, whatever the bands were. A cell is open when open(i) says so, so
-// no inverted copy of a plane is made for it. The links and labels are
-// picture memory: a photo's are some tens of megabytes, which the heap
-// would keep for the rest of the run.
-class HighlightComponents {
+// Skin answers by colour: for each green and blue, the reds the skin test
+// says yes to form one interval (the model's exponent is a concave quadratic
+// in red). A pair's interval is found the first time the pair is met: a
+// guess from the quadratic's roots, then walked to the test's own answers,
+// so every answer is the test's. One table for the run, 256 KB.
+class HighlightSkinTable {
  public:
-  HighlightComponents(int W, int H)
-      : W_(W), H_(H), parent_(std::size_t(W) * std::size_t(H)), label_(std::size_t(W) * std::size_t(H)),
-        bandStart_(std::size_t(H)) {}
-
-  // Links the root of every open border cell's component to -1 - itself:
-  // the components a flood from the border reaches.
-  template <typename Open>
-  void MarkBorderRoots(int* parent, const Open& open) {
-    const int W = W_, H = H_;
-    auto touch = [&](std::size_t i) {
-      if (!open(i)) return;
-      const int r = Root(parent, int(i));
-      parent[r] = -1 - r;
-    };
-    for (int x = 0; x < W; ++x) {
-      touch(std::size_t(x));
-      touch(std::size_t(H - 1) * std::size_t(W) + std::size_t(x));
-    }
-    for (int y = 0; y < H; ++y) {
-      touch(std::size_t(y) * std::size_t(W));
-      touch(std::size_t(y) * std::size_t(W) + std::size_t(W - 1));
-    }
+  bool operator()(int R, int G, int B) {
+    const std::size_t pair = std::size_t(G) << 8 | std::size_t(B);
+    std::uint32_t range = ranges_[pair].load(std::memory_order_relaxed);
+    if (range == 0) range = Fill(G, B, pair);
+    return R >= int(range & 0xFF) && R <= int(range >> 8 & 0xFF);
   }
-
-  // Tells mark(i, reached) for every cell whether a 4-neighbour flood from
-  // the border through the open cells reaches it: whether its component has
-  // a cell on the border.
-  template <typename Open, typename Mark>
-  void FromBorder(const Open& open, const Mark& mark) {
-    const int W = W_, H = H_;
-    Join(open);
-    int* const parent = parent_.data();
-    MarkBorderRoots(parent, open);
-    ParallelRows(H, [&](int begin, int end) {
-      int from = -1;
-      bool reached = false;
-      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i) {
-        if (!open(i)) {
-          mark(i, false);
-          continue;
-        }
-        const int link = parent[i] < 0 ? int(i) : parent[i];
-        if (link != from) reached = parent[Root(parent, from = link)] < 0;
-        mark(i, reached);
-      }
-    });
-  }
-
-  // Label for the cells of class 1 and FromBorder for those of class 0 of
-  // a plane of two classes, from one joining of both: a class-1 cell gets
-  // its component's first cell in the labels, a class-0 cell -1 and
-  // mark(i, reached); mark(i, false) for class 1.
-  // roots[y + 1] is set to the number of components of class 1 whose first
-  // cell lies in row y (roots holds H + 1 counts).
-  template <typename Class, typename Mark>
-  const PictureArray<int>& LabelOnesReachZeros(const Class& cls, const Mark& mark, std::vector<int>& roots) {
-    const int W = W_, H = H_;
-    Join([](std::size_t) { return true; }, [&](std::size_t a, std::size_t b) { return cls(a) == cls(b); });
-    int* const parent = parent_.data();
-    MarkBorderRoots(parent, [&](std::size_t i) { return !cls(i); });
-    int* const label = label_.data();
-    ParallelRows(H, [&](int begin, int end) {
-      int from = -1, root = -1;
-      for (int y = begin; y < end; ++y) {
-        int firsts = 0;
-        for (std::size_t i = std::size_t(y) * std::size_t(W); i < std::size_t(y + 1) * std::size_t(W); ++i) {
-          const int link = parent[i] < 0 ? int(i) : parent[i];
-          if (link != from) root = Root(parent, from = link);
-          if (cls(i)) {
-            label[i] = root;
-            firsts += root == int(i);
-            mark(i, false);
-          } else {
-            label[i] = -1;
-            mark(i, parent[root] < 0);
-          }
-        }
-        roots[std::size_t(y) + 1] = firsts;
-      }
-    });
-    return label_;
-  }
-
-  // Free for the caller between labellings.
-  PictureArray<int>& Scratch() { return parent_; }
 
  private:
-  // The root of x's set, the links only read; a root marked by FromBorder
-  // (linked below 0) is a root too.
-  static int Root(const int* parent, int x) {
-    while (parent[x] != x && parent[x] >= 0) x = parent[x];
-    return x;
+  std::uint32_t Fill(int G, int B, std::size_t pair) {
+    const auto yes = [&](int R) { return test_(R, G, B); };
+    // The exponent's quadratic in red, Q(R) = a R^2 + b R + c, from
+    // x = Cb - 117.4361 and y = Cr - 156.5599, affine in red; skin where
+    // Q(R) <= d. Only a guess: the walks below decide.
+    const double xr = -37.797 / 255, yr = 112.0 / 255;
+    const double x0 = 128 - 117.4361 - 74.203 * G / 255 + 112.0 * B / 255;
+    const double y0 = 128 - 156.5599 - 93.786 * G / 255 - 18.214 * B / 255;
+    const double a = 299.4574 * xr * xr - 24.286 * xr * yr + 160.1301 * yr * yr;
+    const double b = 2 * 299.4574 * x0 * xr - 24.286 * (x0 * yr + y0 * xr) + 2 * 160.1301 * y0 * yr;
+    const double c = 299.4574 * x0 * x0 - 24.286 * x0 * y0 + 160.1301 * y0 * y0;
+    const double d = -2 * 47804.69095874 * std::log(kSkinThreshold);
+    const double top = -b / (2 * a), disc = b * b - 4 * a * (c - d);
+    // The reds nearest the top of the exponent: in the interval if any is.
+    int p = int(std::clamp(std::floor(top), 0.0, 255.0));
+    std::uint32_t range = 1;  // empty: from 1 to 0
+    if (!yes(p) && !(p < 255 && yes(++p))) {
+      range = 1;
+    } else {
+      const double half = disc > 0 ? std::sqrt(disc) / (2 * a) : 0;
+      int lo = int(std::clamp(std::ceil(top - half), 0.0, double(p)));
+      if (yes(lo))
+        while (lo > 0 && yes(lo - 1)) --lo;
+      else
+        while (!yes(lo)) ++lo;
+      int hi = int(std::clamp(std::floor(top + half), double(p), 255.0));
+      if (yes(hi))
+        while (hi < 255 && yes(hi + 1)) ++hi;
+      else
+        while (!yes(hi)) --hi;
+      range = std::uint32_t(lo) | std::uint32_t(hi) << 8;
+    }
+    range |= std::uint32_t(1) << 16;  // known
+    ranges_[pair].store(range, std::memory_order_relaxed);
+    return range;
   }
 
-  // Links every open cell to its component's root, the component's first
-  // cell in row order.
-  template <typename Open>
-  void Join(const Open& open) {
-    Join(open, [](std::size_t, std::size_t) { return true; });
+  const TSkinTest test_{kSkinThreshold};
+  std::atomic<std::uint32_t> ranges_[65536] = {};  // 0: not known yet; lowest red | highest red << 8 | 1 << 16
+};
+
+HighlightSkinTable& HighlightSkin() {
+  static HighlightSkinTable* const table = new HighlightSkinTable;
+  return *table;
+}
+
+// Calls change(x) for every column x > 0 of a row whose bit `bit` differs
+// from the column before, eight columns at a time over stretches without one.
+template <typename Change>
+void HighlightChanges(const std::uint8_t* row, int W, int bit, const Change& change) {
+  const std::uint64_t mask = 0x0101010101010101ull << bit;
+  int x = 1;
+  for (; x + 8 <= W; x += 8) {
+    std::uint64_t here, before;
+    std::memcpy(&here, row + x, 8);
+    std::memcpy(&before, row + x - 1, 8);
+    for (std::uint64_t d = (here ^ before) & mask; d; d &= d - 1) change(x + (__builtin_ctzll(d) >> 3));
   }
-  // The same where two open neighbours join only when same(a, b) says so.
-  template <typename Open, typename Same>
-  void Join(const Open& open, const Same& same) {
-    const int W = W_, H = H_;
-    std::fill(bandStart_.begin(), bandStart_.end(), 0);
-    int* const parent = parent_.data();
-    // A run of open cells in a row links to its first cell; a cell is
-    // joined to the one above only where the run above it starts, since
-    // the cells before it are joined to that run already. The sets are the
-    // same as joining every pair of neighbours.
+  for (; x < W; ++x)
+    if ((row[x] ^ row[x - 1]) >> bit & 1) change(x);
+}
+
+// The runs of a plane of two classes, row by row: each row is cut into
+// maximal runs of one class (so the classes alternate); run k starts at
+// column start[k], a row's runs are first[y] .. first[y + 1]. Runs join in
+// sets (union-find, a root always linked to the smaller index, so a set's
+// root is its first run in row order whatever the bands); after Settle,
+// link[k] is the root. reached[root]: the set touches the border.
+struct HighlightRuns {
+  int W = 0, H = 0;
+  std::vector<int> first, start, link;
+  std::vector<std::uint8_t> cls, reached;
+
+  int End(int k, int y) const { return k + 1 < first[std::size_t(y) + 1] ? start[std::size_t(k) + 1] : W; }
+
+  // Counts row y's runs of the plane's bit, into first[y + 1].
+  void Count(const std::uint8_t* row, int y, int bit) {
+    int n = 1;
+    HighlightChanges(row, W, bit, [&](int) { ++n; });
+    first[std::size_t(y) + 1] = n;
+  }
+  // Once every row is counted: the rows' first runs, room for all.
+  void Sum() {
+    for (int y = 0; y < H; ++y) first[std::size_t(y) + 1] += first[std::size_t(y)];
+    const std::size_t n = std::size_t(first[std::size_t(H)]);
+    start.resize(n), link.resize(n), cls.resize(n), reached.assign(n, 0);
+  }
+  void Fill(const std::uint8_t* row, int y, int bit) {
+    int k = first[std::size_t(y)];
+    start[std::size_t(k)] = 0, cls[std::size_t(k)] = row[0] >> bit & 1, link[std::size_t(k)] = k;
+    HighlightChanges(row, W, bit, [&](int x) {
+      ++k;
+      start[std::size_t(k)] = x, cls[std::size_t(k)] = cls[std::size_t(k) - 1] ^ 1, link[std::size_t(k)] = k;
+    });
+  }
+
+  int Find(int x) {
+    while (link[std::size_t(x)] != x) {
+      link[std::size_t(x)] = link[std::size_t(link[std::size_t(x)])];
+      x = link[std::size_t(x)];
+    }
+    return x;
+  }
+  void Unite(int a, int b) {
+    a = Find(a), b = Find(b);
+    if (a < b) link[std::size_t(b)] = a;
+    else if (b < a) link[std::size_t(a)] = b;
+  }
+  // Unites the runs of rows y - 1 and y of one class that share a column,
+  // for the classes `open` holds (bit c for class c): 4-neighbours.
+  void JoinRows(int y, int open) {
+    int i = first[std::size_t(y) - 1], j = first[std::size_t(y)];
+    const int iEnd = first[std::size_t(y)], jEnd = first[std::size_t(y) + 1];
+    while (i < iEnd && j < jEnd) {
+      if (cls[std::size_t(i)] == cls[std::size_t(j)] && (open >> cls[std::size_t(i)] & 1)) Unite(i, j);
+      const int ei = End(i, y - 1), ej = End(j, y);
+      if (ei <= ej) ++i;
+      if (ej <= ei) ++j;
+    }
+  }
+  // The runs of every row counted: fills them and joins each band of rows
+  // on all cores, then the seams between bands in order; marks the sets of
+  // class 0 on the border and links every run to its root.
+  void Build(const std::uint8_t* plane, int bit, int open, std::vector<std::uint8_t>& seams) {
+    seams.assign(std::size_t(H), 0);
     ParallelRows(H, [&](int begin, int end) {
-      bandStart_[std::size_t(begin)] = 1;
+      seams[std::size_t(begin)] = 1;
       for (int y = begin; y < end; ++y) {
-        const std::size_t row = std::size_t(y) * std::size_t(W);
-        int start = -1;
-        bool upBefore = false;
-        for (int x = 0; x < W; ++x) {
-          const std::size_t i = row + std::size_t(x);
-          // A closed cell's link is never read: its page of the links may
-          // stay untouched.
-          if (!open(i)) {
-            start = -1;
-            continue;
-          }
-          if (start >= 0 && !same(i - 1, i)) start = -1;
-          const bool up = y > begin && open(i - std::size_t(W)) && same(i - std::size_t(W), i);
-          if (start < 0) {
-            start = int(i);
-            parent[i] = int(i);
-            if (up) Unite(parent, int(i - std::size_t(W)), int(i));
-          } else {
-            parent[i] = start;
-            if (up && !upBefore) Unite(parent, int(i - std::size_t(W)), int(i));
-          }
-          upBefore = up;
-        }
+        Fill(plane + std::size_t(y) * std::size_t(W), y, bit);
+        if (y > begin) JoinRows(y, open);
       }
     });
-    for (int y = 1; y < H; ++y) {
-      if (!bandStart_[std::size_t(y)]) continue;
-      const std::size_t row = std::size_t(y) * std::size_t(W);
-      bool joinedBefore = false;
-      for (int x = 0; x < W; ++x) {
-        const std::size_t i = row + std::size_t(x);
-        const bool joined = open(i) && open(i - std::size_t(W)) && same(i - std::size_t(W), i);
-        if (joined && !(joinedBefore && same(i - 1, i))) Unite(parent, int(i - std::size_t(W)), int(i));
-        joinedBefore = joined;
-      }
+    for (int y = 1; y < H; ++y)
+      if (seams[std::size_t(y)]) JoinRows(y, open);
+    const auto mark = [&](int k) {
+      if (cls[std::size_t(k)] == 0) reached[std::size_t(Find(k))] = 1;
+    };
+    for (int y = 0; y < H; ++y) {
+      mark(first[std::size_t(y)]);
+      mark(first[std::size_t(y) + 1] - 1);
     }
+    for (int y : {0, H - 1})
+      for (int k = first[std::size_t(y)]; k < first[std::size_t(y) + 1]; ++k) mark(k);
+    // A link never points past its run, so one pass in order settles all.
+    for (std::size_t k = 0; k < link.size(); ++k) link[k] = link[std::size_t(link[k])];
   }
+  // Whether run k, of class 0, is reached from the border.
+  bool Reached(int k) const { return reached[std::size_t(link[std::size_t(k)])] != 0; }
+};
 
-  static int Find(int* parent, int x) {
-    while (parent[x] != x) {
-      parent[x] = parent[parent[x]];
-      x = parent[x];
-    }
-    return x;
-  }
-  static void Unite(int* parent, int a, int b) {
-    a = Find(parent, a), b = Find(parent, b);
-    if (a == b) return;
-    if (a < b) parent[b] = a;
-    else parent[a] = b;
-  }
-  int W_, H_;
-  PictureArray<int> parent_, label_;
-  std::vector<std::uint8_t> bandStart_;
+// What a preparation works in besides the mask: the lightness plane and
+// the runs. The step keeps one set for its rectangles, so their memory is
+// touched once, not made afresh for every rectangle.
+struct HighlightScratch {
+  std::vector<Byte> luma;
+  HighlightRuns skin, shine;          // runs of the skin plane, then of the highlight plane
+  std::vector<std::uint64_t> rings;   // by highlight root: ring pixels outside << 32 | skin among them
+  std::vector<std::uint8_t> seams;
 };
 
 // Which planes a preparation hands back: all of them (the row-level call),
-// or only those the removal reads (the kept mask), the others given back as
-// soon as the preparation is done with them.
+// or only those the removal reads (the kept mask).
 enum class MaskPlanes { All, ForRemoval };
 
-HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
+// Fills `m` (its Highlight plane's memory reused when it has some) from the patch.
+void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scratch, HighlightMask& m) {
   RequirePicture(patch);
   const bool all = planes == MaskPlanes::All;
   const int W = patch.Width, H = patch.Height;
   const std::size_t N = std::size_t(W) * std::size_t(H);
-  HighlightMask m;
   m.Width = W;
   m.Height = H;
-  if (all) m.Pixels.resize(N * 3);
-  m.Luma.resize(N);
-  m.Skin.resize(N);
-  // The planes through plain pointers: a byte store through one could
-  // otherwise be any vector's, and the loops would reload every vector.
-  Byte* const lumaPlane = m.Luma.data();
-  std::uint8_t* const skinPlane = m.Skin.data();
-  const TSkinTest isSkin(kSkinThreshold);
-  // Skin pictures repeat their colours, so the likelihood test is remembered
-  // by colour in a small direct-mapped cache, one per band; an empty slot
-  // holds no colour.
-  ParallelRows(H, [&](int begin, int end) {
-  constexpr int kCacheBits = 14;
-  std::vector<std::uint32_t> cachedColour(std::size_t(1) << kCacheBits, ~std::uint32_t(0));
-  std::vector<std::uint8_t> cachedSkin(std::size_t(1) << kCacheBits);
-  for (int y = begin; y < end; ++y) {
-    const Byte* p = patch.Row(y);
-    if (all) std::memcpy(&m.Pixels[std::size_t(y) * W * 3], p, std::size_t(W) * 3);
-    // The lightness first, in a loop of its own the compiler can widen.
-    Byte* luma = lumaPlane + std::size_t(y) * W;
-    for (int x = 0; x < W; ++x) luma[x] = Luma(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
-    for (int x = 0; x < W; ++x, p += 3) {
-      std::size_t i = std::size_t(y) * W + x;
-      if (luma[x] < kSkinMinLuma) {
-        skinPlane[i] = 0;
-        continue;
-      }
-      const std::uint32_t colour = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-      const std::size_t slot = (colour * 2654435761u) >> (32 - kCacheBits);
-      if (cachedColour[slot] != colour) {
-        cachedColour[slot] = colour;
-        cachedSkin[slot] = isSkin(p[2], p[1], p[0]);
-      }
-      skinPlane[i] = cachedSkin[slot];
-    }
+  if (all) {
+    m.Pixels.resize(N * 3);
+    m.Luma.resize(N), m.Skin.resize(N), m.SkinRegion.resize(N);
   }
+  // The plane the mask ends in holds the skin bit (bit 0) and the
+  // highlight bit (bit 1) until the regions are settled; every byte is written.
+  m.Highlight.resize(N);
+  std::uint8_t* const plane = m.Highlight.data();
+  if (!all) scratch.luma.resize(N);
+  Byte* const lumaPlane = all ? m.Luma.data() : scratch.luma.data();
+  HighlightSkinTable& isSkin = HighlightSkin();
+  HighlightRuns& skinRuns = scratch.skin;
+  skinRuns.W = W, skinRuns.H = H;
+  skinRuns.first.assign(std::size_t(H) + 1, 0);
+  ParallelRows(H, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const Byte* p = patch.Row(y);
+      if (all) std::memcpy(&m.Pixels[std::size_t(y) * std::size_t(W) * 3], p, std::size_t(W) * 3);
+      // The lightness first, in a loop of its own the compiler can widen.
+      Byte* const luma = lumaPlane + std::size_t(y) * std::size_t(W);
+      for (int x = 0; x < W; ++x) luma[x] = Luma(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
+      std::uint8_t* const skin = plane + std::size_t(y) * std::size_t(W);
+      for (int x = 0; x < W; ++x, p += 3) skin[x] = luma[x] >= kSkinMinLuma && isSkin(p[2], p[1], p[0]);
+      skinRuns.Count(skin, y, 0);
+    }
   });
-
-  // Everything below is whole-picture integer work whose outcome does not
-  // depend on how the rows are banded.
-  HighlightComponents components(W, H);
-  m.SkinRegion.resize(N);
-  std::uint8_t* const regionPlane = m.SkinRegion.data();
-  components.FromBorder([&](std::size_t i) { return !skinPlane[i]; },
-                        [&](std::size_t i, bool outside) { regionPlane[i] = !outside; });
+  skinRuns.Sum();
+  // SkinRegion: all but the non-skin reached from the border.
+  skinRuns.Build(plane, 0, 1, scratch.seams);
+  const auto inRegion = [&](int k) { return skinRuns.cls[std::size_t(k)] || !skinRuns.Reached(k); };
 
   // The brightest fifth of the region, by a histogram walked down from 255.
   std::int64_t histogram[256] = {}, n = 0;
   std::mutex histogramLock;
   ParallelRows(H, [&](int begin, int end) {
     std::int64_t part[256] = {};
-    for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i)
-      if (regionPlane[i]) ++part[lumaPlane[i]];
+    for (int y = begin; y < end; ++y) {
+      const Byte* luma = lumaPlane + std::size_t(y) * std::size_t(W);
+      if (all) {
+        std::memcpy(&m.Skin[std::size_t(y) * std::size_t(W)], plane + std::size_t(y) * std::size_t(W), std::size_t(W));
+        std::memset(&m.SkinRegion[std::size_t(y) * std::size_t(W)], 0, std::size_t(W));
+      }
+      for (int k = skinRuns.first[std::size_t(y)]; k < skinRuns.first[std::size_t(y) + 1]; ++k) {
+        if (!inRegion(k)) continue;
+        const int x0 = skinRuns.start[std::size_t(k)], x1 = skinRuns.End(k, y);
+        for (int x = x0; x < x1; ++x) ++part[luma[x]];
+        if (all) std::memset(&m.SkinRegion[std::size_t(y) * std::size_t(W) + std::size_t(x0)], 1, std::size_t(x1 - x0));
+      }
+    }
     std::lock_guard<std::mutex> lock(histogramLock);
     for (int level = 0; level < 256; ++level) histogram[level] += part[level];
   });
@@ -290,92 +280,145 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
       T = level;
       break;
     }
-  m.Highlight.resize(N);
-  std::uint8_t* const highlight = m.Highlight.data();
-  ParallelRows(H, [&](int begin, int end) {
-    for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i)
-      highlight[i] = regionPlane[i] && lumaPlane[i] >= T;
-  });
-  if (!all) {
-    std::vector<Byte>().swap(m.Luma);
-    std::vector<std::uint8_t>().swap(m.SkinRegion);
-  }
 
-  // A highlight region (4-connected) stays when at least 80 % of its outer
-  // ring is skin. Each ring pixel counts once for every region among its
-  // eight neighbours, so the counts are sums of whole numbers, the same in
-  // any order.
-  PictureArray<std::uint8_t> outerPlane(N);
-  std::uint8_t* const outer = outerPlane.data();
-  std::vector<int> firstOfRow(std::size_t(H) + 1, 0);
-  const PictureArray<int>& region = components.LabelOnesReachZeros(
-      [&](std::size_t i) { return highlight[i] != 0; }, [&](std::size_t i, bool reached) { outer[i] = reached; },
-      firstOfRow);
-  // Each region's root gets a number of its own, in row order.
-  // The roots of each row were counted with the labels; the rows' first
-  // numbers are added up in order, then each row numbers its own.
-  PictureArray<int>& number = components.Scratch();
-  for (int y = 0; y < H; ++y) firstOfRow[std::size_t(y) + 1] += firstOfRow[std::size_t(y)];
-  const int regions = firstOfRow[std::size_t(H)];
+  // Highlight (bit 1): the region's pixels at T or brighter.
+  HighlightRuns& shine = scratch.shine;
+  shine.W = W, shine.H = H;
+  shine.first.assign(std::size_t(H) + 1, 0);
   ParallelRows(H, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
-      int next = firstOfRow[std::size_t(y)];
-      for (std::size_t i = std::size_t(y) * W; i < std::size_t(y + 1) * W; ++i)
-        if (region[i] == int(i)) number[i] = next++;
+      const Byte* luma = lumaPlane + std::size_t(y) * std::size_t(W);
+      std::uint8_t* const row = plane + std::size_t(y) * std::size_t(W);
+      for (int r = skinRuns.first[std::size_t(y)]; r < skinRuns.first[std::size_t(y) + 1]; ++r) {
+        if (!inRegion(r)) continue;
+        for (int x = skinRuns.start[std::size_t(r)], x1 = skinRuns.End(r, y); x < x1; ++x)
+          row[x] = std::uint8_t(row[x] | (luma[x] >= T) << 1);
+      }
+      shine.Count(row, y, 1);
     }
   });
-  // Ring pixels seen and skin among them, in one word per region.
-  std::vector<std::atomic<std::uint64_t>> counts(static_cast<std::size_t>(regions));
-  for (auto& c : counts) c.store(0, std::memory_order_relaxed);
+  shine.Sum();
+  // The highlight regions (class 1) and the flood from the border around
+  // them (class 0 reached), from one joining of both classes.
+  shine.Build(plane, 1, 3, scratch.seams);
+
+  // A highlight region stays when at least 80 % of its outer ring is skin.
+  // Row y's ring pixels of a region are the non-highlight pixels within a
+  // column of its runs in rows y - 1 .. y + 1: each region's runs there,
+  // widened by a column, are swept in order of their first column and
+  // counted once however they overlap. The counts are sums of whole
+  // numbers, the same in any order.
+  scratch.rings.assign(shine.start.size(), 0);
+  std::uint64_t* const rings = scratch.rings.data();
   const bool alone = ParallelThreadCount() == 1;
   ParallelRows(H, [&](int begin, int end) {
-    // near[x]: a highlight pixel among the nine around (x, y); only those
-    // pixels can lie on a ring.
-    std::vector<std::uint8_t> column(std::size_t(W) + 2, 0);
-    std::vector<std::uint8_t> near(static_cast<std::size_t>(W));
+    // Outside pixels before each column, and skin ones among them.
+    std::vector<int> outside(std::size_t(W) + 1), skin(std::size_t(W) + 1);
+    struct TCover {
+      int root, end;
+      std::uint64_t add;
+    };
+    TCover cover[8];
+    int covers = 0;
+    const auto flush = [&](const TCover& c) {
+      if (!c.add) return;
+      if (alone) rings[std::size_t(c.root)] += c.add;
+      else std::atomic_ref<std::uint64_t>(rings[std::size_t(c.root)]).fetch_add(c.add, std::memory_order_relaxed);
+    };
+    const auto hasShine = [&](int y) {
+      return y >= 0 && y < H && (shine.first[std::size_t(y) + 1] - shine.first[std::size_t(y)] > 1 ||
+                                 shine.cls[std::size_t(shine.first[std::size_t(y)])]);
+    };
     for (int y = begin; y < end; ++y) {
-      const std::uint8_t* here = highlight + std::size_t(y) * W;
-      const std::uint8_t* above = y > 0 ? here - W : here;
-      const std::uint8_t* below = y + 1 < H ? here + W : here;
-      for (int x = 0; x < W; ++x) column[std::size_t(x) + 1] = std::uint8_t(above[x] | here[x] | below[x]);
-      for (int x = 0; x < W; ++x)
-        near[std::size_t(x)] = std::uint8_t(column[std::size_t(x)] | column[std::size_t(x) + 1] | column[std::size_t(x) + 2]);
-      for (int x = 0; x < W; ++x) {
-        const std::size_t q = std::size_t(y) * W + x;
-        if (!near[std::size_t(x)] || highlight[q] || !outer[q]) continue;
-        int seen[8], found = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx, ny = y + dy;
-            if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
-            const int r = region[std::size_t(ny) * W + std::size_t(nx)];
-            if (r < 0 || std::find(seen, seen + found, r) != seen + found) continue;
-            seen[found++] = r;
-            std::atomic<std::uint64_t>& count = counts[std::size_t(number[std::size_t(r)])];
-            const std::uint64_t add = (std::uint64_t(1) << 32) | skinPlane[q];
-            // One thread alone needs no locked add.
-            if (alone) count.store(count.load(std::memory_order_relaxed) + add, std::memory_order_relaxed);
-            else count.fetch_add(add, std::memory_order_relaxed);
+      if (!hasShine(y - 1) && !hasShine(y) && !hasShine(y + 1)) continue;
+      const std::uint8_t* row = plane + std::size_t(y) * std::size_t(W);
+      int o = 0, s = 0;
+      for (int r = shine.first[std::size_t(y)]; r < shine.first[std::size_t(y) + 1]; ++r) {
+        const int x0 = shine.start[std::size_t(r)], x1 = shine.End(r, y);
+        if (shine.cls[std::size_t(r)] == 0 && shine.Reached(r)) {
+          for (int x = x0; x < x1; ++x) {
+            outside[std::size_t(x)] = o++, skin[std::size_t(x)] = s;
+            s += row[x] & 1;
           }
+        } else {
+          std::fill(outside.begin() + x0, outside.begin() + x1, o);
+          std::fill(skin.begin() + x0, skin.begin() + x1, s);
+        }
+      }
+      outside[std::size_t(W)] = o, skin[std::size_t(W)] = s;
+      // The highlight runs of the three rows, each row's in column order.
+      int at[3], stop[3], from[3];
+      for (int i = 0; i < 3; ++i) {
+        const int r = y - 1 + i;
+        from[i] = r;
+        at[i] = stop[i] = 0;
+        if (r < 0 || r >= H) continue;
+        at[i] = shine.first[std::size_t(r)] + (shine.cls[std::size_t(shine.first[std::size_t(r)])] ? 0 : 1);
+        stop[i] = shine.first[std::size_t(r) + 1];
+      }
+      covers = 0;
+      for (;;) {
+        int pick = -1;
+        for (int i = 0; i < 3; ++i)
+          if (at[i] < stop[i] && (pick < 0 || shine.start[std::size_t(at[i])] < shine.start[std::size_t(at[pick])]))
+            pick = i;
+        if (pick < 0) break;
+        const int run = at[pick];
+        at[pick] += 2;
+        const int a = std::max(shine.start[std::size_t(run)] - 1, 0), b = std::min(shine.End(run, from[pick]) + 1, W);
+        const int root = shine.link[std::size_t(run)];
+        // Covers that end before this run's widened columns begin are done.
+        int kept = 0, mine = -1;
+        for (int c = 0; c < covers; ++c) {
+          if (cover[c].end <= a) {
+            flush(cover[c]);
+            continue;
+          }
+          if (cover[c].root == root) mine = kept;
+          cover[kept++] = cover[c];
+        }
+        covers = kept;
+        int counted = a;
+        if (mine < 0) {
+          mine = covers++;
+          cover[mine] = TCover{root, b, 0};
+        } else {
+          counted = std::max(a, cover[mine].end);
+          cover[mine].end = std::max(cover[mine].end, b);
+        }
+        if (counted < b)
+          cover[mine].add += std::uint64_t(outside[std::size_t(b)] - outside[std::size_t(counted)]) << 32 |
+                             std::uint64_t(skin[std::size_t(b)] - skin[std::size_t(counted)]);
+      }
+      for (int c = 0; c < covers; ++c) flush(cover[c]);
+    }
+  });
+
+  // The plane ends as the highlight pixels of the regions that stay.
+  ParallelRows(H, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* const row = plane + std::size_t(y) * std::size_t(W);
+      std::memset(row, 0, std::size_t(W));
+      for (int r = shine.first[std::size_t(y)]; r < shine.first[std::size_t(y) + 1]; ++r) {
+        if (!shine.cls[std::size_t(r)]) continue;
+        const std::uint64_t v = rings[std::size_t(shine.link[std::size_t(r)])];
+        const std::int64_t c = std::int64_t(v >> 32), s = std::int64_t(v & 0xFFFFFFFFu);
+        if (4 * c > 5 * s) continue;  // 0.8 c > s, in integers: dropped
+        const int x0 = shine.start[std::size_t(r)];
+        std::memset(row + x0, 1, std::size_t(shine.End(r, y) - x0));
       }
     }
   });
-  ParallelRows(H, [&](int begin, int end) {
-    for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i) {
-      if (!highlight[i]) continue;
-      const std::uint64_t v = counts[std::size_t(number[std::size_t(region[i])])].load(std::memory_order_relaxed);
-      const std::int64_t c = std::int64_t(v >> 32), skin = std::int64_t(v & 0xFFFFFFFFu);
-      if (4 * c > 5 * skin)  // 0.8 c > s, in integers
-        highlight[i] = 0;
-    }
-  });
-  if (!all) std::vector<std::uint8_t>().swap(m.Skin);
-  return m;
 }
 
 }  // namespace
 
-HighlightMask PrepareHighlightMask(const RowImage& patch) { return PrepareMask(patch, MaskPlanes::All); }
+HighlightMask PrepareHighlightMask(const RowImage& patch) {
+  HighlightScratch scratch;
+  HighlightMask m;
+  PrepareMask(patch, MaskPlanes::All, scratch, m);
+  return m;
+}
 
 RowImage HighlightMask::PixelRows() const {
   if (SharedPixels) return BitmapRowsToRead(SharedPixels.get());
@@ -703,13 +746,23 @@ HighlightMask& KeptMask() {
   return *mask;
 }
 
+// The kept mask's scratch, kept with it for the step's next rectangle.
+HighlightScratch& KeptScratch() {
+  static HighlightScratch* const scratch = new HighlightScratch;
+  return *scratch;
+}
+
 }  // namespace
 
 const HighlightMask& PrepareHighlightMask(TBitmap* patch) {
   HighlightMask& kept = KeptMask();
+  // The mask before is given back, all but its plane's memory, which the
+  // new one is made in.
+  HighlightMask mask;
+  mask.Highlight = std::move(kept.Highlight);
   kept = HighlightMask{};
   // Only read: pixels the patch shares are not copied away first.
-  HighlightMask mask = PrepareMask(BitmapRowsToRead(patch), MaskPlanes::ForRemoval);
+  PrepareMask(BitmapRowsToRead(patch), MaskPlanes::ForRemoval, KeptScratch(), mask);
   mask.SharedPixels = std::make_shared<TBitmap>();
   mask.SharedPixels->ShareFrom(*patch);
   kept = std::move(mask);
@@ -718,7 +771,10 @@ const HighlightMask& PrepareHighlightMask(TBitmap* patch) {
 
 const HighlightMask& CurrentHighlightMask() { return KeptMask(); }
 
-void ReleaseHighlightMask() { KeptMask() = HighlightMask{}; }
+void ReleaseHighlightMask() {
+  KeptMask() = HighlightMask{};
+  KeptScratch() = HighlightScratch{};
+}
 
 std::unique_ptr<TBitmap> ApplyHighlightRemoval(TBitmap* patch, int amount) {
   const HighlightMask& mask = KeptMask();
