@@ -93,51 +93,75 @@ HighlightSkinTable& HighlightSkin() {
   return *table;
 }
 
-// Calls change(x) for every column x > 0 of a row whose bit `bit` differs
-// from the column before, eight columns at a time over stretches without one.
-template <typename Change>
-void HighlightChanges(const std::uint8_t* row, int W, int bit, const Change& change) {
-  const std::uint64_t mask = 0x0101010101010101ull << bit;
+// The two classes a plane's bytes are cut into runs by: nonzero bytes (the
+// skin, whose bytes hold their lightness) or bit 1 (the highlight).
+enum class HighlightClass { NonZero, Bit1 };
+
+template <HighlightClass C>
+int HighlightClassOf(std::uint8_t v) {
+  return C == HighlightClass::NonZero ? v != 0 : v >> 1 & 1;
+}
+
+// Each byte's class of a word of eight, in each byte's low bit.
+template <HighlightClass C>
+std::uint64_t HighlightClassesOf(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  if constexpr (C == HighlightClass::NonZero) return ((((w & (0x7F * ones)) + 0x7F * ones) | w) >> 7) & ones;
+  else return (w >> 1) & ones;
+}
+
+// Calls change(x) for every column x > 0 of a row whose class differs from
+// the column before, eight columns at a time over stretches without one.
+template <HighlightClass C, typename Change>
+void HighlightChanges(const std::uint8_t* row, int W, const Change& change) {
   int x = 1;
   for (; x + 8 <= W; x += 8) {
     std::uint64_t here, before;
     std::memcpy(&here, row + x, 8);
     std::memcpy(&before, row + x - 1, 8);
-    for (std::uint64_t d = (here ^ before) & mask; d; d &= d - 1) change(x + (__builtin_ctzll(d) >> 3));
+    for (std::uint64_t d = HighlightClassesOf<C>(here) ^ HighlightClassesOf<C>(before); d; d &= d - 1)
+      change(x + (__builtin_ctzll(d) >> 3));
   }
   for (; x < W; ++x)
-    if ((row[x] ^ row[x - 1]) >> bit & 1) change(x);
+    if (HighlightClassOf<C>(row[x]) != HighlightClassOf<C>(row[x - 1])) change(x);
 }
 
 // The runs of a plane of two classes, row by row: each row is cut into
 // maximal runs of one class (so the classes alternate); run k starts at
 // column start[k], a row's runs are first[y] .. first[y + 1]. Runs join in
 // sets (union-find, a root always linked to the smaller index, so a set's
-// root is its first run in row order whatever the bands); after Settle,
-// link[k] is the root. reached[root]: the set touches the border.
+// root is its first run in row order whatever the bands). Once built, a
+// run of class 1 has in link[k] its set's number (the sets numbered in
+// row order), a run of class 0 whether its set touches the border.
 struct HighlightRuns {
-  int W = 0, H = 0;
+  int W = 0, H = 0, sets = 0;
   std::vector<int> first, start, link;
   std::vector<std::uint8_t> cls, reached;
 
   int End(int k, int y) const { return k + 1 < first[std::size_t(y) + 1] ? start[std::size_t(k) + 1] : W; }
 
-  // Counts row y's runs of the plane's bit, into first[y + 1].
-  void Count(const std::uint8_t* row, int y, int bit) {
+  void Begin(int width, int height) {
+    W = width, H = height, sets = 0;
+    first.assign(std::size_t(H) + 1, 0);
+  }
+  // Counts row y's runs, into first[y + 1].
+  template <HighlightClass C>
+  void Count(const std::uint8_t* row, int y) {
     int n = 1;
-    HighlightChanges(row, W, bit, [&](int) { ++n; });
+    HighlightChanges<C>(row, W, [&](int) { ++n; });
     first[std::size_t(y) + 1] = n;
   }
-  // Once every row is counted: the rows' first runs, room for all.
+  // Once every row is counted: the rows' first runs, and room for all.
   void Sum() {
     for (int y = 0; y < H; ++y) first[std::size_t(y) + 1] += first[std::size_t(y)];
     const std::size_t n = std::size_t(first[std::size_t(H)]);
     start.resize(n), link.resize(n), cls.resize(n), reached.assign(n, 0);
   }
-  void Fill(const std::uint8_t* row, int y, int bit) {
+  template <HighlightClass C>
+  void Fill(const std::uint8_t* row, int y) {
     int k = first[std::size_t(y)];
-    start[std::size_t(k)] = 0, cls[std::size_t(k)] = row[0] >> bit & 1, link[std::size_t(k)] = k;
-    HighlightChanges(row, W, bit, [&](int x) {
+    start[std::size_t(k)] = 0, cls[std::size_t(k)] = std::uint8_t(HighlightClassOf<C>(row[0])), link[std::size_t(k)] = k;
+    HighlightChanges<C>(row, W, [&](int x) {
       ++k;
       start[std::size_t(k)] = x, cls[std::size_t(k)] = cls[std::size_t(k) - 1] ^ 1, link[std::size_t(k)] = k;
     });
@@ -169,13 +193,14 @@ struct HighlightRuns {
   }
   // The runs of every row counted: fills them and joins each band of rows
   // on all cores, then the seams between bands in order; marks the sets of
-  // class 0 on the border and links every run to its root.
-  void Build(const std::uint8_t* plane, int bit, int open, std::vector<std::uint8_t>& seams) {
+  // class 0 on the border, then settles every run's link.
+  template <HighlightClass C>
+  void Build(const std::uint8_t* plane, int open, std::vector<std::uint8_t>& seams) {
     seams.assign(std::size_t(H), 0);
     ParallelRows(H, [&](int begin, int end) {
       seams[std::size_t(begin)] = 1;
       for (int y = begin; y < end; ++y) {
-        Fill(plane + std::size_t(y) * std::size_t(W), y, bit);
+        Fill<C>(plane + std::size_t(y) * std::size_t(W), y);
         if (y > begin) JoinRows(y, open);
       }
     });
@@ -190,20 +215,31 @@ struct HighlightRuns {
     }
     for (int y : {0, H - 1})
       for (int k = first[std::size_t(y)]; k < first[std::size_t(y) + 1]; ++k) mark(k);
-    // A link never points past its run, so one pass in order settles all.
-    for (std::size_t k = 0; k < link.size(); ++k) link[k] = link[std::size_t(link[k])];
+    // A link never points past its run, so in one pass in order each run
+    // takes what its root has become.
+    for (std::size_t k = 0; k < link.size(); ++k) {
+      const int up = link[k];
+      if (up != int(k)) link[k] = link[std::size_t(up)];
+      else link[k] = cls[k] ? sets++ : reached[k];
+    }
   }
-  // Whether run k, of class 0, is reached from the border.
-  bool Reached(int k) const { return reached[std::size_t(link[std::size_t(k)])] != 0; }
+  // Run k's set, of class 1; whether run k's set, of class 0, touches the border.
+  int Set(int k) const { return link[std::size_t(k)]; }
+  bool Reached(int k) const { return link[std::size_t(k)] != 0; }
+  // Hands its memory to `to`, emptied.
+  void GiveTo(HighlightRuns& to) {
+    to.start.swap(start), to.link.swap(link), to.cls.swap(cls), to.reached.swap(reached);
+    start.clear(), link.clear(), cls.clear(), reached.clear();
+  }
 };
 
-// What a preparation works in besides the mask: the lightness plane and
-// the runs. The step keeps one set for its rectangles, so their memory is
-// touched once, not made afresh for every rectangle.
+// What a preparation works in besides the mask's plane: the runs (those
+// of the skin handed on to the highlight once done with) and the rings.
+// The step keeps one set for its rectangles, so their memory is touched
+// once, not made afresh for every rectangle.
 struct HighlightScratch {
-  std::vector<Byte> luma;
   HighlightRuns skin, shine;          // runs of the skin plane, then of the highlight plane
-  std::vector<std::uint64_t> rings;   // by highlight root: ring pixels outside << 32 | skin among them
+  std::vector<std::uint64_t> rings;   // by highlight region: ring pixels outside << 32 | skin among them
   std::vector<std::uint8_t> seams;
 };
 
@@ -223,31 +259,35 @@ void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scr
     m.Pixels.resize(N * 3);
     m.Luma.resize(N), m.Skin.resize(N), m.SkinRegion.resize(N);
   }
-  // The plane the mask ends in holds the skin bit (bit 0) and the
-  // highlight bit (bit 1) until the regions are settled; every byte is written.
+  // The plane the mask ends in: first each skin pixel's lightness (at
+  // least 120, so never 0) and 0 elsewhere, then skin (bit 0) and
+  // highlight (bit 1) until the regions are settled; every byte is written.
   m.Highlight.resize(N);
   std::uint8_t* const plane = m.Highlight.data();
-  if (!all) scratch.luma.resize(N);
-  Byte* const lumaPlane = all ? m.Luma.data() : scratch.luma.data();
+  const auto planeRow = [&](int y) { return plane + std::size_t(y) * std::size_t(W); };
+  const auto lumaAt = [&](int y, int x) {
+    const Byte* p = patch.Row(y) + std::ptrdiff_t(x) * 3;
+    return Luma(p[2], p[1], p[0]);
+  };
   HighlightSkinTable& isSkin = HighlightSkin();
   HighlightRuns& skinRuns = scratch.skin;
-  skinRuns.W = W, skinRuns.H = H;
-  skinRuns.first.assign(std::size_t(H) + 1, 0);
+  skinRuns.Begin(W, H);
   ParallelRows(H, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       const Byte* p = patch.Row(y);
       if (all) std::memcpy(&m.Pixels[std::size_t(y) * std::size_t(W) * 3], p, std::size_t(W) * 3);
       // The lightness first, in a loop of its own the compiler can widen.
-      Byte* const luma = lumaPlane + std::size_t(y) * std::size_t(W);
-      for (int x = 0; x < W; ++x) luma[x] = Luma(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
-      std::uint8_t* const skin = plane + std::size_t(y) * std::size_t(W);
-      for (int x = 0; x < W; ++x, p += 3) skin[x] = luma[x] >= kSkinMinLuma && isSkin(p[2], p[1], p[0]);
-      skinRuns.Count(skin, y, 0);
+      std::uint8_t* const row = planeRow(y);
+      for (int x = 0; x < W; ++x) row[x] = Luma(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
+      if (all) std::memcpy(&m.Luma[std::size_t(y) * std::size_t(W)], row, std::size_t(W));
+      for (int x = 0; x < W; ++x, p += 3)
+        if (row[x] < kSkinMinLuma || !isSkin(p[2], p[1], p[0])) row[x] = 0;
+      skinRuns.Count<HighlightClass::NonZero>(row, y);
     }
   });
   skinRuns.Sum();
   // SkinRegion: all but the non-skin reached from the border.
-  skinRuns.Build(plane, 0, 1, scratch.seams);
+  skinRuns.Build<HighlightClass::NonZero>(plane, 1, scratch.seams);
   const auto inRegion = [&](int k) { return skinRuns.cls[std::size_t(k)] || !skinRuns.Reached(k); };
 
   // The brightest fifth of the region, by a histogram walked down from 255.
@@ -256,15 +296,18 @@ void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scr
   ParallelRows(H, [&](int begin, int end) {
     std::int64_t part[256] = {};
     for (int y = begin; y < end; ++y) {
-      const Byte* luma = lumaPlane + std::size_t(y) * std::size_t(W);
+      const std::uint8_t* row = planeRow(y);
       if (all) {
-        std::memcpy(&m.Skin[std::size_t(y) * std::size_t(W)], plane + std::size_t(y) * std::size_t(W), std::size_t(W));
+        for (int x = 0; x < W; ++x) m.Skin[std::size_t(y) * std::size_t(W) + std::size_t(x)] = row[x] != 0;
         std::memset(&m.SkinRegion[std::size_t(y) * std::size_t(W)], 0, std::size_t(W));
       }
       for (int k = skinRuns.first[std::size_t(y)]; k < skinRuns.first[std::size_t(y) + 1]; ++k) {
         if (!inRegion(k)) continue;
         const int x0 = skinRuns.start[std::size_t(k)], x1 = skinRuns.End(k, y);
-        for (int x = x0; x < x1; ++x) ++part[luma[x]];
+        if (skinRuns.cls[std::size_t(k)])
+          for (int x = x0; x < x1; ++x) ++part[row[x]];
+        else
+          for (int x = x0; x < x1; ++x) ++part[lumaAt(y, x)];
         if (all) std::memset(&m.SkinRegion[std::size_t(y) * std::size_t(W) + std::size_t(x0)], 1, std::size_t(x1 - x0));
       }
     }
@@ -281,26 +324,29 @@ void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scr
       break;
     }
 
-  // Highlight (bit 1): the region's pixels at T or brighter.
+  // Skin (bit 0) and highlight (bit 1): the region's pixels at T or brighter.
   HighlightRuns& shine = scratch.shine;
-  shine.W = W, shine.H = H;
-  shine.first.assign(std::size_t(H) + 1, 0);
+  shine.Begin(W, H);
   ParallelRows(H, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
-      const Byte* luma = lumaPlane + std::size_t(y) * std::size_t(W);
-      std::uint8_t* const row = plane + std::size_t(y) * std::size_t(W);
+      std::uint8_t* const row = planeRow(y);
       for (int r = skinRuns.first[std::size_t(y)]; r < skinRuns.first[std::size_t(y) + 1]; ++r) {
-        if (!inRegion(r)) continue;
-        for (int x = skinRuns.start[std::size_t(r)], x1 = skinRuns.End(r, y); x < x1; ++x)
-          row[x] = std::uint8_t(row[x] | (luma[x] >= T) << 1);
+        const int x0 = skinRuns.start[std::size_t(r)], x1 = skinRuns.End(r, y);
+        if (skinRuns.cls[std::size_t(r)]) {
+          for (int x = x0; x < x1; ++x) row[x] = std::uint8_t(1 | (row[x] >= T) << 1);
+        } else if (inRegion(r)) {
+          for (int x = x0; x < x1; ++x) row[x] = std::uint8_t((lumaAt(y, x) >= T) << 1);
+        }
       }
-      shine.Count(row, y, 1);
+      shine.Count<HighlightClass::Bit1>(row, y);
     }
   });
+  // The skin's runs are done with: their memory holds the highlight's.
+  skinRuns.GiveTo(shine);
   shine.Sum();
   // The highlight regions (class 1) and the flood from the border around
   // them (class 0 reached), from one joining of both classes.
-  shine.Build(plane, 1, 3, scratch.seams);
+  shine.Build<HighlightClass::Bit1>(plane, 3, scratch.seams);
 
   // A highlight region stays when at least 80 % of its outer ring is skin.
   // Row y's ring pixels of a region are the non-highlight pixels within a
@@ -308,22 +354,23 @@ void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scr
   // widened by a column, are swept in order of their first column and
   // counted once however they overlap. The counts are sums of whole
   // numbers, the same in any order.
-  scratch.rings.assign(shine.start.size(), 0);
+  scratch.rings.assign(std::size_t(shine.sets), 0);
   std::uint64_t* const rings = scratch.rings.data();
   const bool alone = ParallelThreadCount() == 1;
   ParallelRows(H, [&](int begin, int end) {
     // Outside pixels before each column, and skin ones among them.
     std::vector<int> outside(std::size_t(W) + 1), skin(std::size_t(W) + 1);
+    // Each region's columns counted so far around the sweep's column: at
+    // most two runs of each of the three rows reach past it.
     struct TCover {
-      int root, end;
+      int region, end;
       std::uint64_t add;
     };
     TCover cover[8];
-    int covers = 0;
     const auto flush = [&](const TCover& c) {
       if (!c.add) return;
-      if (alone) rings[std::size_t(c.root)] += c.add;
-      else std::atomic_ref<std::uint64_t>(rings[std::size_t(c.root)]).fetch_add(c.add, std::memory_order_relaxed);
+      if (alone) rings[std::size_t(c.region)] += c.add;
+      else std::atomic_ref<std::uint64_t>(rings[std::size_t(c.region)]).fetch_add(c.add, std::memory_order_relaxed);
     };
     const auto hasShine = [&](int y) {
       return y >= 0 && y < H && (shine.first[std::size_t(y) + 1] - shine.first[std::size_t(y)] > 1 ||
@@ -331,7 +378,7 @@ void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scr
     };
     for (int y = begin; y < end; ++y) {
       if (!hasShine(y - 1) && !hasShine(y) && !hasShine(y + 1)) continue;
-      const std::uint8_t* row = plane + std::size_t(y) * std::size_t(W);
+      const std::uint8_t* row = planeRow(y);
       int o = 0, s = 0;
       for (int r = shine.first[std::size_t(y)]; r < shine.first[std::size_t(y) + 1]; ++r) {
         const int x0 = shine.start[std::size_t(r)], x1 = shine.End(r, y);
@@ -347,16 +394,15 @@ void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scr
       }
       outside[std::size_t(W)] = o, skin[std::size_t(W)] = s;
       // The highlight runs of the three rows, each row's in column order.
-      int at[3], stop[3], from[3];
+      int at[3], stop[3];
       for (int i = 0; i < 3; ++i) {
         const int r = y - 1 + i;
-        from[i] = r;
         at[i] = stop[i] = 0;
         if (r < 0 || r >= H) continue;
         at[i] = shine.first[std::size_t(r)] + (shine.cls[std::size_t(shine.first[std::size_t(r)])] ? 0 : 1);
         stop[i] = shine.first[std::size_t(r) + 1];
       }
-      covers = 0;
+      int covers = 0;
       for (;;) {
         int pick = -1;
         for (int i = 0; i < 3; ++i)
@@ -365,8 +411,8 @@ void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scr
         if (pick < 0) break;
         const int run = at[pick];
         at[pick] += 2;
-        const int a = std::max(shine.start[std::size_t(run)] - 1, 0), b = std::min(shine.End(run, from[pick]) + 1, W);
-        const int root = shine.link[std::size_t(run)];
+        const int a = std::max(shine.start[std::size_t(run)] - 1, 0), b = std::min(shine.End(run, y - 1 + pick) + 1, W);
+        const int region = shine.Set(run);
         // Covers that end before this run's widened columns begin are done.
         int kept = 0, mine = -1;
         for (int c = 0; c < covers; ++c) {
@@ -374,14 +420,14 @@ void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scr
             flush(cover[c]);
             continue;
           }
-          if (cover[c].root == root) mine = kept;
+          if (cover[c].region == region) mine = kept;
           cover[kept++] = cover[c];
         }
         covers = kept;
         int counted = a;
         if (mine < 0) {
           mine = covers++;
-          cover[mine] = TCover{root, b, 0};
+          cover[mine] = TCover{region, b, 0};
         } else {
           counted = std::max(a, cover[mine].end);
           cover[mine].end = std::max(cover[mine].end, b);
@@ -397,11 +443,11 @@ void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scr
   // The plane ends as the highlight pixels of the regions that stay.
   ParallelRows(H, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
-      std::uint8_t* const row = plane + std::size_t(y) * std::size_t(W);
+      std::uint8_t* const row = planeRow(y);
       std::memset(row, 0, std::size_t(W));
       for (int r = shine.first[std::size_t(y)]; r < shine.first[std::size_t(y) + 1]; ++r) {
         if (!shine.cls[std::size_t(r)]) continue;
-        const std::uint64_t v = rings[std::size_t(shine.link[std::size_t(r)])];
+        const std::uint64_t v = rings[std::size_t(shine.Set(r))];
         const std::int64_t c = std::int64_t(v >> 32), s = std::int64_t(v & 0xFFFFFFFFu);
         if (4 * c > 5 * s) continue;  // 0.8 c > s, in integers: dropped
         const int x0 = shine.start[std::size_t(r)];
@@ -409,6 +455,8 @@ void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scr
       }
     }
   });
+  // The runs' memory stays with the skin's, for the next preparation.
+  shine.GiveTo(skinRuns);
 }
 
 }  // namespace
@@ -770,6 +818,15 @@ const HighlightMask& PrepareHighlightMask(TBitmap* patch) {
 }
 
 const HighlightMask& CurrentHighlightMask() { return KeptMask(); }
+
+std::size_t KeptHighlightScratchBytes() {
+  const HighlightScratch& s = KeptScratch();
+  std::size_t bytes = s.rings.capacity() * sizeof(std::uint64_t) + s.seams.capacity();
+  for (const HighlightRuns* runs : {&s.skin, &s.shine})
+    bytes += (runs->first.capacity() + runs->start.capacity() + runs->link.capacity()) * sizeof(int) +
+             runs->cls.capacity() + runs->reached.capacity();
+  return bytes;
+}
 
 void ReleaseHighlightMask() {
   KeptMask() = HighlightMask{};
