@@ -504,24 +504,15 @@ std::optional<BGR> SampleSurroundings(const HighlightMask& mask, int row, int co
 
 namespace {
 
-// What ApplyHighlightRemoval needs to sample many pixels quickly: the mask
-// with a two-pixel frame, so a ray walks without bounds checks, and the ray
-// weights by step, whose squared lengths are t^2 times 1, 2 or 5.
+// What ApplyHighlightRemoval needs to sample many pixels quickly: the ray
+// weights by step, whose squared lengths are t^2 times 1, 2 or 5, and the
+// walk through the mask's highlight along a ray.
 struct RayWalker {
-  enum : Byte { kClear = 0, kHighlight = 1, kOutside = 2 };
-  int W, H, PW;
-  std::vector<Byte> code;
+  int W, H;
+  const std::uint8_t* highlight;
   std::vector<float> weight[6];  // by squared length of the unit step: 1, 2 or 5
-  std::ptrdiff_t step[16];
 
-  explicit RayWalker(const HighlightMask& mask) : W(mask.Width), H(mask.Height), PW(mask.Width + 4) {
-    code.assign(std::size_t(PW) * std::size_t(H + 4), kOutside);
-    for (int y = 0; y < H; ++y) {
-      const std::uint8_t* h = &mask.Highlight[std::size_t(y) * std::size_t(W)];
-      Byte* c = &code[std::size_t(y + 2) * std::size_t(PW) + 2];
-      for (int x = 0; x < W; ++x)
-        c[x] = h[x] ? kHighlight : kClear;
-    }
+  explicit RayWalker(const HighlightMask& mask) : W(mask.Width), H(mask.Height), highlight(mask.Highlight.data()) {
     const int longest = std::max(W, H) + 1;
     for (int k : {1, 2, 5}) {
       weight[k].resize(std::size_t(longest));
@@ -530,17 +521,16 @@ struct RayWalker {
         weight[k][std::size_t(t)] = float(inv * inv * inv);
       }
     }
-    for (int r = 0; r < 16; ++r)
-      step[r] = std::ptrdiff_t(kRays[r][0]) * PW + kRays[r][1];
   }
 
   // Highlight pixels from (row, column) on along ray r, that pixel included;
-  // the pixel may lie up to two outside the patch.
+  // none from a pixel outside the patch.
   int RunFrom(int r, int row, int column) const {
-    const Byte* c = &code[std::size_t(row + 2) * std::size_t(PW) + std::size_t(column + 2)];
+    const int dy = kRays[r][0], dx = kRays[r][1];
     int n = 0;
-    while (*c == kHighlight)
-      c += step[r], ++n;
+    while (row >= 0 && row < H && column >= 0 && column < W &&
+           highlight[std::size_t(row) * std::size_t(W) + std::size_t(column)])
+      row += dy, column += dx, ++n;
     return n;
   }
 };
@@ -573,24 +563,40 @@ struct RemovalBandSums {
   // row's from spanStart[y - begin] to spanStart[y - begin + 1]. Only these
   // pixels are sampled; every other pixel's run stays 0.
   std::vector<int> spans, spanStart;
+  int width = 0;  // the mask's, which the spans are of
 
   // Room for n pixels, taken now by the calling thread, filled by Fit.
   void Reserve(std::size_t n) {
     run.reserve(n), total.reserve(n), sb.reserve(n), sg.reserve(n), sr.reserve(n);
   }
 
+  // Room for n pixels: outside a group's spans every run is 0 (each group
+  // puts back the runs it set), and the sums are cleared only at the spans.
   void Fit(std::size_t n) {
     if (run.size() < n) run.resize(n), total.resize(n), sb.resize(n), sg.resize(n), sr.resize(n);
-    std::fill_n(run.begin(), n, 0);
-    std::fill_n(total.begin(), n, 0.0f);
-    std::fill_n(sb.begin(), n, 0.0f);
-    std::fill_n(sg.begin(), n, 0.0f);
-    std::fill_n(sr.begin(), n, 0.0f);
+  }
+  void ClearSums(int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      ForSpans(begin, y, [&](int x0, int x1) {
+        const std::size_t j = std::size_t(y - begin) * std::size_t(width) + std::size_t(x0), n = std::size_t(x1 - x0);
+        std::fill_n(total.begin() + std::ptrdiff_t(j), n, 0.0f);
+        std::fill_n(sb.begin() + std::ptrdiff_t(j), n, 0.0f);
+        std::fill_n(sg.begin() + std::ptrdiff_t(j), n, 0.0f);
+        std::fill_n(sr.begin() + std::ptrdiff_t(j), n, 0.0f);
+      });
+  }
+  void ClearRuns(int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      ForSpans(begin, y, [&](int x0, int x1) {
+        std::fill_n(run.begin() + std::ptrdiff_t(std::size_t(y - begin) * std::size_t(width) + std::size_t(x0)),
+                    x1 - x0, 0);
+      });
   }
 
   // The highlight runs of rows [begin, end); false when there are none.
   bool FindSpans(const HighlightMask& mask, int begin, int end) {
     const int W = mask.Width;
+    width = W;
     spans.clear();
     spanStart.clear();
     for (int y = begin; y < end; ++y) {
@@ -671,17 +677,18 @@ struct RemovalBandSums {
 
 constexpr int kRemovalGroupRows = 32;
 
-// The sums of the bands running at once, made on the calling thread and
-// freed when the call ends: memory a pool thread allocated would stay in
-// that thread's own heap for the rest of the run, where the end of a step
-// cannot give it back.
+// The sums of the bands running at once, made on the calling thread: memory
+// a pool thread allocated would stay in that thread's own heap for the rest
+// of the run, where the end of a step cannot give it back. They are kept
+// for the next change of the slider (fresh memory each time costs more
+// than the removal's own work) until the step ends.
 class RemovalSumsPool {
  public:
-  RemovalSumsPool(int count, std::size_t n) {
-    for (int k = 0; k < count; ++k) {
-      free_.push_back(std::make_unique<RemovalBandSums>());
-      free_.back()->Reserve(n);
-    }
+  // Sums for `count` bands at once with room for n pixels each.
+  void Prepare(int count, std::size_t n) {
+    std::lock_guard<std::mutex> hold(lock_);
+    while (int(free_.size()) < count) free_.push_back(std::make_unique<RemovalBandSums>());
+    for (const std::unique_ptr<RemovalBandSums>& sums : free_) sums->Reserve(n);
   }
   std::unique_ptr<RemovalBandSums> Take() {
     {
@@ -703,11 +710,20 @@ class RemovalSumsPool {
     } catch (...) {
     }
   }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    free_.clear();
+  }
 
  private:
   std::mutex lock_;
   std::vector<std::unique_ptr<RemovalBandSums>> free_;
 };
+
+RemovalSumsPool& RemovalSums() {
+  static RemovalSumsPool* const pool = new RemovalSumsPool;
+  return *pool;
+}
 
 // The removal into a result of the mask's size, every pixel written: each
 // band of rows samples the mask alone.
@@ -715,26 +731,34 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
   const int W = mask.Width, H = mask.Height;
   const RowImage pixels = mask.PixelRows();
   std::optional<RayWalker> walker;
-  std::optional<RemovalSumsPool> pool;
+  RemovalSumsPool& pool = RemovalSums();
   if (std::find(mask.Highlight.begin(), mask.Highlight.end(), 1) != mask.Highlight.end()) {
     walker.emplace(mask);
-    pool.emplace(ParallelThreadCount(), std::size_t(std::min(H, kRemovalGroupRows)) * std::size_t(W));
+    pool.Prepare(ParallelThreadCount(), std::size_t(std::min(H, kRemovalGroupRows)) * std::size_t(W));
   }
   ParallelRows(H, [&](int begin, int end) {
   for (int y = begin; y < end; ++y)
     std::memcpy(result.Row(y), pixels.Row(y), std::size_t(W) * 3);
   if (!walker) return;
   // The rows go in groups, so a band's sums stay small whatever the band.
+  // Sums left within a group (the band raised) have runs set: emptied
+  // before they go back.
   struct TTaken {
     RemovalSumsPool& pool;
     std::unique_ptr<RemovalBandSums> sums;
-    ~TTaken() { pool.Give(std::move(sums)); }
-  } taken{*pool, pool->Take()};
+    bool midGroup = false;
+    ~TTaken() {
+      if (midGroup) sums->run.clear();
+      pool.Give(std::move(sums));
+    }
+  } taken{pool, pool.Take()};
   RemovalBandSums& sums = *taken.sums;
   for (int from = begin; from < end; from += kRemovalGroupRows) {
   const int to = std::min(end, from + kRemovalGroupRows);
   if (!sums.FindSpans(mask, from, to)) continue;
+  taken.midGroup = true;
   sums.Fit(std::size_t(to - from) * std::size_t(W));
+  sums.ClearSums(from, to);
   sums.Add(*walker, pixels, from, to);
   for (int y = from; y < to; ++y) {
     Byte* out = result.Row(y);
@@ -754,6 +778,8 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
     }
     });
   }
+  sums.ClearRuns(from, to);
+  taken.midGroup = false;
   }
   });
 }
@@ -831,6 +857,7 @@ std::size_t KeptHighlightScratchBytes() {
 void ReleaseHighlightMask() {
   KeptMask() = HighlightMask{};
   KeptScratch() = HighlightScratch{};
+  RemovalSums().Clear();
 }
 
 std::unique_ptr<TBitmap> ApplyHighlightRemoval(TBitmap* patch, int amount) {
