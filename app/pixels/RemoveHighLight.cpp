@@ -558,33 +558,30 @@ const std::uint8_t* RemovalNextSet(const std::uint8_t* p, const std::uint8_t* la
 
 struct RemovalBandSums {
   std::vector<int> run;
-  std::vector<float> total, sb, sg, sr;
+  // The sums of each span pixel, in the spans' order: side by side, so a
+  // sample touches one place.
+  struct TSum {
+    float total, b, g, r;
+  };
+  std::vector<TSum> sum;
   // The band's runs of highlight pixels, row by row: [x0, x1) pairs, each
   // row's from spanStart[y - begin] to spanStart[y - begin + 1]. Only these
   // pixels are sampled; every other pixel's run stays 0.
   std::vector<int> spans, spanStart;
   int width = 0;  // the mask's, which the spans are of
+  std::size_t spanPixels = 0;
 
   // Room for n pixels, taken now by the calling thread, filled by Fit.
   void Reserve(std::size_t n) {
-    run.reserve(n), total.reserve(n), sb.reserve(n), sg.reserve(n), sr.reserve(n);
+    run.reserve(n), sum.reserve(n);
   }
 
   // Room for n pixels: outside a group's spans every run is 0 (each group
-  // puts back the runs it set), and the sums are cleared only at the spans.
+  // puts back the runs it set); the sums are the spans' pixels' only.
   void Fit(std::size_t n) {
-    if (run.size() < n) run.resize(n), total.resize(n), sb.resize(n), sg.resize(n), sr.resize(n);
+    if (run.size() < n) run.resize(n), sum.resize(n);
   }
-  void ClearSums(int begin, int end) {
-    for (int y = begin; y < end; ++y)
-      ForSpans(begin, y, [&](int x0, int x1) {
-        const std::size_t j = std::size_t(y - begin) * std::size_t(width) + std::size_t(x0), n = std::size_t(x1 - x0);
-        std::fill_n(total.begin() + std::ptrdiff_t(j), n, 0.0f);
-        std::fill_n(sb.begin() + std::ptrdiff_t(j), n, 0.0f);
-        std::fill_n(sg.begin() + std::ptrdiff_t(j), n, 0.0f);
-        std::fill_n(sr.begin() + std::ptrdiff_t(j), n, 0.0f);
-      });
-  }
+  void ClearSums() { std::fill_n(sum.begin(), std::ptrdiff_t(spanPixels), TSum{0, 0, 0, 0}); }
   void ClearRuns(int begin, int end) {
     for (int y = begin; y < end; ++y)
       ForSpans(begin, y, [&](int x0, int x1) {
@@ -597,6 +594,7 @@ struct RemovalBandSums {
   bool FindSpans(const HighlightMask& mask, int begin, int end) {
     const int W = mask.Width;
     width = W;
+    spanPixels = 0;
     spans.clear();
     spanStart.clear();
     for (int y = begin; y < end; ++y) {
@@ -607,6 +605,7 @@ struct RemovalBandSums {
         const std::uint8_t* q = std::find(p, last, std::uint8_t(0));
         spans.push_back(int(p - h));
         spans.push_back(int(q - h));
+        spanPixels += std::size_t(q - p);
         p = q;
       }
     }
@@ -650,28 +649,32 @@ struct RemovalBandSums {
               for (int x = x0; x < x1; ++x) fill(y, x);
           });
       }
+      std::size_t i = 0;
       for (int y = begin; y < end; ++y)
         ForSpans(begin, y, [&](int x0, int x1) {
-          for (int x = x0; x < x1; ++x) {
+          for (int x = x0; x < x1; ++x, ++i) {
             const std::size_t j = std::size_t(y - begin) * std::size_t(W) + std::size_t(x);
             const int t = run[j];
             const int ny = y + dy * t, nx = x + dx * t;
             if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
             const float w = weight[std::size_t(t)];
             const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
-            total[j] += w;
-            sb[j] = float(double(sb[j]) + double(w) * p[0]);
-            sg[j] = float(double(sg[j]) + double(w) * p[1]);
-            sr[j] = float(double(sr[j]) + double(w) * p[2]);
+            TSum& s = sum[i];
+            s.total += w;
+            s.b = float(double(s.b) + double(w) * p[0]);
+            s.g = float(double(s.g) + double(w) * p[1]);
+            s.r = float(double(s.r) + double(w) * p[2]);
           }
         });
     }
   }
 
-  std::optional<BGR> Mean(std::size_t j) const {
-    if (total[j] == 0) return std::nullopt;
-    return BGR{ClampByte(RoundEven(double(sb[j]) / total[j])), ClampByte(RoundEven(double(sg[j]) / total[j])),
-               ClampByte(RoundEven(double(sr[j]) / total[j]))};
+  // The mean around the i-th span pixel.
+  std::optional<BGR> Mean(std::size_t i) const {
+    const TSum& s = sum[i];
+    if (s.total == 0) return std::nullopt;
+    return BGR{ClampByte(RoundEven(double(s.b) / s.total)), ClampByte(RoundEven(double(s.g) / s.total)),
+               ClampByte(RoundEven(double(s.r) / s.total))};
   }
 };
 
@@ -758,13 +761,14 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
   if (!sums.FindSpans(mask, from, to)) continue;
   taken.midGroup = true;
   sums.Fit(std::size_t(to - from) * std::size_t(W));
-  sums.ClearSums(from, to);
+  sums.ClearSums();
   sums.Add(*walker, pixels, from, to);
+  std::size_t i = 0;
   for (int y = from; y < to; ++y) {
     Byte* out = result.Row(y);
     sums.ForSpans(from, y, [&](int x0, int x1) {
     for (int x = x0; x < x1; ++x) {
-      std::optional<BGR> around = sums.Mean(std::size_t(y - from) * std::size_t(W) + std::size_t(x));
+      std::optional<BGR> around = sums.Mean(i++);
       if (!around)
         continue;  // nothing to take the colour from: left as it is
       const Byte* p = pixels.Row(y) + std::ptrdiff_t(x) * 3;
