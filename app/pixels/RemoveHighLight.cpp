@@ -238,6 +238,7 @@ struct HighlightRuns {
 // The step keeps one set for its rectangles, so their memory is touched
 // once, not made afresh for every rectangle.
 struct HighlightScratch {
+  std::vector<std::uint8_t> plane;    // a mask's plane set aside for the next one
   HighlightRuns skin, shine;          // runs of the skin plane, then of the highlight plane
   std::vector<std::uint64_t> rings;   // by highlight region: ring pixels outside << 32 | skin among them
   std::vector<std::uint8_t> seams;
@@ -837,7 +838,7 @@ const HighlightMask& PrepareHighlightMask(TBitmap* patch) {
   // The mask before is given back, all but its plane's memory, which the
   // new one is made in.
   HighlightMask mask;
-  mask.Highlight = std::move(kept.Highlight);
+  mask.Highlight = std::move(kept.Highlight.empty() ? KeptScratch().plane : kept.Highlight);
   kept = HighlightMask{};
   // Only read: pixels the patch shares are not copied away first.
   PrepareMask(BitmapRowsToRead(patch), MaskPlanes::ForRemoval, KeptScratch(), mask);
@@ -849,9 +850,14 @@ const HighlightMask& PrepareHighlightMask(TBitmap* patch) {
 
 const HighlightMask& CurrentHighlightMask() { return KeptMask(); }
 
+void SetAsideHighlightMask() {
+  KeptScratch().plane = std::move(KeptMask().Highlight);
+  KeptMask() = HighlightMask{};
+}
+
 std::size_t KeptHighlightScratchBytes() {
   const HighlightScratch& s = KeptScratch();
-  std::size_t bytes = s.rings.capacity() * sizeof(std::uint64_t) + s.seams.capacity();
+  std::size_t bytes = s.plane.capacity() + s.rings.capacity() * sizeof(std::uint64_t) + s.seams.capacity();
   for (const HighlightRuns* runs : {&s.skin, &s.shine})
     bytes += (runs->first.capacity() + runs->start.capacity() + runs->link.capacity()) * sizeof(int) +
              runs->cls.capacity() + runs->reached.capacity();

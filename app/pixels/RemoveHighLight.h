@@ -61,6 +61,11 @@ const HighlightMask& CurrentHighlightMask();
 // step calls it when it ends, with the scratch kept for the next
 // preparation. CurrentHighlightMask is empty afterwards.
 void ReleaseHighlightMask();
+// Gives back the kept mask's share of its patch's pixels, its memory kept
+// for the next PrepareHighlightMask(TBitmap*): the step calls it before it
+// takes a new patch, so the last patch's block is free for the new one.
+// CurrentHighlightMask is empty afterwards.
+void SetAsideHighlightMask();
 // The bytes the step keeps for its next preparation besides the mask (the
 // runs of rows and the rings' counts, sized by the largest patch so far);
 // none once ReleaseHighlightMask has run.
