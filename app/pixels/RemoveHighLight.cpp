@@ -569,6 +569,7 @@ struct RemovalBandSums {
   // row's from spanStart[y - begin] to spanStart[y - begin + 1]. Only these
   // pixels are sampled; every other pixel's run stays 0.
   std::vector<int> spans, spanStart;
+  std::vector<int> pixelStart;  // each row's first span pixel, in the spans' order
   int width = 0;  // the mask's, which the spans are of
   std::size_t spanPixels = 0;
 
@@ -598,8 +599,10 @@ struct RemovalBandSums {
     spanPixels = 0;
     spans.clear();
     spanStart.clear();
+    pixelStart.clear();
     for (int y = begin; y < end; ++y) {
       spanStart.push_back(int(spans.size()));
+      pixelStart.push_back(int(spanPixels));
       const std::uint8_t* h = &mask.Highlight[std::size_t(y) * std::size_t(W)];
       const std::uint8_t* const last = h + W;
       for (const std::uint8_t* p = h; (p = RemovalNextSet(p, last)) != last;) {
@@ -611,6 +614,7 @@ struct RemovalBandSums {
       }
     }
     spanStart.push_back(int(spans.size()));
+    pixelStart.push_back(int(spanPixels));
     return !spans.empty();
   }
 
@@ -620,6 +624,9 @@ struct RemovalBandSums {
       fn(spans[std::size_t(k)], spans[std::size_t(k) + 1]);
   }
 
+  // Each ray's run from every span pixel, in an order where the next
+  // pixel's run along the ray is known first, and the sample it reaches at
+  // once.
   void Add(const RayWalker& walker, const RowImage& pixels, int begin, int end) {
     const int W = walker.W, H = walker.H;
     for (int r = 0; r < 16; ++r) {
@@ -630,43 +637,38 @@ struct RemovalBandSums {
         if (y >= begin && y < end && x >= 0 && x < W) return run[std::size_t(y - begin) * std::size_t(W) + x];
         return walker.RunFrom(r, y, x);
       };
-      auto fill = [&](int y, int x) { run[std::size_t(y - begin) * std::size_t(W) + std::size_t(x)] = 1 + runAt(y + dy, x + dx); };
-      if (dy > 0) {
-        for (int y = end - 1; y >= begin; --y)
-          ForSpans(begin, y, [&](int x0, int x1) {
-            for (int x = x0; x < x1; ++x) fill(y, x);
-          });
-      } else if (dy < 0) {
-        for (int y = begin; y < end; ++y)
-          ForSpans(begin, y, [&](int x0, int x1) {
-            for (int x = x0; x < x1; ++x) fill(y, x);
-          });
-      } else {
-        for (int y = begin; y < end; ++y)
-          ForSpans(begin, y, [&](int x0, int x1) {
-            if (dx > 0)
-              for (int x = x1 - 1; x >= x0; --x) fill(y, x);
-            else
-              for (int x = x0; x < x1; ++x) fill(y, x);
-          });
-      }
-      std::size_t i = 0;
-      for (int y = begin; y < end; ++y)
+      // Span pixel i at (y, x).
+      auto visit = [&](int y, int x, std::size_t i) {
+        const int t = 1 + runAt(y + dy, x + dx);
+        run[std::size_t(y - begin) * std::size_t(W) + std::size_t(x)] = t;
+        const int ny = y + dy * t, nx = x + dx * t;
+        if (nx < 0 || ny < 0 || nx >= W || ny >= H) return;
+        const float w = weight[std::size_t(t)];
+        const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
+        TSum& s = sum[i];
+        s.total += w;
+        s.b = float(double(s.b) + double(w) * p[0]);
+        s.g = float(double(s.g) + double(w) * p[1]);
+        s.r = float(double(s.r) + double(w) * p[2]);
+      };
+      auto forward = [&](int y) {
+        std::size_t i = std::size_t(pixelStart[std::size_t(y - begin)]);
         ForSpans(begin, y, [&](int x0, int x1) {
-          for (int x = x0; x < x1; ++x, ++i) {
-            const std::size_t j = std::size_t(y - begin) * std::size_t(W) + std::size_t(x);
-            const int t = run[j];
-            const int ny = y + dy * t, nx = x + dx * t;
-            if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
-            const float w = weight[std::size_t(t)];
-            const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
-            TSum& s = sum[i];
-            s.total += w;
-            s.b = float(double(s.b) + double(w) * p[0]);
-            s.g = float(double(s.g) + double(w) * p[1]);
-            s.r = float(double(s.r) + double(w) * p[2]);
-          }
+          for (int x = x0; x < x1; ++x) visit(y, x, i++);
         });
+      };
+      if (dy > 0) {
+        for (int y = end - 1; y >= begin; --y) forward(y);
+      } else if (dy < 0 || dx < 0) {
+        for (int y = begin; y < end; ++y) forward(y);
+      } else {
+        // Along the row to the right: each row from its end.
+        for (int y = begin; y < end; ++y) {
+          std::size_t i = std::size_t(pixelStart[std::size_t(y - begin) + 1]);
+          for (int k = spanStart[std::size_t(y - begin) + 1] - 2; k >= spanStart[std::size_t(y - begin)]; k -= 2)
+            for (int x = spans[std::size_t(k) + 1] - 1; x >= spans[std::size_t(k)]; --x) visit(y, x, --i);
+        }
+      }
     }
   }
 
