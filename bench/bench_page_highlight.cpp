@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/tools/RectFrame.h"
 #include "app/pixels/BitmapRows.h"
@@ -201,6 +205,98 @@ void BM_HighlightMaskOnGrain(benchmark::State& state) {
                  std::to_string(shiny) + " highlight pixels");
 }
 BENCHMARK(BM_HighlightMaskOnGrain)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The removal of the grained block's mask written into rows of its size,
+// as a slider change does: every highlight pixel sampled along its rays.
+void BM_HighlightRemovalOnGrain(benchmark::State& state) {
+  std::unique_ptr<TBitmap> photo = BenchGrainPhoto();
+  const RowImage all = BitmapRowsToRead(photo.get());
+  const int left = kW * 3 / 10, top = kH / 8;
+  const RowImage block{kW * 4 / 10, kH * 3 / 4, all.Row(top) + std::ptrdiff_t(left) * 3, all.Stride};
+  const HighlightMask mask = PrepareHighlightMask(block);
+  RowImageBuffer into(block.Width, block.Height, RowImageBuffer::Unset{});
+  TBenchThreads threads(state.range(0));
+  int amount = 40;
+  for (auto _ : state) {
+    amount = amount == 40 ? 80 : 40;
+    ApplyHighlightRemovalInto(mask, amount, into);
+    benchmark::DoNotOptimize(into.Row(0));
+  }
+  state.SetLabel(std::to_string(std::count(mask.Highlight.begin(), mask.Highlight.end(), 1)) + " highlight pixels");
+}
+BENCHMARK(BM_HighlightRemovalOnGrain)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// A binary PPM's pixels, blue-green-red rows; empty when it is not one.
+RowImageBuffer HighlightBenchReadPpm(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, maxval = 0;
+  if (!(in >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255 || w < 1 || h < 1 || w > 30000 ||
+      h > 30000)
+    return {};
+  in.get();
+  std::vector<char> rgb(std::size_t(w) * 3);
+  RowImageBuffer picture(w, h, RowImageBuffer::Unset{});
+  for (int y = 0; y < h; ++y) {
+    if (!in.read(rgb.data(), std::streamsize(rgb.size()))) return {};
+    Byte* row = picture.Row(y);
+    for (int x = 0; x < w; ++x)
+      row[3 * x] = Byte(rgb[std::size_t(3 * x + 2)]), row[3 * x + 1] = Byte(rgb[std::size_t(3 * x + 1)]),
+              row[3 * x + 2] = Byte(rgb[std::size_t(3 * x)]);
+  }
+  return picture;
+}
+
+std::uint64_t HighlightBenchHash(std::uint64_t h, const void* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<const Byte*>(bytes)[i]) * 1099511628211ull;
+  return h;
+}
+
+// The masks and the removals at 0, 40 and 100 of blocks of the photo
+// LUMIQA_BENCH_PHOTO names (a binary PPM): the middle 40 % by 75 %, the
+// whole photo, its upper left quarter, and the grained photo's middle block,
+// labelled with a hash of their bytes, so that builds and thread counts can
+// be compared.
+void BM_HighlightOnPhoto(benchmark::State& state) {
+  const char* path = std::getenv("LUMIQA_BENCH_PHOTO");
+  const RowImageBuffer photo = path ? HighlightBenchReadPpm(path) : RowImageBuffer{};
+  if (photo.Width() < 5 || photo.Height() < 8) {
+    state.SkipWithError("LUMIQA_BENCH_PHOTO names no binary PPM");
+    return;
+  }
+  std::unique_ptr<TBitmap> grain = BenchGrainPhoto();
+  const RowImage grained = BitmapRowsToRead(grain.get());
+  const auto middle = [](const RowImage& all) {
+    const int left = all.Width * 3 / 10, top = all.Height / 8;
+    return RowImage{all.Width * 4 / 10, all.Height * 3 / 4, all.Row(top) + std::ptrdiff_t(left) * 3, all.Stride};
+  };
+  const RowImage all = photo.View();
+  const RowImage blocks[] = {middle(all), all, RowImage{all.Width / 2, all.Height / 2, all.Row(0), all.Stride},
+                             middle(grained)};
+  TBenchThreads threads(state.range(0));
+  std::uint64_t hash = 0;
+  std::size_t shiny = 0;
+  for (auto _ : state) {
+    hash = 14695981039346656037ull;
+    shiny = 0;
+    for (const RowImage& block : blocks) {
+      const HighlightMask mask = PrepareHighlightMask(block);
+      hash = HighlightBenchHash(hash, mask.Highlight.data(), mask.Highlight.size());
+      shiny += std::size_t(std::count(mask.Highlight.begin(), mask.Highlight.end(), 1));
+      RowImageBuffer into(block.Width, block.Height, RowImageBuffer::Unset{});
+      for (int amount : {0, 40, 100}) {
+        ApplyHighlightRemovalInto(mask, amount, into);
+        for (int y = 0; y < into.Height(); ++y)
+          hash = HighlightBenchHash(hash, into.Row(y), std::size_t(into.Width()) * 3);
+      }
+    }
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu highlight pixels, hash %016llx", shiny, static_cast<unsigned long long>(hash));
+  state.SetLabel(text);
+}
+BENCHMARK(BM_HighlightOnPhoto)->ArgName("threads")->Arg(1)->Arg(2)->Arg(3)->Arg(8)->UseRealTime()->Unit(
+    benchmark::kMillisecond)->Iterations(1);
 
 // A rectangle set again as the page takes it: the block copied out of the
 // picture and the kept mask made from it (the patch's pixels shared, the

@@ -141,6 +141,10 @@ void TFrm_HighLight::OnSelection(bool Selected) {
   PatchRect = block;
   {
     TScreenCursorGuard hourglass(crHourGlass);
+    // The last patch goes first, with the mask sharing its pixels, so the
+    // new one can take its block rather than fresh pages.
+    SetAsideHighlightMask();
+    Patch.reset();
     Patch = CopyBlock(WorkImage.get(), PatchRect);
     PrepareHighlightMask(Patch.get());
   }

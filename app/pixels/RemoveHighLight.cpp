@@ -14,7 +14,6 @@
 
 #include "app/pixels/PublicFun.h"
 #include "platform/rtl/compute/ParallelRows.h"
-#include "platform/rtl/compute/PictureArray.h"
 
 namespace {
 
@@ -33,251 +32,286 @@ Byte Luma(int R, int G, int B) {
   return Byte(q);
 }
 
-// 4-connected components of the open cells of a W x H grid, labelled on all
-// cores: each band of rows is joined on its own, then the seams between
-// bands in order, then every cell looks up its root. Roots are always linked
-// to the smaller index, so each component's label is its first cell in row
-// order, whatever the bands were. A cell is open when open(i) says so, so
-// no inverted copy of a plane is made for it. The links and labels are
-// picture memory: a photo's are some tens of megabytes, which the heap
-// would keep for the rest of the run.
-class HighlightComponents {
+// Skin answers by colour: for each green and blue, the reds the skin test
+// says yes to form one interval (the model's exponent is a concave quadratic
+// in red). A pair's interval is found the first time the pair is met: a
+// guess from the quadratic's roots, then walked to the test's own answers,
+// so every answer is the test's. One table for the run, 256 KB.
+class HighlightSkinTable {
  public:
-  HighlightComponents(int W, int H)
-      : W_(W), H_(H), parent_(std::size_t(W) * std::size_t(H)), label_(std::size_t(W) * std::size_t(H)),
-        bandStart_(std::size_t(H)) {}
-
-  // Links the root of every open border cell's component to -1 - itself:
-  // the components a flood from the border reaches.
-  template <typename Open>
-  void MarkBorderRoots(int* parent, const Open& open) {
-    const int W = W_, H = H_;
-    auto touch = [&](std::size_t i) {
-      if (!open(i)) return;
-      const int r = Root(parent, int(i));
-      parent[r] = -1 - r;
-    };
-    for (int x = 0; x < W; ++x) {
-      touch(std::size_t(x));
-      touch(std::size_t(H - 1) * std::size_t(W) + std::size_t(x));
-    }
-    for (int y = 0; y < H; ++y) {
-      touch(std::size_t(y) * std::size_t(W));
-      touch(std::size_t(y) * std::size_t(W) + std::size_t(W - 1));
-    }
+  bool operator()(int R, int G, int B) {
+    const std::size_t pair = std::size_t(G) << 8 | std::size_t(B);
+    std::uint32_t range = ranges_[pair].load(std::memory_order_relaxed);
+    if (range == 0) range = Fill(G, B, pair);
+    return R >= int(range & 0xFF) && R <= int(range >> 8 & 0xFF);
   }
-
-  // Tells mark(i, reached) for every cell whether a 4-neighbour flood from
-  // the border through the open cells reaches it: whether its component has
-  // a cell on the border.
-  template <typename Open, typename Mark>
-  void FromBorder(const Open& open, const Mark& mark) {
-    const int W = W_, H = H_;
-    Join(open);
-    int* const parent = parent_.data();
-    MarkBorderRoots(parent, open);
-    ParallelRows(H, [&](int begin, int end) {
-      int from = -1;
-      bool reached = false;
-      for (std::size_t i = std::size_t(begin) * std::size_t(W); i < std::size_t(end) * std::size_t(W); ++i) {
-        if (!open(i)) {
-          mark(i, false);
-          continue;
-        }
-        const int link = parent[i] < 0 ? int(i) : parent[i];
-        if (link != from) reached = parent[Root(parent, from = link)] < 0;
-        mark(i, reached);
-      }
-    });
-  }
-
-  // Label for the cells of class 1 and FromBorder for those of class 0 of
-  // a plane of two classes, from one joining of both: a class-1 cell gets
-  // its component's first cell in the labels, a class-0 cell -1 and
-  // mark(i, reached); mark(i, false) for class 1.
-  // roots[y + 1] is set to the number of components of class 1 whose first
-  // cell lies in row y (roots holds H + 1 counts).
-  template <typename Class, typename Mark>
-  const PictureArray<int>& LabelOnesReachZeros(const Class& cls, const Mark& mark, std::vector<int>& roots) {
-    const int W = W_, H = H_;
-    Join([](std::size_t) { return true; }, [&](std::size_t a, std::size_t b) { return cls(a) == cls(b); });
-    int* const parent = parent_.data();
-    MarkBorderRoots(parent, [&](std::size_t i) { return !cls(i); });
-    int* const label = label_.data();
-    ParallelRows(H, [&](int begin, int end) {
-      int from = -1, root = -1;
-      for (int y = begin; y < end; ++y) {
-        int firsts = 0;
-        for (std::size_t i = std::size_t(y) * std::size_t(W); i < std::size_t(y + 1) * std::size_t(W); ++i) {
-          const int link = parent[i] < 0 ? int(i) : parent[i];
-          if (link != from) root = Root(parent, from = link);
-          if (cls(i)) {
-            label[i] = root;
-            firsts += root == int(i);
-            mark(i, false);
-          } else {
-            label[i] = -1;
-            mark(i, parent[root] < 0);
-          }
-        }
-        roots[std::size_t(y) + 1] = firsts;
-      }
-    });
-    return label_;
-  }
-
-  // Free for the caller between labellings.
-  PictureArray<int>& Scratch() { return parent_; }
 
  private:
-  // The root of x's set, the links only read; a root marked by FromBorder
-  // (linked below 0) is a root too.
-  static int Root(const int* parent, int x) {
-    while (parent[x] != x && parent[x] >= 0) x = parent[x];
-    return x;
+  std::uint32_t Fill(int G, int B, std::size_t pair) {
+    const auto yes = [&](int R) { return test_(R, G, B); };
+    // The exponent's quadratic in red, Q(R) = a R^2 + b R + c, from
+    // x = Cb - 117.4361 and y = Cr - 156.5599, affine in red; skin where
+    // Q(R) <= d. Only a guess: the walks below decide.
+    const double xr = -37.797 / 255, yr = 112.0 / 255;
+    const double x0 = 128 - 117.4361 - 74.203 * G / 255 + 112.0 * B / 255;
+    const double y0 = 128 - 156.5599 - 93.786 * G / 255 - 18.214 * B / 255;
+    const double a = 299.4574 * xr * xr - 24.286 * xr * yr + 160.1301 * yr * yr;
+    const double b = 2 * 299.4574 * x0 * xr - 24.286 * (x0 * yr + y0 * xr) + 2 * 160.1301 * y0 * yr;
+    const double c = 299.4574 * x0 * x0 - 24.286 * x0 * y0 + 160.1301 * y0 * y0;
+    const double d = -2 * 47804.69095874 * std::log(kSkinThreshold);
+    const double top = -b / (2 * a), disc = b * b - 4 * a * (c - d);
+    // The reds nearest the top of the exponent: in the interval if any is.
+    int p = int(std::clamp(std::floor(top), 0.0, 255.0));
+    std::uint32_t range = 1;  // empty: from 1 to 0
+    if (!yes(p) && !(p < 255 && yes(++p))) {
+      range = 1;
+    } else {
+      const double half = disc > 0 ? std::sqrt(disc) / (2 * a) : 0;
+      int lo = int(std::clamp(std::ceil(top - half), 0.0, double(p)));
+      if (yes(lo))
+        while (lo > 0 && yes(lo - 1)) --lo;
+      else
+        while (!yes(lo)) ++lo;
+      int hi = int(std::clamp(std::floor(top + half), double(p), 255.0));
+      if (yes(hi))
+        while (hi < 255 && yes(hi + 1)) ++hi;
+      else
+        while (!yes(hi)) --hi;
+      range = std::uint32_t(lo) | std::uint32_t(hi) << 8;
+    }
+    range |= std::uint32_t(1) << 16;  // known
+    ranges_[pair].store(range, std::memory_order_relaxed);
+    return range;
   }
 
-  // Links every open cell to its component's root, the component's first
-  // cell in row order.
-  template <typename Open>
-  void Join(const Open& open) {
-    Join(open, [](std::size_t, std::size_t) { return true; });
+  const TSkinTest test_{kSkinThreshold};
+  std::atomic<std::uint32_t> ranges_[65536] = {};  // 0: not known yet; lowest red | highest red << 8 | 1 << 16
+};
+
+HighlightSkinTable& HighlightSkin() {
+  static HighlightSkinTable* const table = new HighlightSkinTable;
+  return *table;
+}
+
+// The two classes a plane's bytes are cut into runs by: nonzero bytes (the
+// skin, whose bytes hold their lightness) or bit 1 (the highlight).
+enum class HighlightClass { NonZero, Bit1 };
+
+template <HighlightClass C>
+int HighlightClassOf(std::uint8_t v) {
+  return C == HighlightClass::NonZero ? v != 0 : v >> 1 & 1;
+}
+
+// Each byte's class of a word of eight, in each byte's low bit.
+template <HighlightClass C>
+std::uint64_t HighlightClassesOf(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  if constexpr (C == HighlightClass::NonZero) return ((((w & (0x7F * ones)) + 0x7F * ones) | w) >> 7) & ones;
+  else return (w >> 1) & ones;
+}
+
+// Calls change(x) for every column x > 0 of a row whose class differs from
+// the column before, eight columns at a time over stretches without one.
+template <HighlightClass C, typename Change>
+void HighlightChanges(const std::uint8_t* row, int W, const Change& change) {
+  int x = 1;
+  for (; x + 8 <= W; x += 8) {
+    std::uint64_t here, before;
+    std::memcpy(&here, row + x, 8);
+    std::memcpy(&before, row + x - 1, 8);
+    for (std::uint64_t d = HighlightClassesOf<C>(here) ^ HighlightClassesOf<C>(before); d; d &= d - 1)
+      change(x + (__builtin_ctzll(d) >> 3));
   }
-  // The same where two open neighbours join only when same(a, b) says so.
-  template <typename Open, typename Same>
-  void Join(const Open& open, const Same& same) {
-    const int W = W_, H = H_;
-    std::fill(bandStart_.begin(), bandStart_.end(), 0);
-    int* const parent = parent_.data();
-    // A run of open cells in a row links to its first cell; a cell is
-    // joined to the one above only where the run above it starts, since
-    // the cells before it are joined to that run already. The sets are the
-    // same as joining every pair of neighbours.
+  for (; x < W; ++x)
+    if (HighlightClassOf<C>(row[x]) != HighlightClassOf<C>(row[x - 1])) change(x);
+}
+
+// The runs of a plane of two classes, row by row: each row is cut into
+// maximal runs of one class (so the classes alternate); run k starts at
+// column start[k], a row's runs are first[y] .. first[y + 1]. Runs join in
+// sets (union-find, a root always linked to the smaller index, so a set's
+// root is its first run in row order whatever the bands). Once built, a
+// run of class 1 has in link[k] its set's number (the sets numbered in
+// row order), a run of class 0 whether its set touches the border.
+struct HighlightRuns {
+  int W = 0, H = 0, sets = 0;
+  std::vector<int> first, start, link;
+  std::vector<std::uint8_t> cls, reached;
+
+  int End(int k, int y) const { return k + 1 < first[std::size_t(y) + 1] ? start[std::size_t(k) + 1] : W; }
+
+  void Begin(int width, int height) {
+    W = width, H = height, sets = 0;
+    first.assign(std::size_t(H) + 1, 0);
+  }
+  // Counts row y's runs, into first[y + 1].
+  template <HighlightClass C>
+  void Count(const std::uint8_t* row, int y) {
+    int n = 1;
+    HighlightChanges<C>(row, W, [&](int) { ++n; });
+    first[std::size_t(y) + 1] = n;
+  }
+  // Once every row is counted: the rows' first runs, and room for all.
+  void Sum() {
+    for (int y = 0; y < H; ++y) first[std::size_t(y) + 1] += first[std::size_t(y)];
+    const std::size_t n = std::size_t(first[std::size_t(H)]);
+    start.resize(n), link.resize(n), cls.resize(n), reached.assign(n, 0);
+  }
+  template <HighlightClass C>
+  void Fill(const std::uint8_t* row, int y) {
+    int k = first[std::size_t(y)];
+    start[std::size_t(k)] = 0, cls[std::size_t(k)] = std::uint8_t(HighlightClassOf<C>(row[0])), link[std::size_t(k)] = k;
+    HighlightChanges<C>(row, W, [&](int x) {
+      ++k;
+      start[std::size_t(k)] = x, cls[std::size_t(k)] = cls[std::size_t(k) - 1] ^ 1, link[std::size_t(k)] = k;
+    });
+  }
+
+  int Find(int x) {
+    while (link[std::size_t(x)] != x) {
+      link[std::size_t(x)] = link[std::size_t(link[std::size_t(x)])];
+      x = link[std::size_t(x)];
+    }
+    return x;
+  }
+  void Unite(int a, int b) {
+    a = Find(a), b = Find(b);
+    if (a < b) link[std::size_t(b)] = a;
+    else if (b < a) link[std::size_t(a)] = b;
+  }
+  // Unites the runs of rows y - 1 and y of one class that share a column,
+  // for the classes `open` holds (bit c for class c): 4-neighbours.
+  void JoinRows(int y, int open) {
+    int i = first[std::size_t(y) - 1], j = first[std::size_t(y)];
+    const int iEnd = first[std::size_t(y)], jEnd = first[std::size_t(y) + 1];
+    while (i < iEnd && j < jEnd) {
+      if (cls[std::size_t(i)] == cls[std::size_t(j)] && (open >> cls[std::size_t(i)] & 1)) Unite(i, j);
+      const int ei = End(i, y - 1), ej = End(j, y);
+      if (ei <= ej) ++i;
+      if (ej <= ei) ++j;
+    }
+  }
+  // The runs of every row counted: fills them and joins each band of rows
+  // on all cores, then the seams between bands in order; marks the sets of
+  // class 0 on the border, then settles every run's link.
+  template <HighlightClass C>
+  void Build(const std::uint8_t* plane, int open, std::vector<std::uint8_t>& seams) {
+    seams.assign(std::size_t(H), 0);
     ParallelRows(H, [&](int begin, int end) {
-      bandStart_[std::size_t(begin)] = 1;
+      seams[std::size_t(begin)] = 1;
       for (int y = begin; y < end; ++y) {
-        const std::size_t row = std::size_t(y) * std::size_t(W);
-        int start = -1;
-        bool upBefore = false;
-        for (int x = 0; x < W; ++x) {
-          const std::size_t i = row + std::size_t(x);
-          // A closed cell's link is never read: its page of the links may
-          // stay untouched.
-          if (!open(i)) {
-            start = -1;
-            continue;
-          }
-          if (start >= 0 && !same(i - 1, i)) start = -1;
-          const bool up = y > begin && open(i - std::size_t(W)) && same(i - std::size_t(W), i);
-          if (start < 0) {
-            start = int(i);
-            parent[i] = int(i);
-            if (up) Unite(parent, int(i - std::size_t(W)), int(i));
-          } else {
-            parent[i] = start;
-            if (up && !upBefore) Unite(parent, int(i - std::size_t(W)), int(i));
-          }
-          upBefore = up;
-        }
+        Fill<C>(plane + std::size_t(y) * std::size_t(W), y);
+        if (y > begin) JoinRows(y, open);
       }
     });
-    for (int y = 1; y < H; ++y) {
-      if (!bandStart_[std::size_t(y)]) continue;
-      const std::size_t row = std::size_t(y) * std::size_t(W);
-      bool joinedBefore = false;
-      for (int x = 0; x < W; ++x) {
-        const std::size_t i = row + std::size_t(x);
-        const bool joined = open(i) && open(i - std::size_t(W)) && same(i - std::size_t(W), i);
-        if (joined && !(joinedBefore && same(i - 1, i))) Unite(parent, int(i - std::size_t(W)), int(i));
-        joinedBefore = joined;
-      }
+    for (int y = 1; y < H; ++y)
+      if (seams[std::size_t(y)]) JoinRows(y, open);
+    const auto mark = [&](int k) {
+      if (cls[std::size_t(k)] == 0) reached[std::size_t(Find(k))] = 1;
+    };
+    for (int y = 0; y < H; ++y) {
+      mark(first[std::size_t(y)]);
+      mark(first[std::size_t(y) + 1] - 1);
+    }
+    for (int y : {0, H - 1})
+      for (int k = first[std::size_t(y)]; k < first[std::size_t(y) + 1]; ++k) mark(k);
+    // A link never points past its run, so in one pass in order each run
+    // takes what its root has become.
+    for (std::size_t k = 0; k < link.size(); ++k) {
+      const int up = link[k];
+      if (up != int(k)) link[k] = link[std::size_t(up)];
+      else link[k] = cls[k] ? sets++ : reached[k];
     }
   }
+  // Run k's set, of class 1; whether run k's set, of class 0, touches the border.
+  int Set(int k) const { return link[std::size_t(k)]; }
+  bool Reached(int k) const { return link[std::size_t(k)] != 0; }
+  // Hands its memory to `to`, emptied.
+  void GiveTo(HighlightRuns& to) {
+    to.start.swap(start), to.link.swap(link), to.cls.swap(cls), to.reached.swap(reached);
+    start.clear(), link.clear(), cls.clear(), reached.clear();
+  }
+};
 
-  static int Find(int* parent, int x) {
-    while (parent[x] != x) {
-      parent[x] = parent[parent[x]];
-      x = parent[x];
-    }
-    return x;
-  }
-  static void Unite(int* parent, int a, int b) {
-    a = Find(parent, a), b = Find(parent, b);
-    if (a == b) return;
-    if (a < b) parent[b] = a;
-    else parent[a] = b;
-  }
-  int W_, H_;
-  PictureArray<int> parent_, label_;
-  std::vector<std::uint8_t> bandStart_;
+// What a preparation works in besides the mask's plane: the runs (those
+// of the skin handed on to the highlight once done with) and the rings.
+// The step keeps one set for its rectangles, so their memory is touched
+// once, not made afresh for every rectangle.
+struct HighlightScratch {
+  std::vector<std::uint8_t> plane;    // a mask's plane set aside for the next one
+  HighlightRuns skin, shine;          // runs of the skin plane, then of the highlight plane
+  std::vector<std::uint64_t> rings;   // by highlight region: ring pixels outside << 32 | skin among them
+  std::vector<std::uint8_t> seams;
 };
 
 // Which planes a preparation hands back: all of them (the row-level call),
-// or only those the removal reads (the kept mask), the others given back as
-// soon as the preparation is done with them.
+// or only those the removal reads (the kept mask).
 enum class MaskPlanes { All, ForRemoval };
 
-HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
+// Fills `m` (its Highlight plane's memory reused when it has some) from the patch.
+void PrepareMask(const RowImage& patch, MaskPlanes planes, HighlightScratch& scratch, HighlightMask& m) {
   RequirePicture(patch);
   const bool all = planes == MaskPlanes::All;
   const int W = patch.Width, H = patch.Height;
   const std::size_t N = std::size_t(W) * std::size_t(H);
-  HighlightMask m;
   m.Width = W;
   m.Height = H;
-  if (all) m.Pixels.resize(N * 3);
-  m.Luma.resize(N);
-  m.Skin.resize(N);
-  // The planes through plain pointers: a byte store through one could
-  // otherwise be any vector's, and the loops would reload every vector.
-  Byte* const lumaPlane = m.Luma.data();
-  std::uint8_t* const skinPlane = m.Skin.data();
-  const TSkinTest isSkin(kSkinThreshold);
-  // Skin pictures repeat their colours, so the likelihood test is remembered
-  // by colour in a small direct-mapped cache, one per band; an empty slot
-  // holds no colour.
-  ParallelRows(H, [&](int begin, int end) {
-  constexpr int kCacheBits = 14;
-  std::vector<std::uint32_t> cachedColour(std::size_t(1) << kCacheBits, ~std::uint32_t(0));
-  std::vector<std::uint8_t> cachedSkin(std::size_t(1) << kCacheBits);
-  for (int y = begin; y < end; ++y) {
-    const Byte* p = patch.Row(y);
-    if (all) std::memcpy(&m.Pixels[std::size_t(y) * W * 3], p, std::size_t(W) * 3);
-    // The lightness first, in a loop of its own the compiler can widen.
-    Byte* luma = lumaPlane + std::size_t(y) * W;
-    for (int x = 0; x < W; ++x) luma[x] = Luma(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
-    for (int x = 0; x < W; ++x, p += 3) {
-      std::size_t i = std::size_t(y) * W + x;
-      if (luma[x] < kSkinMinLuma) {
-        skinPlane[i] = 0;
-        continue;
-      }
-      const std::uint32_t colour = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-      const std::size_t slot = (colour * 2654435761u) >> (32 - kCacheBits);
-      if (cachedColour[slot] != colour) {
-        cachedColour[slot] = colour;
-        cachedSkin[slot] = isSkin(p[2], p[1], p[0]);
-      }
-      skinPlane[i] = cachedSkin[slot];
-    }
+  if (all) {
+    m.Pixels.resize(N * 3);
+    m.Luma.resize(N), m.Skin.resize(N), m.SkinRegion.resize(N);
   }
+  // The plane the mask ends in: first each skin pixel's lightness (at
+  // least 120, so never 0) and 0 elsewhere, then skin (bit 0) and
+  // highlight (bit 1) until the regions are settled; every byte is written.
+  m.Highlight.resize(N);
+  std::uint8_t* const plane = m.Highlight.data();
+  const auto planeRow = [&](int y) { return plane + std::size_t(y) * std::size_t(W); };
+  const auto lumaAt = [&](int y, int x) {
+    const Byte* p = patch.Row(y) + std::ptrdiff_t(x) * 3;
+    return Luma(p[2], p[1], p[0]);
+  };
+  HighlightSkinTable& isSkin = HighlightSkin();
+  HighlightRuns& skinRuns = scratch.skin;
+  skinRuns.Begin(W, H);
+  ParallelRows(H, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const Byte* p = patch.Row(y);
+      if (all) std::memcpy(&m.Pixels[std::size_t(y) * std::size_t(W) * 3], p, std::size_t(W) * 3);
+      // The lightness first, in a loop of its own the compiler can widen.
+      std::uint8_t* const row = planeRow(y);
+      for (int x = 0; x < W; ++x) row[x] = Luma(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
+      if (all) std::memcpy(&m.Luma[std::size_t(y) * std::size_t(W)], row, std::size_t(W));
+      for (int x = 0; x < W; ++x, p += 3)
+        if (row[x] < kSkinMinLuma || !isSkin(p[2], p[1], p[0])) row[x] = 0;
+      skinRuns.Count<HighlightClass::NonZero>(row, y);
+    }
   });
-
-  // Everything below is whole-picture integer work whose outcome does not
-  // depend on how the rows are banded.
-  HighlightComponents components(W, H);
-  m.SkinRegion.resize(N);
-  std::uint8_t* const regionPlane = m.SkinRegion.data();
-  components.FromBorder([&](std::size_t i) { return !skinPlane[i]; },
-                        [&](std::size_t i, bool outside) { regionPlane[i] = !outside; });
+  skinRuns.Sum();
+  // SkinRegion: all but the non-skin reached from the border.
+  skinRuns.Build<HighlightClass::NonZero>(plane, 1, scratch.seams);
+  const auto inRegion = [&](int k) { return skinRuns.cls[std::size_t(k)] || !skinRuns.Reached(k); };
 
   // The brightest fifth of the region, by a histogram walked down from 255.
   std::int64_t histogram[256] = {}, n = 0;
   std::mutex histogramLock;
   ParallelRows(H, [&](int begin, int end) {
     std::int64_t part[256] = {};
-    for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i)
-      if (regionPlane[i]) ++part[lumaPlane[i]];
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* row = planeRow(y);
+      if (all) {
+        for (int x = 0; x < W; ++x) m.Skin[std::size_t(y) * std::size_t(W) + std::size_t(x)] = row[x] != 0;
+        std::memset(&m.SkinRegion[std::size_t(y) * std::size_t(W)], 0, std::size_t(W));
+      }
+      for (int k = skinRuns.first[std::size_t(y)]; k < skinRuns.first[std::size_t(y) + 1]; ++k) {
+        if (!inRegion(k)) continue;
+        const int x0 = skinRuns.start[std::size_t(k)], x1 = skinRuns.End(k, y);
+        if (skinRuns.cls[std::size_t(k)])
+          for (int x = x0; x < x1; ++x) ++part[row[x]];
+        else
+          for (int x = x0; x < x1; ++x) ++part[lumaAt(y, x)];
+        if (all) std::memset(&m.SkinRegion[std::size_t(y) * std::size_t(W) + std::size_t(x0)], 1, std::size_t(x1 - x0));
+      }
+    }
     std::lock_guard<std::mutex> lock(histogramLock);
     for (int level = 0; level < 256; ++level) histogram[level] += part[level];
   });
@@ -290,92 +324,150 @@ HighlightMask PrepareMask(const RowImage& patch, MaskPlanes planes) {
       T = level;
       break;
     }
-  m.Highlight.resize(N);
-  std::uint8_t* const highlight = m.Highlight.data();
-  ParallelRows(H, [&](int begin, int end) {
-    for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i)
-      highlight[i] = regionPlane[i] && lumaPlane[i] >= T;
-  });
-  if (!all) {
-    std::vector<Byte>().swap(m.Luma);
-    std::vector<std::uint8_t>().swap(m.SkinRegion);
-  }
 
-  // A highlight region (4-connected) stays when at least 80 % of its outer
-  // ring is skin. Each ring pixel counts once for every region among its
-  // eight neighbours, so the counts are sums of whole numbers, the same in
-  // any order.
-  PictureArray<std::uint8_t> outerPlane(N);
-  std::uint8_t* const outer = outerPlane.data();
-  std::vector<int> firstOfRow(std::size_t(H) + 1, 0);
-  const PictureArray<int>& region = components.LabelOnesReachZeros(
-      [&](std::size_t i) { return highlight[i] != 0; }, [&](std::size_t i, bool reached) { outer[i] = reached; },
-      firstOfRow);
-  // Each region's root gets a number of its own, in row order.
-  // The roots of each row were counted with the labels; the rows' first
-  // numbers are added up in order, then each row numbers its own.
-  PictureArray<int>& number = components.Scratch();
-  for (int y = 0; y < H; ++y) firstOfRow[std::size_t(y) + 1] += firstOfRow[std::size_t(y)];
-  const int regions = firstOfRow[std::size_t(H)];
+  // Skin (bit 0) and highlight (bit 1): the region's pixels at T or brighter.
+  HighlightRuns& shine = scratch.shine;
+  shine.Begin(W, H);
   ParallelRows(H, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
-      int next = firstOfRow[std::size_t(y)];
-      for (std::size_t i = std::size_t(y) * W; i < std::size_t(y + 1) * W; ++i)
-        if (region[i] == int(i)) number[i] = next++;
+      std::uint8_t* const row = planeRow(y);
+      for (int r = skinRuns.first[std::size_t(y)]; r < skinRuns.first[std::size_t(y) + 1]; ++r) {
+        const int x0 = skinRuns.start[std::size_t(r)], x1 = skinRuns.End(r, y);
+        if (skinRuns.cls[std::size_t(r)]) {
+          for (int x = x0; x < x1; ++x) row[x] = std::uint8_t(1 | (row[x] >= T) << 1);
+        } else if (inRegion(r)) {
+          for (int x = x0; x < x1; ++x) row[x] = std::uint8_t((lumaAt(y, x) >= T) << 1);
+        }
+      }
+      shine.Count<HighlightClass::Bit1>(row, y);
     }
   });
-  // Ring pixels seen and skin among them, in one word per region.
-  std::vector<std::atomic<std::uint64_t>> counts(static_cast<std::size_t>(regions));
-  for (auto& c : counts) c.store(0, std::memory_order_relaxed);
+  // The skin's runs are done with: their memory holds the highlight's.
+  skinRuns.GiveTo(shine);
+  shine.Sum();
+  // The highlight regions (class 1) and the flood from the border around
+  // them (class 0 reached), from one joining of both classes.
+  shine.Build<HighlightClass::Bit1>(plane, 3, scratch.seams);
+
+  // A highlight region stays when at least 80 % of its outer ring is skin.
+  // Row y's ring pixels of a region are the non-highlight pixels within a
+  // column of its runs in rows y - 1 .. y + 1: each region's runs there,
+  // widened by a column, are swept in order of their first column and
+  // counted once however they overlap. The counts are sums of whole
+  // numbers, the same in any order.
+  scratch.rings.assign(std::size_t(shine.sets), 0);
+  std::uint64_t* const rings = scratch.rings.data();
   const bool alone = ParallelThreadCount() == 1;
   ParallelRows(H, [&](int begin, int end) {
-    // near[x]: a highlight pixel among the nine around (x, y); only those
-    // pixels can lie on a ring.
-    std::vector<std::uint8_t> column(std::size_t(W) + 2, 0);
-    std::vector<std::uint8_t> near(static_cast<std::size_t>(W));
+    // Outside pixels before each column, and skin ones among them.
+    std::vector<int> outside(std::size_t(W) + 1), skin(std::size_t(W) + 1);
+    // Each region's columns counted so far around the sweep's column: at
+    // most two runs of each of the three rows reach past it.
+    struct TCover {
+      int region, end;
+      std::uint64_t add;
+    };
+    TCover cover[8];
+    const auto flush = [&](const TCover& c) {
+      if (!c.add) return;
+      if (alone) rings[std::size_t(c.region)] += c.add;
+      else std::atomic_ref<std::uint64_t>(rings[std::size_t(c.region)]).fetch_add(c.add, std::memory_order_relaxed);
+    };
+    const auto hasShine = [&](int y) {
+      return y >= 0 && y < H && (shine.first[std::size_t(y) + 1] - shine.first[std::size_t(y)] > 1 ||
+                                 shine.cls[std::size_t(shine.first[std::size_t(y)])]);
+    };
     for (int y = begin; y < end; ++y) {
-      const std::uint8_t* here = highlight + std::size_t(y) * W;
-      const std::uint8_t* above = y > 0 ? here - W : here;
-      const std::uint8_t* below = y + 1 < H ? here + W : here;
-      for (int x = 0; x < W; ++x) column[std::size_t(x) + 1] = std::uint8_t(above[x] | here[x] | below[x]);
-      for (int x = 0; x < W; ++x)
-        near[std::size_t(x)] = std::uint8_t(column[std::size_t(x)] | column[std::size_t(x) + 1] | column[std::size_t(x) + 2]);
-      for (int x = 0; x < W; ++x) {
-        const std::size_t q = std::size_t(y) * W + x;
-        if (!near[std::size_t(x)] || highlight[q] || !outer[q]) continue;
-        int seen[8], found = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx, ny = y + dy;
-            if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
-            const int r = region[std::size_t(ny) * W + std::size_t(nx)];
-            if (r < 0 || std::find(seen, seen + found, r) != seen + found) continue;
-            seen[found++] = r;
-            std::atomic<std::uint64_t>& count = counts[std::size_t(number[std::size_t(r)])];
-            const std::uint64_t add = (std::uint64_t(1) << 32) | skinPlane[q];
-            // One thread alone needs no locked add.
-            if (alone) count.store(count.load(std::memory_order_relaxed) + add, std::memory_order_relaxed);
-            else count.fetch_add(add, std::memory_order_relaxed);
+      if (!hasShine(y - 1) && !hasShine(y) && !hasShine(y + 1)) continue;
+      const std::uint8_t* row = planeRow(y);
+      int o = 0, s = 0;
+      for (int r = shine.first[std::size_t(y)]; r < shine.first[std::size_t(y) + 1]; ++r) {
+        const int x0 = shine.start[std::size_t(r)], x1 = shine.End(r, y);
+        if (shine.cls[std::size_t(r)] == 0 && shine.Reached(r)) {
+          for (int x = x0; x < x1; ++x) {
+            outside[std::size_t(x)] = o++, skin[std::size_t(x)] = s;
+            s += row[x] & 1;
           }
+        } else {
+          std::fill(outside.begin() + x0, outside.begin() + x1, o);
+          std::fill(skin.begin() + x0, skin.begin() + x1, s);
+        }
+      }
+      outside[std::size_t(W)] = o, skin[std::size_t(W)] = s;
+      // The highlight runs of the three rows, each row's in column order.
+      int at[3], stop[3];
+      for (int i = 0; i < 3; ++i) {
+        const int r = y - 1 + i;
+        at[i] = stop[i] = 0;
+        if (r < 0 || r >= H) continue;
+        at[i] = shine.first[std::size_t(r)] + (shine.cls[std::size_t(shine.first[std::size_t(r)])] ? 0 : 1);
+        stop[i] = shine.first[std::size_t(r) + 1];
+      }
+      int covers = 0;
+      for (;;) {
+        int pick = -1;
+        for (int i = 0; i < 3; ++i)
+          if (at[i] < stop[i] && (pick < 0 || shine.start[std::size_t(at[i])] < shine.start[std::size_t(at[pick])]))
+            pick = i;
+        if (pick < 0) break;
+        const int run = at[pick];
+        at[pick] += 2;
+        const int a = std::max(shine.start[std::size_t(run)] - 1, 0), b = std::min(shine.End(run, y - 1 + pick) + 1, W);
+        const int region = shine.Set(run);
+        // Covers that end before this run's widened columns begin are done.
+        int kept = 0, mine = -1;
+        for (int c = 0; c < covers; ++c) {
+          if (cover[c].end <= a) {
+            flush(cover[c]);
+            continue;
+          }
+          if (cover[c].region == region) mine = kept;
+          cover[kept++] = cover[c];
+        }
+        covers = kept;
+        int counted = a;
+        if (mine < 0) {
+          mine = covers++;
+          cover[mine] = TCover{region, b, 0};
+        } else {
+          counted = std::max(a, cover[mine].end);
+          cover[mine].end = std::max(cover[mine].end, b);
+        }
+        if (counted < b)
+          cover[mine].add += std::uint64_t(outside[std::size_t(b)] - outside[std::size_t(counted)]) << 32 |
+                             std::uint64_t(skin[std::size_t(b)] - skin[std::size_t(counted)]);
+      }
+      for (int c = 0; c < covers; ++c) flush(cover[c]);
+    }
+  });
+
+  // The plane ends as the highlight pixels of the regions that stay.
+  ParallelRows(H, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* const row = planeRow(y);
+      std::memset(row, 0, std::size_t(W));
+      for (int r = shine.first[std::size_t(y)]; r < shine.first[std::size_t(y) + 1]; ++r) {
+        if (!shine.cls[std::size_t(r)]) continue;
+        const std::uint64_t v = rings[std::size_t(shine.Set(r))];
+        const std::int64_t c = std::int64_t(v >> 32), s = std::int64_t(v & 0xFFFFFFFFu);
+        if (4 * c > 5 * s) continue;  // 0.8 c > s, in integers: dropped
+        const int x0 = shine.start[std::size_t(r)];
+        std::memset(row + x0, 1, std::size_t(shine.End(r, y) - x0));
       }
     }
   });
-  ParallelRows(H, [&](int begin, int end) {
-    for (std::size_t i = std::size_t(begin) * W; i < std::size_t(end) * W; ++i) {
-      if (!highlight[i]) continue;
-      const std::uint64_t v = counts[std::size_t(number[std::size_t(region[i])])].load(std::memory_order_relaxed);
-      const std::int64_t c = std::int64_t(v >> 32), skin = std::int64_t(v & 0xFFFFFFFFu);
-      if (4 * c > 5 * skin)  // 0.8 c > s, in integers
-        highlight[i] = 0;
-    }
-  });
-  if (!all) std::vector<std::uint8_t>().swap(m.Skin);
-  return m;
+  // The runs' memory stays with the skin's, for the next preparation.
+  shine.GiveTo(skinRuns);
 }
 
 }  // namespace
 
-HighlightMask PrepareHighlightMask(const RowImage& patch) { return PrepareMask(patch, MaskPlanes::All); }
+HighlightMask PrepareHighlightMask(const RowImage& patch) {
+  HighlightScratch scratch;
+  HighlightMask m;
+  PrepareMask(patch, MaskPlanes::All, scratch, m);
+  return m;
+}
 
 RowImage HighlightMask::PixelRows() const {
   if (SharedPixels) return BitmapRowsToRead(SharedPixels.get());
@@ -413,24 +505,15 @@ std::optional<BGR> SampleSurroundings(const HighlightMask& mask, int row, int co
 
 namespace {
 
-// What ApplyHighlightRemoval needs to sample many pixels quickly: the mask
-// with a two-pixel frame, so a ray walks without bounds checks, and the ray
-// weights by step, whose squared lengths are t^2 times 1, 2 or 5.
+// What ApplyHighlightRemoval needs to sample many pixels quickly: the ray
+// weights by step, whose squared lengths are t^2 times 1, 2 or 5, and the
+// walk through the mask's highlight along a ray.
 struct RayWalker {
-  enum : Byte { kClear = 0, kHighlight = 1, kOutside = 2 };
-  int W, H, PW;
-  std::vector<Byte> code;
+  int W, H;
+  const std::uint8_t* highlight;
   std::vector<float> weight[6];  // by squared length of the unit step: 1, 2 or 5
-  std::ptrdiff_t step[16];
 
-  explicit RayWalker(const HighlightMask& mask) : W(mask.Width), H(mask.Height), PW(mask.Width + 4) {
-    code.assign(std::size_t(PW) * std::size_t(H + 4), kOutside);
-    for (int y = 0; y < H; ++y) {
-      const std::uint8_t* h = &mask.Highlight[std::size_t(y) * std::size_t(W)];
-      Byte* c = &code[std::size_t(y + 2) * std::size_t(PW) + 2];
-      for (int x = 0; x < W; ++x)
-        c[x] = h[x] ? kHighlight : kClear;
-    }
+  explicit RayWalker(const HighlightMask& mask) : W(mask.Width), H(mask.Height), highlight(mask.Highlight.data()) {
     const int longest = std::max(W, H) + 1;
     for (int k : {1, 2, 5}) {
       weight[k].resize(std::size_t(longest));
@@ -439,17 +522,16 @@ struct RayWalker {
         weight[k][std::size_t(t)] = float(inv * inv * inv);
       }
     }
-    for (int r = 0; r < 16; ++r)
-      step[r] = std::ptrdiff_t(kRays[r][0]) * PW + kRays[r][1];
   }
 
   // Highlight pixels from (row, column) on along ray r, that pixel included;
-  // the pixel may lie up to two outside the patch.
+  // none from a pixel outside the patch.
   int RunFrom(int r, int row, int column) const {
-    const Byte* c = &code[std::size_t(row + 2) * std::size_t(PW) + std::size_t(column + 2)];
+    const int dy = kRays[r][0], dx = kRays[r][1];
     int n = 0;
-    while (*c == kHighlight)
-      c += step[r], ++n;
+    while (row >= 0 && row < H && column >= 0 && column < W &&
+           highlight[std::size_t(row) * std::size_t(W) + std::size_t(column)])
+      row += dy, column += dx, ++n;
     return n;
   }
 };
@@ -477,43 +559,62 @@ const std::uint8_t* RemovalNextSet(const std::uint8_t* p, const std::uint8_t* la
 
 struct RemovalBandSums {
   std::vector<int> run;
-  std::vector<float> total, sb, sg, sr;
+  // The sums of each span pixel, in the spans' order: side by side, so a
+  // sample touches one place.
+  struct TSum {
+    float total, b, g, r;
+  };
+  std::vector<TSum> sum;
   // The band's runs of highlight pixels, row by row: [x0, x1) pairs, each
   // row's from spanStart[y - begin] to spanStart[y - begin + 1]. Only these
   // pixels are sampled; every other pixel's run stays 0.
   std::vector<int> spans, spanStart;
+  std::vector<int> pixelStart;  // each row's first span pixel, in the spans' order
+  int width = 0;  // the mask's, which the spans are of
+  std::size_t spanPixels = 0;
 
   // Room for n pixels, taken now by the calling thread, filled by Fit.
   void Reserve(std::size_t n) {
-    run.reserve(n), total.reserve(n), sb.reserve(n), sg.reserve(n), sr.reserve(n);
+    run.reserve(n), sum.reserve(n);
   }
 
+  // Room for n pixels: outside a group's spans every run is 0 (each group
+  // puts back the runs it set); the sums are the spans' pixels' only.
   void Fit(std::size_t n) {
-    if (run.size() < n) run.resize(n), total.resize(n), sb.resize(n), sg.resize(n), sr.resize(n);
-    std::fill_n(run.begin(), n, 0);
-    std::fill_n(total.begin(), n, 0.0f);
-    std::fill_n(sb.begin(), n, 0.0f);
-    std::fill_n(sg.begin(), n, 0.0f);
-    std::fill_n(sr.begin(), n, 0.0f);
+    if (run.size() < n) run.resize(n), sum.resize(n);
+  }
+  void ClearSums() { std::fill_n(sum.begin(), std::ptrdiff_t(spanPixels), TSum{0, 0, 0, 0}); }
+  void ClearRuns(int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      ForSpans(begin, y, [&](int x0, int x1) {
+        std::fill_n(run.begin() + std::ptrdiff_t(std::size_t(y - begin) * std::size_t(width) + std::size_t(x0)),
+                    x1 - x0, 0);
+      });
   }
 
   // The highlight runs of rows [begin, end); false when there are none.
   bool FindSpans(const HighlightMask& mask, int begin, int end) {
     const int W = mask.Width;
+    width = W;
+    spanPixels = 0;
     spans.clear();
     spanStart.clear();
+    pixelStart.clear();
     for (int y = begin; y < end; ++y) {
       spanStart.push_back(int(spans.size()));
+      pixelStart.push_back(int(spanPixels));
       const std::uint8_t* h = &mask.Highlight[std::size_t(y) * std::size_t(W)];
       const std::uint8_t* const last = h + W;
       for (const std::uint8_t* p = h; (p = RemovalNextSet(p, last)) != last;) {
         const std::uint8_t* q = std::find(p, last, std::uint8_t(0));
         spans.push_back(int(p - h));
         spans.push_back(int(q - h));
+        spanPixels += std::size_t(q - p);
         p = q;
       }
     }
     spanStart.push_back(int(spans.size()));
+    pixelStart.push_back(int(spanPixels));
     return !spans.empty();
   }
 
@@ -523,6 +624,9 @@ struct RemovalBandSums {
       fn(spans[std::size_t(k)], spans[std::size_t(k) + 1]);
   }
 
+  // Each ray's run from every span pixel, in an order where the next
+  // pixel's run along the ray is known first, and the sample it reaches at
+  // once.
   void Add(const RayWalker& walker, const RowImage& pixels, int begin, int end) {
     const int W = walker.W, H = walker.H;
     for (int r = 0; r < 16; ++r) {
@@ -533,64 +637,64 @@ struct RemovalBandSums {
         if (y >= begin && y < end && x >= 0 && x < W) return run[std::size_t(y - begin) * std::size_t(W) + x];
         return walker.RunFrom(r, y, x);
       };
-      auto fill = [&](int y, int x) { run[std::size_t(y - begin) * std::size_t(W) + std::size_t(x)] = 1 + runAt(y + dy, x + dx); };
-      if (dy > 0) {
-        for (int y = end - 1; y >= begin; --y)
-          ForSpans(begin, y, [&](int x0, int x1) {
-            for (int x = x0; x < x1; ++x) fill(y, x);
-          });
-      } else if (dy < 0) {
-        for (int y = begin; y < end; ++y)
-          ForSpans(begin, y, [&](int x0, int x1) {
-            for (int x = x0; x < x1; ++x) fill(y, x);
-          });
-      } else {
-        for (int y = begin; y < end; ++y)
-          ForSpans(begin, y, [&](int x0, int x1) {
-            if (dx > 0)
-              for (int x = x1 - 1; x >= x0; --x) fill(y, x);
-            else
-              for (int x = x0; x < x1; ++x) fill(y, x);
-          });
-      }
-      for (int y = begin; y < end; ++y)
+      // Span pixel i at (y, x).
+      auto visit = [&](int y, int x, std::size_t i) {
+        const int t = 1 + runAt(y + dy, x + dx);
+        run[std::size_t(y - begin) * std::size_t(W) + std::size_t(x)] = t;
+        const int ny = y + dy * t, nx = x + dx * t;
+        if (nx < 0 || ny < 0 || nx >= W || ny >= H) return;
+        const float w = weight[std::size_t(t)];
+        const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
+        TSum& s = sum[i];
+        s.total += w;
+        s.b = float(double(s.b) + double(w) * p[0]);
+        s.g = float(double(s.g) + double(w) * p[1]);
+        s.r = float(double(s.r) + double(w) * p[2]);
+      };
+      auto forward = [&](int y) {
+        std::size_t i = std::size_t(pixelStart[std::size_t(y - begin)]);
         ForSpans(begin, y, [&](int x0, int x1) {
-          for (int x = x0; x < x1; ++x) {
-            const std::size_t j = std::size_t(y - begin) * std::size_t(W) + std::size_t(x);
-            const int t = run[j];
-            const int ny = y + dy * t, nx = x + dx * t;
-            if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
-            const float w = weight[std::size_t(t)];
-            const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
-            total[j] += w;
-            sb[j] = float(double(sb[j]) + double(w) * p[0]);
-            sg[j] = float(double(sg[j]) + double(w) * p[1]);
-            sr[j] = float(double(sr[j]) + double(w) * p[2]);
-          }
+          for (int x = x0; x < x1; ++x) visit(y, x, i++);
         });
+      };
+      if (dy > 0) {
+        for (int y = end - 1; y >= begin; --y) forward(y);
+      } else if (dy < 0 || dx < 0) {
+        for (int y = begin; y < end; ++y) forward(y);
+      } else {
+        // Along the row to the right: each row from its end.
+        for (int y = begin; y < end; ++y) {
+          std::size_t i = std::size_t(pixelStart[std::size_t(y - begin) + 1]);
+          for (int k = spanStart[std::size_t(y - begin) + 1] - 2; k >= spanStart[std::size_t(y - begin)]; k -= 2)
+            for (int x = spans[std::size_t(k) + 1] - 1; x >= spans[std::size_t(k)]; --x) visit(y, x, --i);
+        }
+      }
     }
   }
 
-  std::optional<BGR> Mean(std::size_t j) const {
-    if (total[j] == 0) return std::nullopt;
-    return BGR{ClampByte(RoundEven(double(sb[j]) / total[j])), ClampByte(RoundEven(double(sg[j]) / total[j])),
-               ClampByte(RoundEven(double(sr[j]) / total[j]))};
+  // The mean around the i-th span pixel.
+  std::optional<BGR> Mean(std::size_t i) const {
+    const TSum& s = sum[i];
+    if (s.total == 0) return std::nullopt;
+    return BGR{ClampByte(RoundEven(double(s.b) / s.total)), ClampByte(RoundEven(double(s.g) / s.total)),
+               ClampByte(RoundEven(double(s.r) / s.total))};
   }
 };
 
 constexpr int kRemovalGroupRows = 32;
 
-// The sums of the bands running at once, made on the calling thread and
-// freed when the call ends: memory a pool thread allocated would stay in
-// that thread's own heap for the rest of the run, where the end of a step
-// cannot give it back.
+// The sums of the bands running at once, made on the calling thread: memory
+// a pool thread allocated would stay in that thread's own heap for the rest
+// of the run, where the end of a step cannot give it back. They are kept
+// for the next change of the slider (fresh memory each time costs more
+// than the removal's own work) until the step ends.
 class RemovalSumsPool {
  public:
-  RemovalSumsPool(int count, std::size_t n) {
-    for (int k = 0; k < count; ++k) {
-      free_.push_back(std::make_unique<RemovalBandSums>());
-      free_.back()->Reserve(n);
-    }
+  // Sums for `count` bands at once with room for n pixels each.
+  void Prepare(int count, std::size_t n) {
+    std::lock_guard<std::mutex> hold(lock_);
+    while (int(free_.size()) < count) free_.push_back(std::make_unique<RemovalBandSums>());
+    for (const std::unique_ptr<RemovalBandSums>& sums : free_) sums->Reserve(n);
   }
   std::unique_ptr<RemovalBandSums> Take() {
     {
@@ -612,11 +716,20 @@ class RemovalSumsPool {
     } catch (...) {
     }
   }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    free_.clear();
+  }
 
  private:
   std::mutex lock_;
   std::vector<std::unique_ptr<RemovalBandSums>> free_;
 };
+
+RemovalSumsPool& RemovalSums() {
+  static RemovalSumsPool* const pool = new RemovalSumsPool;
+  return *pool;
+}
 
 // The removal into a result of the mask's size, every pixel written: each
 // band of rows samples the mask alone.
@@ -624,32 +737,41 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
   const int W = mask.Width, H = mask.Height;
   const RowImage pixels = mask.PixelRows();
   std::optional<RayWalker> walker;
-  std::optional<RemovalSumsPool> pool;
+  RemovalSumsPool& pool = RemovalSums();
   if (std::find(mask.Highlight.begin(), mask.Highlight.end(), 1) != mask.Highlight.end()) {
     walker.emplace(mask);
-    pool.emplace(ParallelThreadCount(), std::size_t(std::min(H, kRemovalGroupRows)) * std::size_t(W));
+    pool.Prepare(ParallelThreadCount(), std::size_t(std::min(H, kRemovalGroupRows)) * std::size_t(W));
   }
   ParallelRows(H, [&](int begin, int end) {
   for (int y = begin; y < end; ++y)
     std::memcpy(result.Row(y), pixels.Row(y), std::size_t(W) * 3);
   if (!walker) return;
   // The rows go in groups, so a band's sums stay small whatever the band.
+  // Sums left within a group (the band raised) have runs set: emptied
+  // before they go back.
   struct TTaken {
     RemovalSumsPool& pool;
     std::unique_ptr<RemovalBandSums> sums;
-    ~TTaken() { pool.Give(std::move(sums)); }
-  } taken{*pool, pool->Take()};
+    bool midGroup = false;
+    ~TTaken() {
+      if (midGroup) sums->run.clear();
+      pool.Give(std::move(sums));
+    }
+  } taken{pool, pool.Take()};
   RemovalBandSums& sums = *taken.sums;
   for (int from = begin; from < end; from += kRemovalGroupRows) {
   const int to = std::min(end, from + kRemovalGroupRows);
   if (!sums.FindSpans(mask, from, to)) continue;
+  taken.midGroup = true;
   sums.Fit(std::size_t(to - from) * std::size_t(W));
+  sums.ClearSums();
   sums.Add(*walker, pixels, from, to);
+  std::size_t i = 0;
   for (int y = from; y < to; ++y) {
     Byte* out = result.Row(y);
     sums.ForSpans(from, y, [&](int x0, int x1) {
     for (int x = x0; x < x1; ++x) {
-      std::optional<BGR> around = sums.Mean(std::size_t(y - from) * std::size_t(W) + std::size_t(x));
+      std::optional<BGR> around = sums.Mean(i++);
       if (!around)
         continue;  // nothing to take the colour from: left as it is
       const Byte* p = pixels.Row(y) + std::ptrdiff_t(x) * 3;
@@ -663,6 +785,8 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
     }
     });
   }
+  sums.ClearRuns(from, to);
+  taken.midGroup = false;
   }
   });
 }
@@ -703,13 +827,23 @@ HighlightMask& KeptMask() {
   return *mask;
 }
 
+// The kept mask's scratch, kept with it for the step's next rectangle.
+HighlightScratch& KeptScratch() {
+  static HighlightScratch* const scratch = new HighlightScratch;
+  return *scratch;
+}
+
 }  // namespace
 
 const HighlightMask& PrepareHighlightMask(TBitmap* patch) {
   HighlightMask& kept = KeptMask();
+  // The mask before is given back, all but its plane's memory, which the
+  // new one is made in.
+  HighlightMask mask;
+  mask.Highlight = std::move(kept.Highlight.empty() ? KeptScratch().plane : kept.Highlight);
   kept = HighlightMask{};
   // Only read: pixels the patch shares are not copied away first.
-  HighlightMask mask = PrepareMask(BitmapRowsToRead(patch), MaskPlanes::ForRemoval);
+  PrepareMask(BitmapRowsToRead(patch), MaskPlanes::ForRemoval, KeptScratch(), mask);
   mask.SharedPixels = std::make_shared<TBitmap>();
   mask.SharedPixels->ShareFrom(*patch);
   kept = std::move(mask);
@@ -718,7 +852,25 @@ const HighlightMask& PrepareHighlightMask(TBitmap* patch) {
 
 const HighlightMask& CurrentHighlightMask() { return KeptMask(); }
 
-void ReleaseHighlightMask() { KeptMask() = HighlightMask{}; }
+void SetAsideHighlightMask() {
+  KeptScratch().plane = std::move(KeptMask().Highlight);
+  KeptMask() = HighlightMask{};
+}
+
+std::size_t KeptHighlightScratchBytes() {
+  const HighlightScratch& s = KeptScratch();
+  std::size_t bytes = s.plane.capacity() + s.rings.capacity() * sizeof(std::uint64_t) + s.seams.capacity();
+  for (const HighlightRuns* runs : {&s.skin, &s.shine})
+    bytes += (runs->first.capacity() + runs->start.capacity() + runs->link.capacity()) * sizeof(int) +
+             runs->cls.capacity() + runs->reached.capacity();
+  return bytes;
+}
+
+void ReleaseHighlightMask() {
+  KeptMask() = HighlightMask{};
+  KeptScratch() = HighlightScratch{};
+  RemovalSums().Clear();
+}
 
 std::unique_ptr<TBitmap> ApplyHighlightRemoval(TBitmap* patch, int amount) {
   const HighlightMask& mask = KeptMask();

@@ -58,8 +58,18 @@ const HighlightMask& PrepareHighlightMask(TBitmap* patch);
 const HighlightMask& CurrentHighlightMask();
 // Gives the kept mask's memory back (a byte per patch pixel and its share
 // of the patch's pixels, a face's patch a third of a photo): the highlight
-// step calls it when it ends. CurrentHighlightMask is empty afterwards.
+// step calls it when it ends, with the scratch kept for the next
+// preparation. CurrentHighlightMask is empty afterwards.
 void ReleaseHighlightMask();
+// Gives back the kept mask's share of its patch's pixels, its memory kept
+// for the next PrepareHighlightMask(TBitmap*): the step calls it before it
+// takes a new patch, so the last patch's block is free for the new one.
+// CurrentHighlightMask is empty afterwards.
+void SetAsideHighlightMask();
+// The bytes the step keeps for its next preparation besides the mask (the
+// runs of rows and the rings' counts, sized by the largest patch so far);
+// none once ReleaseHighlightMask has run.
+std::size_t KeptHighlightScratchBytes();
 // A new 24-bit copy of the patch, owned by the caller, with the kept mask's
 // highlight pixels re-coloured. The patch must have the mask's size.
 std::unique_ptr<TBitmap> ApplyHighlightRemoval(TBitmap* patch, int amount);

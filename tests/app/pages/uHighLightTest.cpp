@@ -11,6 +11,8 @@
 #include "app/pixels/RotateImage.h"
 #include "app/pages/uHighLight.h"
 #include "app/main/uMain_History.h"
+#include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/files/SafeSave.h"
 #include "skin/controls/SkinCtrls_Slider.h"
 #include "tests/app/tools/SelectionSupport.h"
@@ -216,6 +218,40 @@ TEST_F(HighLightPage, TheRectangleHoldsItsPatchOnce) {
     EXPECT_TRUE(Hl()->Patch->SharesPixels());
     EXPECT_SAME(BitmapRowsToRead(Hl()->Patch.get()), CopyBlock(before, block));
   }
+}
+
+// The picture memory live at the start of any pixel work, at most.
+std::int64_t highLightMostLive = 0;
+void HighLightSeeLive() { highLightMostLive = std::max(highLightMostLive, PictureMemoryMappedNow().live); }
+
+// A new rectangle lets the last patch go before it takes its own, so the
+// two (a photo's patch is tens of megabytes) are never held at once.
+TEST_F(HighLightPage, ANewRectangleNeverHoldsTheLastPatchWithItsOwn) {
+  auto picture = FacePicture(2000, 1500);
+  Enter(picture.get());
+  // Small enough to show whole.
+  for (int i = 0; i < 8 && ZoomFactor > 0.3f; ++i) Click(main->Btn_ZoomOut);
+  const int w = Hl()->Image1->Width(), h = Hl()->Image1->Height();
+  Drag({1, 1}, {w - 2, h - 2});
+  const TRect block = Hl()->PatchRect;
+  ASSERT_GE(std::int64_t(block.Width()) * block.Height() * 3, std::int64_t(8) << 20)
+      << "the patch must be large enough to be a block of its own";
+  const HighlightMask want = PrepareHighlightMask(BitmapRowsToRead(Hl()->Patch.get()));
+  Drag({0, 0}, {0, 0});  // a click beside it drops it
+  ASSERT_FALSE(Frame()->HasRect());
+  highLightMostLive = 0;
+  SetParallelRowsProbe(HighLightSeeLive);
+  struct TProbeBack {
+    ~TProbeBack() { SetParallelRowsProbe(nullptr); }
+  } probeBack;
+  Drag({1, 1}, {w - 2, h - 2});
+  SetParallelRowsProbe(nullptr);
+  ASSERT_EQ(Hl()->PatchRect, block);
+  EXPECT_GT(highLightMostLive, 0);
+  EXPECT_LE(highLightMostLive, PictureMemoryMappedNow().live);
+  EXPECT_EQ(CurrentHighlightMask().Highlight, want.Highlight);
+  Slide(60);
+  EXPECT_SAME(Work(), Removed(BitmapRowsToRead(picture.get()), block, 60));
 }
 
 TEST_F(HighLightPage, ANewRectangleAddsItsOwnEntryOnItsFirstChange) {

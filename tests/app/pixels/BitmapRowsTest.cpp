@@ -398,21 +398,23 @@ TEST(HighlightEntryPoints, RemovalStartsFromTheCurrentPatch) {
   EXPECT_TRUE(SamePixels(*result, want));
 }
 
-// Each preparation takes its labelling's links and labels from picture
-// memory, which gives large ones back to the system when it ends, so a
-// second rectangle's preparation hands them out again rather than leaving
-// them as free heap for the rest of the run.
-TEST(HighlightEntryPoints, EachPreparationTakesItsScratchFromPictureMemory) {
+// The step's scratch (runs of rows, ring counts) stays for its next
+// rectangle, so that one does not touch fresh memory again, and goes with
+// the mask when the step ends.
+TEST(HighlightEntryPoints, TheScratchStaysForTheNextRectangleUntilTheStepEnds) {
   Source first = MakeSource(61, 47, pf24bit, true), second = MakeSource(83, 29, pf24bit, true);
-  for (Source* patch : {&first, &second, &first}) {
-    const std::int64_t pixels = std::int64_t(patch->Colours.Width()) * patch->Colours.Height();
-    const PictureMemoryCount before = PictureMemoryHandedOut();
-    PrepareHighlightMask(patch->Bitmap.get());
-    const PictureMemoryCount after = PictureMemoryHandedOut();
-    EXPECT_GE(after.blocks - before.blocks, 2) << pixels;
-    EXPECT_GE(after.bytes - before.bytes, pixels * 2 * std::int64_t(sizeof(int))) << pixels;
+  ReleaseHighlightMask();
+  ASSERT_EQ(KeptHighlightScratchBytes(), 0u);
+  PrepareHighlightMask(first.Bitmap.get());
+  const std::size_t kept = KeptHighlightScratchBytes();
+  EXPECT_GT(kept, std::size_t(47) * sizeof(int));
+  for (Source* patch : {&second, &first}) {
+    const HighlightMask& mask = PrepareHighlightMask(patch->Bitmap.get());
+    EXPECT_GE(KeptHighlightScratchBytes(), kept);
+    EXPECT_EQ(mask.Highlight, PrepareHighlightMask(patch->Colours).Highlight);
   }
   ReleaseHighlightMask();
+  EXPECT_EQ(KeptHighlightScratchBytes(), 0u);
   EXPECT_FALSE(first.Bitmap->SharesPixels());
 }
 

@@ -453,6 +453,77 @@ TEST(PrepareHighlightMask, MatchesThePlainFormBitForBit) {
     }
 }
 
+// A lit face's patch: skin whose lightness follows a few bumps with grain,
+// shading toward the shine's colour (bright, no longer skin) at their tops,
+// dark specks and clusters, and a backdrop reaching in from the left border
+// with islands of it inside: regions of every shape, touching each other
+// diagonally, enclosing pockets, on the border and not.
+RowImageBuffer LitPatch(int w, int h, unsigned seed) {
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  struct TBump {
+    double x, y, r;
+  } bumps[5];
+  for (TBump& b : bumps) b = {double(next() % std::max(w, 1)), double(next() % std::max(h, 1)), 2.0 + next() % 12};
+  const int reach = int(next() % 4);
+  RowImageBuffer patch(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double t = 0;
+      for (const TBump& b : bumps) {
+        const double d = ((x - b.x) * (x - b.x) + (y - b.y) * (y - b.y)) / (b.r * b.r);
+        if (d < 1) t += 1 - d;
+      }
+      t = std::min(1.0, t + int(next() % 21 - 10) / 100.0);
+      const auto mix = [&](Byte a, Byte b) { return Byte(std::clamp(int(a + (b - a) * t) + int(next() % 5) - 2, 0, 255)); };
+      BGR c{mix(kSkin.B, kShine.B), mix(kSkin.G, kShine.G), mix(kSkin.R, kShine.R)};
+      const int r = int(next() % 100);
+      if (x < reach + int(next() % 2) || (x % 11 == 5 && y % 9 == 4)) c = kBackdrop;
+      else if (r < 4 || ((x / 3 + y / 2) % 13 == 0 && r < 40)) c = kEye;
+      Put(patch, x, y, c);
+    }
+  return patch;
+}
+
+// Many regions of every shape, in tall, wide and one-pixel patches, cut
+// into any number of bands: the mask is the plain form's.
+TEST(PrepareHighlightMask, MatchesThePlainFormOnManyRegions) {
+  for (auto [w, h] : {std::pair{3, 300}, {300, 3}, {1, 60}, {60, 1}, {61, 47}, {128, 96}, {17, 211}})
+    for (unsigned seed : {1u, 2u, 3u}) {
+      const RowImageBuffer patch = LitPatch(w, h, seed * 7919u + unsigned(w));
+      const HighlightMask want = ReferenceMask(patch);
+      for (int threads : {1, 2, 3, 8}) {
+        SetParallelThreadCount(threads);
+        const HighlightMask got = PrepareHighlightMask(patch);
+        SetParallelThreadCount(0);
+        ASSERT_EQ(got.Luma, want.Luma) << w << "x" << h << " seed " << seed << " threads " << threads;
+        ASSERT_EQ(got.Skin, want.Skin) << w << "x" << h << " seed " << seed << " threads " << threads;
+        ASSERT_EQ(got.SkinRegion, want.SkinRegion) << w << "x" << h << " seed " << seed << " threads " << threads;
+        ASSERT_EQ(got.Highlight, want.Highlight) << w << "x" << h << " seed " << seed << " threads " << threads;
+      }
+    }
+}
+
+// Every colour bright enough for skin, as a patch per red: the mask's skin
+// is the likelihood test's, at every edge of the skin colours.
+TEST(PrepareHighlightMask, SkinIsTheLikelihoodTestForEveryColour) {
+  const TSkinTest isSkin(0.45);
+  RowImageBuffer patch(256, 256);
+  int skin = 0;
+  for (int r = 0; r < 256; ++r) {
+    for (int g = 0; g < 256; ++g)
+      for (int b = 0; b < 256; ++b) Put(patch, b, g, BGR{Byte(b), Byte(g), Byte(r)});
+    const HighlightMask m = PrepareHighlightMask(patch);
+    for (int g = 0; g < 256; ++g)
+      for (int b = 0; b < 256; ++b) {
+        const std::size_t i = std::size_t(g) * 256 + std::size_t(b);
+        const bool want = m.Luma[i] >= 120 && isSkin(r, g, b);
+        if (bool(m.Skin[i]) != want) FAIL() << r << " " << g << " " << b;
+        skin += want;
+      }
+  }
+  EXPECT_GT(skin, 100000);
+}
+
 TEST(PrepareHighlightMask, SkinTestRightForManyColours) {
   // More colours than the likelihood cache holds, bright and near skin, so slots are reused.
   unsigned seed = 7;
