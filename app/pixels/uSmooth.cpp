@@ -716,6 +716,61 @@ struct BlendSixteen {
 };
 #endif
 
+// A pass tells its progress at each 64th of the rows, as PictureRows does.
+constexpr int kSmoothPieces = 64;
+
+// The progress of a pass whose bands go on all threads with no wait between
+// them: it hears each 64th of the rows in order, on the calling thread (it
+// may paint), whichever threads did them.
+class TSmoothProgress {
+ public:
+  TSmoothProgress(int rows, const RowProgress& progress)
+      : rows_(rows), progress_(progress), caller_(std::this_thread::get_id()) {}
+  // Rows done, on any thread.
+  void Done(int rows) {
+    const int done = done_.fetch_add(rows) + rows;
+    if (std::this_thread::get_id() == caller_) TellUpTo(done);
+  }
+  // The pass is over.
+  void Finish() { TellUpTo(rows_); }
+
+ private:
+  void TellUpTo(int done) {
+    if (!progress_) return;
+    const int step = (rows_ + kSmoothPieces - 1) / kSmoothPieces;
+    while (told_ < rows_) {
+      const int next = std::min(rows_, told_ + step);
+      if (next > done) break;
+      told_ = next;
+      progress_(next, rows_);
+    }
+  }
+  const int rows_;
+  const RowProgress& progress_;
+  const std::thread::id caller_;
+  std::atomic<int> done_{0};
+  int told_ = 0;  // on the calling thread only
+};
+
+// Runs body(begin, end) over rows [0, rows) on all threads in bands of at
+// least eight rows, a few rows at a time, telling the progress as rows are
+// done (see TSmoothProgress); the progress hears the last row at the end.
+void SmoothRowsInBands(int rows, const std::function<void(int begin, int end)>& body, const RowProgress& progress) {
+  constexpr int kRowsAtOnce = 8;
+  TSmoothProgress told(rows, progress);
+  ParallelRows(
+      rows,
+      [&](int a, int b) {
+        for (int y = a; y < b; y += kRowsAtOnce) {
+          const int e = std::min(b, y + kRowsAtOnce);
+          body(y, e);
+          told.Done(e - y);
+        }
+      },
+      kRowsAtOnce);
+  told.Finish();
+}
+
 // The blend of rows [begin, end), with the amounts kept to 0..100 (the
 // arithmetic then fits 16 bits and vectorises).
 class BlendRowsOf {
@@ -776,7 +831,7 @@ class BlendRowsOf {
 void BlendInto(const RowImage& source, const RowImage& smoothed, int fine, const RowProgress& progress, int rough,
                int mid, const RowImage& result) {
   const BlendRowsOf blend(fine, mid, rough);
-  PictureRows(source.Height, [&](int begin, int end) { blend(source, smoothed, result, begin, end); }, progress);
+  SmoothRowsInBands(source.Height, [&](int begin, int end) { blend(source, smoothed, result, begin, end); }, progress);
 }
 
 // What a smoothing pass does besides smoothing: blend each band's rows with
@@ -792,8 +847,6 @@ struct SmoothPassWork {
   bool* smoothingBegun = nullptr;
 };
 
-// A pass goes in pieces of a 64th of the rows, as PictureRows does.
-constexpr int kSmoothPieces = 64;
 
 // One pixel from the planes (bytes flipped by `flip`), as SmoothPixel.
 inline void SmoothPixelFromPlanes(const Byte* pb, const Byte* pg, const Byte* pr, const std::ptrdiff_t* offs,
@@ -835,24 +888,8 @@ struct TSmoothPass {
   const SmoothPassWork& work;
   const RowProgress& progress;
   std::unique_ptr<TSmoothSeam[]> seams;  // by the first row of the band below, with a reader
-  std::atomic<int> rowsDone{0};
   std::atomic<bool> begun{false};
-  std::thread::id caller;
-  // The progress hears at each 64th of the rows, in order, on the calling
-  // thread, whichever threads smoothed them: the next such row count.
-  int nextReport = 0;
-
-  // Tells the progress every 64th up to `done` rows.
-  void ReportUpTo(int done) {
-    if (!progress) return;
-    const int step = (H + kSmoothPieces - 1) / kSmoothPieces;
-    while (nextReport < H) {
-      const int next = std::min(H, nextReport + step);
-      if (next > done) break;
-      nextReport = next;
-      progress(next, H);
-    }
-  }
+  TSmoothProgress told{H, progress};
 };
 
 // One band's rows [a, b): reading them, whether a row's blend waits, and
@@ -876,11 +913,8 @@ class TSmoothBandRows {
   // Whether row y's blend waits for the band beside it.
   bool Deferred(int y) const { return pass_.work.blend && (y < ownFrom_ || y >= ownTo_); }
   void Begin() { pass_.begun.store(true, std::memory_order_relaxed); }
-  // Rows smoothed; the progress hears on the calling thread.
-  void Done(int rows) {
-    const int done = pass_.rowsDone.fetch_add(rows) + rows;
-    if (std::this_thread::get_id() == pass_.caller) pass_.ReportUpTo(done);
-  }
+  // Rows smoothed.
+  void Done(int rows) { pass_.told.Done(rows); }
   // The band is smoothed: the rows around its ends are blended by whichever
   // of the two bands beside them ends last.
   void End() {
@@ -924,7 +958,6 @@ class TSmoothBandRows {
 template <class Body>
 void SmoothBands(TSmoothPass& pass, int minBand, const Body& body) {
   if (pass.work.reader) pass.seams.reset(new TSmoothSeam[std::size_t(pass.H) + 1]);
-  pass.caller = std::this_thread::get_id();
   struct TTellBegun {
     const TSmoothPass& pass;
     ~TTellBegun() {
@@ -939,7 +972,7 @@ void SmoothBands(TSmoothPass& pass, int minBand, const Body& body) {
         rows.End();
       },
       minBand);
-  pass.ReportUpTo(pass.H);
+  pass.told.Finish();
 }
 
 // The vector paths a pass takes, chosen once.
@@ -1364,7 +1397,7 @@ void BlendByDifferenceFromRows(const SourceRowsReader& source, TBitmap* smoothed
   const RowImage out = BitmapRows(into);
   const BlendRowsOf blend(fine, mid, rough);
   // Each pixel is read before its bytes are written, so the blend may go in place.
-  PictureRows(
+  SmoothRowsInBands(
       out.Height,
       [&](int begin, int end) {
         source(begin, RowImage{out.Width, end - begin, out.Row(begin), out.Stride});

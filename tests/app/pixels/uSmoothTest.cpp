@@ -684,6 +684,25 @@ TEST(SmoothAndBlendFromRows, BandsOnAnyNumberOfThreadsGiveTheDirectBytes) {
       EXPECT_EQ(heard, wantHeard);
       EXPECT_FALSE(elsewhere);
       if (threads == 1) EXPECT_EQ(notYet, wantHeard.size() - 1);
+      // The blend alone, from rows read in bands, tells its progress alike.
+      std::unique_ptr<TBitmap> blended3 = BitmapFromRows(Make(w, h, Portrait));
+      heard.clear();
+      BlendByDifferenceFromRows(
+          [&](int first, const RowImage& rows) {
+            for (int y = 0; y < rows.Height; ++y)
+              std::memcpy(rows.Row(y), src.Row(first + y), std::size_t(w) * 3);
+          },
+          smoothed.get(), 10,
+          [&](int done, int) {
+            heard.push_back(done);
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+          },
+          70, 40, blended3.get());
+      const RowImage gotBlend3 = BitmapRows(blended3.get());
+      for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(gotBlend3.Row(y), wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
+      EXPECT_EQ(heard, wantHeard);
+      EXPECT_FALSE(elsewhere);
     }
   }
 }
