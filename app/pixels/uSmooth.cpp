@@ -438,12 +438,23 @@ LUMIQA_QUAD void SmoothQuadHalf(const Byte* const planes[3], const std::ptrdiff_
   const __mmask64 pair[2] = {__mmask64(0x3333333333333333), __mmask64(0x3333333333333333)};
   if (i + 2 <= count)
     SmoothQuadGroup<High>(planes, offsets[i], offsets[i + 1], offsets[i], offsets[i + 1], table, pair, q);
+  // One division a pixel rather than one a channel: the quotient of a sum
+  // S <= 255 T by its total T (255..10455, both exact in single) is
+  // trunc(S RN(1/T) + 2^-14) in one fused multiply-add. The product is
+  // within 256 * 2^-24 of S / T and the rounding of the sum within 2^-17,
+  // together below 2.3e-5; the nudge (6.1e-5) lifts an exact quotient over
+  // that error, and a quotient below an integer is at least 1/T (9.5e-5)
+  // below it, more than nudge and error together.
+  const __m512 nudge = _mm512_set1_ps(0x1p-14f);
+  __m512 reciprocal[2];
+  for (int j = 0; j < 2; ++j)
+    reciprocal[j] = _mm512_div_ps(_mm512_set1_ps(1.0f), Floats512(q.totals[j]));
   for (int c = 0; c < 3; ++c) {
     __m512i quotient[2];
     for (int j = 0; j < 2; ++j) {
       // sum w (v - 128) + 128 sum w, centre included, over the total.
       const __m512i sum = _mm512_add_epi32(q.sums[c][j], _mm512_maskz_slli_epi32(__mmask16(0xFFFF), q.totals[j], 7));
-      quotient[j] = Truncated512(_mm512_div_ps(Floats512(sum), Floats512(q.totals[j])));
+      quotient[j] = Truncated512(_mm512_fmadd_ps(Floats512(sum), reciprocal[j], nudge));
     }
     packed[c] = _mm512_packus_epi32(quotient[0], quotient[1]);
   }
