@@ -42,7 +42,11 @@ class TSmoothWorld : public TBenchWizard {
   TSmoothWorld() : TBenchWizard("smooth") {
     WorkImage = Photo();
     main_->FitPicture(WorkImage.get(), main_->StepForm->Image1, main_->StepForm->ScrollBox_Image1);
-    main_->StepEnabled = {false, false, false, true, false};
+    // The step before (colour) shows the photo, as the user sees it before
+    // the click on the next step.
+    main_->StepEnabled = {false, false, true, true, false};
+    main_->Btn_NextClick(main_);
+    Idle();
     const auto start = std::chrono::steady_clock::now();
     main_->Btn_NextClick(main_);
     session_.display.RunUntilIdle();
@@ -59,7 +63,7 @@ class TSmoothWorld : public TBenchWizard {
 };
 
 // Entering the step: the click on the next step until the first smoothing
-// is painted (the photo made before it is not timed).
+// is painted (the photo made and shown on the step before is not timed).
 void BM_EnterSmoothingStep(benchmark::State& state) {
   TBenchThreads threads(state.range(0));
   for (auto _ : state) {

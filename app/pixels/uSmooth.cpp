@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -435,12 +438,23 @@ LUMIQA_QUAD void SmoothQuadHalf(const Byte* const planes[3], const std::ptrdiff_
   const __mmask64 pair[2] = {__mmask64(0x3333333333333333), __mmask64(0x3333333333333333)};
   if (i + 2 <= count)
     SmoothQuadGroup<High>(planes, offsets[i], offsets[i + 1], offsets[i], offsets[i + 1], table, pair, q);
+  // One division a pixel rather than one a channel: the quotient of a sum
+  // S <= 255 T by its total T (255..10455, both exact in single) is
+  // trunc(S RN(1/T) + 2^-14) in one fused multiply-add. The product is
+  // within 256 * 2^-24 of S / T and the rounding of the sum within 2^-17,
+  // together below 2.3e-5; the nudge (6.1e-5) lifts an exact quotient over
+  // that error, and a quotient below an integer is at least 1/T (9.5e-5)
+  // below it, more than nudge and error together.
+  const __m512 nudge = _mm512_set1_ps(0x1p-14f);
+  __m512 reciprocal[2];
+  for (int j = 0; j < 2; ++j)
+    reciprocal[j] = _mm512_div_ps(_mm512_set1_ps(1.0f), Floats512(q.totals[j]));
   for (int c = 0; c < 3; ++c) {
     __m512i quotient[2];
     for (int j = 0; j < 2; ++j) {
       // sum w (v - 128) + 128 sum w, centre included, over the total.
       const __m512i sum = _mm512_add_epi32(q.sums[c][j], _mm512_maskz_slli_epi32(__mmask16(0xFFFF), q.totals[j], 7));
-      quotient[j] = Truncated512(_mm512_div_ps(Floats512(sum), Floats512(q.totals[j])));
+      quotient[j] = Truncated512(_mm512_fmadd_ps(Floats512(sum), reciprocal[j], nudge));
     }
     packed[c] = _mm512_packus_epi32(quotient[0], quotient[1]);
   }
@@ -713,6 +727,61 @@ struct BlendSixteen {
 };
 #endif
 
+// A pass tells its progress at each 64th of the rows, as PictureRows does.
+constexpr int kSmoothPieces = 64;
+
+// The progress of a pass whose bands go on all threads with no wait between
+// them: it hears each 64th of the rows in order, on the calling thread (it
+// may paint), whichever threads did them.
+class TSmoothProgress {
+ public:
+  TSmoothProgress(int rows, const RowProgress& progress)
+      : rows_(rows), progress_(progress), caller_(std::this_thread::get_id()) {}
+  // Rows done, on any thread.
+  void Done(int rows) {
+    const int done = done_.fetch_add(rows) + rows;
+    if (std::this_thread::get_id() == caller_) TellUpTo(done);
+  }
+  // The pass is over.
+  void Finish() { TellUpTo(rows_); }
+
+ private:
+  void TellUpTo(int done) {
+    if (!progress_) return;
+    const int step = (rows_ + kSmoothPieces - 1) / kSmoothPieces;
+    while (told_ < rows_) {
+      const int next = std::min(rows_, told_ + step);
+      if (next > done) break;
+      told_ = next;
+      progress_(next, rows_);
+    }
+  }
+  const int rows_;
+  const RowProgress& progress_;
+  const std::thread::id caller_;
+  std::atomic<int> done_{0};
+  int told_ = 0;  // on the calling thread only
+};
+
+// Runs body(begin, end) over rows [0, rows) on all threads in bands of at
+// least eight rows, a few rows at a time, telling the progress as rows are
+// done (see TSmoothProgress); the progress hears the last row at the end.
+void SmoothRowsInBands(int rows, const std::function<void(int begin, int end)>& body, const RowProgress& progress) {
+  constexpr int kRowsAtOnce = 8;
+  TSmoothProgress told(rows, progress);
+  ParallelRows(
+      rows,
+      [&](int a, int b) {
+        for (int y = a; y < b; y += kRowsAtOnce) {
+          const int e = std::min(b, y + kRowsAtOnce);
+          body(y, e);
+          told.Done(e - y);
+        }
+      },
+      kRowsAtOnce);
+  told.Finish();
+}
+
 // The blend of rows [begin, end), with the amounts kept to 0..100 (the
 // arithmetic then fits 16 bits and vectorises).
 class BlendRowsOf {
@@ -773,7 +842,7 @@ class BlendRowsOf {
 void BlendInto(const RowImage& source, const RowImage& smoothed, int fine, const RowProgress& progress, int rough,
                int mid, const RowImage& result) {
   const BlendRowsOf blend(fine, mid, rough);
-  PictureRows(source.Height, [&](int begin, int end) { blend(source, smoothed, result, begin, end); }, progress);
+  SmoothRowsInBands(source.Height, [&](int begin, int end) { blend(source, smoothed, result, begin, end); }, progress);
 }
 
 // What a smoothing pass does besides smoothing: blend each band's rows with
@@ -789,8 +858,6 @@ struct SmoothPassWork {
   bool* smoothingBegun = nullptr;
 };
 
-// A pass goes in pieces of a 64th of the rows, as PictureRows does.
-constexpr int kSmoothPieces = 64;
 
 // One pixel from the planes (bytes flipped by `flip`), as SmoothPixel.
 inline void SmoothPixelFromPlanes(const Byte* pb, const Byte* pg, const Byte* pr, const std::ptrdiff_t* offs,
@@ -810,6 +877,113 @@ inline void SmoothPixelFromPlanes(const Byte* pb, const Byte* pg, const Byte* pr
   out[0] = Byte(s0 / total);
   out[1] = Byte(s1 / total);
   out[2] = Byte(s2 / total);
+}
+
+// Where a pass reads the source's rows from a reader into the memory its
+// blend then writes in place, the rows within r of the place where one
+// band ends and the next begins are read once, by whichever band needs them
+// first, and blended by the band that ends last, once neither smooths from
+// them any more; every other row is read and blended by its own band.
+struct TSmoothSeam {
+  std::atomic<int> state{0};  // 0 unread, 1 being read, 2 read, 3 the read failed
+  std::atomic<int> ended{0};  // the bands beside it that are done
+  std::exception_ptr error;
+};
+
+// What the bands of one pass share.
+struct TSmoothPass {
+  TSmoothPass(const RowImage& s, const RowImage& t, int radius, const SmoothPassWork& w, const RowProgress& p)
+      : source(s), result(t), H(s.Height), r(radius), work(w), progress(p) {}
+  const RowImage source, result;
+  const int H, r;
+  const SmoothPassWork& work;
+  const RowProgress& progress;
+  std::unique_ptr<TSmoothSeam[]> seams;  // by the first row of the band below, with a reader
+  std::atomic<bool> begun{false};
+  TSmoothProgress told{H, progress};
+};
+
+// One band's rows [a, b): reading them, whether a row's blend waits, and
+// the progress.
+class TSmoothBandRows {
+ public:
+  TSmoothBandRows(TSmoothPass& pass, int a, int b) : pass_(pass), a_(a), b_(b) {
+    const bool seams = bool(pass.seams);
+    ownFrom_ = seams && a > 0 ? std::min(a + pass.r, b) : a;
+    ownTo_ = seams && b < pass.H ? std::max(b - pass.r, ownFrom_) : b;
+  }
+
+  // Rows [from, to) into the source's rows when a reader gives them.
+  void Read(int from, int to) {
+    if (!pass_.work.reader || from >= to) return;
+    if (from < ownFrom_) ReadSeam(a_);
+    const int f = std::max(from, ownFrom_), t = std::min(to, ownTo_);
+    if (f < t) ReadRows(f, t);
+    if (to > ownTo_) ReadSeam(b_);
+  }
+  // Whether row y's blend waits for the band beside it.
+  bool Deferred(int y) const { return pass_.work.blend && (y < ownFrom_ || y >= ownTo_); }
+  void Begin() { pass_.begun.store(true, std::memory_order_relaxed); }
+  // Rows smoothed.
+  void Done(int rows) { pass_.told.Done(rows); }
+  // The band is smoothed: the rows around its ends are blended by whichever
+  // of the two bands beside them ends last.
+  void End() {
+    for (const int s : {a_, b_})
+      if (pass_.seams && s > 0 && s < pass_.H && pass_.seams[std::size_t(s)].ended.fetch_add(1) == 1 && pass_.work.blend)
+        (*pass_.work.blend)(pass_.source, pass_.result, pass_.source, std::max(0, s - pass_.r),
+                            std::min(pass_.H, s + pass_.r));
+  }
+
+ private:
+  void ReadRows(int from, int to) {
+    const RowImage& s = pass_.source;
+    (*pass_.work.reader)(from, RowImage{s.Width, to - from, s.Row(from), s.Stride});
+  }
+  void ReadSeam(int s) {
+    TSmoothSeam& seam = pass_.seams[std::size_t(s)];
+    int expected = 0;
+    if (seam.state.compare_exchange_strong(expected, 1)) {
+      try {
+        ReadRows(std::max(0, s - pass_.r), std::min(pass_.H, s + pass_.r));
+      } catch (...) {
+        seam.error = std::current_exception();
+        seam.state.store(3);
+        throw;
+      }
+      seam.state.store(2);
+      return;
+    }
+    int state = 0;
+    while ((state = seam.state.load()) == 1) std::this_thread::yield();
+    if (state == 3) std::rethrow_exception(seam.error);
+  }
+
+  TSmoothPass& pass_;
+  const int a_, b_;
+  int ownFrom_ = 0, ownTo_ = 0;
+};
+
+// Runs body(a, b, rows) over bands of at least minBand rows on all threads,
+// each band by one thread, then tells the progress the whole picture.
+template <class Body>
+void SmoothBands(TSmoothPass& pass, int minBand, const Body& body) {
+  if (pass.work.reader) pass.seams.reset(new TSmoothSeam[std::size_t(pass.H) + 1]);
+  struct TTellBegun {
+    const TSmoothPass& pass;
+    ~TTellBegun() {
+      if (pass.work.smoothingBegun) *pass.work.smoothingBegun = pass.begun.load();
+    }
+  } tellBegun{pass};
+  ParallelRows(
+      pass.H,
+      [&](int a, int b) {
+        TSmoothBandRows rows(pass, a, b);
+        body(a, b, rows);
+        rows.End();
+      },
+      minBand);
+  pass.told.Finish();
 }
 
 // The vector paths a pass takes, chosen once.
@@ -908,24 +1082,37 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
     for (int nh = 0; nh < r; ++nh)
       SmoothAppendPlaneOffsets(offsetsByN, {nh, r, nh, nh}, W, sideOffsets[std::size_t(nh)]);
   }
-  // The planes hold one piece of rows and the r rows above and below it at
-  // a time, refilled for each piece: a few megabytes rather than a copy of
-  // the picture, so a pass needs no picture-sized scratch.
-  const int piece = (H + kSmoothPieces - 1) / kSmoothPieces;
+  // Each band of rows is smoothed by one thread from a window of planes of
+  // its own: `piece` rows and the r rows above and below them, slid down
+  // the band (the rows the next piece shares with the last move to the
+  // window's top, only the new ones are split). A few hundred kilobytes a
+  // thread rather than a copy of the picture, and no band waits for
+  // another, so a busy core holds up only its own band.
+  const int piece = interior ? std::max(16, r) : (H + kSmoothPieces - 1) / kSmoothPieces;
   const int windowRows = interior ? std::min(H, piece + 2 * r) : 0;
   const std::size_t planeBytes = std::size_t(windowRows) * std::size_t(W);
   // Zeros around each plane, which the widest path's loads for the pixels
   // within r of the sides reach into for samples those pixels do not have.
   const std::size_t margin = interior ? std::size_t(r) + 64 : 0, planeSpan = planeBytes + 2 * margin;
-  // Two windows: while a piece is smoothed from one, its bands fill the
-  // other with the next piece's rows, so a piece needs one call, not two.
-  std::unique_ptr<Byte[]> windows(interior ? new Byte[6 * planeSpan] : nullptr);
-  for (std::size_t i = 0; i < (interior ? 6u : 0u); ++i) {
-    std::memset(windows.get() + i * planeSpan, 0, margin);
-    std::memset(windows.get() + i * planeSpan + margin + planeBytes, 0, margin);
+  // Bands of at least 2r rows, so the rows within r of a band's two ends
+  // are apart.
+  const int minBand = std::max(2 * r, 2 * piece);
+  // A window for each thread a pass can use, made on the calling thread:
+  // memory a pool thread allocates would stay in that thread's heap.
+  const int windowCount = interior ? std::min(ParallelThreadCount(), std::max(1, H / minBand)) : 0;
+  std::unique_ptr<Byte[]> windows(interior ? new Byte[std::size_t(windowCount) * 3 * planeSpan] : nullptr);
+  std::vector<Byte*> freeWindows;
+  std::mutex windowLock;
+  for (int i = 0; i < windowCount; ++i) {
+    Byte* const base = windows.get() + std::size_t(i) * 3 * planeSpan;
+    for (int c = 0; c < 3; ++c) {
+      std::memset(base + std::size_t(c) * planeSpan, 0, margin);
+      std::memset(base + std::size_t(c) * planeSpan + margin + planeBytes, 0, margin);
+    }
+    freeWindows.push_back(base);
   }
-  auto planesOf = [&](int k) {
-    Byte* const base = windows.get() + std::size_t(k & 1) * 3 * planeSpan + margin;
+  auto planesOf = [&](Byte* window) {
+    Byte* const base = window + margin;
     return std::array<Byte*, 3>{base, base + planeSpan, base + 2 * planeSpan};
   };
   // On the widest path the 64 pixels at each side of a row with all r
@@ -972,26 +1159,9 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
       }
       sideBlocks.push_back(std::move(block));
     }
-  // The rows [top, bottom) a piece's window holds.
-  auto windowOf = [&](int begin) {
-    const int end = std::min(H, begin + piece);
-    return std::pair<int, int>{std::max(0, begin - r), std::min(H, end + r)};
-  };
-  // Rows [top + a, top + b) of window k into their planes: those above
-  // `held`, which window k - 1 (at `lastTop`) holds, copied from there; the
-  // rest split from the source's rows, read first when a reader gives them.
-  // So no source row is read again once its piece is smoothed, and a blend
-  // in place may write it at once.
-  auto fill = [&](int k, int top, int a, int b, int lastTop, int held) {
-    const std::array<Byte*, 3> planes = planesOf(k), last = planesOf(k + 1);
-    const int copied = std::clamp(held, top + a, top + b);
-    for (int y = top + a; y < copied; ++y)
-      for (int c = 0; c < 3; ++c)
-        std::memcpy(planes[std::size_t(c)] + std::size_t(y - top) * std::size_t(W),
-                    last[std::size_t(c)] + std::size_t(y - lastTop) * std::size_t(W), std::size_t(W));
-    if (work.reader && copied < top + b)
-      (*work.reader)(copied, RowImage{W, top + b - copied, source.Row(copied), source.Stride});
-    for (int y = copied; y < top + b; ++y) {
+  // Rows [from, to) into the window holding rows from `top` on.
+  auto split = [&](const std::array<Byte*, 3>& planes, int top, int from, int to) {
+    for (int y = from; y < to; ++y) {
       const std::size_t at = std::size_t(y - top) * std::size_t(W);
       if (flip)
         SmoothSplitRowFlipped(source.Row(y), W, planes[0] + at, planes[1] + at, planes[2] + at);
@@ -1008,10 +1178,12 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
   const RowImage& blendInto = work.inPlace ? source : work.blended;
 
   // Row y, and its blend when the pass blends as it goes.
-  auto smoothRow = [&](int y, int top, const std::array<Byte*, 3>& planes, std::vector<std::ptrdiff_t>& edge) {
+  // A row whose blend is deferred is only smoothed.
+  auto smoothRow = [&](int y, int top, const std::array<Byte*, 3>& planes, std::vector<std::ptrdiff_t>& edge,
+                       bool deferBlend = false) {
     Byte* out = result.Row(y);
     const int nv = std::min({r, y, H - 1 - y});
-    const bool blendNow = work.blend && !blendLater;
+    const bool blendNow = work.blend && !blendLater && !deferBlend;
     if (!interior) {
       const Byte* in = source.Row(y);
       for (int x = 0; x < W; ++x) {
@@ -1069,31 +1241,70 @@ void SmoothInto(const RowImage& source, int radius, const RowProgress& progress,
     }
   };
 
+  if (interior) {
+    TSmoothPass pass(source, result, r, work, progress);
+    SmoothBands(pass, minBand, [&](int a, int b, TSmoothBandRows& rows) {
+      Byte* window = nullptr;
+      {
+        const std::lock_guard<std::mutex> hold(windowLock);
+        if (!freeWindows.empty()) {
+          window = freeWindows.back();
+          freeWindows.pop_back();
+        }
+      }
+      // More bands at once than threads counted (the count changed since):
+      // a window of the band's own.
+      std::unique_ptr<Byte[]> own;
+      if (!window) {
+        own.reset(new Byte[3 * planeSpan]());
+        window = own.get();
+      }
+      struct TGiveBack {
+        std::vector<Byte*>& list;
+        std::mutex& lock;
+        Byte* window;
+        ~TGiveBack() {
+          if (!window) return;
+          const std::lock_guard<std::mutex> hold(lock);
+          list.push_back(window);
+        }
+      } giveBack{freeWindows, windowLock, own ? nullptr : window};
+      const std::array<Byte*, 3> planes = planesOf(window);
+      std::vector<std::ptrdiff_t> edge;
+      edge.reserve(40);
+      // The window holds rows [top, bottom).
+      int top = std::max(0, a - r), bottom = top;
+      for (int begin = a; begin < b; begin += piece) {
+        const int end = std::min(b, begin + piece);
+        const int newTop = std::max(0, begin - r), newBottom = std::min(H, end + r);
+        if (newTop > top && bottom > newTop)
+          for (int c = 0; c < 3; ++c)
+            std::memmove(planes[std::size_t(c)], planes[std::size_t(c)] + std::size_t(newTop - top) * std::size_t(W),
+                         std::size_t(bottom - newTop) * std::size_t(W));
+        top = newTop;
+        const int from = std::max(bottom, newTop);
+        rows.Read(from, newBottom);
+        split(planes, top, from, newBottom);
+        bottom = newBottom;
+        rows.Begin();
+        for (int y = begin; y < end; ++y) {
+          smoothRow(y, top, planes, edge, rows.Deferred(y));
+          rows.Done(1);
+        }
+      }
+    });
+    return;
+  }
   // Pieces go one after another, as PictureRows hands them out, each split
   // among the threads; the progress hears on the calling thread after each.
-  if (interior) {
-    const std::pair<int, int> first = windowOf(0);
-    ParallelRows(first.second - first.first, [&](int a, int b) { fill(0, first.first, a, b, 0, 0); });
-  }
   if (work.smoothingBegun) *work.smoothingBegun = true;
-  for (int begin = 0, k = 0; begin < H; begin += piece, ++k) {
+  for (int begin = 0; begin < H; begin += piece) {
     const int end = std::min(H, begin + piece);
-    // The rows the planes hold.
-    const std::pair<int, int> window = interior ? windowOf(begin) : std::pair<int, int>{0, 0};
-    const std::array<Byte*, 3> planes = interior ? planesOf(k) : std::array<Byte*, 3>{};
-    const bool fillNext = interior && end < H;
-    const std::pair<int, int> nextWindow = fillNext ? windowOf(end) : std::pair<int, int>{0, 0};
-    const int nextTop = nextWindow.first, nextBottom = nextWindow.second;
     ParallelRows(end - begin, [&](int a, int b) {
-      if (fillNext) {
-        // This band's share of the next window, in proportion to its share of the piece.
-        const std::int64_t rows = end - begin, next = nextBottom - nextTop;
-        fill(k + 1, nextTop, int(next * a / rows), int(next * b / rows), window.first, window.second);
-      }
       std::vector<std::ptrdiff_t> edge;
       edge.reserve(40);
       for (int y = begin + a; y < begin + b; ++y)
-        smoothRow(y, window.first, planes, edge);
+        smoothRow(y, 0, {}, edge);
     });
     if (progress) progress(end, H);
   }
@@ -1197,7 +1408,7 @@ void BlendByDifferenceFromRows(const SourceRowsReader& source, TBitmap* smoothed
   const RowImage out = BitmapRows(into);
   const BlendRowsOf blend(fine, mid, rough);
   // Each pixel is read before its bytes are written, so the blend may go in place.
-  PictureRows(
+  SmoothRowsInBands(
       out.Height,
       [&](int begin, int end) {
         source(begin, RowImage{out.Width, end - begin, out.Row(begin), out.Stride});

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/compute/Cpu.h"
 
@@ -202,9 +206,19 @@ namespace {
 // twice below, the wider vectors chosen at run time where the processor has
 // them (by a test, not an ifunc, whose resolver runs before any sanitizer's
 // run-time is up).
+// The vertical sums of one output row into `column` (span bytes of 24-bit
+// rows) where a wider path takes them itself; false leaves them to the body.
+struct HalftoneNoWideColumn {
+  bool operator()(const std::uint8_t*, std::ptrdiff_t, const std::uint32_t*, int, size_t, std::uint32_t*) const {
+    return false;
+  }
+};
+
+template <class WideColumn = HalftoneNoWideColumn>
 __attribute__((always_inline)) inline void HalftoneRowsBody(const DirectRows& src, const AxisTaps& xt,
                                                             const AxisTaps& yt, int c0, int c1, int r0, int r1,
-                                                            int sx0, int sx1, std::uint32_t* out) {
+                                                            int sx0, int sx1, std::uint32_t* out,
+                                                            const WideColumn& wide = {}) {
   const int w = c1 - c0, bpp = src.bytesPerPixel;
   const size_t span = size_t(sx1 - sx0) * 3;
   std::vector<std::uint32_t> column(span);
@@ -231,7 +245,10 @@ __attribute__((always_inline)) inline void HalftoneRowsBody(const DirectRows& sr
     std::uint32_t* c = column.data();
     const size_t n = size_t(sx1 - sx0);
     if (rn <= 0) std::fill(column.begin(), column.end(), 0u);
-    for (int k = 0; k < rn; ++k) {
+    const std::uint8_t* first =
+        src.top + std::ptrdiff_t(src.y0 + ry) * src.pitch + std::ptrdiff_t(src.x0 + sx0) * bpp;
+    const bool done = bpp == 3 && rn > 0 && wide(first, src.pitch, rw, rn, span, c);
+    for (int k = 0; k < (done ? 0 : rn); ++k) {
       const std::uint8_t* p =
           src.top + std::ptrdiff_t(src.y0 + ry + k) * src.pitch + std::ptrdiff_t(src.x0 + sx0) * bpp;
       const std::uint32_t wv = rw[k];
@@ -285,6 +302,57 @@ __attribute__((target("avx2"))) void HalftoneRowsAvx2(const DirectRows& src, con
   HalftoneRowsBody(src, xt, yt, c0, c1, r0, r1, sx0, sx1, out);
 }
 
+// With AVX-512 the vertical sums of 24-bit rows take two source rows at a
+// time, 32 bytes of each, their bytes side by side in 16-bit pairs that one
+// multiply-add weighs with the pair of row weights, the sums held in
+// registers over all the output row's source rows: the same integer sums.
+// Weights must fit 15 bits (displays under 32768 rows do).
+struct HalftoneWideColumn512 {
+  __attribute__((target("avx512f,avx512bw"))) bool operator()(
+      const std::uint8_t* p, std::ptrdiff_t pitch, const std::uint32_t* rw, int rn, size_t span,
+      std::uint32_t* c) const {
+    for (int k = 0; k < rn; ++k)
+      if (rw[k] > 0x7FFF) return false;
+    // Lane order of the pair sums: 128-bit lane L of the low sums holds
+    // bytes 8L..8L+3, of the high sums 8L+4..8L+7.
+    const __m512i order0 = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+    const __m512i order1 = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+    size_t i = 0;
+    for (; i + 32 <= span; i += 32) {
+      __m512i lo = _mm512_setzero_si512(), hi = _mm512_setzero_si512();
+      const std::uint8_t* row = p + i;
+      int k = 0;
+      for (; k + 2 <= rn; k += 2, row += 2 * pitch) {
+        const __m512i a = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)));
+        const __m512i b = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + pitch)));
+        const __m512i w = _mm512_set1_epi32(int(rw[k] | (rw[k + 1] << 16)));
+        lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), w));
+        hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), w));
+      }
+      if (k < rn) {
+        const __m512i a = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)));
+        const __m512i w = _mm512_set1_epi32(int(rw[k]));
+        lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, _mm512_setzero_si512()), w));
+        hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, _mm512_setzero_si512()), w));
+      }
+      _mm512_storeu_si512(c + i, _mm512_permutex2var_epi32(lo, order0, hi));
+      _mm512_storeu_si512(c + i + 16, _mm512_permutex2var_epi32(lo, order1, hi));
+    }
+    for (; i < span; ++i) {
+      std::uint32_t sum = 0;
+      for (int k = 0; k < rn; ++k) sum += rw[k] * p[std::ptrdiff_t(k) * pitch + std::ptrdiff_t(i)];
+      c[i] = sum;
+    }
+    return true;
+  }
+};
+
+__attribute__((target("avx512f,avx512bw,avx2"))) void HalftoneRowsAvx512(const DirectRows& src, const AxisTaps& xt,
+                                                                       const AxisTaps& yt, int c0, int c1, int r0,
+                                                                       int r1, int sx0, int sx1, std::uint32_t* out) {
+  HalftoneRowsBody(src, xt, yt, c0, c1, r0, r1, sx0, sx1, out, HalftoneWideColumn512{});
+}
+
 void HalftoneRowsPlain(const DirectRows& src, const AxisTaps& xt, const AxisTaps& yt, int c0, int c1, int r0, int r1,
                        int sx0, int sx1, std::uint32_t* out) {
   HalftoneRowsBody(src, xt, yt, c0, c1, r0, r1, sx0, sx1, out);
@@ -292,7 +360,8 @@ void HalftoneRowsPlain(const DirectRows& src, const AxisTaps& xt, const AxisTaps
 
 void HalftoneRowsDirect(const DirectRows& src, const AxisTaps& xt, const AxisTaps& yt, int c0, int c1, int r0, int r1,
                         int sx0, int sx1, std::uint32_t* out) {
-  (CpuHasAvx2() ? HalftoneRowsAvx2 : HalftoneRowsPlain)(src, xt, yt, c0, c1, r0, r1, sx0, sx1, out);
+  (CpuHasAvx512Bw() ? HalftoneRowsAvx512 : CpuHasAvx2() ? HalftoneRowsAvx2 : HalftoneRowsPlain)(
+      src, xt, yt, c0, c1, r0, r1, sx0, sx1, out);
 }
 
 }  // namespace

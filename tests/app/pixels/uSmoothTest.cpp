@@ -10,11 +10,13 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "tests/app/pixels/RowImageTestSupport.h"
 #include "tests/support/CpuPaths.h"
+#include "tests/support/ThreadCount.h"
 
 namespace {
 
@@ -614,4 +616,127 @@ TEST(SmoothAndBlendFromRows, RefusesPicturesThatDoNotFitAndTellsWhetherAFailureC
         ASSERT_EQ(std::memcmp(rows.Row(y), untouched.Row(y), 120 * 3), 0) << "row " << y;
     }
   }
+}
+
+// Tall pictures go in bands of rows, one thread each, with the rows within
+// the radius of where two bands meet read by whichever band comes first
+// and blended in place only once both have smoothed from them: on 1, 2, 3
+// and 8 threads both pictures are the direct definitions' bytes, every row
+// is asked for once, and the progress hears each 64th in order, on the
+// calling thread, up to the last row.
+TEST(SmoothAndBlendFromRows, BandsOnAnyNumberOfThreadsGiveTheDirectBytes) {
+  unsigned seed = 6161;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+  for (auto [width, height, radius] : {std::tuple{90, 530, 10}, {72, 420, 50}, {66, 230, 3}}) {
+    const int w = width, h = height;
+    RowImageBuffer src(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * 3; ++x)
+        src.Row(y)[x] = Byte(std::clamp(100 + (x / 11 + y / 7) % 2 * 50 + next() % 61 - 30, 0, 255));
+    const RowImageBuffer wantSmooth = ReferenceSmooth(src, radius);
+    const RowImageBuffer wantBlend = ReferenceBlend(src, wantSmooth, 10, 70, 40);
+    std::vector<int> wantHeard;
+    const int step = (h + 63) / 64;
+    for (int done = step; done < h + step; done += step) wantHeard.push_back(std::min(done, h));
+    for (int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " radius " << radius << ", " << threads << " threads");
+      TThreadCountScope count(threads);
+      const std::thread::id caller = std::this_thread::get_id();
+      // From rows read in bands, blended in place.
+      std::unique_ptr<TBitmap> smoothed = BitmapFromRows(Make(w, h, Portrait));
+      std::unique_ptr<TBitmap> into = BitmapFromRows(Make(w, h, Portrait));
+      std::vector<int> asked(std::size_t(h), 0), heard;
+      std::mutex lock;
+      bool elsewhere = false;
+      const RowImageBuffer untouched = Make(w, h, Portrait);
+      std::size_t notYet = 0;
+      SmoothAndBlendFromRows(
+          [&](int first, const RowImage& rows) {
+            for (int y = 0; y < rows.Height; ++y) {
+              std::memcpy(rows.Row(y), src.Row(first + y), std::size_t(w) * 3);
+              std::lock_guard<std::mutex> hold(lock);
+              ++asked[std::size_t(first + y)];
+            }
+          },
+          radius, 10, 70, 40,
+          [&](int done, int) {
+            heard.push_back(done);
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            // On one thread each is heard as the rows are done, before the next row.
+            if (threads == 1 && done < h)
+              notYet += std::memcmp(BitmapRows(smoothed.get()).Row(done), untouched.Row(done), std::size_t(w) * 3) == 0;
+          },
+          smoothed.get(), into.get());
+      // From a source in memory into a picture of its own.
+      std::unique_ptr<TBitmap> source = BitmapFromRows(src);
+      std::unique_ptr<TBitmap> smoothed2 = BitmapFromRows(Make(w, h, Portrait));
+      std::unique_ptr<TBitmap> blended2 = BitmapFromRows(Make(w, h, Portrait));
+      SmoothAndBlendInto(source.get(), radius, 10, 70, 40, {}, smoothed2.get(), blended2.get());
+      const RowImage gotSmooth = BitmapRows(smoothed.get()), gotBlend = BitmapRows(into.get());
+      const RowImage gotSmooth2 = BitmapRows(smoothed2.get()), gotBlend2 = BitmapRows(blended2.get());
+      for (int y = 0; y < h; ++y) {
+        ASSERT_EQ(std::memcmp(gotSmooth.Row(y), wantSmooth.Row(y), std::size_t(w) * 3), 0) << "smoothed row " << y;
+        ASSERT_EQ(std::memcmp(gotBlend.Row(y), wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
+        ASSERT_EQ(std::memcmp(gotSmooth2.Row(y), wantSmooth.Row(y), std::size_t(w) * 3), 0) << "smoothed row " << y;
+        ASSERT_EQ(std::memcmp(gotBlend2.Row(y), wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
+      }
+      EXPECT_EQ(std::count(asked.begin(), asked.end(), 1), std::ptrdiff_t(h));
+      EXPECT_EQ(heard, wantHeard);
+      EXPECT_FALSE(elsewhere);
+      if (threads == 1) EXPECT_EQ(notYet, wantHeard.size() - 1);
+      // The blend alone, from rows read in bands, tells its progress alike.
+      std::unique_ptr<TBitmap> blended3 = BitmapFromRows(Make(w, h, Portrait));
+      heard.clear();
+      BlendByDifferenceFromRows(
+          [&](int first, const RowImage& rows) {
+            for (int y = 0; y < rows.Height; ++y)
+              std::memcpy(rows.Row(y), src.Row(first + y), std::size_t(w) * 3);
+          },
+          smoothed.get(), 10,
+          [&](int done, int) {
+            heard.push_back(done);
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+          },
+          70, 40, blended3.get());
+      const RowImage gotBlend3 = BitmapRows(blended3.get());
+      for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(gotBlend3.Row(y), wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
+      EXPECT_EQ(heard, wantHeard);
+      EXPECT_FALSE(elsewhere);
+    }
+  }
+}
+
+// A read that fails, among the rows two bands share or within one band,
+// reaches the caller on any number of threads (a band waiting for the
+// shared rows another band failed to read gives up too), and the smoothed
+// picture is said to be written to whenever it was.
+TEST(SmoothAndBlendFromRows, AFailedReadOfRowsTwoBandsShareReachesTheCaller) {
+  const int w = 80, h = 530;
+  const RowImageBuffer src = Make(w, h, Portrait);
+  for (int threads : {1, 3, 8})
+    for (int failing : {35, 36, 300}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, failing at row " << failing);
+      TThreadCountScope count(threads);
+      std::unique_ptr<TBitmap> smoothed = BitmapFromRows(Make(w, h, Portrait));
+      std::unique_ptr<TBitmap> into = BitmapFromRows(Make(w, h, Portrait));
+      bool begun = false;
+      EXPECT_THROW(SmoothAndBlendFromRows(
+                       [&](int first, const RowImage& rows) {
+                         if (first <= failing && failing < first + rows.Height) throw EReadError("gone");
+                         for (int y = 0; y < rows.Height; ++y)
+                           std::memcpy(rows.Row(y), src.Row(first + y), std::size_t(w) * 3);
+                       },
+                       10, 0, 50, 40, {}, smoothed.get(), into.get(), &begun),
+                   EReadError);
+      // Said when any band smoothed before the failure stopped the rest,
+      // always on one thread (the first rows read well); else untouched.
+      if (threads == 1) EXPECT_TRUE(begun);
+      if (!begun) {
+        const RowImageBuffer untouched = Make(w, h, Portrait);
+        const RowImage rows = BitmapRows(smoothed.get());
+        for (int y = 0; y < h; ++y)
+          ASSERT_EQ(std::memcmp(rows.Row(y), untouched.Row(y), std::size_t(w) * 3), 0) << "row " << y;
+      }
+    }
 }

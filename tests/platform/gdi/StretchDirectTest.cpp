@@ -28,6 +28,8 @@ TEST(HalftoneBlockDirect, MatchesTheRowReaderBitForBit) {
       {64, 48, 64, 20, false, true, 3},       // one axis kept
       {1000, 3, 7, 1, false, false, 3},       // long and thin
       {5, 1200, 2, 333, true, true, 4},
+      {67, 45, 9, 31, false, false, 3},       // odd and even source rows an output row, a span under 32 bytes
+      {40, 40000, 11, 33000, false, false, 3},  // row weights past 15 bits
   };
   std::mt19937 rng(77);
   // The direct reader has a vector path where the processor offers one.
