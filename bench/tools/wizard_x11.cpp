@@ -10,7 +10,13 @@
 // none seen between two reads of the screen).
 // File dialogs are answered through their driver (the click that opens them
 // is the X server's input); every other input goes through the X server.
+// Beside each action: the process's kernel CPU time and page faults during
+// it (the clearing of fresh pages shows there), its resident size and the
+// picture memory live, kept and freshly mapped afterwards.
 // The machine's load and LUMIQA_THREADS are the caller's to report.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +45,7 @@
 #include "imaging/core/base/vqzdefs.h"
 #include "platform/backend/BackendSelect.h"
 #include "platform/backend/x11/X11Display.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/threads/Threads.h"
 #include "platform/ui/dialogs/FileDialog.h"
 #include "platform/ui/forms/Application.h"
@@ -68,6 +75,36 @@ TRect ScreenRect(TControl* c) {
   return TRect{o.X, o.Y, o.X + c->Width(), o.Y + c->Height()};
 }
 TPoint ScreenCentre(TControl* c) { return c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2}); }
+
+// The process's kernel CPU time and page faults so far.
+struct TKernelUse {
+  double systemMs = 0;
+  long faults = 0;
+  static TKernelUse Now() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return {double(u.ru_stime.tv_sec) * 1e3 + double(u.ru_stime.tv_usec) / 1e3, u.ru_minflt + u.ru_majflt};
+  }
+};
+
+// Resident MiB of the process.
+double ResidentMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Kernel time, faults, resident size and picture memory since `from`.
+void PrintMemoryUse(const TKernelUse& from, const PictureMemoryMapped& mappedFrom) {
+  const TKernelUse to = TKernelUse::Now();
+  const PictureMemoryMapped m = PictureMemoryMappedNow();
+  std::printf("%-20s kernel %6.1f ms  faults %6ld  resident %6.1f MiB  pictures %5.1f live %5.1f kept %5.1f fresh MiB\n",
+              "", to.systemMs - from.systemMs, to.faults - from.faults, ResidentMiB(), double(m.live) / 1048576.0,
+              double(m.kept) / 1048576.0, double(m.fresh - mappedFrom.fresh) / 1048576.0);
+}
 
 class TDriver {
  public:
@@ -110,6 +147,8 @@ class TDriver {
     const std::vector<char> before = Grab(area);
     std::vector<char> last = before;
     const unsigned long pointer = eye_.CursorShown();
+    const TKernelUse use = TKernelUse::Now();
+    const PictureMemoryMapped mapped = PictureMemoryMappedNow();
     const auto t0 = Clock::now();
     if (dragTo_.X >= 0) {
       // A drag: pressed here, released there.
@@ -158,6 +197,7 @@ class TDriver {
     }
     std::printf("%-20s first change %7.1f ms  shown whole %7.1f ms  cursor changed %7.1f ms\n", action, first, changed,
                 cursor);
+    PrintMemoryUse(use, mapped);
     std::fflush(stdout);
   }
 
@@ -310,6 +350,8 @@ void Drive(const std::string& photo, const std::string& folder) {
   const TPoint save = OnMain([main] { return ScreenCentre(main->Btn_Next); });
   d.MoveTo(save);
   d.Settle(whole);
+  const TKernelUse use = TKernelUse::Now();
+  const PictureMemoryMapped mapped = PictureMemoryMappedNow();
   const auto t0 = Clock::now();
   d.Press(true);
   d.Press(false);
@@ -319,6 +361,7 @@ void Drive(const std::string& photo, const std::string& folder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   std::printf("%-28s dialog after save     %8.1f ms\n", "save JPEG q100",
               std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  PrintMemoryUse(use, mapped);
   OnMain([done] {
     done->SetModalResult(mrOk);
     return 0;
