@@ -295,6 +295,20 @@ TEST_F(PictureMemoryKept, KeptBytesStayWithinTheBoundOfTheStepsPicture) {
   }
 }
 
+// Kept blocks are few: beyond sixteen the oldest goes, whatever room the
+// bound leaves.
+TEST_F(PictureMemoryKept, NoMoreThanSixteenBlocksAreKept) {
+  Block anchor(AllocatePictureMemory(200 * kMiB, kLimit, TPictureFill::ByCaller));  // never touched
+  ASSERT_NE(anchor, nullptr);
+  std::vector<std::uint8_t*> blocks;
+  for (int i = 0; i < 17; ++i) blocks.push_back(AllocatePictureMemory(8 * kMiB, kLimit, TPictureFill::ByCaller));
+  for (std::uint8_t* b : blocks) FreePictureMemory(b);
+  EXPECT_EQ(PictureMemoryMappedNow().keptBlocks, 16);
+  EXPECT_EQ(PictureMemoryMappedNow().kept, 16 * 8 * kMiB);
+  EXPECT_FALSE(PictureMapped(blocks[0])) << "the oldest went";
+  EXPECT_TRUE(PictureMapped(blocks[16]));
+}
+
 // No block is kept while the process's resident memory passes its limit,
 // and giving heap memory back unmaps kept blocks while it does.
 TEST_F(PictureMemoryKept, NoBlockIsKeptPastTheResidentLimit) {
