@@ -154,8 +154,7 @@ std::uint8_t* MapPictureLength(std::size_t length) {
 // pages move, nothing is copied) into a new mapping, so only the rest is
 // fresh. Blocks and lengths are whole huge pages, so huge pages move whole.
 // `reused` tells how many bytes from the start come from kept blocks (and
-// hold old bytes). Kept blocks no longer fitting beside the live ones and
-// the new block in the bound go first, the oldest first.
+// hold old bytes).
 std::uint8_t* MakePictureBlock(std::size_t length, std::size_t& reused) {
   reused = 0;
   TPictureMappedBlocks& blocks = PictureMappedBlocks();
@@ -216,8 +215,9 @@ std::uint8_t* MakePictureBlock(std::size_t length, std::size_t& reused) {
     blocks.kept.erase(std::remove_if(blocks.kept.begin(), blocks.kept.end(),
                                      [](const TPictureKeptBlock& k) { return k.length == 0; }),
                       blocks.kept.end());
+    // Kept and live bytes grow only by fresh pages, and only once no kept
+    // block is left: nothing kept passes the bound.
     blocks.stepLargest = std::max(blocks.stepLargest, length);
-    PictureTrimKept(blocks, PictureKeptBound(blocks), length);
   }
   std::uint8_t* block = MapPictureLength(length);
   std::size_t at = 0, moved = 0;

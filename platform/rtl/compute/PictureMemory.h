@@ -26,9 +26,7 @@ enum class TPictureFill {
 // memory where there is some: a kept block of the same length, else the
 // head of the shortest longer one (its tail stays kept), else the longest
 // kept blocks moved side by side into the new mapping (their pages move,
-// nothing is copied), so only the rest is fresh. Kept blocks that no longer
-// fit beside the live ones and the new one in the bound are unmapped first,
-// the oldest first.
+// nothing is copied), so only the rest is fresh.
 std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit,
                                     TPictureFill fill = TPictureFill::Zeroed);
 // Frees a block from AllocatePictureMemory; nullptr is ignored. As much of
