@@ -111,6 +111,9 @@ class TDriver {
   explicit TDriver(TWizardX11Eye& eye) : eye_(eye) {}
 
   std::vector<char> Grab(const TRect& r) { return eye_.Grab(r.Left, r.Top, r.Width(), r.Height()); }
+  bool Changed(const TRect& r, std::vector<char>& last) {
+    return eye_.Changed(r.Left, r.Top, r.Width(), r.Height(), last);
+  }
   void MoveTo(TPoint p) { eye_.MoveTo(p.X, p.Y); }
   void Press(bool down) { eye_.Button(down); }
   void Click(TPoint p) {
@@ -124,13 +127,11 @@ class TDriver {
     auto still = Clock::now();
     for (;;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      std::vector<char> now = Grab(area);
-      if (now != last) {
-        last = std::move(now);
+      if (Changed(area, last)) {
         still = Clock::now();
       } else if (Clock::now() - still > std::chrono::milliseconds(quiet)) {
         OnMain([] { return 0; });
-        if (Grab(area) == last) return;
+        if (!Changed(area, last)) return;
         still = Clock::now();
       }
     }
@@ -144,8 +145,7 @@ class TDriver {
     MoveTo(at);
     if (settleFirst) Settle(area);
     else std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::vector<char> before = Grab(area);
-    std::vector<char> last = before;
+    std::vector<char> last = Grab(area);
     const unsigned long pointer = eye_.CursorShown();
     const TKernelUse use = TKernelUse::Now();
     const PictureMemoryMapped mapped = PictureMemoryMappedNow();
@@ -166,17 +166,19 @@ class TDriver {
     bool answered = false;
     auto still = Clock::now();
     for (;;) {
-      // A short pause between looks leaves the server to the wizard.
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-      std::vector<char> now = Grab(area);
+      // A pause between looks leaves the server and the cores to the
+      // wizard: every look has the server copy the whole area, and looks
+      // back to back took a core of their own and much of the server's
+      // time, which the wizard's own drawing waited for.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const bool differs = Changed(area, last);
       const auto t = Clock::now();
       if (cursor < 0 && eye_.CursorShown() != pointer)
         cursor = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-      if (now != last) {
+      if (differs) {
         const double ms = std::chrono::duration<double, std::milli>(t - t0).count();
         if (first < 0) first = ms;
         changed = ms;
-        last = std::move(now);
         still = t;
         answered = false;
       } else if (t - still > std::chrono::milliseconds(500)) {
@@ -185,7 +187,7 @@ class TDriver {
         // that peeks at its messages answers from inside, so the answer
         // must hold over a second still spell before the watch ends.
         const bool over = OnMain([&] { return !done || done(); });
-        if (over && Grab(area) == last) {
+        if (over && !Changed(area, last)) {
           if (answered) break;
           answered = true;
         } else {
