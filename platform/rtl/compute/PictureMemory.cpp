@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -285,10 +286,45 @@ void ReturnFreeHeapMemory() {
   // Kept memory stays, warm for the next action however long the user
   // pauses, within twice that picture and the resident limit.
   TPictureMappedBlocks& blocks = PictureMappedBlocks();
-  const std::lock_guard<std::mutex> hold(blocks.lock);
-  blocks.stepLargest = PictureLargestLive(blocks);
-  PictureTrimKept(blocks, PictureKeptBound(blocks));
-  if (!blocks.kept.empty()) PictureGiveBack(blocks, PictureResidentExcess(blocks.stepLargest));
+  std::uint8_t* spare = nullptr;
+  std::size_t spareLength = 0;
+  {
+    const std::lock_guard<std::mutex> hold(blocks.lock);
+    blocks.stepLargest = PictureLargestLive(blocks);
+    PictureTrimKept(blocks, PictureKeptBound(blocks));
+    if (!blocks.kept.empty()) PictureGiveBack(blocks, PictureResidentExcess(blocks.stepLargest));
+    // The step's first result (a turn, a copy of a picture shared with the
+    // history, a mask) finds a picture's worth kept: what is missing is
+    // mapped now and backed by a helper thread while the user looks at the
+    // step, within both bounds. Without a resident limit (tests of the
+    // bounds) nothing is added.
+    const int tenths = pictureKeptResidentTenths.load(std::memory_order_relaxed);
+    const std::size_t want = blocks.stepLargest > blocks.keptBytes ? blocks.stepLargest - blocks.keptBytes : 0;
+    const std::size_t limit = blocks.stepLargest / 10 * std::size_t(std::max(tenths, 0));
+    if (tenths > 0 && want >= kPictureMappedFrom && blocks.kept.size() < kPictureKeptMost &&
+        blocks.liveBytes + blocks.keptBytes + want <= PictureKeptBound(blocks) &&
+        PictureResidentBytes() + want <= limit) {
+      try {
+        blocks.kept.reserve(blocks.kept.size() + 1);
+        spare = MapPictureLength(want);
+      } catch (...) {
+      }
+      if (spare) {
+        spareLength = want;
+        blocks.kept.push_back({spare, want});
+        blocks.keptBytes += want;
+        pictureMemoryFresh.fetch_add(std::int64_t(want), std::memory_order_relaxed);
+      }
+    }
+  }
+  // Populating changes no byte, so the block may be handed out, moved or
+  // unmapped meanwhile: the pages then come at first touch as before.
+  if (spare) {
+    try {
+      std::thread([spare, spareLength] { PopulatePictureMemory(spare, spareLength); }).detach();
+    } catch (...) {
+    }
+  }
 }
 
 void SetPictureKeptResidentLimit(int tenthsOfAPicture) {

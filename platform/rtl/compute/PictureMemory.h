@@ -83,7 +83,11 @@ bool PopulatePictureMemory(void* block, std::size_t bytes);
 // them without faulting pages in. The picture the bounds are measured by
 // becomes the largest live block, and kept picture memory beyond twice it
 // and beyond the resident limit is unmapped, the oldest first; the rest
-// stays, warm for the next step's pictures.
+// stays, warm for the next step's pictures. When less than that picture is
+// kept, a block making up the rest is mapped, kept and backed by a helper
+// thread (PopulatePictureMemory) while the user looks at the step, if both
+// bounds allow it (not without a resident limit), so the step's first
+// result needs no fresh pages either.
 void ReturnFreeHeapMemory();
 // Unmaps every kept picture block.
 void ReturnKeptPictureMemory();

@@ -347,6 +347,46 @@ TEST_F(PictureMemoryKept, NoBlockIsKeptPastTheResidentLimit) {
   EXPECT_EQ(MappedBytes(dirty, bytes), kept) << "the rest unmapped";
 }
 
+// When a step begins with less than its picture kept, a block making up
+// the rest is mapped and kept (a helper thread backs it), so the step's
+// first result is not fresh; only within the resident limit, and only with
+// one.
+TEST_F(PictureMemoryKept, AStepBeginsWithAPicturesWorthKept) {
+  const std::int64_t bytes = 24 * kMiB;
+  Block live(AllocatePictureMemory(bytes, kLimit, TPictureFill::ByCaller));
+  ASSERT_NE(live, nullptr);
+  struct Case {
+    const char* what;
+    int tenths;                 // the resident limit
+    std::int64_t keptBefore;    // MiB kept when the step ends
+    std::int64_t keptAfter;     // MiB kept afterwards
+  } cases[] = {
+      {"nothing kept: a whole picture", 10000, 0, 24},
+      {"part kept: the rest", 10000, 10, 24},
+      {"a picture kept already: nothing more", 10000, 24, 24},
+      {"past the resident limit: nothing", 1, 0, 0},
+      {"no resident limit: nothing", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReturnKeptPictureMemory();
+    if (c.keptBefore) FreePictureMemory(AllocatePictureMemory(c.keptBefore * kMiB, kLimit, TPictureFill::ByCaller));
+    ASSERT_EQ(PictureMemoryMappedNow().kept, c.keptBefore * kMiB);
+    SetPictureKeptResidentLimit(c.tenths);
+    const std::int64_t fresh = PictureMemoryMappedNow().fresh;
+    ReturnFreeHeapMemory();
+    EXPECT_EQ(PictureMemoryMappedNow().kept, c.keptAfter * kMiB);
+    EXPECT_EQ(PictureMemoryMappedNow().fresh, fresh + (c.keptAfter - c.keptBefore) * kMiB);
+    SetPictureKeptResidentLimit(0);
+    // The step's result comes from kept memory, zeroed as asked.
+    const std::int64_t before = PictureMemoryMappedNow().fresh;
+    Block result(AllocatePictureMemory(bytes, kLimit));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(PictureMemoryMappedNow().fresh - before, bytes - c.keptAfter * kMiB);
+    EXPECT_EQ(NonZeroBytes(result.get(), bytes), 0);
+  }
+}
+
 // A caller that fills a block made by layers between names its size: that
 // one block, on that thread, is not cleared; any other size, a second
 // block and the blocks after the scope are.
