@@ -301,7 +301,7 @@ void ReturnFreeHeapMemory() {
     const int tenths = pictureKeptResidentTenths.load(std::memory_order_relaxed);
     const std::size_t want = blocks.stepLargest > blocks.keptBytes ? blocks.stepLargest - blocks.keptBytes : 0;
     const std::size_t limit = blocks.stepLargest / 10 * std::size_t(std::max(tenths, 0));
-    if (tenths > 0 && want >= kPictureMappedFrom && blocks.kept.size() < kPictureKeptMost &&
+    if (want >= kPictureMappedFrom && blocks.kept.size() < kPictureKeptMost &&
         blocks.liveBytes + blocks.keptBytes + want <= PictureKeptBound(blocks) &&
         PictureResidentBytes() + want <= limit) {
       try {
@@ -318,10 +318,16 @@ void ReturnFreeHeapMemory() {
     }
   }
   // Populating changes no byte, so the block may be handed out, moved or
-  // unmapped meanwhile: the pages then come at first touch as before.
+  // unmapped meanwhile: the pages then come at first touch as before. It
+  // goes two huge pages at a time: each call holds the process's memory
+  // map, which a mapping made or unmapped on another thread waits for.
   if (spare) {
     try {
-      std::thread([spare, spareLength] { PopulatePictureMemory(spare, spareLength); }).detach();
+      std::thread([spare, spareLength] {
+        constexpr std::size_t kPiece = 2 * kPictureHugePage;
+        for (std::size_t at = 0; at < spareLength; at += kPiece)
+          if (!PopulatePictureMemory(spare + at, std::min(kPiece, spareLength - at))) return;
+      }).detach();
     } catch (...) {
     }
   }
