@@ -319,12 +319,12 @@ void ReturnFreeHeapMemory() {
   }
   // Populating changes no byte, so the block may be handed out, moved or
   // unmapped meanwhile: the pages then come at first touch as before. It
-  // goes two huge pages at a time: each call holds the process's memory
-  // map, which a mapping made or unmapped on another thread waits for.
+  // goes a huge page at a time: each call holds the process's memory map,
+  // which a mapping made or unmapped on another thread waits for.
   if (spare) {
     try {
       std::thread([spare, spareLength] {
-        constexpr std::size_t kPiece = 2 * kPictureHugePage;
+        constexpr std::size_t kPiece = kPictureHugePage;
         for (std::size_t at = 0; at < spareLength; at += kPiece)
           if (!PopulatePictureMemory(spare + at, std::min(kPiece, spareLength - at))) return;
       }).detach();
