@@ -1,7 +1,7 @@
 // A fixed-size array of plain values in picture memory, for a routine's
 // photo-sized scratch (labels, links, byte planes): a large one is a mapping
-// on huge pages, kept for the next picture of its length within the bound
-// of the pictures live or given back to the system when the array goes,
+// on huge pages, kept for the next picture within the picture memory's
+// bounds or given back to the system when the array goes,
 // instead of staying behind as free heap for the rest of the run.
 #pragma once
 #include <cstddef>
