@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/pixels/BitmapRows.h"
 #include "app/pixels/RotateImage.h"
 #include "platform/graphics/BmpFormat.h"
 #include "platform/rtl/files/FileUtils.h"
@@ -656,9 +657,10 @@ std::unique_ptr<TBitmap> TStepHistory::ReadPictureFrom(int fd, const std::string
   if (fd < 0) return nullptr;
   if (std::unique_ptr<TEntryRows> rows = OpenFileRows(fd)) {
     try {
-      auto picture = std::make_unique<TBitmap>(rows->Width(), rows->Height(), pf24bit);
-      rows->ReadInto(picture.get());
-      return picture;
+      // The read writes every pixel: the picture's memory (a kept block
+      // of an earlier picture, often) need not be cleared first.
+      return BitmapWrittenBy(rows->Width(), rows->Height(),
+                             [&rows](const RowImage& to) { rows->ReadRows(to.Row(0), to.Stride); });
     } catch (const Exception&) {
       return nullptr;
     }
@@ -673,8 +675,10 @@ void TEntryRows::ReadInto(TBitmap* picture) const {
     throw EInvalidGraphicOperation("The picture is not of the entry's size");
   // A bitmap's rows lie as the history's files hold them: bottom-up, padded
   // to 32 bits, so each band is one read.
-  Byte* const top = static_cast<Byte*>(picture->ScanLine(0));
-  const std::ptrdiff_t stride = -std::ptrdiff_t(picture->RowBytes());
+  ReadRows(static_cast<Byte*>(picture->ScanLine(0)), -std::ptrdiff_t(picture->RowBytes()));
+}
+
+void TEntryRows::ReadRows(Byte* top, std::ptrdiff_t stride) const {
   ParallelRows(height_, [&](int begin, int end) { Read(begin, end - begin, top + begin * stride, stride); });
 }
 

@@ -54,6 +54,9 @@ class TEntryRows {
   // cores; raises as Read does, or EInvalidGraphicOperation for a bitmap of
   // another size or depth.
   void ReadInto(TBitmap* picture) const;
+  // Reads every row, on all cores, into rows starting at `top`, `stride`
+  // bytes apart (negative for bottom-up); raises as Read does.
+  void ReadRows(Byte* top, std::ptrdiff_t stride) const;
 
  private:
   friend class TStepHistory;

@@ -3,6 +3,8 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstring>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -77,6 +79,21 @@ std::vector<char> TWizardX11Eye::Grab(int left, int top, int width, int height) 
   std::vector<char> bytes(image->data, image->data + std::size_t(image->bytes_per_line) * std::size_t(image->height));
   XDestroyImage(image);
   return bytes;
+}
+
+bool TWizardX11Eye::Changed(int left, int top, int width, int height, std::vector<char>& last) {
+  auto* dpy = static_cast<Display*>(dpy_);
+  if (ShmFor(width, height) && XShmGetImage(dpy, DefaultRootWindow(dpy), shm_->image, left, top, AllPlanes)) {
+    const char* data = shm_->image->data;
+    const std::size_t bytes = std::size_t(shm_->image->bytes_per_line) * std::size_t(height);
+    if (last.size() == bytes && std::memcmp(last.data(), data, bytes) == 0) return false;
+    last.assign(data, data + bytes);
+    return true;
+  }
+  std::vector<char> now = Grab(left, top, width, height);
+  if (now == last) return false;
+  last = std::move(now);
+  return true;
 }
 
 void TWizardX11Eye::MoveTo(int x, int y) {

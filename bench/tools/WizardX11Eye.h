@@ -14,6 +14,10 @@ class TWizardX11Eye {
   bool Open() const { return dpy_ != nullptr; }
   // The screen's pixels of the rectangle as the server holds them.
   std::vector<char> Grab(int left, int top, int width, int height);
+  // Whether the rectangle's pixels differ from `last`, which then takes
+  // them: compared where the server put them, copied only when changed, so
+  // the watch costs the machine the wizard runs on less.
+  bool Changed(int left, int top, int width, int height, std::vector<char>& last);
   void MoveTo(int x, int y);
   void Button(bool down);
   // Which cursor the server shows now (its serial); 0 when it cannot say.

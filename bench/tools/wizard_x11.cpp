@@ -10,7 +10,13 @@
 // none seen between two reads of the screen).
 // File dialogs are answered through their driver (the click that opens them
 // is the X server's input); every other input goes through the X server.
+// Beside each action: the process's kernel CPU time and page faults during
+// it (the clearing of fresh pages shows there), its resident size and the
+// picture memory live, kept and freshly mapped afterwards.
 // The machine's load and LUMIQA_THREADS are the caller's to report.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +45,7 @@
 #include "imaging/core/base/vqzdefs.h"
 #include "platform/backend/BackendSelect.h"
 #include "platform/backend/x11/X11Display.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/threads/Threads.h"
 #include "platform/ui/dialogs/FileDialog.h"
 #include "platform/ui/forms/Application.h"
@@ -69,11 +76,44 @@ TRect ScreenRect(TControl* c) {
 }
 TPoint ScreenCentre(TControl* c) { return c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2}); }
 
+// The process's kernel CPU time and page faults so far.
+struct TKernelUse {
+  double systemMs = 0;
+  long faults = 0;
+  static TKernelUse Now() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return {double(u.ru_stime.tv_sec) * 1e3 + double(u.ru_stime.tv_usec) / 1e3, u.ru_minflt + u.ru_majflt};
+  }
+};
+
+// Resident MiB of the process.
+double ResidentMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Kernel time, faults, resident size and picture memory since `from`.
+void PrintMemoryUse(const TKernelUse& from, const PictureMemoryMapped& mappedFrom) {
+  const TKernelUse to = TKernelUse::Now();
+  const PictureMemoryMapped m = PictureMemoryMappedNow();
+  std::printf("%-20s kernel %6.1f ms  faults %6ld  resident %6.1f MiB  pictures %5.1f live %5.1f kept %5.1f fresh MiB\n",
+              "", to.systemMs - from.systemMs, to.faults - from.faults, ResidentMiB(), double(m.live) / 1048576.0,
+              double(m.kept) / 1048576.0, double(m.fresh - mappedFrom.fresh) / 1048576.0);
+}
+
 class TDriver {
  public:
   explicit TDriver(TWizardX11Eye& eye) : eye_(eye) {}
 
   std::vector<char> Grab(const TRect& r) { return eye_.Grab(r.Left, r.Top, r.Width(), r.Height()); }
+  bool Changed(const TRect& r, std::vector<char>& last) {
+    return eye_.Changed(r.Left, r.Top, r.Width(), r.Height(), last);
+  }
   void MoveTo(TPoint p) { eye_.MoveTo(p.X, p.Y); }
   void Press(bool down) { eye_.Button(down); }
   void Click(TPoint p) {
@@ -87,13 +127,11 @@ class TDriver {
     auto still = Clock::now();
     for (;;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      std::vector<char> now = Grab(area);
-      if (now != last) {
-        last = std::move(now);
+      if (Changed(area, last)) {
         still = Clock::now();
       } else if (Clock::now() - still > std::chrono::milliseconds(quiet)) {
         OnMain([] { return 0; });
-        if (Grab(area) == last) return;
+        if (!Changed(area, last)) return;
         still = Clock::now();
       }
     }
@@ -107,9 +145,10 @@ class TDriver {
     MoveTo(at);
     if (settleFirst) Settle(area);
     else std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::vector<char> before = Grab(area);
-    std::vector<char> last = before;
+    std::vector<char> last = Grab(area);
     const unsigned long pointer = eye_.CursorShown();
+    const TKernelUse use = TKernelUse::Now();
+    const PictureMemoryMapped mapped = PictureMemoryMappedNow();
     const auto t0 = Clock::now();
     if (dragTo_.X >= 0) {
       // A drag: pressed here, released there.
@@ -127,17 +166,19 @@ class TDriver {
     bool answered = false;
     auto still = Clock::now();
     for (;;) {
-      // A short pause between looks leaves the server to the wizard.
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-      std::vector<char> now = Grab(area);
+      // A pause between looks leaves the server and the cores to the
+      // wizard: every look has the server copy the whole area, and looks
+      // back to back took a core of their own and much of the server's
+      // time, which the wizard's own drawing waited for.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const bool differs = Changed(area, last);
       const auto t = Clock::now();
       if (cursor < 0 && eye_.CursorShown() != pointer)
         cursor = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-      if (now != last) {
+      if (differs) {
         const double ms = std::chrono::duration<double, std::milli>(t - t0).count();
         if (first < 0) first = ms;
         changed = ms;
-        last = std::move(now);
         still = t;
         answered = false;
       } else if (t - still > std::chrono::milliseconds(500)) {
@@ -146,7 +187,7 @@ class TDriver {
         // that peeks at its messages answers from inside, so the answer
         // must hold over a second still spell before the watch ends.
         const bool over = OnMain([&] { return !done || done(); });
-        if (over && Grab(area) == last) {
+        if (over && !Changed(area, last)) {
           if (answered) break;
           answered = true;
         } else {
@@ -158,6 +199,7 @@ class TDriver {
     }
     std::printf("%-20s first change %7.1f ms  shown whole %7.1f ms  cursor changed %7.1f ms\n", action, first, changed,
                 cursor);
+    PrintMemoryUse(use, mapped);
     std::fflush(stdout);
   }
 
@@ -310,6 +352,8 @@ void Drive(const std::string& photo, const std::string& folder) {
   const TPoint save = OnMain([main] { return ScreenCentre(main->Btn_Next); });
   d.MoveTo(save);
   d.Settle(whole);
+  const TKernelUse use = TKernelUse::Now();
+  const PictureMemoryMapped mapped = PictureMemoryMappedNow();
   const auto t0 = Clock::now();
   d.Press(true);
   d.Press(false);
@@ -319,6 +363,7 @@ void Drive(const std::string& photo, const std::string& folder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   std::printf("%-28s dialog after save     %8.1f ms\n", "save JPEG q100",
               std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  PrintMemoryUse(use, mapped);
   OnMain([done] {
     done->SetModalResult(mrOk);
     return 0;

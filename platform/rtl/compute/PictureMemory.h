@@ -1,9 +1,11 @@
 // Memory for a picture's pixels. Photo-sized blocks are mappings advised for
 // huge pages, a few faults instead of thousands and fewer TLB misses on
 // every pass. A freed one is kept, within a bound, for the next picture of
-// its length: the system would otherwise clear fresh pages for every action's
-// result. A kept block is cleared for callers that rely on zero and handed
-// out as it is to callers that write every byte.
+// any length: the system would otherwise clear fresh pages for every
+// action's result, and on a virtual machine memory left free for a moment
+// goes back to the host and costs a host fault per page when touched again.
+// A kept block is cleared for callers that rely on zero and handed out as it
+// is to callers that write every byte.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
@@ -20,28 +22,28 @@ enum class TPictureFill {
 
 // Storage of `bytes`, freed with FreePictureMemory (PictureMemoryFree);
 // nullptr for sizes below 1 or above `limit`, or when memory runs out.
-// Blocks of 8 MiB or more are mappings of whole huge pages, a kept one of
-// the same length when there is one; a new mapping first unmaps the oldest
-// kept blocks that do not fit beside it and the live ones in twice the
-// largest of them.
+// Blocks of 8 MiB or more are mappings of whole huge pages made of kept
+// memory where there is some: a kept block of the same length, else the
+// head of the shortest longer one (its tail stays kept), else the longest
+// kept blocks moved side by side into the new mapping (their pages move,
+// nothing is copied), so only the rest is fresh.
 std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit,
                                     TPictureFill fill = TPictureFill::Zeroed);
-// Frees a block from AllocatePictureMemory; nullptr is ignored. A mapped
-// block is kept for reuse while the kept and the live blocks stay within
-// twice the largest live one (or the freed one, when none is live), the
-// newest kept first; a block of another length than that largest one (a
-// patch, a mask's plane) within one and a half times it. It is unmapped
-// otherwise. With a picture and its display on a step, that keeps the
-// memory settled on the step within three pictures.
+// Frees a block from AllocatePictureMemory; nullptr is ignored. As much of
+// a mapped block as fits is kept for reuse (its head, in whole huge pages,
+// the tail unmapped): kept and live blocks stay within twice the step's
+// picture, the largest block live since the step began (ReturnFreeHeapMemory),
+// so the room an undo needs after a crop or a resize stays; the newest kept
+// first. Kept blocks stay mapped and resident while the user pauses.
 void FreePictureMemory(std::uint8_t* block);
-// The bounds in halves of the largest live block.
-inline constexpr int kPictureKeptHalves = 4, kPictureKeptOtherHalves = 3;
-// Nor is a block kept while the process's resident memory passes 2.8 times
-// that largest block (the rest for what the step allocates next), whatever
-// the libraries, the threads' heaps and the display take beside the
-// pictures: settled memory stays within three pictures.
+// The bound in halves of the step's picture.
+inline constexpr int kPictureKeptHalves = 4;
+// Nor is more kept than leaves the process's resident memory within 2.8
+// times the step's picture (the rest for what the step allocates next),
+// whatever the libraries, the threads' heaps and the display take beside
+// the pictures: settled memory stays within three pictures.
 inline constexpr int kPictureKeptResidentTenths = 28;
-// Sets that limit in tenths of the largest live block; 0 for none (tests of
+// Sets that limit in tenths of the step's picture; 0 for none (tests of
 // the bounds, whose process is large beside their blocks).
 void SetPictureKeptResidentLimit(int tenthsOfAPicture);
 
@@ -72,15 +74,20 @@ bool PopulatePictureMemory(void* block, std::size_t bytes);
 // reuse and lets up to 128 MiB lie free at its top, whatever ran before:
 // a routine's buffers are then warm at its next call instead of faulted in.
 //
-// Gives the free pages the C++ heap keeps back to the system when they are
-// many (more than 16 MiB). Blocks of a few megabytes (a mask's planes, a
-// patch) come from the heap once the allocator has raised its threshold for
-// mapping blocks of their own, and when freed they stay resident for the
-// rest of the run; the wizard calls this when a step ends, after the step's
-// memory is freed. A few free megabytes are left alone: the next display
-// copies reuse them without faulting pages in. Kept picture blocks beyond
-// the bounds of the blocks live now and of the resident memory are unmapped
-// too, the oldest first.
+// Called when a step ends, after the step's memory is freed. Gives the free
+// pages the C++ heap keeps back to the system when they are many (more than
+// 16 MiB): blocks of a few megabytes (a mask's planes, a patch) come from
+// the heap once the allocator has raised its threshold for mapping blocks
+// of their own, and when freed they would stay resident for the rest of the
+// run. A few free megabytes are left alone: the next display copies reuse
+// them without faulting pages in. The picture the bounds are measured by
+// becomes the largest live block, and kept picture memory beyond twice it
+// and beyond the resident limit is unmapped, the oldest first; the rest
+// stays, warm for the next step's pictures. When less than that picture is
+// kept, a block making up the rest is mapped, kept and backed by a helper
+// thread (PopulatePictureMemory) while the user looks at the step, if both
+// bounds allow it (not without a resident limit), so the step's first
+// result needs no fresh pages either.
 void ReturnFreeHeapMemory();
 // Unmaps every kept picture block.
 void ReturnKeptPictureMemory();
@@ -94,12 +101,15 @@ struct PictureMemoryCount {
 PictureMemoryCount PictureMemoryHandedOut();
 // The picture blocks mapped now: handed out and not freed (`live`), freed
 // and kept for reuse (`kept`); their whole mapped lengths in bytes. How many
-// handed-out blocks were cleared for reuse (`cleared`), since the start.
+// handed-out blocks were cleared for reuse (`cleared`) and how many bytes
+// were freshly mapped (`fresh`: pages the system clears at first touch),
+// since the start.
 struct PictureMemoryMapped {
   std::int64_t live = 0;
   std::int64_t kept = 0;
   std::int64_t keptBlocks = 0;
   std::int64_t cleared = 0;
+  std::int64_t fresh = 0;
 };
 PictureMemoryMapped PictureMemoryMappedNow();
 

@@ -19,6 +19,7 @@
 #include "app/pixels/BitmapRows.h"
 #include "app/pixels/RotateImage.h"
 #include "tests/app/TempFolder.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/files/SafeSave.h"
 #include "platform/rtl/threads/Threads.h"
 
@@ -790,6 +791,38 @@ TEST(StepHistory, UndoAndRedoReadTheirFilesExactly) {
     undone->SetPixelFormat(pf24bit);
     EXPECT_EQ(TagOf(undone), 3);
   }
+}
+
+// An entry read back is written over whole: its picture's memory, a kept
+// block of an earlier picture as often as not, is not cleared first, and
+// the rows' padding is zero all the same.
+TEST(StepHistory, AnEntryReadBackIsNotClearedFirst) {
+  struct TKeepAll {
+    TKeepAll() {
+      ReturnKeptPictureMemory();
+      SetPictureKeptResidentLimit(0);  // the test program is large beside its pictures
+    }
+    ~TKeepAll() {
+      SetPictureKeptResidentLimit(kPictureKeptResidentTenths);
+      ReturnKeptPictureMemory();
+    }
+  } keepAll;
+  constexpr int kW = 1501, kH = 1900;  // rows of 4503 bytes padded to 4504; 8.6 MB
+  TTempFolder program;
+  TStepHistory h(program.Path());
+  ASSERT_TRUE(h.Push(Picture(1, kW, kH).get()));
+  ASSERT_TRUE(h.Push(Picture(2, kW, kH).get()));
+  ASSERT_GT(PictureMemoryMappedNow().kept, 0) << "the pictures pushed were kept";
+  const std::int64_t cleared = PictureMemoryMappedNow().cleared;
+  const std::unique_ptr<TBitmap> undone = h.Undo();
+  EXPECT_EQ(PictureMemoryMappedNow().cleared, cleared);
+  EXPECT_EQ(TagOf(undone), 1);
+  std::int64_t padding = 0;
+  for (int y = 0; y < kH; ++y) {
+    const auto* row = static_cast<const Byte*>(undone->ScanLine(y));
+    for (int x = kW * 3; x < int(undone->RowBytes()); ++x) padding += row[x] != 0;
+  }
+  EXPECT_EQ(padding, 0);
 }
 
 // Another local user who can rename the folder above the history's (a

@@ -5,8 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -152,16 +154,78 @@ TEST_F(PictureMemoryKept, AKeptBlockComesBackZeroedOrAsItIs) {
   EXPECT_NE(unfilled[std::size_t(first - 1)], 0);
   unfilled.reset();
 
-  // A length no kept block has is a new mapping; the kept block stays while
-  // it fits beside it and the live ones in twice the largest of them.
-  FreePictureMemory(AllocatePictureMemory(first, kLimit));
-  ASSERT_EQ(PictureMemoryMappedNow().kept, 20 * kMiB);
-  Block other(AllocatePictureMemory(30 * kMiB, kLimit, TPictureFill::ByCaller));
-  EXPECT_NE(other.get(), block);
-  EXPECT_EQ(PictureMemoryMappedNow().kept, 20 * kMiB) << "20 + 30 fit in 60";
-  Block third(AllocatePictureMemory(30 * kMiB, kLimit, TPictureFill::ByCaller));
-  EXPECT_EQ(PictureMemoryMappedNow().keptBlocks, 0) << "20 + 30 + 30 do not";
-  EXPECT_EQ(PictureMemoryMappedNow().kept, 0);
+}
+
+// Bytes of [block, block + length) still mapped, looked at a huge page at a time.
+std::int64_t MappedBytes(const std::uint8_t* block, std::int64_t length) {
+  std::int64_t n = 0;
+  for (std::int64_t at = 0; at < length; at += 2 * kMiB) n += PictureMapped(block + at) ? 2 * kMiB : 0;
+  return n;
+}
+
+// A block of another length is made of kept memory too: the head of a
+// longer kept block (its tail stays kept) or shorter kept blocks moved side
+// by side, the longest first, with fresh pages only for the rest; cleared
+// for a caller that relies on zero, handed out as it is otherwise (checking
+// builds fill those with 0xCD, so only the clearings tell).
+TEST_F(PictureMemoryKept, AKeptBlockOfAnotherLengthServesARequestToo) {
+  Block anchor(AllocatePictureMemory(40 * kMiB, kLimit, TPictureFill::ByCaller));  // room for 40 MiB kept
+  ASSERT_NE(anchor, nullptr);
+  // Blocks allocated side by side, filled, then freed: all kept.
+  auto keepFilled = [](std::vector<std::int64_t> sizes) {
+    std::vector<std::uint8_t*> blocks;
+    for (std::int64_t bytes : sizes) {
+      blocks.push_back(AllocatePictureMemory(bytes, kLimit, TPictureFill::ByCaller));
+      EXPECT_NE(blocks.back(), nullptr);
+      std::memset(blocks.back(), 0x5A, std::size_t(bytes));
+    }
+    for (std::uint8_t* b : blocks) FreePictureMemory(b);
+    return blocks;
+  };
+  auto fresh = [] { return PictureMemoryMappedNow().fresh; };
+  auto cleared = [] { return PictureMemoryMappedNow().cleared; };
+  for (const TPictureFill fill : {TPictureFill::Zeroed, TPictureFill::ByCaller}) {
+    const bool zeroed = fill == TPictureFill::Zeroed;
+    SCOPED_TRACE(zeroed ? "zeroed" : "as it is");
+    // Shorter: the 30 MiB block's head, its 10 MiB tail kept.
+    ReturnKeptPictureMemory();
+    std::uint8_t* longer = keepFilled({30 * kMiB})[0];
+    std::int64_t before = fresh(), clearedBefore = cleared();
+    Block head(AllocatePictureMemory(20 * kMiB - 3, kLimit, fill));
+    ASSERT_EQ(head.get(), longer);
+    EXPECT_EQ(fresh(), before) << "no fresh page";
+    EXPECT_EQ(cleared(), clearedBefore + (zeroed ? 1 : 0));
+    if (zeroed) EXPECT_EQ(NonZeroBytes(head.get(), 20 * kMiB - 3), 0);
+    EXPECT_EQ(PictureMemoryMappedNow().kept, 10 * kMiB);
+    Block tail(AllocatePictureMemory(10 * kMiB, kLimit, fill));
+    EXPECT_EQ(tail.get(), longer + 20 * kMiB) << "the tail serves the next one";
+    EXPECT_EQ(fresh(), before);
+    if (zeroed) EXPECT_EQ(NonZeroBytes(tail.get(), 10 * kMiB), 0);
+    head.reset();
+    tail.reset();
+
+    // Longer: an 8 and a 12 MiB block moved into 24 MiB, the longest first,
+    // and 4 MiB of fresh pages after them.
+    ReturnKeptPictureMemory();
+    const std::vector<std::uint8_t*> shorter = keepFilled({8 * kMiB, 12 * kMiB});
+    ASSERT_EQ(PictureMemoryMappedNow().kept, 20 * kMiB);
+    before = fresh();
+    clearedBefore = cleared();
+    const std::int64_t bytes = 24 * kMiB - 5;
+    Block grown(AllocatePictureMemory(bytes, kLimit, fill));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown.get()) % (2 * kMiB), 0u) << "huge pages move whole";
+    EXPECT_EQ(fresh(), before + 4 * kMiB) << "only the growth is fresh";
+    EXPECT_EQ(PictureMemoryMappedNow().kept, 0);
+    EXPECT_EQ(cleared(), clearedBefore + (zeroed ? 1 : 0));
+    EXPECT_FALSE(PictureMapped(shorter[0]) || PictureMapped(shorter[1])) << "moved, not copied";
+    if (zeroed) EXPECT_EQ(NonZeroBytes(grown.get(), bytes), 0);
+    std::memset(grown.get(), 0x33, std::size_t(bytes));  // every byte writable
+    std::uint8_t* const at = grown.get();
+    grown.reset();
+    EXPECT_EQ(PictureMemoryMappedNow().kept, 24 * kMiB) << "kept whole again";
+    EXPECT_EQ(MappedBytes(at, 24 * kMiB), 24 * kMiB);
+  }
 }
 
 // Small blocks come from the heap, zeroed unless the caller writes them.
@@ -175,12 +239,12 @@ TEST_F(PictureMemoryKept, SmallBlocksAreNeverKept) {
   EXPECT_EQ(NonZeroBytes(again.get(), 4000), 0);
 }
 
-// Kept and live blocks together stay within twice the largest live one,
-// one and a half times for a block of another length; giving heap memory
-// back trims them to the live blocks of the moment.
-TEST_F(PictureMemoryKept, KeptBytesStayWithinTheBoundOfTheLiveBlocks) {
-  ASSERT_EQ(kPictureKeptHalves, 4) << "the cases below are worked out for bounds of 2 and 1.5";
-  ASSERT_EQ(kPictureKeptOtherHalves, 3);
+// Kept and live blocks together stay within twice the step's picture (the
+// largest block live since the step began), as much of a freed block kept
+// as fits, its head; when a step ends the picture it carries on is the
+// measure, and what passes the bound is given back, the oldest first.
+TEST_F(PictureMemoryKept, KeptBytesStayWithinTheBoundOfTheStepsPicture) {
+  ASSERT_EQ(kPictureKeptHalves, 4) << "the cases below are worked out for a bound of 2";
   ASSERT_EQ(PictureMemoryMappedNow().live, 0) << "no other block is live";
   struct Case {
     const char* what;
@@ -191,12 +255,13 @@ TEST_F(PictureMemoryKept, KeptBytesStayWithinTheBoundOfTheLiveBlocks) {
   };
   const Case cases[] = {
       {"one picture live, its old one kept", {40}, {40}, 40, 40},
-      {"a second old picture does not fit", {40}, {40, 40}, 40, 40},
+      {"a second old picture: the newest kept", {40}, {40, 40}, 40, 40},
       {"two pictures live leave no room", {40, 40}, {40}, 0, 0},
-      {"a block larger than any live one is not kept", {20}, {40}, 0, 0},
-      {"a block of another length within one and a half", {40}, {16}, 16, 16},
-      {"a larger one of another length is not", {40}, {24}, 0, 0},
-      {"nothing live: two of the freed kept", {}, {40, 40, 40}, 80, 0},
+      {"a block of another length beside the picture", {40}, {16}, 16, 16},
+      {"two of other lengths: the older loses its tail", {40}, {30, 30}, 40, 40},
+      {"the head of a block longer than the room", {40, 30}, {36}, 10, 10},
+      {"a cropped picture keeps room for the whole one, until the step ends", {20}, {40}, 40, 20},
+      {"nothing live: two of the freed kept, none once the step ends", {}, {40, 40, 40}, 80, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,9 +269,9 @@ TEST_F(PictureMemoryKept, KeptBytesStayWithinTheBoundOfTheLiveBlocks) {
     const std::int64_t liveBefore = PictureMemoryMappedNow().live;
     std::vector<Block> live;
     for (int m : c.live) live.emplace_back(AllocatePictureMemory(m * kMiB, kLimit));
-    std::vector<std::uint8_t*> freed;
-    for (int m : c.freed) freed.push_back(AllocatePictureMemory(m * kMiB, kLimit, TPictureFill::ByCaller));
-    for (std::uint8_t* block : freed) {
+    std::vector<std::pair<std::uint8_t*, int>> freed;
+    for (int m : c.freed) freed.emplace_back(AllocatePictureMemory(m * kMiB, kLimit, TPictureFill::ByCaller), m);
+    for (const auto& [block, m] : freed) {
       ASSERT_NE(block, nullptr);
       FreePictureMemory(block);
     }
@@ -218,12 +283,30 @@ TEST_F(PictureMemoryKept, KeptBytesStayWithinTheBoundOfTheLiveBlocks) {
       return sum;
     }());
     // What is not kept is unmapped.
-    std::int64_t mapped = 0;
-    for (std::uint8_t* block : freed) mapped += PictureMapped(block);
-    EXPECT_EQ(mapped, now.keptBlocks);
+    auto mappedOfFreed = [&] {
+      std::int64_t mapped = 0;
+      for (const auto& [block, m] : freed) mapped += MappedBytes(block, m * kMiB);
+      return mapped;
+    };
+    EXPECT_EQ(mappedOfFreed(), now.kept);
     ReturnFreeHeapMemory();
     EXPECT_EQ(PictureMemoryMappedNow().kept, c.keptAfterReturnMiB * kMiB);
+    EXPECT_EQ(mappedOfFreed(), c.keptAfterReturnMiB * kMiB);
   }
+}
+
+// Kept blocks are few: beyond sixteen the oldest goes, whatever room the
+// bound leaves.
+TEST_F(PictureMemoryKept, NoMoreThanSixteenBlocksAreKept) {
+  Block anchor(AllocatePictureMemory(200 * kMiB, kLimit, TPictureFill::ByCaller));  // never touched
+  ASSERT_NE(anchor, nullptr);
+  std::vector<std::uint8_t*> blocks;
+  for (int i = 0; i < 17; ++i) blocks.push_back(AllocatePictureMemory(8 * kMiB, kLimit, TPictureFill::ByCaller));
+  for (std::uint8_t* b : blocks) FreePictureMemory(b);
+  EXPECT_EQ(PictureMemoryMappedNow().keptBlocks, 16);
+  EXPECT_EQ(PictureMemoryMappedNow().kept, 16 * 8 * kMiB);
+  EXPECT_FALSE(PictureMapped(blocks[0])) << "the oldest went";
+  EXPECT_TRUE(PictureMapped(blocks[16]));
 }
 
 // No block is kept while the process's resident memory passes its limit,
@@ -244,6 +327,64 @@ TEST_F(PictureMemoryKept, NoBlockIsKeptPastTheResidentLimit) {
   SetPictureKeptResidentLimit(1);
   ReturnFreeHeapMemory();
   EXPECT_EQ(PictureMemoryMappedNow().kept, 0);
+
+  // A limit passed by part of the freed block's pages keeps the rest.
+  std::uint8_t* dirty = AllocatePictureMemory(bytes, kLimit, TPictureFill::ByCaller);
+  ASSERT_NE(dirty, nullptr);
+  std::memset(dirty, 1, std::size_t(bytes));
+  long pages = 0, resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  ASSERT_NE(statm, nullptr);
+  ASSERT_EQ(std::fscanf(statm, "%ld %ld", &pages, &resident), 2);
+  std::fclose(statm);
+  // About 6 MiB over the limit.
+  const std::int64_t residentBytes = std::int64_t(resident) * ::sysconf(_SC_PAGESIZE);
+  SetPictureKeptResidentLimit(int((residentBytes - 6 * kMiB) * 10 / bytes));
+  FreePictureMemory(dirty);
+  const std::int64_t kept = PictureMemoryMappedNow().kept;
+  EXPECT_GT(kept, 0);
+  EXPECT_LE(kept, 10 * kMiB);
+  EXPECT_EQ(MappedBytes(dirty, bytes), kept) << "the rest unmapped";
+}
+
+// When a step begins with less than its picture kept, a block making up
+// the rest is mapped and kept (a helper thread backs it), so the step's
+// first result is not fresh; only within the resident limit, and only with
+// one.
+TEST_F(PictureMemoryKept, AStepBeginsWithAPicturesWorthKept) {
+  const std::int64_t bytes = 24 * kMiB;
+  Block live(AllocatePictureMemory(bytes, kLimit, TPictureFill::ByCaller));
+  ASSERT_NE(live, nullptr);
+  struct Case {
+    const char* what;
+    int tenths;                 // the resident limit
+    std::int64_t keptBefore;    // MiB kept when the step ends
+    std::int64_t keptAfter;     // MiB kept afterwards
+  } cases[] = {
+      {"nothing kept: a whole picture", 10000, 0, 24},
+      {"part kept: the rest", 10000, 10, 24},
+      {"a picture kept already: nothing more", 10000, 24, 24},
+      {"past the resident limit: nothing", 1, 0, 0},
+      {"no resident limit: nothing", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReturnKeptPictureMemory();
+    if (c.keptBefore) FreePictureMemory(AllocatePictureMemory(c.keptBefore * kMiB, kLimit, TPictureFill::ByCaller));
+    ASSERT_EQ(PictureMemoryMappedNow().kept, c.keptBefore * kMiB);
+    SetPictureKeptResidentLimit(c.tenths);
+    const std::int64_t fresh = PictureMemoryMappedNow().fresh;
+    ReturnFreeHeapMemory();
+    EXPECT_EQ(PictureMemoryMappedNow().kept, c.keptAfter * kMiB);
+    EXPECT_EQ(PictureMemoryMappedNow().fresh, fresh + (c.keptAfter - c.keptBefore) * kMiB);
+    SetPictureKeptResidentLimit(0);
+    // The step's result comes from kept memory, zeroed as asked.
+    const std::int64_t before = PictureMemoryMappedNow().fresh;
+    Block result(AllocatePictureMemory(bytes, kLimit));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(PictureMemoryMappedNow().fresh - before, bytes - c.keptAfter * kMiB);
+    EXPECT_EQ(NonZeroBytes(result.get(), bytes), 0);
+  }
 }
 
 // A caller that fills a block made by layers between names its size: that
@@ -310,9 +451,9 @@ TEST_F(PictureMemoryKept, ThreadsAllocatingAndFreeingAtOnceGetBlocksOfTheirOwn) 
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([t, &faults] {
       std::mt19937 random(unsigned(t) * 7919u + 1u);
-      const std::int64_t sizes[] = {8 * kMiB, 8 * kMiB + 1, 10 * kMiB, 1000};
+      const std::int64_t sizes[] = {8 * kMiB, 8 * kMiB + 1, 10 * kMiB, 14 * kMiB, 1000};
       for (int round = 0; round < kRounds; ++round) {
-        const std::int64_t bytes = sizes[random() % 4];
+        const std::int64_t bytes = sizes[random() % 5];
         const bool zeroed = random() % 2 == 0;
         std::uint8_t* b = AllocatePictureMemory(bytes, kLimit, zeroed ? TPictureFill::Zeroed : TPictureFill::ByCaller);
         if (!b) {
@@ -339,7 +480,7 @@ TEST_F(PictureMemoryKept, ThreadsAllocatingAndFreeingAtOnceGetBlocksOfTheirOwn) 
   const PictureMemoryMapped after = PictureMemoryMappedNow();
   EXPECT_GT(after.cleared, before.cleared + 10) << "blocks passed through the kept ones";
   EXPECT_EQ(after.live, before.live + 160 * kMiB);
-  EXPECT_LE(after.live + after.kept, kPictureKeptOtherHalves * 160 * kMiB / 2);
+  EXPECT_LE(after.live + after.kept, kPictureKeptHalves * 160 * kMiB / 2);
 }
 
 }  // namespace
