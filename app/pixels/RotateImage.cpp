@@ -1422,36 +1422,38 @@ RowImageBuffer CopyBlock(const RowImage& source, const TRect& block) {
   return result;
 }
 
+// The bitmap entry points only read their source, so one sharing its pixels
+// (the history's copy) is not copied first.
 std::unique_ptr<TBitmap> CopyBlock(TBitmap* source, const TRect& block) {
-  const RowImage rows = BitmapRows(source);
+  const RowImage rows = BitmapRowsToRead(source);
   return BitmapWrittenBy(block.Width(), block.Height(), [&](const RowImage& result) {
     CopyInto(RowImage{block.Width(), block.Height(), rows.Row(block.Top) + block.Left * 3, rows.Stride}, result);
   });
 }
 
 std::unique_ptr<TBitmap> EnlargeBicubic(TBitmap* source, int width, int height) {
-  const RowImage rows = BitmapRows(source);
+  const RowImage rows = BitmapRowsToRead(source);
   RequirePicture(rows);
   return BitmapWrittenBy(std::max(width, 2), std::max(height, 2),
                          [&](const RowImage& result) { EnlargeInto(rows, result); });
 }
 
 std::unique_ptr<TBitmap> ReduceAverage(TBitmap* source, int width, int height) {
-  const RowImage rows = BitmapRows(source);
+  const RowImage rows = BitmapRowsToRead(source);
   RequirePicture(rows);
   return BitmapWrittenBy(std::max(width, 2), std::max(height, 2),
                          [&](const RowImage& result) { ReduceInto(rows, result); });
 }
 
 std::unique_ptr<TBitmap> ResizePicture(TBitmap* source, int width, int height) {
-  const RowImage rows = BitmapRows(source);
+  const RowImage rows = BitmapRowsToRead(source);
   const TSize size = ResizedSize(rows, width, height);
   return BitmapWrittenBy(size.cx, size.cy,
                          [&](const RowImage& result) { ResizeInto(rows, width, height, result); });
 }
 
 std::unique_ptr<TBitmap> RotateAnyAngle(TBitmap* source, double angle) {
-  const RowImage rows = BitmapRows(source);
+  const RowImage rows = BitmapRowsToRead(source);
   const TurnPlan plan = PlanTurn(rows, angle);
   return BitmapWrittenBy(plan.Width, plan.Height, [&](const RowImage& result) { TurnInto(rows, plan, result); });
 }
@@ -1464,7 +1466,7 @@ namespace {
 // same blue, green and red bytes, so the pixels are the same.
 std::unique_ptr<TBitmap> TurnBitmap(TBitmap* source, bool swapSides,
                                     void (*turn)(const RowImage&, const RowImage&)) {
-  const RowImage rows = BitmapRows(source);
+  const RowImage rows = BitmapRowsToRead(source);
   RequirePicture(rows);
   // Every pixel is written, so the new section is not cleared first.
   return BitmapWrittenBy(swapSides ? rows.Height : rows.Width, swapSides ? rows.Width : rows.Height,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -585,6 +586,39 @@ TEST(RotateImage, EmptyPictureIsRefused) {
   EXPECT_THROW(EnlargeBicubic(empty, 4, 4), EInvalidGraphicOperation);
   EXPECT_THROW(Rotate90(empty), EInvalidGraphicOperation);
   EXPECT_THROW(RotateAnyAngle(empty, 30), EInvalidGraphicOperation);
+}
+
+// A source sharing its pixels with another bitmap (the history's copy) is
+// read where it is: no routine makes it a copy of its own first.
+TEST(RotateImage, BitmapEntryPointsLeaveASharedSourceShared) {
+  const RowImageBuffer picture = Make(37, 23, Noise);
+  const std::vector<std::pair<const char*, std::function<std::unique_ptr<TBitmap>(TBitmap*)>>> routines = {
+      {"copy block", [](TBitmap* b) { return CopyBlock(b, TRect{2, 3, 20, 17}); }},
+      {"enlarge", [](TBitmap* b) { return EnlargeBicubic(b, 50, 31); }},
+      {"reduce", [](TBitmap* b) { return ReduceAverage(b, 20, 11); }},
+      {"resize", [](TBitmap* b) { return ResizePicture(b, 30, 19); }},
+      {"turn 3.5", [](TBitmap* b) { return RotateAnyAngle(b, 3.5); }},
+      {"turn 90", [](TBitmap* b) { return Rotate90(b); }},
+      {"turn 180", [](TBitmap* b) { return Rotate180(b); }},
+      {"turn 270", [](TBitmap* b) { return Rotate270(b); }},
+  };
+  for (const auto& [name, routine] : routines) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<TBitmap> kept = BitmapFromRows(picture);
+    TBitmap source;
+    source.ShareFrom(*kept);
+    const Byte* shared = BitmapRowsToRead(kept.get()).Origin;
+    ASSERT_EQ(BitmapRowsToRead(&source).Origin, shared);
+    std::unique_ptr<TBitmap> result = routine(&source);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(BitmapRowsToRead(&source).Origin, shared) << "the source was copied";
+    const RowImage after = BitmapRowsToRead(&source);
+    int changed = 0;
+    for (int y = 0; y < after.Height; ++y)
+      for (int x = 0; x < after.Width; ++x)
+        changed += !(At(after, x, y) == Noise(x, y));
+    EXPECT_EQ(changed, 0) << "pixels of the source changed";
+  }
 }
 
 }  // namespace
