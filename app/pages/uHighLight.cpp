@@ -5,6 +5,7 @@
 #include "app/pixels/RemoveHighLight.h"
 #include "app/pixels/RotateImage.h"
 #include "app/main/uMain.h"
+#include "app/main/uMain_View.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/controls/ExtCtrls.h"
@@ -176,8 +177,16 @@ void TFrm_HighLight::ApplyRange() {
   const RowImage patch{PatchRect.Width(), PatchRect.Height(),
                        to.Row(PatchRect.Top) + std::ptrdiff_t(PatchRect.Left) * 3, to.Stride};
   ApplyHighlightRemovalInto(CurrentHighlightMask(), Slider_Range->Value(), patch);
-  if (Frm_Main) Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
-  Repaint();
+  // Only the patch's tiles are made again (and those under the frame, whose
+  // ants go with them as on a new display); the rest of the display stands.
+  TRect edges{};
+  if (frame_ && frame_->frame.GetRect(edges)) edges = TRect{edges.Left, edges.Top, edges.Right + 1, edges.Bottom + 1};
+  if (ShowPictureChange(Image1, WorkImage.get(), PatchRect, edges)) {
+    Update();
+  } else {
+    if (Frm_Main) Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
+    Repaint();
+  }
   if (frame_) frame_->frame.Attach();
   // One entry per rectangle: later changes replace the first one's.
   if (Replacing) {
