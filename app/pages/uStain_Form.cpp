@@ -71,16 +71,15 @@ void TFrm_Stain::ErasePatch(TPoint Position, int Radius) {
   // A ring wholly off the picture leaves nothing to fill from: the picture
   // and the history stay as they are.
   if (!::ErasePatch(WorkImage.get(), Position, Radius, ZoomFactor)) return;
-  // Only the disc's tiles are made again, with the outline's square, so the
-  // display has no outline; it comes back where the mouse is.
+  // Only the tiles that show the disc's box are made again; they hold the
+  // outline too (its radius is the disc's at the zoom), so the display has
+  // no outline; it comes back where the mouse is.
   const EraseDisc disc = EraseDiscToImage(Position, Radius, ZoomFactor);
   auto side = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
-  const std::int64_t r = disc.Radius, outline = std::max(Radius, 0);
+  const std::int64_t r = disc.Radius;
   const TRect changed{side(disc.CentreX - r), side(disc.CentreY - r), side(disc.CentreX + r + 1),
                       side(disc.CentreY + r + 1)};
-  const TRect square{side(Position.X - outline), side(Position.Y - outline), side(Position.X + outline + 1),
-                     side(Position.Y + outline + 1)};
-  if (!ShowPictureChange(Image1, WorkImage.get(), changed, square) && Frm_Main)
+  if (!ShowPictureChange(Image1, WorkImage.get(), changed) && Frm_Main)
     Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
   if (cursor_) cursor_->DrawOutline();
   // Written behind the user's back; a failure is told at the next action.

@@ -10,6 +10,7 @@
 #include "app/pixels/RemoveHighLight.h"
 #include "app/pixels/RotateImage.h"
 #include "app/pages/uHighLight.h"
+#include "app/main/uMain_View.h"
 #include "app/main/uMain_History.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/compute/PictureMemory.h"
@@ -412,14 +413,12 @@ TEST_F(HighLightPage, TheHourglassIsUpWhileTheSliderWorksAndGoesAfter) {
   Enter(picture.get());
   Drag({40, 20}, {170, 130});
   EXPECT_EQ(Screen->Cursor(), crDefault);
-  // The result reaches the display while the work lasts.
-  TPicture* shown = Page()->Image1->Picture();
-  const TNotifyEvent chained = shown->OnChange;
+  // The result reaches the display while the work lasts: its tiles are made
+  // again then.
+  auto* shown = dynamic_cast<TZoomedDisplay*>(Page()->Image1->Picture()->Graphic());
+  ASSERT_NE(shown, nullptr);
   std::vector<TCursor> during;
-  shown->OnChange = [&during, chained](TObject* sender) {
-    during.push_back(Screen->Cursor());
-    if (chained) chained(sender);
-  };
+  shown->SetOnMade([&during](const TRect&) { during.push_back(Screen->Cursor()); });
   struct TCase {
     int amount;
     bool historyFails;
@@ -442,7 +441,8 @@ TEST_F(HighLightPage, TheHourglassIsUpWhileTheSliderWorksAndGoesAfter) {
     EXPECT_EQ(History->Count(), 2);
     if (c.historyFails) EXPECT_TRUE(History->InMemory(1));
   }
-  shown->OnChange = chained;
+  EXPECT_EQ(Page()->Image1->Picture()->Graphic(), shown);
+  shown->SetOnMade(nullptr);
   EXPECT_EQ(whileTold, crDefault);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("这一步无法保存到历史记录，因此不能撤销。", 0), 0u) << messages[0];
@@ -462,13 +462,11 @@ TEST_F(HighLightPage, QueuedSliderChangesRunOnceForTheLastValue) {
   TspSkinSlider* slider = Hl()->Slider_Range;
   slider->SetFocus();
   Idle();
-  TPicture* shown = Page()->Image1->Picture();
-  const TNotifyEvent chained = shown->OnChange;
+  // Each run shows its result: the display's tiles under it are made again.
+  auto* shown = dynamic_cast<TZoomedDisplay*>(Page()->Image1->Picture()->Graphic());
+  ASSERT_NE(shown, nullptr);
   int shows = 0;
-  shown->OnChange = [&shows, chained](TObject* sender) {
-    ++shows;
-    if (chained) chained(sender);
-  };
+  shown->SetOnMade([&shows](const TRect&) { ++shows; });
   // One step alone runs at once.
   s.display.KeyDown(VK_RIGHT);
   Idle();
@@ -490,6 +488,8 @@ TEST_F(HighLightPage, QueuedSliderChangesRunOnceForTheLastValue) {
   EXPECT_SAME(DisplayRows(Page()->Image1), Removed(before, block, 56));
   EXPECT_EQ(History->Count(), 2);
   EXPECT_SAME(Entry(1), Removed(before, block, 56));
+  EXPECT_EQ(Page()->Image1->Picture()->Graphic(), shown);
+  shown->SetOnMade(nullptr);
   // Steps queued ahead of a click on undo: the last step's work waits for
   // the click, then runs before the undo, which takes it back.
   for (int i = 0; i < 3; ++i) s.display.KeyDown(VK_LEFT);
@@ -499,7 +499,6 @@ TEST_F(HighLightPage, QueuedSliderChangesRunOnceForTheLastValue) {
   EXPECT_SAME(Work(), before);
   EXPECT_EQ(History->Index(), 0);
   EXPECT_SAME(Entry(1), Removed(before, block, 53));
-  shown->OnChange = chained;
 }
 
 TEST_F(HighLightPage, SnapshotWithARectangle) {
