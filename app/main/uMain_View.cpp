@@ -356,19 +356,11 @@ void MakeShownPart(TImage* image) {
   display->Make(TRect{part.Left - m, part.Top - m, part.Right + m, part.Bottom + m});
 }
 
-bool ShowPictureChange(TImage* image, const TBitmap* picture, const TRect& picturePart, const TRect& displayPart) {
+bool ShowPictureChange(TImage* image, const TBitmap* picture, const TRect& picturePart) {
   if (!image) return false;
   auto* display = dynamic_cast<TZoomedDisplay*>(image->Picture()->Graphic());
   if (!display || !display->Reads(picture)) return false;
-  TRect part = display->DisplayPartOf(picturePart);
-  if (displayPart.Left < displayPart.Right && displayPart.Top < displayPart.Bottom) {
-    if (part.Left >= part.Right || part.Top >= part.Bottom) {
-      part = displayPart;
-    } else {
-      part = TRect{std::min(part.Left, displayPart.Left), std::min(part.Top, displayPart.Top),
-                   std::max(part.Right, displayPart.Right), std::max(part.Bottom, displayPart.Bottom)};
-    }
-  }
+  const TRect part = display->DisplayPartOf(picturePart);
   if (!display->Remake(part)) return false;
   MakeShownPart(image);
   TWinControl* parent = image->Parent();

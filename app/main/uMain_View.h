@@ -139,12 +139,11 @@ TSize DisplaySize(int width, int height, float zoom);
 void MakeShownPart(TImage* image);
 
 // Shows a change of the picture within picturePart (picture pixels) on the
-// control's display without a new one: the tiles under it, and under
-// displayPart (display pixels: what a tool drew there goes too), are made
-// anew where in view, and only that part of the window is invalidated.
-// False when the control's display does not read this picture; the caller
-// then shows a new display.
-bool ShowPictureChange(TImage* image, const TBitmap* picture, const TRect& picturePart, const TRect& displayPart = {});
+// control's display without a new one: the tiles that show it are made anew
+// where in view (what a tool drew on them goes), and only that part of the
+// window is invalidated. False when the control's display does not read
+// this picture; the caller then shows a new display.
+bool ShowPictureChange(TImage* image, const TBitmap* picture, const TRect& picturePart);
 
 // Centres the picture control in the scroll box with equal margins when it
 // is smaller, or scrolls to its centre when it is larger, and makes the part

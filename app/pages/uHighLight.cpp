@@ -177,11 +177,9 @@ void TFrm_HighLight::ApplyRange() {
   const RowImage patch{PatchRect.Width(), PatchRect.Height(),
                        to.Row(PatchRect.Top) + std::ptrdiff_t(PatchRect.Left) * 3, to.Stride};
   ApplyHighlightRemovalInto(CurrentHighlightMask(), Slider_Range->Value(), patch);
-  // Only the patch's tiles are made again (and those under the frame, whose
-  // ants go with them as on a new display); the rest of the display stands.
-  TRect edges{};
-  if (frame_ && frame_->frame.GetRect(edges)) edges = TRect{edges.Left, edges.Top, edges.Right + 1, edges.Bottom + 1};
-  if (ShowPictureChange(Image1, WorkImage.get(), PatchRect, edges)) {
+  // Only the tiles that show the patch are made again; the frame's edges lie
+  // on the patch, so its ants go with them as on a new display.
+  if (ShowPictureChange(Image1, WorkImage.get(), PatchRect)) {
     Update();
   } else {
     if (Frm_Main) Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
