@@ -106,7 +106,8 @@ TZoomedDisplay::TZoomedDisplay(TPictureHolder holder, int width, int height)
     : TBitmap(std::clamp(width, MinDisplaySize, MaxDisplaySize), std::clamp(height, MinDisplaySize, MaxDisplaySize),
               pf24bit),
       holder_(std::move(holder)),
-      tiles_(std::make_shared<TTiles>()) {
+      tiles_(std::make_shared<TTiles>()),
+      remade_(std::make_shared<TRemade>()) {
   if (const TBitmap* s = holder_ ? holder_() : nullptr) {
     source_ = s;
     sourceWidth_ = s->Width();
@@ -126,6 +127,8 @@ std::unique_ptr<TZoomedDisplay> TZoomedDisplay::Share() const {
   d->sourceWidth_ = sourceWidth_;
   d->sourceHeight_ = sourceHeight_;
   d->tiles_ = tiles_;
+  d->remade_ = remade_;
+  d->remadeSeen_ = remadeSeen_;
   return d;
 }
 
@@ -153,8 +156,65 @@ std::uint8_t* TZoomedDisplay::DisplayRow(int y) const {
   return const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(static_cast<const TBitmap&>(*this).ScanLine(y)));
 }
 
+namespace {
+
+std::int64_t ViewFloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Display pixels [lo, hi) of an axis of dst pixels stretched from src pixels
+// whose taps may read source pixels [a, b). A shrinking axis reads
+// [floor(i * src / dst), ceil((i + 1) * src / dst)) for pixel i, a growing
+// one the two pixels around (i + 0.5) * src / dst - 0.5: a source pixel more
+// on each side, and a display pixel more, holds both.
+void ViewFootprint(int src, int dst, int a, int b, int& lo, int& hi) {
+  std::int64_t l = a, h = b;
+  if (src != dst) {
+    l = ViewFloorDiv((std::int64_t(a) - 1) * dst, src) - 1;
+    h = -ViewFloorDiv(-(std::int64_t(b) + 1) * dst, src) + 1;
+  }
+  lo = int(std::clamp<std::int64_t>(l, 0, dst));
+  hi = int(std::clamp<std::int64_t>(h, 0, dst));
+}
+
+}  // namespace
+
+TRect TZoomedDisplay::DisplayPartOf(const TRect& picturePart) const {
+  if (sourceWidth_ <= 0 || sourceHeight_ <= 0) return TRect{};
+  const int a = std::clamp(picturePart.Left, 0, sourceWidth_), b = std::clamp(picturePart.Right, 0, sourceWidth_);
+  const int c = std::clamp(picturePart.Top, 0, sourceHeight_), d = std::clamp(picturePart.Bottom, 0, sourceHeight_);
+  if (a >= b || c >= d) return TRect{};
+  TRect r;
+  ViewFootprint(sourceWidth_, Width(), a, b, r.Left, r.Right);
+  ViewFootprint(sourceHeight_, Height(), c, d, r.Top, r.Bottom);
+  return r;
+}
+
+bool TZoomedDisplay::Remake(const TRect& displayPart) {
+  if (!Source()) return false;
+  const int left = std::max(displayPart.Left, 0), top = std::max(displayPart.Top, 0);
+  const int right = std::min(displayPart.Right, Width()), bottom = std::min(displayPart.Bottom, Height());
+  if (left >= right || top >= bottom) return true;
+  remade_->tiles.push_back(
+      TRect{left / TileSize, top / TileSize, (right + TileSize - 1) / TileSize, (bottom + TileSize - 1) / TileSize});
+  CatchUp();
+  return true;
+}
+
+void TZoomedDisplay::CatchUp() {
+  if (remadeSeen_ == remade_->tiles.size()) return;
+  // A display of a picture gone keeps what it has: it could not make it again.
+  if (!Source()) return;
+  TTiles& t = Tiles();
+  for (; remadeSeen_ < remade_->tiles.size(); ++remadeSeen_) {
+    const TRect& p = remade_->tiles[remadeSeen_];
+    for (int r = p.Top; r < p.Bottom; ++r)
+      std::fill(&t.made[std::size_t(r) * std::size_t(t.columns) + std::size_t(p.Left)],
+                &t.made[std::size_t(r) * std::size_t(t.columns) + std::size_t(p.Right)], 0);
+  }
+}
+
 bool TZoomedDisplay::IsMade(int x, int y) {
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
+  CatchUp();
   const TTiles& t = Tiles();
   return t.made[std::size_t(y / TileSize) * std::size_t(t.columns) + std::size_t(x / TileSize)] != 0;
 }
@@ -165,6 +225,7 @@ void TZoomedDisplay::Make(const TRect& part) {
   if (left >= right || top >= bottom) return;
   const TBitmap* source = Source();
   if (!source) return;
+  CatchUp();
   TTiles& t = Tiles();
   const int c0 = left / TileSize, c1 = (right + TileSize - 1) / TileSize;
   const int r0 = top / TileSize, r1 = (bottom + TileSize - 1) / TileSize;
@@ -239,6 +300,7 @@ void TZoomedDisplay::MakeBlock(const TBitmap& source, int x0, int y0, int x1, in
 }
 
 void TZoomedDisplay::OwnPixels() {
+  CatchUp();
   if (!SharesPixels()) return;
   const TTiles& t = Tiles();
   TBitmap own(Width(), Height(), pf24bit);
@@ -292,6 +354,25 @@ void MakeShownPart(TImage* image) {
   if (part.Left >= part.Right || part.Top >= part.Bottom) return;
   const int m = TZoomedDisplay::Margin;
   display->Make(TRect{part.Left - m, part.Top - m, part.Right + m, part.Bottom + m});
+}
+
+bool ShowPictureChange(TImage* image, const TBitmap* picture, const TRect& picturePart) {
+  if (!image) return false;
+  auto* display = dynamic_cast<TZoomedDisplay*>(image->Picture()->Graphic());
+  if (!display || !display->Reads(picture)) return false;
+  const TRect part = display->DisplayPartOf(picturePart);
+  if (!display->Remake(part)) return false;
+  MakeShownPart(image);
+  TWinControl* parent = image->Parent();
+  if (image->Visible() && parent && parent->HandleAllocated()) {
+    // Parent client coordinates; the display covers the control, so nothing
+    // needs erasing first.
+    const int x = image->Left(), y = image->Top();
+    const RECT r{x + std::max(part.Left, 0), y + std::max(part.Top, 0), x + std::min(part.Right, display->Width()),
+                 y + std::min(part.Bottom, display->Height())};
+    if (r.Left < r.Right && r.Top < r.Bottom) InvalidateRect(parent->Handle(), &r, FALSE);
+  }
+  return true;
 }
 
 std::unique_ptr<TZoomedDisplay> ZoomedDisplay(TBitmap* source, TPictureHolder holder, int width, int height) {

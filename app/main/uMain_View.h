@@ -60,6 +60,17 @@ class TZoomedDisplay : public TBitmap {
   bool IsMade(int x, int y);
   // Stops reading the picture: what is not made stays unmade.
   void Unbind() { holder_ = nullptr; }
+  // Whether the display reads this picture, as it is, still.
+  bool Reads(const TBitmap* picture) const { return picture && Source() == picture; }
+  // The display pixels whose stretch reads any pixel of the picture's part
+  // (picture pixels, right and bottom exclusive), clipped to the display:
+  // the halftone's taps reach a little past a pixel's own share.
+  TRect DisplayPartOf(const TRect& picturePart) const;
+  // The tiles under the part (display pixels) are made anew from the picture
+  // when next asked for, on this display and on every display sharing its
+  // pixels or made by Share from it. False, changing nothing, when the
+  // display reads no picture any more.
+  bool Remake(const TRect& displayPart);
   // Called after a Make has made tiles, once for each block of them
   // (display pixels, right and bottom exclusive), so a tool shown over the
   // display can draw onto them before they are seen. It draws only after
@@ -79,6 +90,13 @@ class TZoomedDisplay : public TBitmap {
   // The flags of the pixels held now: pixels copied away from a shared block
   // (by OwnPixels or any copy on write) take a copy of the flags they had.
   TTiles& Tiles();
+  // Unmakes the tiles of the parts remade since this display last looked.
+  void CatchUp();
+  // The tile rectangles (columns and rows) remade, in order, shared by a
+  // display and every one made from it by Share.
+  struct TRemade {
+    std::vector<TRect> tiles;
+  };
   const TBitmap* Source() const;
   void MakeBlock(const TBitmap& source, int x0, int y0, int x1, int y1);
   std::uint8_t* DisplayRow(int y) const;
@@ -87,6 +105,8 @@ class TZoomedDisplay : public TBitmap {
   const TBitmap* source_ = nullptr;
   int sourceWidth_ = 0, sourceHeight_ = 0;
   std::shared_ptr<TTiles> tiles_;
+  std::shared_ptr<TRemade> remade_;
+  std::size_t remadeSeen_ = 0;
   TMadeHook onMade_;
 };
 
@@ -117,6 +137,13 @@ TSize DisplaySize(int width, int height, float zoom);
 // margin) now, so the work is done within the action that showed it rather
 // than at the paint after it. Nothing for other pictures.
 void MakeShownPart(TImage* image);
+
+// Shows a change of the picture within picturePart (picture pixels) on the
+// control's display without a new one: the tiles that show it are made anew
+// where in view (what a tool drew on them goes), and only that part of the
+// window is invalidated. False when the control's display does not read
+// this picture; the caller then shows a new display.
+bool ShowPictureChange(TImage* image, const TBitmap* picture, const TRect& picturePart);
 
 // Centres the picture control in the scroll box with equal margins when it
 // is smaller, or scrolls to its centre when it is larger, and makes the part

@@ -5,6 +5,7 @@
 #include "app/pixels/RemoveHighLight.h"
 #include "app/pixels/RotateImage.h"
 #include "app/main/uMain.h"
+#include "app/main/uMain_View.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/controls/ExtCtrls.h"
@@ -176,8 +177,14 @@ void TFrm_HighLight::ApplyRange() {
   const RowImage patch{PatchRect.Width(), PatchRect.Height(),
                        to.Row(PatchRect.Top) + std::ptrdiff_t(PatchRect.Left) * 3, to.Stride};
   ApplyHighlightRemovalInto(CurrentHighlightMask(), Slider_Range->Value(), patch);
-  if (Frm_Main) Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
-  Repaint();
+  // Only the tiles that show the patch are made again; the frame's edges lie
+  // on the patch, so its ants go with them as on a new display.
+  if (ShowPictureChange(Image1, WorkImage.get(), PatchRect)) {
+    Update();
+  } else {
+    if (Frm_Main) Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
+    Repaint();
+  }
   if (frame_) frame_->frame.Attach();
   // One entry per rectangle: later changes replace the first one's.
   if (Replacing) {

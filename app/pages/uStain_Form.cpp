@@ -1,9 +1,14 @@
 #include "app/pages/uStain_Form.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "app/tools/MyImage.h"
 #include "app/tools/RoundCursor.h"
 #include "app/main/uMain.h"
 #include "app/main/uMain_History.h"
+#include "app/main/uMain_View.h"
 #include "app/pixels/uStain.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/forms/Screen.h"
@@ -66,8 +71,16 @@ void TFrm_Stain::ErasePatch(TPoint Position, int Radius) {
   // A ring wholly off the picture leaves nothing to fill from: the picture
   // and the history stay as they are.
   if (!::ErasePatch(WorkImage.get(), Position, Radius, ZoomFactor)) return;
-  // The new display has no outline; it comes back where the mouse is.
-  if (Frm_Main) Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
+  // Only the tiles that show the disc's box are made again; they hold the
+  // outline too (its radius is the disc's at the zoom), so the display has
+  // no outline; it comes back where the mouse is.
+  const EraseDisc disc = EraseDiscToImage(Position, Radius, ZoomFactor);
+  auto side = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
+  const std::int64_t r = disc.Radius;
+  const TRect changed{side(disc.CentreX - r), side(disc.CentreY - r), side(disc.CentreX + r + 1),
+                      side(disc.CentreY + r + 1)};
+  if (!ShowPictureChange(Image1, WorkImage.get(), changed) && Frm_Main)
+    Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
   if (cursor_) cursor_->DrawOutline();
   // Written behind the user's back; a failure is told at the next action.
   HistoryKeep(WorkImage.get());

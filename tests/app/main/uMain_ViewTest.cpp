@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "app/pixels/BitmapRows.h"
@@ -391,6 +393,112 @@ TEST_F(ZoomedDisplayTest, MakesNothingOnceThePictureIsGone) {
   picture.reset();
   EXPECT_TRUE(whole->IsMade(76, 60));
   EXPECT_EQ(ZoomedDisplay(nullptr, Held, 10, 10), nullptr);
+}
+
+// A change of a part of the picture remakes only the tiles whose pixels
+// read it: the screen then shows what a fresh display shows, only that part
+// of the window is painted again, tiles away from it keep what they had, and
+// a display shared before (the one kept for the next page) shows the change
+// too once made.
+TEST_F(ZoomedDisplayTest, AChangedPartRemakesOnlyItsTilesAsAFreshDisplayShows) {
+  struct Part {
+    double x0, y0, x1, y1;  // fractions of the picture
+    int dx, dy, dw, dh;     // then moved and sized by these pixels
+  };
+  const Part parts[] = {
+      {0, 0, 0, 0, 0, 0, 7, 5},              // the top left corner
+      {1, 1, 1, 1, -11, -7, 11, 7},          // the bottom right corner
+      {0.41, 0.37, 0.41, 0.37, 3, 1, 13, 19},  // an odd part inside
+      {0, 0.5, 1, 0.5, 0, 0, 0, 1},          // one row across, to both edges
+      {0.5, 0, 0.5, 1, 0, 0, 1, 0},          // one column down, to both edges
+  };
+  struct Zoom {
+    float zoom;
+    int w, h;
+  };
+  // A small zoom needs a larger picture for several tiles.
+  const Zoom zooms[] = {{0.128f, 2601, 1999}, {0.6f, 1001, 757}, {1.0f, 1001, 757}, {1.5f, 1001, 757}, {2.0f, 1001, 757}};
+  const int t = TZoomedDisplay::TileSize;
+  for (const Zoom& z : zooms) {
+    for (const Part& p : parts) {
+      SCOPED_TRACE(testing::Message() << "zoom " << z.zoom << " part " << (&p - parts));
+      g_viewPicture = ViewGrain(z.w, z.h);
+      const TRect part{int(p.x0 * z.w) + p.dx, int(p.y0 * z.h) + p.dy, int(p.x1 * z.w) + p.dx + p.dw,
+                       int(p.y1 * z.h) + p.dy + p.dh};
+      TZoomedDisplay* d = Show(z.zoom);
+      const std::unique_ptr<TZoomedDisplay> kept = d->Share();
+      const std::unique_ptr<TBitmap> before = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+      // Every tile made and marked, behind the screen's back, at one pixel.
+      d->OwnPixels();
+      d->MakeAll();
+      s.display.RunUntilIdle();
+      auto mark = [](int c, int r) { return TPoint{c * t + 1 + (c + r) % 7, r * t + 2 + (c * 3 + r) % 5}; };
+      const int columns = (d->Width() + t - 1) / t, rows = (d->Height() + t - 1) / t;
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+          if (const TPoint m = mark(c, r); m.X < d->Width() && m.Y < d->Height())
+            for (int k = 0; k < 3; ++k) static_cast<Byte*>(d->ScanLine(m.Y))[m.X * 3 + k] ^= 0xFF;
+      // The picture changes in the part, every pixel of it.
+      for (int y = std::max(part.Top, 0); y < std::min(part.Bottom, z.h); ++y)
+        for (int x = std::max(part.Left, 0); x < std::min(part.Right, z.w); ++x)
+          static_cast<Byte*>(g_viewPicture->ScanLine(y))[x * 3 + 1] ^= 0x5A;
+      const long long copies = StretchCopiesMade();
+      ASSERT_TRUE(ShowPictureChange(image, g_viewPicture.get(), part));
+      s.display.RunUntilIdle();
+      EXPECT_EQ(StretchCopiesMade(), copies);
+      EXPECT_EQ(image->Picture()->Graphic(), d);
+      const std::unique_ptr<TBitmap> fresh = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
+      // The marks were never painted: the screen is the fresh display.
+      EXPECT_EQ(FirstScreenDifference(*fresh), (TPoint{-1, -1}));
+      // Made whole: each tile is the fresh one's, or kept with its mark
+      // where nothing it shows changed; tiles away from the part are kept.
+      d->MakeAll();
+      const double sx = double(d->Width()) / z.w, sy = double(d->Height()) / z.h;
+      const TRect near{int(std::floor(part.Left * sx)) - 3, int(std::floor(part.Top * sy)) - 3,
+                       int(std::ceil(part.Right * sx)) + 3, int(std::ceil(part.Bottom * sy)) + 3};
+      int keptTiles = 0, remade = 0;
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+          const TPoint m = mark(c, r);
+          const bool marked = m.X < d->Width() && m.Y < d->Height();
+          bool untouched = false;
+          if (marked) {
+            const Byte* now = static_cast<const Byte*>(d->ScanLine(m.Y)) + m.X * 3;
+            const Byte* was = static_cast<const Byte*>(before->ScanLine(m.Y)) + m.X * 3;
+            untouched = now[0] == Byte(~was[0]) && now[1] == Byte(~was[1]) && now[2] == Byte(~was[2]);
+          }
+          const bool far = c * t >= near.Right || (c + 1) * t <= near.Left || r * t >= near.Bottom ||
+                           (r + 1) * t <= near.Top;
+          if (marked && far) EXPECT_TRUE(untouched) << "tile " << c << "," << r << " remade";
+          (untouched ? keptTiles : remade) += 1;
+          for (int y = r * t; y < std::min((r + 1) * t, d->Height()); ++y)
+            for (int x = c * t; x < std::min((c + 1) * t, d->Width()); ++x) {
+              const Byte* now = static_cast<const Byte*>(d->ScanLine(y)) + x * 3;
+              const Byte* want = static_cast<const Byte*>(fresh->ScanLine(y)) + x * 3;
+              if (untouched && x == m.X && y == m.Y) {
+                // Kept, so nothing of it may have changed.
+                ASSERT_EQ(std::memcmp(static_cast<const Byte*>(before->ScanLine(y)) + x * 3, want, 3), 0)
+                    << "pixel " << x << "," << y << " changed but its tile was kept";
+              } else {
+                ASSERT_EQ(std::memcmp(now, want, 3), 0) << "pixel " << x << "," << y;
+              }
+            }
+        }
+      EXPECT_GT(remade, 0);
+      if (columns * rows > 9) EXPECT_GT(keptTiles, 0);
+      // The display shared before the change, and one shared from it, show
+      // the change too.
+      std::unique_ptr<TZoomedDisplay> next = kept->Share();
+      kept->MakeAll();
+      next->MakeAll();
+      EXPECT_SAME(BitmapRows(kept.get()), BitmapRows(fresh.get()));
+      EXPECT_SAME(BitmapRows(next.get()), BitmapRows(fresh.get()));
+    }
+  }
+  // A display of another picture is left to be made anew by the caller.
+  auto other = ViewGrain(30, 20);
+  EXPECT_FALSE(ShowPictureChange(image, other.get(), TRect{0, 0, 5, 5}));
+  EXPECT_FALSE(ShowPictureChange(nullptr, g_viewPicture.get(), TRect{0, 0, 5, 5}));
 }
 
 // A hook hears of each block of tiles as it is made, after its pixels are

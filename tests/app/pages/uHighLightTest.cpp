@@ -10,6 +10,7 @@
 #include "app/pixels/RemoveHighLight.h"
 #include "app/pixels/RotateImage.h"
 #include "app/pages/uHighLight.h"
+#include "app/main/uMain_View.h"
 #include "app/main/uMain_History.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/compute/PictureMemory.h"
@@ -386,6 +387,65 @@ TEST_F(HighLightPage, ARectangleToTheLastDisplayColumnAtZoomTwoStaysOnThePicture
   }
 }
 
+// A slider change shows its result on the same display, remaking only what
+// the patch reaches, at any zoom and with the patch at the picture's edges:
+// the display is then what a fresh one shows, and the next page, which
+// takes the display kept for it, shows the result too.
+TEST_F(HighLightPage, ASliderChangeRemakesThePatchOnTheSameDisplayAtAnyZoom) {
+  auto picture = FacePicture(701, 523);
+  Enter(picture.get());
+  TScrollBox* box = Page()->ScrollBox_Image1;
+  constexpr int far = 1 << 20;  // scrolled as far as it goes
+  struct TCase {
+    TspSkinButton* button;  // nullptr: the zoom the picture opened at
+    // Display pixels, from the far corner when negative; scrolled to the
+    // middle, from the middle of what is in view.
+    TPoint scroll, from, to;
+  } cases[] = {
+      {nullptr, {0, 0}, {2, 1}, {60, 45}},
+      {main->Btn_Actual, {far, far}, {-90, -70}, {-1, -1}},
+      {main->Btn_ZoomOut, {0, 0}, {0, 0}, {130, 77}},
+      {main->Btn_ZoomIn, {0, 0}, {5, 9}, {33, 200}},
+      {main->Btn_ZoomIn, {0, far}, {1, -100}, {170, -1}},
+      {main->Btn_ZoomIn, {far / 2, far / 2}, {-61, -47}, {83, 29}},
+  };
+  int amount = 40;
+  for (const TCase& c : cases) {
+    if (c.button) Click(c.button);
+    SCOPED_TRACE(testing::Message() << "zoom " << ZoomFactor);
+    TImage* image = Page()->Image1;
+    auto place = [&](int v, int most) { return v == far ? most : v == far / 2 ? most / 2 : v; };
+    box->SetScrollPos(TPoint{place(c.scroll.X, std::max(0, image->Width() - box->ClientWidth())),
+                             place(c.scroll.Y, std::max(0, image->Height() - box->ClientHeight()))});
+    Idle();
+    auto corner = [&](TPoint p) {
+      if (c.scroll.X == far / 2)
+        return TPoint{-image->Left() + box->ClientWidth() / 2 + p.X, -image->Top() + box->ClientHeight() / 2 + p.Y};
+      return TPoint{p.X < 0 ? image->Width() + p.X : p.X, p.Y < 0 ? image->Height() + p.Y : p.Y};
+    };
+    Drag(corner(c.from), corner(c.to));
+    ASSERT_TRUE(Frame()->HasRect());
+    const RowImageBuffer before = RowImageBuffer::CopyOf(Work());
+    const TRect block = Hl()->PatchRect;
+    const TGraphic* display = image->Picture()->Graphic();
+    const long long copies = StretchCopiesMade();
+    Slide(++amount);
+    EXPECT_SAME(Work(), Removed(before, block, amount));
+    EXPECT_EQ(image->Picture()->Graphic(), display);
+    EXPECT_EQ(StretchCopiesMade(), copies);
+    const std::unique_ptr<TBitmap> fresh = StretchCopy(WorkImage.get(), image->Width(), image->Height());
+    EXPECT_SAME(DisplayRows(image), BitmapRows(fresh.get()));
+  }
+  EXPECT_FALSE(Same(Work(), BitmapRows(picture.get())));
+  // The next page shows the picture as it now is.
+  main->StepEnabled = {false, true, false, false, true};
+  Click(main->Btn_Next);
+  ASSERT_EQ(main->CurrentStep, stepStain);
+  TImage* image = Page()->Image1;
+  const std::unique_ptr<TBitmap> fresh = StretchCopy(WorkImage.get(), image->Width(), image->Height());
+  EXPECT_SAME(DisplayRows(image), BitmapRows(fresh.get()));
+}
+
 TEST_F(HighLightPage, AClickDropsTheRectangleAndDisablesTheSlider) {
   auto picture = FacePicture(200, 150);
   Enter(picture.get());
@@ -412,14 +472,12 @@ TEST_F(HighLightPage, TheHourglassIsUpWhileTheSliderWorksAndGoesAfter) {
   Enter(picture.get());
   Drag({40, 20}, {170, 130});
   EXPECT_EQ(Screen->Cursor(), crDefault);
-  // The result reaches the display while the work lasts.
-  TPicture* shown = Page()->Image1->Picture();
-  const TNotifyEvent chained = shown->OnChange;
+  // The result reaches the display while the work lasts: its tiles are made
+  // again then.
+  auto* shown = dynamic_cast<TZoomedDisplay*>(Page()->Image1->Picture()->Graphic());
+  ASSERT_NE(shown, nullptr);
   std::vector<TCursor> during;
-  shown->OnChange = [&during, chained](TObject* sender) {
-    during.push_back(Screen->Cursor());
-    if (chained) chained(sender);
-  };
+  shown->SetOnMade([&during](const TRect&) { during.push_back(Screen->Cursor()); });
   struct TCase {
     int amount;
     bool historyFails;
@@ -442,7 +500,8 @@ TEST_F(HighLightPage, TheHourglassIsUpWhileTheSliderWorksAndGoesAfter) {
     EXPECT_EQ(History->Count(), 2);
     if (c.historyFails) EXPECT_TRUE(History->InMemory(1));
   }
-  shown->OnChange = chained;
+  EXPECT_EQ(Page()->Image1->Picture()->Graphic(), shown);
+  shown->SetOnMade(nullptr);
   EXPECT_EQ(whileTold, crDefault);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("这一步无法保存到历史记录，因此不能撤销。", 0), 0u) << messages[0];
@@ -462,13 +521,11 @@ TEST_F(HighLightPage, QueuedSliderChangesRunOnceForTheLastValue) {
   TspSkinSlider* slider = Hl()->Slider_Range;
   slider->SetFocus();
   Idle();
-  TPicture* shown = Page()->Image1->Picture();
-  const TNotifyEvent chained = shown->OnChange;
+  // Each run shows its result: the display's tiles under it are made again.
+  auto* shown = dynamic_cast<TZoomedDisplay*>(Page()->Image1->Picture()->Graphic());
+  ASSERT_NE(shown, nullptr);
   int shows = 0;
-  shown->OnChange = [&shows, chained](TObject* sender) {
-    ++shows;
-    if (chained) chained(sender);
-  };
+  shown->SetOnMade([&shows](const TRect&) { ++shows; });
   // One step alone runs at once.
   s.display.KeyDown(VK_RIGHT);
   Idle();
@@ -490,6 +547,8 @@ TEST_F(HighLightPage, QueuedSliderChangesRunOnceForTheLastValue) {
   EXPECT_SAME(DisplayRows(Page()->Image1), Removed(before, block, 56));
   EXPECT_EQ(History->Count(), 2);
   EXPECT_SAME(Entry(1), Removed(before, block, 56));
+  EXPECT_EQ(Page()->Image1->Picture()->Graphic(), shown);
+  shown->SetOnMade(nullptr);
   // Steps queued ahead of a click on undo: the last step's work waits for
   // the click, then runs before the undo, which takes it back.
   for (int i = 0; i < 3; ++i) s.display.KeyDown(VK_LEFT);
@@ -499,7 +558,6 @@ TEST_F(HighLightPage, QueuedSliderChangesRunOnceForTheLastValue) {
   EXPECT_SAME(Work(), before);
   EXPECT_EQ(History->Index(), 0);
   EXPECT_SAME(Entry(1), Removed(before, block, 53));
-  shown->OnChange = chained;
 }
 
 TEST_F(HighLightPage, SnapshotWithARectangle) {

@@ -230,6 +230,42 @@ TEST_F(StainPage, ClicksWithoutAMoveBetweenFillAgain) {
   ExpectDisplay(centre, Stain()->RoundCursor()->Radius());
 }
 
+// Each click keeps the display and makes again only the tiles that show the
+// disc, across tile borders and at the picture's corner, at fitted and
+// stepped zooms: the display is then what a fresh one shows, with the
+// outline where the mouse is.
+TEST_F(StainPage, AClickRemakesTheDiscOnTheSameDisplayAtAnyZoom) {
+  Enter(SpottedPicture(701, 523));
+  TScrollBox* box = Page()->ScrollBox_Image1;
+  TspSkinButton* const zooms[] = {nullptr, main->Btn_Actual, main->Btn_ZoomOut, main->Btn_ZoomIn, main->Btn_ZoomIn,
+                                  main->Btn_ZoomIn};
+  for (TspSkinButton* button : zooms) {
+    if (button) Click(button);
+    SCOPED_TRACE(testing::Message() << "zoom " << ZoomFactor);
+    const int t = TZoomedDisplay::TileSize;
+    // Across the tile borders nearest the middle of what is in view, then
+    // at the picture's first pixel.
+    const TPoint mid{-Image()->Left() + box->ClientWidth() / 2, -Image()->Top() + box->ClientHeight() / 2};
+    const TPoint across{std::max(t, mid.X / t * t) + 3, std::max(t, mid.Y / t * t) - 5};
+    for (TPoint at : {across, TPoint{0, 0}}) {
+      SCOPED_TRACE(testing::Message() << "at " << at.X << "," << at.Y);
+      if (at == TPoint{0, 0}) {
+        box->SetScrollPos(TPoint{0, 0});
+        Idle();
+      }
+      std::unique_ptr<TBitmap> expected = Copy(WorkImage.get());
+      ASSERT_TRUE(ErasePatch(expected.get(), at, 15, ZoomFactor));
+      const TGraphic* display = Image()->Picture()->Graphic();
+      const long long copies = StretchCopiesMade();
+      ClickAt(at);
+      EXPECT_EQ(MaxDifference(*WorkImage, *expected), 0);
+      EXPECT_EQ(Image()->Picture()->Graphic(), display);
+      EXPECT_EQ(StretchCopiesMade(), copies);
+      ExpectDisplay(at, 15);
+    }
+  }
+}
+
 TEST_F(StainPage, UndoAndRedoWalkTheClicks) {
   Enter(SpottedPicture(240, 180));
   std::vector<std::unique_ptr<TBitmap>> states;
