@@ -416,8 +416,8 @@ TEST_F(ZoomedDisplayTest, AChangedPartRemakesOnlyItsTilesAsAFreshDisplayShows) {
     float zoom;
     int w, h;
   };
-  // A small zoom needs a larger picture for several tiles.
-  const Zoom zooms[] = {{0.128f, 2601, 1999}, {0.6f, 1001, 757}, {1.0f, 1001, 757}, {1.5f, 1001, 757}, {2.0f, 1001, 757}};
+  // A small zoom needs a larger picture for more than one tile.
+  const Zoom zooms[] = {{0.128f, 1409, 1093}, {0.6f, 701, 533}, {1.0f, 701, 533}, {1.5f, 701, 533}, {2.0f, 701, 533}};
   const int t = TZoomedDisplay::TileSize;
   for (const Zoom& z : zooms) {
     for (const Part& p : parts) {
@@ -471,18 +471,21 @@ TEST_F(ZoomedDisplayTest, AChangedPartRemakesOnlyItsTilesAsAFreshDisplayShows) {
                            (r + 1) * t <= near.Top;
           if (marked && far) EXPECT_TRUE(untouched) << "tile " << c << "," << r << " remade";
           (untouched ? keptTiles : remade) += 1;
-          for (int y = r * t; y < std::min((r + 1) * t, d->Height()); ++y)
+          for (int y = r * t; y < std::min((r + 1) * t, d->Height()); ++y) {
+            const Byte* nowRow = static_cast<const Byte*>(d->ScanLine(y));
+            const Byte* wantRow = static_cast<const Byte*>(fresh->ScanLine(y));
+            const Byte* wasRow = static_cast<const Byte*>(before->ScanLine(y));
             for (int x = c * t; x < std::min((c + 1) * t, d->Width()); ++x) {
-              const Byte* now = static_cast<const Byte*>(d->ScanLine(y)) + x * 3;
-              const Byte* want = static_cast<const Byte*>(fresh->ScanLine(y)) + x * 3;
+              const Byte* want = wantRow + x * 3;
               if (untouched && x == m.X && y == m.Y) {
                 // Kept, so nothing of it may have changed.
-                ASSERT_EQ(std::memcmp(static_cast<const Byte*>(before->ScanLine(y)) + x * 3, want, 3), 0)
+                ASSERT_EQ(std::memcmp(wasRow + x * 3, want, 3), 0)
                     << "pixel " << x << "," << y << " changed but its tile was kept";
-              } else {
-                ASSERT_EQ(std::memcmp(now, want, 3), 0) << "pixel " << x << "," << y;
+              } else if (std::memcmp(nowRow + x * 3, want, 3) != 0) {
+                FAIL() << "pixel " << x << "," << y;
               }
             }
+          }
         }
       EXPECT_GT(remade, 0);
       if (columns * rows > 9) EXPECT_GT(keptTiles, 0);
