@@ -542,9 +542,11 @@ namespace {
 
 // A band's sums over the rays, ray by ray: for each ray the run of
 // highlight pixels from every pixel of the band is found from the next
-// pixel's run (rows outside the band walked), so a pixel deep inside a large
-// highlight costs a few steps per ray instead of a walk to its edge. Each
-// pixel still adds its rays' samples in ray order, as SampleSurroundings does.
+// pixel's run (only the two rows past each end of the band walked), so a
+// pixel deep inside a large highlight costs a few steps per ray instead of a
+// walk to its edge. Each pixel still adds its rays' samples in ray order, as
+// SampleSurroundings does.
+
 // The first nonzero byte from p on (last when none), a word at a time over
 // the long empty stretches.
 const std::uint8_t* RemovalNextSet(const std::uint8_t* p, const std::uint8_t* last) {
@@ -556,6 +558,29 @@ const std::uint8_t* RemovalNextSet(const std::uint8_t* p, const std::uint8_t* la
   while (p < last && !*p) ++p;
   return p;
 }
+
+// Calls fn(x0, x1) for each run [x0, x1) of highlight pixels of row y.
+template <typename Fn>
+void RemovalRowSpans(const HighlightMask& mask, int y, const Fn& fn) {
+  const std::uint8_t* h = &mask.Highlight[std::size_t(y) * std::size_t(mask.Width)];
+  const std::uint8_t* const last = h + mask.Width;
+  for (const std::uint8_t* p = h; (p = RemovalNextSet(p, last)) != last;) {
+    const std::uint8_t* q = std::find(p, last, std::uint8_t(0));
+    fn(int(p - h), int(q - h));
+    p = q;
+  }
+}
+
+constexpr int kRemovalGroupRows = 32;
+
+// The rays going up (row step below 0) and down, bit r for ray r.
+constexpr int RemovalRaysBy(int sign) {
+  int rays = 0;
+  for (int r = 0; r < 16; ++r)
+    if ((kRays[r][0] > 0) - (kRays[r][0] < 0) == sign) rays |= 1 << r;
+  return rays;
+}
+constexpr int kRemovalUp = RemovalRaysBy(-1), kRemovalDown = RemovalRaysBy(1);
 
 struct RemovalBandSums {
   std::vector<int> run;
@@ -573,9 +598,11 @@ struct RemovalBandSums {
   int width = 0;  // the mask's, which the spans are of
   std::size_t spanPixels = 0;
 
-  // Room for n pixels, taken now by the calling thread, filled by Fit.
-  void Reserve(std::size_t n) {
+  // Room for n pixels of rows `w` wide, taken now by the calling thread,
+  // filled by Fit and BeginBand.
+  void Reserve(std::size_t n, int w) {
     run.reserve(n), sum.reserve(n);
+    above.reserve(std::size_t(32) * std::size_t(w)), below.reserve(std::size_t(32) * std::size_t(w));
   }
 
   // Room for n pixels: outside a group's spans every run is 0 (each group
@@ -603,15 +630,11 @@ struct RemovalBandSums {
     for (int y = begin; y < end; ++y) {
       spanStart.push_back(int(spans.size()));
       pixelStart.push_back(int(spanPixels));
-      const std::uint8_t* h = &mask.Highlight[std::size_t(y) * std::size_t(W)];
-      const std::uint8_t* const last = h + W;
-      for (const std::uint8_t* p = h; (p = RemovalNextSet(p, last)) != last;) {
-        const std::uint8_t* q = std::find(p, last, std::uint8_t(0));
-        spans.push_back(int(p - h));
-        spans.push_back(int(q - h));
-        spanPixels += std::size_t(q - p);
-        p = q;
-      }
+      RemovalRowSpans(mask, y, [&](int x0, int x1) {
+        spans.push_back(x0);
+        spans.push_back(x1);
+        spanPixels += std::size_t(x1 - x0);
+      });
     }
     spanStart.push_back(int(spans.size()));
     pixelStart.push_back(int(spanPixels));
@@ -624,37 +647,48 @@ struct RemovalBandSums {
       fn(spans[std::size_t(k)], spans[std::size_t(k) + 1]);
   }
 
-  // Each ray's run from every span pixel, in an order where the next
-  // pixel's run along the ray is known first, and the sample it reaches at
-  // once.
-  void Add(const RayWalker& walker, const RowImage& pixels, int begin, int end) {
-    const int W = walker.W, H = walker.H;
+  // Runs of the rows just outside the group, whole rows of the mask's
+  // width (0 off the highlight), two per ray: above[r] holds rows begin - 1
+  // and begin - 2 for the rays going up, below[r] rows end and end + 1 for
+  // those going down. They are carried from group to group, so no ray walks
+  // the mask past its group's rows.
+  std::vector<int> above, below;
+  // The band's runs of the rays going down at each group's first two rows,
+  // found from the band's last group up: entry g's at stash[stashStart[g]..].
+  std::vector<int> stash;
+  std::vector<std::size_t> stashStart;
+
+  int* Carry(std::vector<int>& rows, int r, int k) {
+    return rows.data() + (std::size_t(r) * 2 + std::size_t(k)) * std::size_t(width);
+  }
+
+  // Ray r's run at (y, x), y within two rows of the group [begin, end).
+  int RunAt(int r, int begin, int end, int y, int x) const {
+    if (x < 0 || x >= width) return 0;
+    const std::size_t at = std::size_t(x);
+    if (y < begin) return above[(std::size_t(r) * 2 + std::size_t(begin - 1 - y)) * std::size_t(width) + at];
+    if (y >= end) return below[(std::size_t(r) * 2 + std::size_t(y - end)) * std::size_t(width) + at];
+    return run[std::size_t(y - begin) * std::size_t(width) + at];
+  }
+
+  // Each ray's run from every span pixel of rows [begin, end), in an order
+  // where the next pixel's run along the ray is known first; visit(r, y, x,
+  // i, t) is told each span pixel i's run t, after(r) each ray done. Rays
+  // are those `wanted` holds (bit r for ray r), in order.
+  template <typename Visit, typename After>
+  void Runs(int wanted, int begin, int end, const Visit& visit, const After& after) {
     for (int r = 0; r < 16; ++r) {
+      if (!(wanted >> r & 1)) continue;
       const int dy = kRays[r][0], dx = kRays[r][1];
-      const float* weight = walker.weight[dy * dy + dx * dx].data();
-      // Runs of highlight pixels from each pixel along the ray, itself included.
-      auto runAt = [&](int y, int x) -> int {
-        if (y >= begin && y < end && x >= 0 && x < W) return run[std::size_t(y - begin) * std::size_t(W) + x];
-        return walker.RunFrom(r, y, x);
-      };
-      // Span pixel i at (y, x).
-      auto visit = [&](int y, int x, std::size_t i) {
-        const int t = 1 + runAt(y + dy, x + dx);
-        run[std::size_t(y - begin) * std::size_t(W) + std::size_t(x)] = t;
-        const int ny = y + dy * t, nx = x + dx * t;
-        if (nx < 0 || ny < 0 || nx >= W || ny >= H) return;
-        const float w = weight[std::size_t(t)];
-        const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
-        TSum& s = sum[i];
-        s.total += w;
-        s.b = float(double(s.b) + double(w) * p[0]);
-        s.g = float(double(s.g) + double(w) * p[1]);
-        s.r = float(double(s.r) + double(w) * p[2]);
+      const auto one = [&](int y, int x, std::size_t i) {
+        const int t = 1 + RunAt(r, begin, end, y + dy, x + dx);
+        run[std::size_t(y - begin) * std::size_t(width) + std::size_t(x)] = t;
+        visit(r, y, x, i, t);
       };
       auto forward = [&](int y) {
         std::size_t i = std::size_t(pixelStart[std::size_t(y - begin)]);
         ForSpans(begin, y, [&](int x0, int x1) {
-          for (int x = x0; x < x1; ++x) visit(y, x, i++);
+          for (int x = x0; x < x1; ++x) one(y, x, i++);
         });
       };
       if (dy > 0) {
@@ -666,10 +700,115 @@ struct RemovalBandSums {
         for (int y = begin; y < end; ++y) {
           std::size_t i = std::size_t(pixelStart[std::size_t(y - begin) + 1]);
           for (int k = spanStart[std::size_t(y - begin) + 1] - 2; k >= spanStart[std::size_t(y - begin)]; k -= 2)
-            for (int x = spans[std::size_t(k) + 1] - 1; x >= spans[std::size_t(k)]; --x) visit(y, x, --i);
+            for (int x = spans[std::size_t(k) + 1] - 1; x >= spans[std::size_t(k)]; --x) one(y, x, --i);
         }
       }
+      after(r);
     }
+  }
+
+  // Each span pixel's samples, every ray in order, as SampleSurroundings
+  // adds them.
+  template <typename After>
+  void Add(const RayWalker& walker, const RowImage& pixels, int begin, int end, int wanted, const After& after) {
+    const int W = walker.W, H = walker.H;
+    const float* weights[16];
+    for (int r = 0; r < 16; ++r) weights[r] = walker.weight[kRays[r][0] * kRays[r][0] + kRays[r][1] * kRays[r][1]].data();
+    Runs(wanted, begin, end, [&](int r, int y, int x, std::size_t i, int t) {
+      const int dy = kRays[r][0], dx = kRays[r][1];
+      const int ny = y + dy * t, nx = x + dx * t;
+      if (nx < 0 || ny < 0 || nx >= W || ny >= H) return;
+      const float w = weights[r][std::size_t(t)];
+      const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
+      TSum& s = sum[i];
+      s.total += w;
+      s.b = float(double(s.b) + double(w) * p[0]);
+      s.g = float(double(s.g) + double(w) * p[1]);
+      s.r = float(double(s.r) + double(w) * p[2]);
+    }, after);
+  }
+
+  // Ray r's runs at the highlight pixels of rows `top` and `top` + 1 of
+  // the group [begin, end), onto the stash.
+  void StashRows(const HighlightMask& mask, int r, int begin, int end, int top) {
+    for (int y = top; y < std::min(top + 2, mask.Height); ++y)
+      RemovalRowSpans(mask, y, [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x) stash.push_back(RunAt(r, begin, end, y, x));
+      });
+  }
+  // below from stash entry g, of rows `top` and `top` + 1.
+  void ExpandBelow(const HighlightMask& mask, int g, int top) {
+    std::size_t q = stashStart[std::size_t(g)];
+    for (int r = 0; r < 16; ++r) {
+      if (!(kRemovalDown >> r & 1)) continue;
+      for (int k = 0; k < 2; ++k) {
+        int* row = Carry(below, r, k);
+        std::fill_n(row, width, 0);
+        if (top + k >= mask.Height) continue;
+        RemovalRowSpans(mask, top + k, [&](int x0, int x1) {
+          for (int x = x0; x < x1; ++x) row[x] = stash[q++];
+        });
+      }
+    }
+  }
+
+  // Before the band's groups: the runs going up from the two rows above
+  // it, walked; the stash, from the runs going down from the two rows below
+  // it (walked) up through the band's groups, last to first.
+  void BeginBand(const HighlightMask& mask, const RayWalker& walker, int begin, int end) {
+    const int W = mask.Width;
+    width = W;
+    above.assign(std::size_t(32) * std::size_t(W), 0);
+    below.assign(std::size_t(32) * std::size_t(W), 0);
+    for (int r = 0; r < 16; ++r) {
+      if (!(kRemovalUp >> r & 1)) continue;
+      for (int k = 0; k < 2; ++k)
+        if (begin - 1 - k >= 0) {
+          int* row = Carry(above, r, k);
+          RemovalRowSpans(mask, begin - 1 - k, [&](int x0, int x1) {
+            for (int x = x0; x < x1; ++x) row[x] = walker.RunFrom(r, begin - 1 - k, x);
+          });
+        }
+    }
+    const int groups = (end - begin + kRemovalGroupRows - 1) / kRemovalGroupRows;
+    stash.clear();
+    stashStart.assign(std::size_t(groups) + 1, 0);
+    stashStart[std::size_t(groups)] = 0;
+    for (int r = 0; r < 16; ++r)
+      if (kRemovalDown >> r & 1)
+        for (int y = end; y < std::min(end + 2, mask.Height); ++y)
+          RemovalRowSpans(mask, y, [&](int x0, int x1) {
+            for (int x = x0; x < x1; ++x) stash.push_back(walker.RunFrom(r, y, x));
+          });
+    for (int g = groups - 1; g >= 0; --g) {
+      const int from = begin + g * kRemovalGroupRows, to = std::min(end, from + kRemovalGroupRows);
+      ExpandBelow(mask, g + 1, to);
+      stashStart[std::size_t(g)] = stash.size();
+      if (FindSpans(mask, from, to)) {
+        Fit(std::size_t(to - from) * std::size_t(W));
+        Runs(kRemovalDown, from, to, [](int, int, int, std::size_t, int) {},
+             [&](int r) { StashRows(mask, r, from, to, from); });
+        ClearRuns(from, to);
+      } else {
+        for (int r = 0; r < 16; ++r)
+          if (kRemovalDown >> r & 1) StashRows(mask, r, from, to, from);
+      }
+    }
+  }
+
+  // After ray r, going up, over the group [begin, end): above becomes the
+  // runs of the group's last two rows, for the next group.
+  void CarryUp(int r, int begin, int end, bool any) {
+    int* row0 = Carry(above, r, 0);
+    int* row1 = Carry(above, r, 1);
+    if (end - 2 >= begin) {
+      if (any) std::copy_n(run.begin() + std::ptrdiff_t(std::size_t(end - 2 - begin) * std::size_t(width)), width, row1);
+      else std::fill_n(row1, width, 0);
+    } else {
+      std::copy_n(row0, width, row1);
+    }
+    if (any) std::copy_n(run.begin() + std::ptrdiff_t(std::size_t(end - 1 - begin) * std::size_t(width)), width, row0);
+    else std::fill_n(row0, width, 0);
   }
 
   // The mean around the i-th span pixel.
@@ -681,8 +820,6 @@ struct RemovalBandSums {
   }
 };
 
-constexpr int kRemovalGroupRows = 32;
-
 // The sums of the bands running at once, made on the calling thread: memory
 // a pool thread allocated would stay in that thread's own heap for the rest
 // of the run, where the end of a step cannot give it back. They are kept
@@ -691,10 +828,10 @@ constexpr int kRemovalGroupRows = 32;
 class RemovalSumsPool {
  public:
   // Sums for `count` bands at once with room for n pixels each.
-  void Prepare(int count, std::size_t n) {
+  void Prepare(int count, std::size_t n, int w) {
     std::lock_guard<std::mutex> hold(lock_);
     while (int(free_.size()) < count) free_.push_back(std::make_unique<RemovalBandSums>());
-    for (const std::unique_ptr<RemovalBandSums>& sums : free_) sums->Reserve(n);
+    for (const std::unique_ptr<RemovalBandSums>& sums : free_) sums->Reserve(n, w);
   }
   std::unique_ptr<RemovalBandSums> Take() {
     {
@@ -740,7 +877,7 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
   RemovalSumsPool& pool = RemovalSums();
   if (std::find(mask.Highlight.begin(), mask.Highlight.end(), 1) != mask.Highlight.end()) {
     walker.emplace(mask);
-    pool.Prepare(ParallelThreadCount(), std::size_t(std::min(H, kRemovalGroupRows)) * std::size_t(W));
+    pool.Prepare(ParallelThreadCount(), std::size_t(std::min(H, kRemovalGroupRows)) * std::size_t(W), W);
   }
   ParallelRows(H, [&](int begin, int end) {
   for (int y = begin; y < end; ++y)
@@ -759,13 +896,22 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
     }
   } taken{pool, pool.Take()};
   RemovalBandSums& sums = *taken.sums;
-  for (int from = begin; from < end; from += kRemovalGroupRows) {
-  const int to = std::min(end, from + kRemovalGroupRows);
-  if (!sums.FindSpans(mask, from, to)) continue;
+  // The runs are set within the band's groups until its end.
   taken.midGroup = true;
+  sums.BeginBand(mask, *walker, begin, end);
+  for (int from = begin, g = 0; from < end; from += kRemovalGroupRows, ++g) {
+  const int to = std::min(end, from + kRemovalGroupRows);
+  sums.ExpandBelow(mask, g + 1, to);
+  if (!sums.FindSpans(mask, from, to)) {
+    for (int r = 0; r < 16; ++r)
+      if (kRemovalUp >> r & 1) sums.CarryUp(r, from, to, false);
+    continue;
+  }
   sums.Fit(std::size_t(to - from) * std::size_t(W));
   sums.ClearSums();
-  sums.Add(*walker, pixels, from, to);
+  sums.Add(*walker, pixels, from, to, 0xFFFF, [&](int r) {
+    if (kRemovalUp >> r & 1) sums.CarryUp(r, from, to, true);
+  });
   std::size_t i = 0;
   for (int y = from; y < to; ++y) {
     Byte* out = result.Row(y);
@@ -786,8 +932,8 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
     });
   }
   sums.ClearRuns(from, to);
-  taken.midGroup = false;
   }
+  taken.midGroup = false;
   });
 }
 
