@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/pixels/PublicFun.h"
 #include "platform/rtl/compute/ParallelRows.h"
 
@@ -721,10 +725,22 @@ struct RemovalBandSums {
       const float w = weights[r][std::size_t(t)];
       const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
       TSum& s = sum[i];
+#if defined(__SSE2__)
+      // The four sums in double two by two, each rounded back to single
+      // as one at a time does; the weight's own sum too, whose rounding
+      // through double gives the single sum exactly.
+      const __m128d wv = _mm_set1_pd(double(w));
+      const __m128 now = _mm_loadu_ps(&s.total);
+      const __m128d totalB = _mm_add_pd(_mm_cvtps_pd(now), _mm_mul_pd(wv, _mm_set_pd(double(p[0]), 1.0)));
+      const __m128d gR =
+          _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(now, now)), _mm_mul_pd(wv, _mm_set_pd(double(p[2]), double(p[1]))));
+      _mm_storeu_ps(&s.total, _mm_movelh_ps(_mm_cvtpd_ps(totalB), _mm_cvtpd_ps(gR)));
+#else
       s.total += w;
       s.b = float(double(s.b) + double(w) * p[0]);
       s.g = float(double(s.g) + double(w) * p[1]);
       s.r = float(double(s.r) + double(w) * p[2]);
+#endif
     }, after);
   }
 
