@@ -577,6 +577,22 @@ void RemovalRowSpans(const HighlightMask& mask, int y, const Fn& fn) {
 
 constexpr int kRemovalGroupRows = 32;
 
+// A pixel's own saturation and value, which depend on its largest and
+// smallest channel only: RgbToHsv's answers by (largest, smallest), the
+// value in the low byte and the saturation in the high.
+const std::uint16_t* RemovalOwnSaturationValue() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> t(65536);
+    for (int mx = 0; mx < 256; ++mx)
+      for (int mn = 0; mn <= mx; ++mn) {
+        const THsv hsv = RgbToHsv(mx, mn, mn);
+        t[std::size_t(mx) << 8 | std::size_t(mn)] = std::uint16_t(hsv.S << 8 | hsv.V);
+      }
+    return t;
+  }();
+  return table.data();
+}
+
 // The rays going up (row step below 0) and down, bit r for ray r.
 constexpr int RemovalRaysBy(int sign) {
   int rays = 0;
@@ -895,6 +911,7 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
     walker.emplace(mask);
     pool.Prepare(ParallelThreadCount(), std::size_t(std::min(H, kRemovalGroupRows)) * std::size_t(W), W);
   }
+  const std::uint16_t* const ownSV = RemovalOwnSaturationValue();
   ParallelRows(H, [&](int begin, int end) {
   for (int y = begin; y < end; ++y)
     std::memcpy(result.Row(y), pixels.Row(y), std::size_t(W) * 3);
@@ -937,10 +954,11 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
       if (!around)
         continue;  // nothing to take the colour from: left as it is
       const Byte* p = pixels.Row(y) + std::ptrdiff_t(x) * 3;
-      THsv own = RgbToHsv(p[2], p[1], p[0]), near = RgbToHsv(around->R, around->G, around->B);
-      int s = (own.S * (100 - amount) + amount * near.S) / 100;
+      const int own = ownSV[std::size_t(std::max({p[0], p[1], p[2]})) << 8 | std::min({p[0], p[1], p[2]})];
+      const THsv near = RgbToHsv(around->R, around->G, around->B);
+      int s = ((own >> 8) * (100 - amount) + amount * near.S) / 100;
       // One step less value, but never below black.
-      TRgb c = HsvToRgb(near.H, s, std::max(own.V - 1, 0));
+      TRgb c = HsvToRgb(near.H, s, std::max((own & 0xFF) - 1, 0));
       out[x * 3] = c.B;
       out[x * 3 + 1] = c.G;
       out[x * 3 + 2] = c.R;
