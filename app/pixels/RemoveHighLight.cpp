@@ -768,20 +768,25 @@ struct RemovalBandSums {
         for (int x = x0; x < x1; ++x) stash.push_back(RunAt(r, begin, end, y, x));
       });
   }
-  // below from stash entry g, of rows `top` and `top` + 1.
+  // below from stash entry g, of rows `top` and `top` + 1. The rows are
+  // cleared and written at highlight pixels only, so a group with few costs
+  // little whatever the width.
+  int belowTop = -1;  // the rows below holds; -1 when all 0
   void ExpandBelow(const HighlightMask& mask, int g, int top) {
     std::size_t q = stashStart[std::size_t(g)];
     for (int r = 0; r < 16; ++r) {
       if (!(kRemovalDown >> r & 1)) continue;
       for (int k = 0; k < 2; ++k) {
         int* row = Carry(below, r, k);
-        std::fill_n(row, width, 0);
+        if (belowTop >= 0 && belowTop + k < mask.Height)
+          RemovalRowSpans(mask, belowTop + k, [&](int x0, int x1) { std::fill(row + x0, row + x1, 0); });
         if (top + k >= mask.Height) continue;
         RemovalRowSpans(mask, top + k, [&](int x0, int x1) {
           for (int x = x0; x < x1; ++x) row[x] = stash[q++];
         });
       }
     }
+    belowTop = top;
   }
 
   // Before the band's groups: the runs going up from the two rows above
@@ -792,6 +797,7 @@ struct RemovalBandSums {
     width = W;
     above.assign(std::size_t(32) * std::size_t(W), 0);
     below.assign(std::size_t(32) * std::size_t(W), 0);
+    belowTop = -1;
     for (int r = 0; r < 16; ++r) {
       if (!(kRemovalUp >> r & 1)) continue;
       for (int k = 0; k < 2; ++k)
@@ -829,18 +835,29 @@ struct RemovalBandSums {
   }
 
   // After ray r, going up, over the group [begin, end): above becomes the
-  // runs of the group's last two rows, for the next group.
-  void CarryUp(int r, int begin, int end, bool any) {
+  // runs of the group's last two rows, for the next group; rows changed at
+  // highlight pixels only.
+  void CarryUp(const HighlightMask& mask, int r, int begin, int end) {
     int* row0 = Carry(above, r, 0);
     int* row1 = Carry(above, r, 1);
+    const auto spansOf = [&](int y, const auto& fn) {
+      if (y >= 0 && y < mask.Height) RemovalRowSpans(mask, y, fn);
+    };
+    const auto clear = [](int* row) { return [row](int x0, int x1) { std::fill(row + x0, row + x1, 0); }; };
+    const auto fromRun = [&](int* row, int y) {
+      return [this, row, y, begin](int x0, int x1) {
+        std::copy(run.begin() + std::ptrdiff_t(std::size_t(y - begin) * std::size_t(width) + std::size_t(x0)),
+                  run.begin() + std::ptrdiff_t(std::size_t(y - begin) * std::size_t(width) + std::size_t(x1)), row + x0);
+      };
+    };
+    spansOf(begin - 2, clear(row1));
     if (end - 2 >= begin) {
-      if (any) std::copy_n(run.begin() + std::ptrdiff_t(std::size_t(end - 2 - begin) * std::size_t(width)), width, row1);
-      else std::fill_n(row1, width, 0);
+      spansOf(end - 2, fromRun(row1, end - 2));
     } else {
-      std::copy_n(row0, width, row1);
+      spansOf(begin - 1, [&](int x0, int x1) { std::copy(row0 + x0, row0 + x1, row1 + x0); });
     }
-    if (any) std::copy_n(run.begin() + std::ptrdiff_t(std::size_t(end - 1 - begin) * std::size_t(width)), width, row0);
-    else std::fill_n(row0, width, 0);
+    spansOf(begin - 1, clear(row0));
+    spansOf(end - 1, fromRun(row0, end - 1));
   }
 
   // The mean around the i-th span pixel.
@@ -937,13 +954,13 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
   sums.ExpandBelow(mask, g + 1, to);
   if (!sums.FindSpans(mask, from, to)) {
     for (int r = 0; r < 16; ++r)
-      if (kRemovalUp >> r & 1) sums.CarryUp(r, from, to, false);
+      if (kRemovalUp >> r & 1) sums.CarryUp(mask, r, from, to);
     continue;
   }
   sums.Fit(std::size_t(to - from) * std::size_t(W));
   sums.ClearSums();
   sums.Add(*walker, pixels, from, to, 0xFFFF, [&](int r) {
-    if (kRemovalUp >> r & 1) sums.CarryUp(r, from, to, true);
+    if (kRemovalUp >> r & 1) sums.CarryUp(mask, r, from, to);
   });
   std::size_t i = 0;
   for (int y = from; y < to; ++y) {
