@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/pixels/PublicFun.h"
 #include "platform/rtl/compute/ParallelRows.h"
 
@@ -542,9 +546,11 @@ namespace {
 
 // A band's sums over the rays, ray by ray: for each ray the run of
 // highlight pixels from every pixel of the band is found from the next
-// pixel's run (rows outside the band walked), so a pixel deep inside a large
-// highlight costs a few steps per ray instead of a walk to its edge. Each
-// pixel still adds its rays' samples in ray order, as SampleSurroundings does.
+// pixel's run (only the two rows past each end of the band walked), so a
+// pixel deep inside a large highlight costs a few steps per ray instead of a
+// walk to its edge. Each pixel still adds its rays' samples in ray order, as
+// SampleSurroundings does.
+
 // The first nonzero byte from p on (last when none), a word at a time over
 // the long empty stretches.
 const std::uint8_t* RemovalNextSet(const std::uint8_t* p, const std::uint8_t* last) {
@@ -556,6 +562,45 @@ const std::uint8_t* RemovalNextSet(const std::uint8_t* p, const std::uint8_t* la
   while (p < last && !*p) ++p;
   return p;
 }
+
+// Calls fn(x0, x1) for each run [x0, x1) of highlight pixels of row y.
+template <typename Fn>
+void RemovalRowSpans(const HighlightMask& mask, int y, const Fn& fn) {
+  const std::uint8_t* h = &mask.Highlight[std::size_t(y) * std::size_t(mask.Width)];
+  const std::uint8_t* const last = h + mask.Width;
+  for (const std::uint8_t* p = h; (p = RemovalNextSet(p, last)) != last;) {
+    const std::uint8_t* q = std::find(p, last, std::uint8_t(0));
+    fn(int(p - h), int(q - h));
+    p = q;
+  }
+}
+
+constexpr int kRemovalGroupRows = 32;
+
+// A pixel's own saturation and value, which depend on its largest and
+// smallest channel only: RgbToHsv's answers by (largest, smallest), the
+// value in the low byte and the saturation in the high.
+const std::uint16_t* RemovalOwnSaturationValue() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> t(65536);
+    for (int mx = 0; mx < 256; ++mx)
+      for (int mn = 0; mn <= mx; ++mn) {
+        const THsv hsv = RgbToHsv(mx, mn, mn);
+        t[std::size_t(mx) << 8 | std::size_t(mn)] = std::uint16_t(hsv.S << 8 | hsv.V);
+      }
+    return t;
+  }();
+  return table.data();
+}
+
+// The rays going up (row step below 0) and down, bit r for ray r.
+constexpr int RemovalRaysBy(int sign) {
+  int rays = 0;
+  for (int r = 0; r < 16; ++r)
+    if ((kRays[r][0] > 0) - (kRays[r][0] < 0) == sign) rays |= 1 << r;
+  return rays;
+}
+constexpr int kRemovalUp = RemovalRaysBy(-1), kRemovalDown = RemovalRaysBy(1);
 
 struct RemovalBandSums {
   std::vector<int> run;
@@ -573,9 +618,11 @@ struct RemovalBandSums {
   int width = 0;  // the mask's, which the spans are of
   std::size_t spanPixels = 0;
 
-  // Room for n pixels, taken now by the calling thread, filled by Fit.
-  void Reserve(std::size_t n) {
+  // Room for n pixels of rows `w` wide, taken now by the calling thread,
+  // filled by Fit and BeginBand.
+  void Reserve(std::size_t n, int w) {
     run.reserve(n), sum.reserve(n);
+    above.reserve(std::size_t(32) * std::size_t(w)), below.reserve(std::size_t(32) * std::size_t(w));
   }
 
   // Room for n pixels: outside a group's spans every run is 0 (each group
@@ -603,15 +650,11 @@ struct RemovalBandSums {
     for (int y = begin; y < end; ++y) {
       spanStart.push_back(int(spans.size()));
       pixelStart.push_back(int(spanPixels));
-      const std::uint8_t* h = &mask.Highlight[std::size_t(y) * std::size_t(W)];
-      const std::uint8_t* const last = h + W;
-      for (const std::uint8_t* p = h; (p = RemovalNextSet(p, last)) != last;) {
-        const std::uint8_t* q = std::find(p, last, std::uint8_t(0));
-        spans.push_back(int(p - h));
-        spans.push_back(int(q - h));
-        spanPixels += std::size_t(q - p);
-        p = q;
-      }
+      RemovalRowSpans(mask, y, [&](int x0, int x1) {
+        spans.push_back(x0);
+        spans.push_back(x1);
+        spanPixels += std::size_t(x1 - x0);
+      });
     }
     spanStart.push_back(int(spans.size()));
     pixelStart.push_back(int(spanPixels));
@@ -624,37 +667,48 @@ struct RemovalBandSums {
       fn(spans[std::size_t(k)], spans[std::size_t(k) + 1]);
   }
 
-  // Each ray's run from every span pixel, in an order where the next
-  // pixel's run along the ray is known first, and the sample it reaches at
-  // once.
-  void Add(const RayWalker& walker, const RowImage& pixels, int begin, int end) {
-    const int W = walker.W, H = walker.H;
+  // Runs of the rows just outside the group, whole rows of the mask's
+  // width (0 off the highlight), two per ray: above[r] holds rows begin - 1
+  // and begin - 2 for the rays going up, below[r] rows end and end + 1 for
+  // those going down. They are carried from group to group, so no ray walks
+  // the mask past its group's rows.
+  std::vector<int> above, below;
+  // The band's runs of the rays going down at each group's first two rows,
+  // found from the band's last group up: entry g's at stash[stashStart[g]..].
+  std::vector<int> stash;
+  std::vector<std::size_t> stashStart;
+
+  int* Carry(std::vector<int>& rows, int r, int k) {
+    return rows.data() + (std::size_t(r) * 2 + std::size_t(k)) * std::size_t(width);
+  }
+
+  // Ray r's run at (y, x), y within two rows of the group [begin, end).
+  int RunAt(int r, int begin, int end, int y, int x) const {
+    if (x < 0 || x >= width) return 0;
+    const std::size_t at = std::size_t(x);
+    if (y < begin) return above[(std::size_t(r) * 2 + std::size_t(begin - 1 - y)) * std::size_t(width) + at];
+    if (y >= end) return below[(std::size_t(r) * 2 + std::size_t(y - end)) * std::size_t(width) + at];
+    return run[std::size_t(y - begin) * std::size_t(width) + at];
+  }
+
+  // Each ray's run from every span pixel of rows [begin, end), in an order
+  // where the next pixel's run along the ray is known first; visit(r, y, x,
+  // i, t) is told each span pixel i's run t, after(r) each ray done. Rays
+  // are those `wanted` holds (bit r for ray r), in order.
+  template <typename Visit, typename After>
+  void Runs(int wanted, int begin, int end, const Visit& visit, const After& after) {
     for (int r = 0; r < 16; ++r) {
+      if (!(wanted >> r & 1)) continue;
       const int dy = kRays[r][0], dx = kRays[r][1];
-      const float* weight = walker.weight[dy * dy + dx * dx].data();
-      // Runs of highlight pixels from each pixel along the ray, itself included.
-      auto runAt = [&](int y, int x) -> int {
-        if (y >= begin && y < end && x >= 0 && x < W) return run[std::size_t(y - begin) * std::size_t(W) + x];
-        return walker.RunFrom(r, y, x);
-      };
-      // Span pixel i at (y, x).
-      auto visit = [&](int y, int x, std::size_t i) {
-        const int t = 1 + runAt(y + dy, x + dx);
-        run[std::size_t(y - begin) * std::size_t(W) + std::size_t(x)] = t;
-        const int ny = y + dy * t, nx = x + dx * t;
-        if (nx < 0 || ny < 0 || nx >= W || ny >= H) return;
-        const float w = weight[std::size_t(t)];
-        const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
-        TSum& s = sum[i];
-        s.total += w;
-        s.b = float(double(s.b) + double(w) * p[0]);
-        s.g = float(double(s.g) + double(w) * p[1]);
-        s.r = float(double(s.r) + double(w) * p[2]);
+      const auto one = [&](int y, int x, std::size_t i) {
+        const int t = 1 + RunAt(r, begin, end, y + dy, x + dx);
+        run[std::size_t(y - begin) * std::size_t(width) + std::size_t(x)] = t;
+        visit(r, y, x, i, t);
       };
       auto forward = [&](int y) {
         std::size_t i = std::size_t(pixelStart[std::size_t(y - begin)]);
         ForSpans(begin, y, [&](int x0, int x1) {
-          for (int x = x0; x < x1; ++x) visit(y, x, i++);
+          for (int x = x0; x < x1; ++x) one(y, x, i++);
         });
       };
       if (dy > 0) {
@@ -666,10 +720,144 @@ struct RemovalBandSums {
         for (int y = begin; y < end; ++y) {
           std::size_t i = std::size_t(pixelStart[std::size_t(y - begin) + 1]);
           for (int k = spanStart[std::size_t(y - begin) + 1] - 2; k >= spanStart[std::size_t(y - begin)]; k -= 2)
-            for (int x = spans[std::size_t(k) + 1] - 1; x >= spans[std::size_t(k)]; --x) visit(y, x, --i);
+            for (int x = spans[std::size_t(k) + 1] - 1; x >= spans[std::size_t(k)]; --x) one(y, x, --i);
         }
       }
+      after(r);
     }
+  }
+
+  // Each span pixel's samples, every ray in order, as SampleSurroundings
+  // adds them.
+  template <typename After>
+  void Add(const RayWalker& walker, const RowImage& pixels, int begin, int end, int wanted, const After& after) {
+    const int W = walker.W, H = walker.H;
+    const float* weights[16];
+    for (int r = 0; r < 16; ++r) weights[r] = walker.weight[kRays[r][0] * kRays[r][0] + kRays[r][1] * kRays[r][1]].data();
+    Runs(wanted, begin, end, [&](int r, int y, int x, std::size_t i, int t) {
+      const int dy = kRays[r][0], dx = kRays[r][1];
+      const int ny = y + dy * t, nx = x + dx * t;
+      if (nx < 0 || ny < 0 || nx >= W || ny >= H) return;
+      const float w = weights[r][std::size_t(t)];
+      const Byte* p = pixels.Row(ny) + std::ptrdiff_t(nx) * 3;
+      TSum& s = sum[i];
+#if defined(__SSE2__)
+      // The four sums in double two by two, each rounded back to single
+      // as one at a time does; the weight's own sum too, whose rounding
+      // through double gives the single sum exactly.
+      const __m128d wv = _mm_set1_pd(double(w));
+      const __m128 now = _mm_loadu_ps(&s.total);
+      const __m128d totalB = _mm_add_pd(_mm_cvtps_pd(now), _mm_mul_pd(wv, _mm_set_pd(double(p[0]), 1.0)));
+      const __m128d gR =
+          _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(now, now)), _mm_mul_pd(wv, _mm_set_pd(double(p[2]), double(p[1]))));
+      _mm_storeu_ps(&s.total, _mm_movelh_ps(_mm_cvtpd_ps(totalB), _mm_cvtpd_ps(gR)));
+#else
+      s.total += w;
+      s.b = float(double(s.b) + double(w) * p[0]);
+      s.g = float(double(s.g) + double(w) * p[1]);
+      s.r = float(double(s.r) + double(w) * p[2]);
+#endif
+    }, after);
+  }
+
+  // Ray r's runs at the highlight pixels of rows `top` and `top` + 1 of
+  // the group [begin, end), onto the stash.
+  void StashRows(const HighlightMask& mask, int r, int begin, int end, int top) {
+    for (int y = top; y < std::min(top + 2, mask.Height); ++y)
+      RemovalRowSpans(mask, y, [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x) stash.push_back(RunAt(r, begin, end, y, x));
+      });
+  }
+  // below from stash entry g, of rows `top` and `top` + 1. The rows are
+  // cleared and written at highlight pixels only, so a group with few costs
+  // little whatever the width.
+  int belowTop = -1;  // the rows below holds; -1 when all 0
+  void ExpandBelow(const HighlightMask& mask, int g, int top) {
+    std::size_t q = stashStart[std::size_t(g)];
+    for (int r = 0; r < 16; ++r) {
+      if (!(kRemovalDown >> r & 1)) continue;
+      for (int k = 0; k < 2; ++k) {
+        int* row = Carry(below, r, k);
+        if (belowTop >= 0 && belowTop + k < mask.Height)
+          RemovalRowSpans(mask, belowTop + k, [&](int x0, int x1) { std::fill(row + x0, row + x1, 0); });
+        if (top + k >= mask.Height) continue;
+        RemovalRowSpans(mask, top + k, [&](int x0, int x1) {
+          for (int x = x0; x < x1; ++x) row[x] = stash[q++];
+        });
+      }
+    }
+    belowTop = top;
+  }
+
+  // Before the band's groups: the runs going up from the two rows above
+  // it, walked; the stash, from the runs going down from the two rows below
+  // it (walked) up through the band's groups, last to first.
+  void BeginBand(const HighlightMask& mask, const RayWalker& walker, int begin, int end) {
+    const int W = mask.Width;
+    width = W;
+    above.assign(std::size_t(32) * std::size_t(W), 0);
+    below.assign(std::size_t(32) * std::size_t(W), 0);
+    belowTop = -1;
+    for (int r = 0; r < 16; ++r) {
+      if (!(kRemovalUp >> r & 1)) continue;
+      for (int k = 0; k < 2; ++k)
+        if (begin - 1 - k >= 0) {
+          int* row = Carry(above, r, k);
+          RemovalRowSpans(mask, begin - 1 - k, [&](int x0, int x1) {
+            for (int x = x0; x < x1; ++x) row[x] = walker.RunFrom(r, begin - 1 - k, x);
+          });
+        }
+    }
+    const int groups = (end - begin + kRemovalGroupRows - 1) / kRemovalGroupRows;
+    stash.clear();
+    stashStart.assign(std::size_t(groups) + 1, 0);
+    stashStart[std::size_t(groups)] = 0;
+    for (int r = 0; r < 16; ++r)
+      if (kRemovalDown >> r & 1)
+        for (int y = end; y < std::min(end + 2, mask.Height); ++y)
+          RemovalRowSpans(mask, y, [&](int x0, int x1) {
+            for (int x = x0; x < x1; ++x) stash.push_back(walker.RunFrom(r, y, x));
+          });
+    for (int g = groups - 1; g >= 0; --g) {
+      const int from = begin + g * kRemovalGroupRows, to = std::min(end, from + kRemovalGroupRows);
+      ExpandBelow(mask, g + 1, to);
+      stashStart[std::size_t(g)] = stash.size();
+      if (FindSpans(mask, from, to)) {
+        Fit(std::size_t(to - from) * std::size_t(W));
+        Runs(kRemovalDown, from, to, [](int, int, int, std::size_t, int) {},
+             [&](int r) { StashRows(mask, r, from, to, from); });
+        ClearRuns(from, to);
+      } else {
+        for (int r = 0; r < 16; ++r)
+          if (kRemovalDown >> r & 1) StashRows(mask, r, from, to, from);
+      }
+    }
+  }
+
+  // After ray r, going up, over the group [begin, end): above becomes the
+  // runs of the group's last two rows, for the next group; rows changed at
+  // highlight pixels only.
+  void CarryUp(const HighlightMask& mask, int r, int begin, int end) {
+    int* row0 = Carry(above, r, 0);
+    int* row1 = Carry(above, r, 1);
+    const auto spansOf = [&](int y, const auto& fn) {
+      if (y >= 0 && y < mask.Height) RemovalRowSpans(mask, y, fn);
+    };
+    const auto clear = [](int* row) { return [row](int x0, int x1) { std::fill(row + x0, row + x1, 0); }; };
+    const auto fromRun = [&](int* row, int y) {
+      return [this, row, y, begin](int x0, int x1) {
+        std::copy(run.begin() + std::ptrdiff_t(std::size_t(y - begin) * std::size_t(width) + std::size_t(x0)),
+                  run.begin() + std::ptrdiff_t(std::size_t(y - begin) * std::size_t(width) + std::size_t(x1)), row + x0);
+      };
+    };
+    spansOf(begin - 2, clear(row1));
+    if (end - 2 >= begin) {
+      spansOf(end - 2, fromRun(row1, end - 2));
+    } else {
+      spansOf(begin - 1, [&](int x0, int x1) { std::copy(row0 + x0, row0 + x1, row1 + x0); });
+    }
+    spansOf(begin - 1, clear(row0));
+    spansOf(end - 1, fromRun(row0, end - 1));
   }
 
   // The mean around the i-th span pixel.
@@ -681,8 +869,6 @@ struct RemovalBandSums {
   }
 };
 
-constexpr int kRemovalGroupRows = 32;
-
 // The sums of the bands running at once, made on the calling thread: memory
 // a pool thread allocated would stay in that thread's own heap for the rest
 // of the run, where the end of a step cannot give it back. They are kept
@@ -691,10 +877,10 @@ constexpr int kRemovalGroupRows = 32;
 class RemovalSumsPool {
  public:
   // Sums for `count` bands at once with room for n pixels each.
-  void Prepare(int count, std::size_t n) {
+  void Prepare(int count, std::size_t n, int w) {
     std::lock_guard<std::mutex> hold(lock_);
     while (int(free_.size()) < count) free_.push_back(std::make_unique<RemovalBandSums>());
-    for (const std::unique_ptr<RemovalBandSums>& sums : free_) sums->Reserve(n);
+    for (const std::unique_ptr<RemovalBandSums>& sums : free_) sums->Reserve(n, w);
   }
   std::unique_ptr<RemovalBandSums> Take() {
     {
@@ -740,8 +926,9 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
   RemovalSumsPool& pool = RemovalSums();
   if (std::find(mask.Highlight.begin(), mask.Highlight.end(), 1) != mask.Highlight.end()) {
     walker.emplace(mask);
-    pool.Prepare(ParallelThreadCount(), std::size_t(std::min(H, kRemovalGroupRows)) * std::size_t(W));
+    pool.Prepare(ParallelThreadCount(), std::size_t(std::min(H, kRemovalGroupRows)) * std::size_t(W), W);
   }
+  const std::uint16_t* const ownSV = RemovalOwnSaturationValue();
   ParallelRows(H, [&](int begin, int end) {
   for (int y = begin; y < end; ++y)
     std::memcpy(result.Row(y), pixels.Row(y), std::size_t(W) * 3);
@@ -759,13 +946,22 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
     }
   } taken{pool, pool.Take()};
   RemovalBandSums& sums = *taken.sums;
-  for (int from = begin; from < end; from += kRemovalGroupRows) {
-  const int to = std::min(end, from + kRemovalGroupRows);
-  if (!sums.FindSpans(mask, from, to)) continue;
+  // The runs are set within the band's groups until its end.
   taken.midGroup = true;
+  sums.BeginBand(mask, *walker, begin, end);
+  for (int from = begin, g = 0; from < end; from += kRemovalGroupRows, ++g) {
+  const int to = std::min(end, from + kRemovalGroupRows);
+  sums.ExpandBelow(mask, g + 1, to);
+  if (!sums.FindSpans(mask, from, to)) {
+    for (int r = 0; r < 16; ++r)
+      if (kRemovalUp >> r & 1) sums.CarryUp(mask, r, from, to);
+    continue;
+  }
   sums.Fit(std::size_t(to - from) * std::size_t(W));
   sums.ClearSums();
-  sums.Add(*walker, pixels, from, to);
+  sums.Add(*walker, pixels, from, to, 0xFFFF, [&](int r) {
+    if (kRemovalUp >> r & 1) sums.CarryUp(mask, r, from, to);
+  });
   std::size_t i = 0;
   for (int y = from; y < to; ++y) {
     Byte* out = result.Row(y);
@@ -775,10 +971,11 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
       if (!around)
         continue;  // nothing to take the colour from: left as it is
       const Byte* p = pixels.Row(y) + std::ptrdiff_t(x) * 3;
-      THsv own = RgbToHsv(p[2], p[1], p[0]), near = RgbToHsv(around->R, around->G, around->B);
-      int s = (own.S * (100 - amount) + amount * near.S) / 100;
+      const int own = ownSV[std::size_t(std::max({p[0], p[1], p[2]})) << 8 | std::min({p[0], p[1], p[2]})];
+      const THsv near = RgbToHsv(around->R, around->G, around->B);
+      int s = ((own >> 8) * (100 - amount) + amount * near.S) / 100;
       // One step less value, but never below black.
-      TRgb c = HsvToRgb(near.H, s, std::max(own.V - 1, 0));
+      TRgb c = HsvToRgb(near.H, s, std::max((own & 0xFF) - 1, 0));
       out[x * 3] = c.B;
       out[x * 3 + 1] = c.G;
       out[x * 3 + 2] = c.R;
@@ -786,8 +983,8 @@ void RemovalInto(const HighlightMask& mask, int amount, const RowImage& result) 
     });
   }
   sums.ClearRuns(from, to);
-  taken.midGroup = false;
   }
+  taken.midGroup = false;
   });
 }
 

@@ -284,7 +284,14 @@ TEST(ApplyHighlightRemoval, MatchesSamplingEachPixelBitForBit) {
 TEST(ApplyHighlightRemoval, MatchesSamplingEachPixelThroughLargeHighlights) {
   unsigned seed = 99;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  for (auto [w, h] : {std::pair{45, 131}, {90, 77}, {13, 200}}) {
+  // Solid shapes have no holes and touch the patch's edges: runs as long
+  // as the patch, ending at its border rows and columns.
+  struct TCase {
+    int w, h;
+    bool solid;
+  };
+  for (auto [w, h, solid] : {TCase{45, 131, false}, {90, 77, false}, {13, 200, false}, {37, 150, true},
+                             {70, 141, true}}) {
     HighlightMask m;
     m.Width = w, m.Height = h;
     const std::size_t n = std::size_t(w) * std::size_t(h);
@@ -297,7 +304,11 @@ TEST(ApplyHighlightRemoval, MatchesSamplingEachPixelThroughLargeHighlights) {
         const int dx = x - w / 2, dy = y - h / 2;
         const bool disc = dx * dx + dy * dy < (w * w) / 5;
         const bool bar = (x + 2 * y) % 37 < 6;
-        m.Highlight[i] = (disc || bar) && next() % 50 != 0;
+        if (solid)
+          m.Highlight[i] = x < w / 4 || (y >= h / 5 && y < h - h / 6 && x >= w / 2) || (x + y) % 41 < 9 ||
+                           (y < 3 && x % 7 != 0);
+        else
+          m.Highlight[i] = (disc || bar) && next() % 50 != 0;
       }
     for (int threads : {1, 2, 3, 8}) {
       SetParallelThreadCount(threads);
