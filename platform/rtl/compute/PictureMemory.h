@@ -38,11 +38,12 @@ std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit,
 void FreePictureMemory(std::uint8_t* block);
 // The bound in halves of the step's picture.
 inline constexpr int kPictureKeptHalves = 4;
-// Nor is more kept than leaves the process's resident memory within 2.8
-// times the step's picture (the rest for what the step allocates next),
+// Nor is more kept than leaves the process's resident memory within 2.4
+// times the step's picture (the rest for what the step allocates next: a
+// highlight patch with its mask and scratch takes almost half a picture),
 // whatever the libraries, the threads' heaps and the display take beside
 // the pictures: settled memory stays within three pictures.
-inline constexpr int kPictureKeptResidentTenths = 28;
+inline constexpr int kPictureKeptResidentTenths = 24;
 // Sets that limit in tenths of the step's picture; 0 for none (tests of
 // the bounds, whose process is large beside their blocks).
 void SetPictureKeptResidentLimit(int tenthsOfAPicture);
