@@ -876,6 +876,21 @@ LUMIQA_WIDE_INLINE __m512i TurnByteOf(__m512i v) {
                                                     int(0x80808000u + 4 + K), int(0x80808000u + K)));
 }
 
+// One tap row's four pixels into the sums, weight by weight in the
+// definition's order; d0..d2 hold the row's twelve bytes as
+// b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
+LUMIQA_WIDE_INLINE void TurnAddTapRow(__m512& sb, __m512& sg, __m512& sr, __m512 wyi, const __m512* wx, __m512i d0,
+                                      __m512i d1, __m512i d2) {
+  __m512 q = _mm512_mul_ps(wyi, wx[0]);
+  TurnAdd(sb, q, TurnByteOf<0>(d0)), TurnAdd(sg, q, TurnByteOf<1>(d0)), TurnAdd(sr, q, TurnByteOf<2>(d0));
+  q = _mm512_mul_ps(wyi, wx[1]);
+  TurnAdd(sb, q, TurnByteOf<3>(d0)), TurnAdd(sg, q, TurnByteOf<0>(d1)), TurnAdd(sr, q, TurnByteOf<1>(d1));
+  q = _mm512_mul_ps(wyi, wx[2]);
+  TurnAdd(sb, q, TurnByteOf<2>(d1)), TurnAdd(sg, q, TurnByteOf<3>(d1)), TurnAdd(sr, q, TurnByteOf<0>(d2));
+  q = _mm512_mul_ps(wyi, wx[3]);
+  TurnAdd(sb, q, TurnByteOf<1>(d2)), TurnAdd(sg, q, TurnByteOf<2>(d2)), TurnAdd(sr, q, TurnByteOf<3>(d2));
+}
+
 // The four table columns at each lane's row k: row 100 - k holds row k's
 // values in reverse, so rows 0..50 are enough, read with one two-register
 // permute per half.
@@ -945,14 +960,7 @@ LUMIQA_WIDE_INLINE bool TurnSixteenFromWindows(const TurnRowWide& t, __m512i ix,
     const __m512i d1 = _mm512_permutex2var_epi8(window[i], _mm512_add_epi32(index, four), window[i + 1]);
     const __m512i d2 = _mm512_permutex2var_epi8(window[i], _mm512_add_epi32(index, _mm512_add_epi32(four, four)),
                                                 window[i + 1]);
-    __m512 q = _mm512_mul_ps(wy[i], wx[0]);
-    TurnAdd(sb, q, TurnByteOf<0>(d0)), TurnAdd(sg, q, TurnByteOf<1>(d0)), TurnAdd(sr, q, TurnByteOf<2>(d0));
-    q = _mm512_mul_ps(wy[i], wx[1]);
-    TurnAdd(sb, q, TurnByteOf<3>(d0)), TurnAdd(sg, q, TurnByteOf<0>(d1)), TurnAdd(sr, q, TurnByteOf<1>(d1));
-    q = _mm512_mul_ps(wy[i], wx[2]);
-    TurnAdd(sb, q, TurnByteOf<2>(d1)), TurnAdd(sg, q, TurnByteOf<3>(d1)), TurnAdd(sr, q, TurnByteOf<0>(d2));
-    q = _mm512_mul_ps(wy[i], wx[3]);
-    TurnAdd(sb, q, TurnByteOf<1>(d2)), TurnAdd(sg, q, TurnByteOf<2>(d2)), TurnAdd(sr, q, TurnByteOf<3>(d2));
+    TurnAddTapRow(sb, sg, sr, wy[i], wx, d0, d1, d2);
     // Each row's bytes are picked after the sums before are made, which keeps
     // them in registers rather than all picked at once and set aside.
     asm("" : "+v"(sb), "+v"(sg), "+v"(sr), "+v"(index));
@@ -1057,14 +1065,7 @@ __attribute__((target(LUMIQA_AVX512_TARGET))) bool TurnSixteen(const TurnRowWide
     const __m512i d0 = ResampleGather(offset, t.Origin);
     const __m512i d1 = ResampleGather(offset, t.Origin + 4);
     const __m512i d2 = ResampleGather(offset, t.Origin + 8);
-    __m512 q = _mm512_mul_ps(wy[i], wx[0]);
-    TurnAdd(sb, q, TurnByteOf<0>(d0)), TurnAdd(sg, q, TurnByteOf<1>(d0)), TurnAdd(sr, q, TurnByteOf<2>(d0));
-    q = _mm512_mul_ps(wy[i], wx[1]);
-    TurnAdd(sb, q, TurnByteOf<3>(d0)), TurnAdd(sg, q, TurnByteOf<0>(d1)), TurnAdd(sr, q, TurnByteOf<1>(d1));
-    q = _mm512_mul_ps(wy[i], wx[2]);
-    TurnAdd(sb, q, TurnByteOf<2>(d1)), TurnAdd(sg, q, TurnByteOf<3>(d1)), TurnAdd(sr, q, TurnByteOf<0>(d2));
-    q = _mm512_mul_ps(wy[i], wx[3]);
-    TurnAdd(sb, q, TurnByteOf<1>(d2)), TurnAdd(sg, q, TurnByteOf<2>(d2)), TurnAdd(sr, q, TurnByteOf<3>(d2));
+    TurnAddTapRow(sb, sg, sr, wy[i], wx, d0, d1, d2);
   }
   ResampleStoreRounded(sb, sg, sr, out);
   return true;
