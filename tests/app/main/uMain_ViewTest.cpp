@@ -172,24 +172,8 @@ TEST(StretchCopy, AveragesWhatItShrinksAndConvertsTheSource) {
   EXPECT_EQ(StretchCopy(&empty, 10, 10), nullptr);
 }
 
-class CentrePictureTest : public HeadlessForms {
+class CentrePictureTest : public ScrolledImageFixture {
  protected:
-  TForm* form = nullptr;
-  TScrollBox* box = nullptr;
-  TImage* image = nullptr;
-
-  void SetUp() override {
-    app.CreateForm(form);
-    form->SetBounds(0, 0, 900, 700);
-    box = new TScrollBox(form);
-    box->SetParent(form);
-    box->SetBounds(0, 0, 604, 454);
-    box->SetAutoScroll(true);
-    image = new TImage(form);
-    image->SetParent(box);
-    form->Show();
-    s.display.RunUntilIdle();
-  }
   void ShowPicture(int w, int h) {
     TBitmap b(w, h, pf24bit);
     image->Picture()->Assign(&b);
@@ -240,22 +224,6 @@ TEST_F(CentrePictureTest, LargePictureStartsScrolledToItsCentre) {
 // The picture a zoomed display reads, as WorkImage is for the wizard's.
 std::unique_ptr<TBitmap> g_viewPicture;
 
-// Grain on gradients at an odd size, so every tap of the stretch differs.
-std::unique_ptr<TBitmap> ViewGrain(int w, int h) {
-  auto b = std::make_unique<TBitmap>(w, h, pf24bit);
-  std::uint32_t seed = 12345u;
-  for (int y = 0; y < h; ++y) {
-    auto* p = static_cast<Byte*>(b->ScanLine(y));
-    for (int x = 0; x < w; ++x, p += 3) {
-      seed = seed * 1664525u + 1013904223u;
-      p[0] = Byte(x * 200 / w + (seed >> 28));
-      p[1] = Byte(y * 200 / h + ((seed >> 24) & 15));
-      p[2] = Byte(seed >> 16);
-    }
-  }
-  return b;
-}
-
 class ZoomedDisplayTest : public CentrePictureTest {
  protected:
   void TearDown() override {
@@ -299,7 +267,7 @@ class ZoomedDisplayTest : public CentrePictureTest {
 // At every zoom and wherever the box is scrolled to, the screen shows what a
 // whole copy shows there, and the parts never in view are never made.
 TEST_F(ZoomedDisplayTest, ShowsWhatAWholeCopyShowsWhereverItIsScrolled) {
-  g_viewPicture = ViewGrain(1001, 757);
+  g_viewPicture = GrainPicture(1001, 757);
   for (float zoom : {0.167f, 0.5f, 0.75f, 1.0f, 1.5f, 2.0f}) {
     SCOPED_TRACE(testing::Message() << "zoom " << zoom);
     TZoomedDisplay* d = Show(zoom);
@@ -334,7 +302,7 @@ TEST_F(ZoomedDisplayTest, ShowsWhatAWholeCopyShowsWhereverItIsScrolled) {
 // those tiles: a shared display is copied only where it is made, the
 // other holder keeps its pixels, and both are right wherever they are made.
 TEST_F(ZoomedDisplayTest, MakesOnlyThePartsAskedForAndCopiesOnlyThoseWhenShared) {
-  g_viewPicture = ViewGrain(733, 521);
+  g_viewPicture = GrainPicture(733, 521);
   for (float zoom : {0.5f, 1.0f, 2.0f}) {
     SCOPED_TRACE(testing::Message() << "zoom " << zoom);
     const TSize size = DisplaySize(733, 521, zoom);
@@ -377,18 +345,18 @@ TEST_F(ZoomedDisplayTest, MakesOnlyThePartsAskedForAndCopiesOnlyThoseWhenShared)
 // Once the holder gives another picture, the display reads nothing more:
 // what is not made stays so, and nothing reads the picture that is gone.
 TEST_F(ZoomedDisplayTest, MakesNothingOnceThePictureIsGone) {
-  g_viewPicture = ViewGrain(400, 300);
+  g_viewPicture = GrainPicture(400, 300);
   std::unique_ptr<TZoomedDisplay> d = ZoomedDisplay(g_viewPicture.get(), Held, 800, 600);
   d->Make(TRect{0, 0, 10, 10});
   EXPECT_TRUE(d->IsMade(0, 0));
-  g_viewPicture = ViewGrain(400, 300);  // another picture of the same size
+  g_viewPicture = GrainPicture(400, 300);  // another picture of the same size
   d->MakeAll();
   EXPECT_FALSE(d->IsMade(799, 599));
   g_viewPicture.reset();
   d->MakeAll();
   EXPECT_FALSE(d->IsMade(799, 599));
   // Without a holder it is made whole at once and holds nothing.
-  auto picture = ViewGrain(50, 40);
+  auto picture = GrainPicture(50, 40);
   std::unique_ptr<TZoomedDisplay> whole = ZoomedDisplay(picture.get(), nullptr, 77, 61);
   picture.reset();
   EXPECT_TRUE(whole->IsMade(76, 60));
@@ -422,7 +390,7 @@ TEST_F(ZoomedDisplayTest, AChangedPartRemakesOnlyItsTilesAsAFreshDisplayShows) {
   for (const Zoom& z : zooms) {
     for (const Part& p : parts) {
       SCOPED_TRACE(testing::Message() << "zoom " << z.zoom << " part " << (&p - parts));
-      g_viewPicture = ViewGrain(z.w, z.h);
+      g_viewPicture = GrainPicture(z.w, z.h);
       const TRect part{int(p.x0 * z.w) + p.dx, int(p.y0 * z.h) + p.dy, int(p.x1 * z.w) + p.dx + p.dw,
                        int(p.y1 * z.h) + p.dy + p.dh};
       TZoomedDisplay* d = Show(z.zoom);
@@ -499,7 +467,7 @@ TEST_F(ZoomedDisplayTest, AChangedPartRemakesOnlyItsTilesAsAFreshDisplayShows) {
     }
   }
   // A display of another picture is left to be made anew by the caller.
-  auto other = ViewGrain(30, 20);
+  auto other = GrainPicture(30, 20);
   EXPECT_FALSE(ShowPictureChange(image, other.get(), TRect{0, 0, 5, 5}));
   EXPECT_FALSE(ShowPictureChange(nullptr, g_viewPicture.get(), TRect{0, 0, 5, 5}));
 }
@@ -508,7 +476,7 @@ TEST_F(ZoomedDisplayTest, AChangedPartRemakesOnlyItsTilesAsAFreshDisplayShows) {
 // the whole copy's, and what it draws there is what the screen shows; parts
 // made before it was set, and a shared copy, are left as they were.
 TEST_F(ZoomedDisplayTest, AHookDrawsOverEachBlockAsItIsMade) {
-  g_viewPicture = ViewGrain(1001, 757);
+  g_viewPicture = GrainPicture(1001, 757);
   TZoomedDisplay* d = Show(2.0f);
   const std::unique_ptr<TBitmap> whole = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
   const std::unique_ptr<TZoomedDisplay> kept = d->Share();
@@ -579,7 +547,7 @@ TEST_F(ZoomedDisplayTest, AHookDrawsOverEachBlockAsItIsMade) {
 // into parts never made, they are made first, so taking it away leaves the
 // whole copy's bytes.
 TEST_F(ZoomedDisplayTest, TheEraserOutlineNearUnmadePartsLeavesTheDisplayClean) {
-  g_viewPicture = ViewGrain(1001, 757);
+  g_viewPicture = GrainPicture(1001, 757);
   auto* eraser = new TMyImage(form);
   eraser->SetParent(box);
   image->SetParent(nullptr);
@@ -610,7 +578,7 @@ TEST_F(ZoomedDisplayTest, TheEraserOutlineNearUnmadePartsLeavesTheDisplayClean) 
 // past the part shown (a drag beyond the box), its path is made before it
 // is drawn, and rescaled onto a new display the same holds.
 TEST_F(ZoomedDisplayTest, TheLassoPastTheShownPartLeavesTheDisplayClean) {
-  g_viewPicture = ViewGrain(1001, 757);
+  g_viewPicture = GrainPicture(1001, 757);
   TAntLine lasso(image);
   TZoomedDisplay* d = Show(2.0f);
   const std::unique_ptr<TBitmap> whole = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
@@ -646,7 +614,7 @@ TEST_F(ZoomedDisplayTest, TheLassoPastTheShownPartLeavesTheDisplayClean) {
 // shown it makes only along its edges, and taken off it leaves the whole
 // copy's bytes, also after the box scrolled its edges into view.
 TEST_F(ZoomedDisplayTest, TheRectangleMakesOnlyAlongItsEdgesAndLeavesTheDisplayClean) {
-  g_viewPicture = ViewGrain(1001, 757);
+  g_viewPicture = GrainPicture(1001, 757);
   TRectFrame frame(image);
   TZoomedDisplay* d = Show(2.0f);
   frame.Attach();

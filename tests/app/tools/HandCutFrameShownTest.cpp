@@ -25,40 +25,8 @@ namespace {
 std::unique_ptr<TBitmap> g_cropPicture;
 const TBitmap* CropPictureHeld() { return g_cropPicture.get(); }
 
-// Grain on gradients at an odd size, so every tap of the stretch differs.
-std::unique_ptr<TBitmap> CropGrain(int w, int h) {
-  auto b = std::make_unique<TBitmap>(w, h, pf24bit);
-  std::uint32_t seed = 777u;
-  for (int y = 0; y < h; ++y) {
-    auto* p = static_cast<Byte*>(b->ScanLine(y));
-    for (int x = 0; x < w; ++x, p += 3) {
-      seed = seed * 1664525u + 1013904223u;
-      p[0] = Byte(x * 250 / w + (seed >> 29));
-      p[1] = Byte(y * 250 / h + ((seed >> 25) & 7));
-      p[2] = Byte(seed >> 16);
-    }
-  }
-  return b;
-}
-
-class HandCutFrameShown : public HeadlessForms {
+class HandCutFrameShown : public ScrolledImageFixture {
  protected:
-  TForm* form = nullptr;
-  TScrollBox* box = nullptr;
-  TImage* image = nullptr;
-
-  void SetUp() override {
-    app.CreateForm(form);
-    form->SetBounds(0, 0, 900, 700);
-    box = new TScrollBox(form);
-    box->SetParent(form);
-    box->SetBounds(0, 0, 604, 454);
-    box->SetAutoScroll(true);
-    image = new TImage(form);
-    image->SetParent(box);
-    form->Show();
-    s.display.RunUntilIdle();
-  }
   void TearDown() override { g_cropPicture.reset(); }
 
   // A new display of the picture at the zoom, centred, then scrolled to
@@ -115,7 +83,7 @@ class HandCutFrameShown : public HeadlessForms {
 // corner (past the part shown), moves the frame, scrolls, and ends; the
 // screen is compared with the whole copy's crop after every step.
 TEST_F(HandCutFrameShown, TheScreenShowsWhatACropOverAWholeCopyShows) {
-  g_cropPicture = CropGrain(1001, 757);
+  g_cropPicture = GrainPicture(1001, 757);
   struct Case {
     float zoom;
     double sx, sy;      // share of the scroll range
@@ -235,7 +203,7 @@ TEST_F(HandCutFrameShown, TheScreenShowsWhatACropOverAWholeCopyShows) {
 // At 200 % the frame makes nothing of the display that is not shown, and
 // keeps what it draws over only where it is made.
 TEST_F(HandCutFrameShown, AFrameAtTwoHundredPercentKeepsOnlyWhatIsShown) {
-  g_cropPicture = CropGrain(2401, 1801);
+  g_cropPicture = GrainPicture(2401, 1801);
   TZoomedDisplay* d = Show(2.0f, 0.5, 0.5);
   const std::size_t madeBefore = MadeBytes(d);
   const std::size_t whole = std::size_t(d->Width()) * std::size_t(d->Height()) * 3;
@@ -268,7 +236,7 @@ TEST_F(HandCutFrameShown, AFrameAtTwoHundredPercentKeepsOnlyWhatIsShown) {
 // corner after it takes off those under its own marks as it goes, and the
 // rest stay until it is let go.
 TEST_F(HandCutFrameShown, MarksLeftByAFrameLetGoOnItsAnchorComeOffUnderTheNext) {
-  g_cropPicture = CropGrain(301, 203);
+  g_cropPicture = GrainPicture(301, 203);
   struct Case {
     TPoint anchor;
     TPoint moves[3];
@@ -312,7 +280,7 @@ TEST_F(HandCutFrameShown, MarksLeftByAFrameLetGoOnItsAnchorComeOffUnderTheNext) 
 // The frame's drawing goes row by row over all cores: the same bytes for
 // any number of threads, those of the whole copy's crop.
 TEST_F(HandCutFrameShown, TheSameBytesOnAnyNumberOfThreads) {
-  g_cropPicture = CropGrain(613, 419);
+  g_cropPicture = GrainPicture(613, 419);
   struct TThreadsBack {
     ~TThreadsBack() { SetParallelThreadCount(0); }
   } back;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +17,44 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/user/User.h"
+
+// Grain on gradients at an odd size, so every tap of a stretch differs.
+inline std::unique_ptr<TBitmap> GrainPicture(int w, int h) {
+  auto b = std::make_unique<TBitmap>(w, h, pf24bit);
+  std::uint32_t seed = 12345u;
+  for (int y = 0; y < h; ++y) {
+    auto* p = static_cast<Byte*>(b->ScanLine(y));
+    for (int x = 0; x < w; ++x, p += 3) {
+      seed = seed * 1664525u + 1013904223u;
+      p[0] = Byte(x * 200 / w + (seed >> 28));
+      p[1] = Byte(y * 200 / h + ((seed >> 24) & 15));
+      p[2] = Byte(seed >> 16);
+    }
+  }
+  return b;
+}
+
+// A picture control in a scroll box smaller than the form, as the wizard
+// shows its picture.
+class ScrolledImageFixture : public HeadlessForms {
+ protected:
+  TForm* form = nullptr;
+  TScrollBox* box = nullptr;
+  TImage* image = nullptr;
+
+  void SetUp() override {
+    app.CreateForm(form);
+    form->SetBounds(0, 0, 900, 700);
+    box = new TScrollBox(form);
+    box->SetParent(form);
+    box->SetBounds(0, 0, 604, 454);
+    box->SetAutoScroll(true);
+    image = new TImage(form);
+    image->SetParent(box);
+    form->Show();
+    s.display.RunUntilIdle();
+  }
+};
 
 inline Byte PatternByte(int x, int y, int c) {
   switch (c) {
