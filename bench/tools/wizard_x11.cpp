@@ -5,9 +5,12 @@
 // a user's eye would:
 //   wizard_x11 PHOTO.jpg
 // For each action: the milliseconds from the input to the first change of
-// the page area on screen and to its last one (the action shown whole), and
-// to the first change of the cursor the server shows (the hourglass; -1:
-// none seen between two reads of the screen).
+// the page area on screen, to the last change of the picture's box (the
+// result shown) and of the page (the page shown whole: it also counts a
+// pressed button's highlight fading out and a hint popping up after the
+// pointer rested, which are not the action's wait), and to the first change
+// of the cursor the server shows (the hourglass; -1: none seen between two
+// reads of the screen).
 // File dialogs are answered through their driver (the click that opens them
 // is the X server's input); every other input goes through the X server.
 // Beside each action: the process's kernel CPU time and page faults during
@@ -17,6 +20,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,12 +144,21 @@ class TDriver {
   void DragTo(TPoint to) { dragTo_ = to; }
   // The input, then the area read back until it holds still: the times of
   // its first and last change after the input.
+  // The box the step pages show their picture in.
+  void SetPictureBox(const TRect& box) { picture_ = box; }
   void Measure(const char* action, const TRect& area, TPoint at, std::function<bool()> done = nullptr,
                int clicks = 1, bool settleFirst = true) {
     MoveTo(at);
     if (settleFirst) Settle(area);
     else std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::vector<char> last = Grab(area);
+    // Within the watched area only: the highlight step watches inside its
+    // rectangle alone.
+    const TRect box{std::max(picture_.Left, area.Left), std::max(picture_.Top, area.Top),
+                    std::min(picture_.Right, area.Right), std::min(picture_.Bottom, area.Bottom)};
+    const bool watchBox = box.Left < box.Right && box.Top < box.Bottom;
+    std::vector<char> lastBox;
+    if (watchBox) lastBox = Grab(box);
     const unsigned long pointer = eye_.CursorShown();
     const TKernelUse use = TKernelUse::Now();
     const PictureMemoryMapped mapped = PictureMemoryMappedNow();
@@ -162,7 +175,7 @@ class TDriver {
       Press(true);
       Press(false);
     }
-    double first = -1, changed = -1, cursor = -1;
+    double first = -1, changed = -1, shown = -1, cursor = -1;
     bool answered = false;
     auto still = Clock::now();
     for (;;) {
@@ -179,6 +192,7 @@ class TDriver {
         const double ms = std::chrono::duration<double, std::milli>(t - t0).count();
         if (first < 0) first = ms;
         changed = ms;
+        if (watchBox && Changed(box, lastBox)) shown = ms;
         still = t;
         answered = false;
       } else if (t - still > std::chrono::milliseconds(500)) {
@@ -197,8 +211,8 @@ class TDriver {
       }
       if (t - t0 > std::chrono::seconds(30)) break;
     }
-    std::printf("%-20s first change %7.1f ms  shown whole %7.1f ms  cursor changed %7.1f ms\n", action, first, changed,
-                cursor);
+    std::printf("%-20s first change %7.1f ms  picture shown %7.1f ms  page shown whole %7.1f ms  cursor changed %7.1f ms\n",
+                action, first, shown, changed, cursor);
     PrintMemoryUse(use, mapped);
     std::fflush(stdout);
   }
@@ -206,6 +220,7 @@ class TDriver {
  private:
   TWizardX11Eye& eye_;
   TPoint dragTo_{-1, -1};
+  TRect picture_{};
 };
 
 void Drive(const std::string& photo, const std::string& folder) {
@@ -232,6 +247,8 @@ void Drive(const std::string& photo, const std::string& folder) {
     main->StepEnabled = {true, true, true, true, true};
     return 0;
   });
+  // Every step page lays its picture's box where the open page has it.
+  d.SetPictureBox(OnMain([main] { return ScreenRect(main->StepForm->ScrollBox_Image1); }));
   click("open", [main] { return main->Btn_File; }, [] { return WorkImage != nullptr; });
   next("enter size");
   // The turn: the dialog by real clicks, timed from its OK.
