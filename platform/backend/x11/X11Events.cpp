@@ -173,7 +173,11 @@ void HandleEvent(TX11State& s, XEvent& ev) {
       break;
     }
     case MapNotify: n->mapped = true; break;
-    case UnmapNotify: n->mapped = false; break;
+    case UnmapNotify:
+      n->mapped = false;
+      // A restore that waited for the manager's iconify to unmap the window.
+      if (n->iconifyAsked && n->restoreAfterIconify) ReadX11WindowState(s, *n);
+      break;
     case ClientMessage: OnClientMessage(s, ev.xclient, *n); break;
     case FocusIn:
     case FocusOut: OnFocus(s, ev.xfocus, *n); break;

@@ -211,6 +211,12 @@ void ReadX11WindowState(TX11State& s, TX11Native& n) {
   bool minimized = iconic || hidden;
   const bool maximized = vert && horz;
   if (n.iconifyAsked) {
+    const bool fresh = X11SteadyMs() - n.iconifyAskedMs < kX11IconifyNewsMs;
+    if (minimized && n.restoreAfterIconify && n.mapped && fresh) {
+      // The manager may tell of the iconify before it unmaps the window, and
+      // a map now would only raise it: the restore waits for the unmap.
+      return;
+    }
     if (minimized) {
       n.iconifyAsked = false;
       if (n.restoreAfterIconify) {
@@ -218,7 +224,7 @@ void ReadX11WindowState(TX11State& s, TX11Native& n) {
         XMapRaised(s.dpy, n.window);
         return;
       }
-    } else if (X11SteadyMs() - n.iconifyAskedMs < kX11IconifyNewsMs) {
+    } else if (fresh) {
       // A normal state read before the manager took up the iconify is old
       // news, not a restore.
       minimized = n.minimized;
