@@ -240,7 +240,7 @@ class TStepHistory::TWriter {
   };
 
   // notice: queued for the main thread after every write ended.
-  explicit TWriter(std::weak_ptr<std::function<void()>> notice) : notice_(std::move(notice)) {}
+  explicit TWriter(std::weak_ptr<TNotice> notice) : notice_(std::move(notice)) {}
   ~TWriter() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -311,8 +311,14 @@ class TStepHistory::TWriter {
       done_.push_back(std::move(done));
       lock.unlock();
       // Told once the result can be taken in, and before a flush returns.
+      // The history takes the write in at once: an entry written leaves
+      // memory, so the picture it shared is no longer copied at the next
+      // edit in place.
       TThread::Queue([notice = notice_] {
-        if (const auto listener = notice.lock(); listener && *listener) (*listener)();
+        const std::shared_ptr<TNotice> n = notice.lock();
+        if (!n) return;
+        n->history->Collect();
+        if (n->listener) n->listener();
       });
       lock.lock();
       running_ = false;
@@ -327,12 +333,12 @@ class TStepHistory::TWriter {
   bool running_ = false;
   int runningPosition_ = -1;
   bool stop_ = false;
-  std::weak_ptr<std::function<void()>> notice_;
+  std::weak_ptr<TNotice> notice_;
   std::thread thread_;
 };
 
 TStepHistory::TStepHistory(const std::string& programFolder)
-    : onWritten_(std::make_shared<std::function<void()>>()), writer_(std::make_unique<TWriter>(onWritten_)) {
+    : onWritten_(std::make_shared<TNotice>(TNotice{this, nullptr})), writer_(std::make_unique<TWriter>(onWritten_)) {
   RemoveStaleHistory(programFolder);
   const std::string pid = std::to_string(::getpid());
   std::vector<std::pair<std::string, std::string>> candidates;
@@ -610,7 +616,7 @@ void TStepHistory::SetIndex(int index) {
   Trim();
 }
 
-void TStepHistory::SetOnWritten(std::function<void()> listener) { *onWritten_ = std::move(listener); }
+void TStepHistory::SetOnWritten(std::function<void()> listener) { onWritten_->listener = std::move(listener); }
 
 std::unique_ptr<TEntryRows> TStepHistory::OpenRows(int position) {
   Collect();

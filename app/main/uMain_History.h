@@ -99,7 +99,10 @@ class TStepHistory {
   // Waits until every write asked for has ended.
   void Flush();
   // Takes in the writes that ended: entries written leave memory (see
-  // InMemory), so their pictures may be the caller's alone again.
+  // InMemory), so their pictures may be the caller's alone again. The
+  // history also does this itself on the main thread as each write ends
+  // (through the framework's queue), so a picture shared with an entry
+  // written meanwhile is edited in place at the next action, not copied.
   void Collect();
   // What the writes that ended since the last call came to: none ended,
   // all wrote their files, or at least one failed (LastFailure says why).
@@ -141,8 +144,8 @@ class TStepHistory {
   // through the picture loader; nullptr when it cannot be read.
   static std::unique_ptr<TBitmap> ReadPicture(const std::string& file);
   // Called on the main thread (through the framework's queue) after the
-  // history's thread has ended a write; none by default. The history's own
-  // state is brought up to date by Collect, which the listener may call.
+  // history's thread has ended a write, once the history has taken it in;
+  // none by default.
   void SetOnWritten(std::function<void()> listener);
 
   bool CanUndo() const { return index_ > 0; }
@@ -194,6 +197,11 @@ class TStepHistory {
   int index_ = -1;
   std::uint64_t tickets_ = 0;
   bool wroteSinceAsked_ = false, failedSinceAsked_ = false;
-  std::shared_ptr<std::function<void()>> onWritten_;
+  // What the writer's notice reaches on the main thread while the history lives.
+  struct TNotice {
+    TStepHistory* history = nullptr;
+    std::function<void()> listener;
+  };
+  std::shared_ptr<TNotice> onWritten_;
   std::unique_ptr<TWriter> writer_;
 };

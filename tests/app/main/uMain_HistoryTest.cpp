@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -763,6 +764,36 @@ TEST(StepHistory, TheListenerHearsWhenAWriteEnds) {
   while (CheckSynchronize()) {
   }
   EXPECT_EQ(heard, 1);
+}
+
+// A picture shared with an entry whose write has ended is the caller's alone
+// again once the main thread's queue has run, with or without a listener:
+// the next edit in place (a slider's change, levels) then copies nothing.
+TEST(StepHistory, AnEntryWrittenLetsGoOfThePictureThroughTheQueue) {
+  TTempFolder program;
+  TStepHistory h(program.Path());
+  int heard = 0;
+  bool sharedWhenHeard = true;
+  std::unique_ptr<TBitmap> picture = Picture(1);
+  h.SetOnWritten([&] {
+    ++heard;
+    sharedWhenHeard = picture->SharesPixels();
+  });
+  ASSERT_TRUE(h.PushLater(picture.get()));
+  EXPECT_TRUE(picture->SharesPixels());
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       heard == 0 && std::chrono::steady_clock::now() < until;)
+    CheckSynchronize();
+  ASSERT_EQ(heard, 1);
+  EXPECT_FALSE(sharedWhenHeard);  // taken in before the listener hears
+  EXPECT_FALSE(picture->SharesPixels());
+  h.SetOnWritten(nullptr);
+  std::unique_ptr<TBitmap> next = Picture(2);
+  ASSERT_TRUE(h.ReplaceCurrentLater(next.get()));
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       next->SharesPixels() && std::chrono::steady_clock::now() < until;)
+    CheckSynchronize();
+  EXPECT_FALSE(next->SharesPixels());
 }
 
 // Entries read back from their files give the pictures' exact bytes for
