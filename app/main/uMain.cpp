@@ -163,6 +163,9 @@ void HistoryPush(TBitmap* bitmap, bool keepShared) {
   const bool written = History->Push(bitmap, keepShared);
   ShowHistoryButtons();
   TellHistoryResult(written);
+  // An action ends with its entry: what it grew by may leave less room for
+  // kept memory than there was when its blocks were kept.
+  KeepPictureMemoryWithinLimit();
 }
 
 void HistoryKeep(TBitmap* bitmap, bool keepShared) {
@@ -170,6 +173,7 @@ void HistoryKeep(TBitmap* bitmap, bool keepShared) {
   TellBackgroundWrites();
   History->PushLater(bitmap, keepShared);
   ShowHistoryButtons();
+  KeepPictureMemoryWithinLimit();
 }
 
 void HistoryReplaceCurrent(TBitmap* bitmap) {
@@ -177,6 +181,7 @@ void HistoryReplaceCurrent(TBitmap* bitmap) {
   TellBackgroundWrites();
   History->ReplaceCurrentLater(bitmap);
   ShowHistoryButtons();
+  KeepPictureMemoryWithinLimit();
 }
 
 std::unique_ptr<TBitmap> HistoryUndo() {

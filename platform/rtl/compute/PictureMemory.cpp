@@ -333,6 +333,12 @@ void ReturnFreeHeapMemory() {
   }
 }
 
+void KeepPictureMemoryWithinLimit() {
+  TPictureMappedBlocks& blocks = PictureMappedBlocks();
+  const std::lock_guard<std::mutex> hold(blocks.lock);
+  if (!blocks.kept.empty()) PictureGiveBack(blocks, PictureResidentExcess(blocks.stepLargest));
+}
+
 void SetPictureKeptResidentLimit(int tenthsOfAPicture) {
   pictureKeptResidentTenths.store(tenthsOfAPicture, std::memory_order_relaxed);
 }

@@ -43,7 +43,7 @@ inline constexpr int kPictureKeptHalves = 4;
 // highlight patch with its mask and scratch takes almost half a picture),
 // whatever the libraries, the threads' heaps and the display take beside
 // the pictures: settled memory stays within three pictures.
-inline constexpr int kPictureKeptResidentTenths = 24;
+inline constexpr int kPictureKeptResidentTenths = 28;
 // Sets that limit in tenths of the step's picture; 0 for none (tests of
 // the bounds, whose process is large beside their blocks).
 void SetPictureKeptResidentLimit(int tenthsOfAPicture);
@@ -90,6 +90,11 @@ bool PopulatePictureMemory(void* block, std::size_t bytes);
 // bounds allow it (not without a resident limit), so the step's first
 // result needs no fresh pages either.
 void ReturnFreeHeapMemory();
+// Unmaps kept picture memory, the oldest first, while the process's resident
+// memory passes its limit: called when an action has ended, since the
+// memory it grew by (a patch, a mask, the heap's scratch) may have come
+// after its blocks were kept.
+void KeepPictureMemoryWithinLimit();
 // Unmaps every kept picture block.
 void ReturnKeptPictureMemory();
 

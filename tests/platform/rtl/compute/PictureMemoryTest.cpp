@@ -347,6 +347,56 @@ TEST_F(PictureMemoryKept, NoBlockIsKeptPastTheResidentLimit) {
   EXPECT_EQ(MappedBytes(dirty, bytes), kept) << "the rest unmapped";
 }
 
+// Memory that grew after blocks were kept (an action's patch and scratch)
+// has kept blocks given back, the oldest first, until the process is
+// within its resident limit again; within it, nothing goes.
+TEST_F(PictureMemoryKept, KeptMemoryMakesRoomForWhatAnActionGrewBy) {
+  const std::int64_t bytes = 16 * kMiB;
+  // The picture: two kept blocks fit beside it in twice its size.
+  Block live(AllocatePictureMemory(2 * bytes, kLimit));
+  std::memset(live.get(), 1, std::size_t(2 * bytes));
+  ReturnFreeHeapMemory();  // a step begins with it: the limit is measured by it
+  SetPictureKeptResidentLimit(10000);
+  std::uint8_t* older = AllocatePictureMemory(bytes, kLimit, TPictureFill::ByCaller);
+  std::uint8_t* newer = AllocatePictureMemory(bytes, kLimit, TPictureFill::ByCaller);
+  ASSERT_NE(older, nullptr);
+  ASSERT_NE(newer, nullptr);
+  std::memset(older, 1, std::size_t(bytes));
+  std::memset(newer, 1, std::size_t(bytes));
+  FreePictureMemory(older);
+  FreePictureMemory(newer);
+  ASSERT_EQ(PictureMemoryMappedNow().kept, 2 * bytes);
+  KeepPictureMemoryWithinLimit();
+  EXPECT_EQ(PictureMemoryMappedNow().kept, 2 * bytes) << "within the limit nothing goes";
+  // The action grows by 8 MiB of its own; the limit was met before it.
+  auto residentNow = [] {
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return std::int64_t(0);
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+    return std::int64_t(resident) * ::sysconf(_SC_PAGESIZE);
+  };
+  const int tenths = int((residentNow() + 2 * bytes / 10) * 10 / (2 * bytes));
+  const std::int64_t limit = 2 * bytes / 10 * tenths;
+  SetPictureKeptResidentLimit(tenths);
+  // Mapped here, so no allocator serves it from memory resident already.
+  void* grown = ::mmap(nullptr, std::size_t(8 * kMiB), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(grown, MAP_FAILED);
+  std::memset(grown, 1, std::size_t(8 * kMiB));
+  const std::int64_t over = residentNow() - limit;
+  KeepPictureMemoryWithinLimit();
+  ::munmap(grown, std::size_t(8 * kMiB));
+  ASSERT_GT(over, 0);
+  // Given back in whole huge pages, as far as the growth passed the limit.
+  const std::int64_t expected = std::max<std::int64_t>(0, 2 * bytes - ((over + 2 * kMiB - 1) & ~(2 * kMiB - 1)));
+  const std::int64_t kept = PictureMemoryMappedNow().kept;
+  EXPECT_LT(kept, 2 * bytes);
+  EXPECT_NEAR(double(kept), double(expected), double(2 * kMiB));
+  EXPECT_EQ(MappedBytes(newer, bytes), std::min(kept, bytes)) << "the newest goes last";
+  EXPECT_EQ(MappedBytes(older, bytes), kept - std::min(kept, bytes));
+}
+
 // When a step begins with less than its picture kept, a block making up
 // the rest is mapped and kept (a helper thread backs it), so the step's
 // first result is not fresh; only within the resident limit, and only with
