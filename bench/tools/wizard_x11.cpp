@@ -7,8 +7,8 @@
 // For each action: the milliseconds from the input to the first change of
 // the page area on screen, to the last change of the picture's box (the
 // result shown) and of the page (the page shown whole: it also counts a
-// pressed button's highlight fading out and a hint popping up after the
-// pointer rested, which are not the action's wait), and to the first change
+// pressed button's highlight fading out, which is not the action's wait;
+// hints are off, as one would pop up where the pointer rests), and to the first change
 // of the cursor the server shows (the hourglass; -1: none seen between two
 // reads of the screen).
 // File dialogs are answered through their driver (the click that opens them
@@ -245,6 +245,9 @@ void Drive(const std::string& photo, const std::string& folder) {
       f.PressOk();
     });
     main->StepEnabled = {true, true, true, true, true};
+    // A hint pops up where the pointer rests, half a second after it came,
+    // over the picture's box: not the action's answer.
+    Application->SetShowHint(false);
     return 0;
   });
   // Every step page lays its picture's box where the open page has it.
