@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,14 +22,41 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& fileName, int err) { Fail(fileName, std::strerror(err), err); }
 
+// A durable save hands what it has written to the disk every few megabytes
+// while it goes on writing, so the flush at the end waits for the last part
+// only, not the whole file. Nothing rests on it: the fsync still decides.
+constexpr std::int64_t kSafeSaveWriteBackBytes = std::int64_t{8} << 20;
+
 // The temporary file as a stream: remembers the first OS error so the save
 // can name it, and applies the injected disk limit.
 class TTempFileStream : public THandleStream {
  public:
-  explicit TTempFileStream(int fd) : THandleStream(fd) {}
+  TTempFileStream(int fd, bool writeBack) : THandleStream(fd), writeBack_(writeBack) {}
   int Error = 0;
 
   std::int64_t Write(const void* buffer, std::int64_t count) override {
+    if (!writeBack_) return Put(buffer, count);
+    const std::int64_t chunk =
+        SafeSaveFaults().WriteBackBytes > 0 ? SafeSaveFaults().WriteBackBytes : kSafeSaveWriteBackBytes;
+    auto* p = static_cast<const unsigned char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+      const std::int64_t n = Put(p + done, std::min(count - done, chunk));
+      done += n;
+      if (n <= 0 || Error != 0) break;
+      // Bytes rewritten behind the mark are left to the flush.
+      const std::int64_t end = Seek(0, soCurrent);
+      if (end - handed_ >= chunk) {
+        if (SafeSaveFaults().WriteBackStarted) SafeSaveFaults().WriteBackStarted(handed_, end - handed_);
+        ::sync_file_range(Handle(), handed_, end - handed_, SYNC_FILE_RANGE_WRITE);
+        handed_ = end;
+      }
+    }
+    return done;
+  }
+
+ private:
+  std::int64_t Put(const void* buffer, std::int64_t count) {
     if (count <= 0) return 0;
     const std::int64_t limit = SafeSaveFaults().DiskSpace;
     std::int64_t allowed = count;
@@ -41,6 +69,9 @@ class TTempFileStream : public THandleStream {
     if (n < count && Error == 0) Error = n < allowed && errno != 0 ? errno : ENOSPC;
     return n;
   }
+
+  bool writeBack_;
+  std::int64_t handed_ = 0;  // the file up to here went to the disk early
 };
 
 // A name next to the target that no one else uses; O_EXCL makes sure. The
@@ -123,7 +154,8 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
   }
   if (SafeSaveFaults().TempCreated) SafeSaveFaults().TempCreated(tempName);
 
-  TTempFileStream out(fd);
+  const bool durable = sync == TSaveSync::Durable;
+  TTempFileStream out(fd, durable);
   const auto abandon = [&] {
     ::close(fd);
     ::unlinkat(dir, tempName.c_str(), 0);
@@ -152,7 +184,6 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
       Fail(fileName, err);
     }
   }
-  const bool durable = sync == TSaveSync::Durable;
   int err = durable ? SafeSaveFaults().Sync : 0;
   if (err == 0 && durable && ::fsync(fd) != 0) err = errno;
   if (err != 0) {

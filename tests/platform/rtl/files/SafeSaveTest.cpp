@@ -3,15 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/FileUtils.h"
@@ -269,4 +274,109 @@ TEST_F(SafeSaveTest, AtAFolderDescriptorTheFolderItselfIsWrittenWhateverItsNameN
   ::unlink(Path("moved/entry.dat").c_str());
   ::rmdir(Path("moved").c_str());
   ::rmdir(Path("held").c_str());
+}
+
+// A durable save starts the disk on what it has written while the writer
+// goes on, within each large write too: the ranges follow one another from
+// the start of the file, each under two steps long, and leave less than a
+// step for the flush, whatever the writer's pieces or its seeks back; a
+// scratch save starts nothing.
+TEST_F(SafeSaveTest, ADurableSaveStartsTheDiskOnEachStepWrittenAndAScratchSaveNever) {
+  constexpr std::int64_t kStep = 4096;
+  const std::string body(3 * kStep + 1234, 'b');
+  struct Case {
+    const char* name;
+    std::function<void(TStream&)> write;
+    std::int64_t size;
+    TSaveSync sync;
+  } cases[] = {
+      {"one large write", [&](TStream& out) { out.WriteBuffer(body.data(), Int64(body.size())); }, Int64(body.size()),
+       TSaveSync::Durable},
+      {"a header, then the rest at once",
+       [&](TStream& out) {
+         out.WriteBuffer(body.data(), 54);
+         out.WriteBuffer(body.data() + 54, Int64(body.size()) - 54);
+       },
+       Int64(body.size()), TSaveSync::Durable},
+      {"many small writes",
+       [&](TStream& out) {
+         for (std::size_t i = 0; i < body.size(); i += 1000)
+           out.WriteBuffer(body.data() + i, Int64(std::min<std::size_t>(1000, body.size() - i)));
+       },
+       Int64(body.size()), TSaveSync::Durable},
+      {"a header mended after the body",
+       [&](TStream& out) {
+         out.WriteBuffer(body.data(), Int64(body.size()));
+         out.SetPosition(0);
+         out.WriteBuffer("head", 4);
+         out.Seek(0, soEnd);
+         out.WriteBuffer(body.data(), 2 * kStep);
+       },
+       Int64(body.size()) + 2 * kStep, TSaveSync::Durable},
+      {"scratch", [&](TStream& out) { out.WriteBuffer(body.data(), Int64(body.size())); }, Int64(body.size()),
+       TSaveSync::Scratch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    SafeSaveFaults().WriteBackBytes = kStep;
+    SafeSaveFaults().WriteBackStarted = [&](std::int64_t offset, std::int64_t length) {
+      ranges.emplace_back(offset, length);
+    };
+    const std::string path = Path("photo.bmp");
+    SafeSaveFile(path, c.write, c.sync);
+    SafeSaveFaults() = TSafeSaveFaults{};
+    EXPECT_EQ(Int64(Bytes(path).size()), c.size);
+    if (c.sync == TSaveSync::Scratch) {
+      EXPECT_TRUE(ranges.empty());
+      continue;
+    }
+    std::int64_t next = 0;
+    for (const auto& [offset, length] : ranges) {
+      EXPECT_EQ(offset, next);
+      EXPECT_GE(length, kStep);
+      EXPECT_LT(length, 2 * kStep);
+      next = offset + length;
+    }
+    EXPECT_LE(next, c.size);
+    EXPECT_LT(c.size - next, kStep);
+  }
+}
+
+// What a durable save leaves of the file in memory is all on the disk: the
+// system drops every page of it when asked, which it does only with pages
+// it has written out.
+TEST_F(SafeSaveTest, ADurableSaveLeavesNoPageOfTheFileOnlyInMemory) {
+  const auto pagesKept = [](const std::string& path) -> long {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    ::fstat(fd, &st);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t length = std::size_t(st.st_size);
+    void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) return -1;
+    std::vector<unsigned char> resident((length + page - 1) / page);
+    long kept = -1;
+    if (::mincore(map, length, resident.data()) == 0) {
+      kept = 0;
+      for (unsigned char r : resident) kept += r & 1;
+    }
+    ::munmap(map, length);
+    return kept;
+  };
+  const std::string bytes(1 << 20, 'p');
+  // A file system that keeps written pages anyway (tmpfs) cannot show it.
+  const std::string probe = Write("probe.dat", bytes);
+  const int fd = ::open(probe.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fsync(fd), 0);
+  ::close(fd);
+  if (pagesKept(probe) != 0) GTEST_SKIP() << "this file system keeps flushed pages in memory";
+
+  const std::string path = Path("photo.bmp");
+  SafeSaveFile(path, bytes);
+  EXPECT_EQ(pagesKept(path), 0);
 }
