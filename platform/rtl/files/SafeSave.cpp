@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
+#include <utility>
 
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/FileUtils.h"
@@ -104,6 +106,29 @@ int CreateTempNear(int dir, const std::string& target, mode_t mode, std::string&
   return -1;
 }
 
+// A replaced file this large is let go on a thread of its own: the last
+// descriptor to a file without a name frees its blocks and cached pages,
+// 10-20 ms for a photo's 72 MB that the saver need not wait for.
+constexpr off_t kSafeSaveReleaseLaterBytes = off_t{8} << 20;
+
+// Holds the file about to be replaced, so that losing its last name costs
+// nothing; -1 for a small one or one that cannot be held.
+int SafeSaveHoldReplaced(int dir, const std::string& target, const struct stat& st) {
+  if (st.st_size < kSafeSaveReleaseLaterBytes) return -1;
+  return ::openat(dir, target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void SafeSaveReleaseLater(int held) {
+  if (held < 0) return;
+  std::function<void()> release = [held] { ::close(held); };
+  if (SafeSaveFaults().ReleaseReplaced) return SafeSaveFaults().ReleaseReplaced(std::move(release));
+  try {
+    std::thread(release).detach();
+  } catch (...) {
+    release();
+  }
+}
+
 // Makes the rename itself last across a crash; a folder that cannot be
 // synced (some file systems) does not fail the save.
 void SyncFolder(int dir, const std::string& target) {
@@ -195,6 +220,7 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
     ::unlinkat(dir, tempName.c_str(), 0);
     Fail(fileName, err);
   }
+  const int held = exists ? SafeSaveHoldReplaced(dir, target, st) : -1;
   // A file renamed over another makes ext4 write it out at once; a scratch
   // file moves the old one aside first, and puts it back if the new one
   // cannot take its place.
@@ -209,10 +235,12 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
   if (err != 0) {
     if (!aside.empty()) ::renameat(dir, aside.c_str(), dir, target.c_str());
     ::unlinkat(dir, tempName.c_str(), 0);
+    if (held >= 0) ::close(held);
     Fail(fileName, err);
   }
   if (!aside.empty()) ::unlinkat(dir, aside.c_str(), 0);
   if (durable) SyncFolder(dir, target);
+  SafeSaveReleaseLater(held);
 }
 
 }  // namespace

@@ -380,3 +380,81 @@ TEST_F(SafeSaveTest, ADurableSaveLeavesNoPageOfTheFileOnlyInMemory) {
   SafeSaveFile(path, bytes);
   EXPECT_EQ(pagesKept(path), 0);
 }
+
+namespace {
+
+// What the process holds open right in folder, as the system names it (a
+// file without a name any more ends in " (deleted)").
+std::vector<std::string> HeldIn(const std::string& folder) {
+  std::vector<std::string> held;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (dirent* e = ::readdir(d)) {
+      char target[4096];
+      const ssize_t n = ::readlinkat(::dirfd(d), e->d_name, target, sizeof target - 1);
+      if (n <= 0) continue;
+      const std::string t(target, std::size_t(n));
+      if (t.rfind(folder + "/", 0) == 0 && t.find('/', folder.size() + 1) == std::string::npos) held.push_back(t);
+    }
+    ::closedir(d);
+  }
+  return held;
+}
+
+}  // namespace
+
+// A large file a save replaces loses its name with the rename but is let go
+// afterwards, apart from the saver; a small one, a new file and a failed
+// save hold nothing.
+TEST_F(SafeSaveTest, ALargeReplacedFileIsLetGoAfterTheSave) {
+  constexpr off_t kLarge = off_t{8} << 20;
+  struct Case {
+    const char* name;
+    off_t oldSize;  // -1: no old file
+    TSaveSync sync;
+    bool atFolder;
+    int renameFault;
+    bool heldAfter;
+  } cases[] = {
+      {"large, durable", kLarge, TSaveSync::Durable, false, 0, true},
+      {"large, scratch", kLarge + 1, TSaveSync::Scratch, false, 0, true},
+      {"large, at a folder descriptor", kLarge, TSaveSync::Scratch, true, 0, true},
+      {"small", kLarge - 1, TSaveSync::Durable, false, 0, false},
+      {"new file", -1, TSaveSync::Durable, false, 0, false},
+      {"rename fails", kLarge, TSaveSync::Durable, false, EXDEV, false},
+  };
+  const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("photo.bmp");
+    ::unlink(path.c_str());
+    if (c.oldSize >= 0) {
+      ASSERT_EQ(::truncate(Write("photo.bmp", "").c_str(), c.oldSize), 0);
+    }
+    int releases = 0;
+    SafeSaveFaults().Rename = c.renameFault;
+    SafeSaveFaults().ReleaseReplaced = [&](std::function<void()> release) {
+      ++releases;
+      // The old file is held still, and by nothing but a descriptor.
+      const std::vector<std::string> held = HeldIn(dir_);
+      ASSERT_EQ(held.size(), 1u);
+      EXPECT_NE(held[0].find(" (deleted)"), std::string::npos) << held[0];
+      release();
+    };
+    try {
+      if (c.atFolder)
+        SafeSaveFileAt(folder, "photo.bmp", WriteNew, c.sync);
+      else
+        SafeSaveFile(path, WriteNew, c.sync);
+    } catch (const ESaveError&) {
+      EXPECT_NE(c.renameFault, 0);
+    }
+    SafeSaveFaults() = TSafeSaveFaults{};
+    EXPECT_EQ(releases, c.heldAfter ? 1 : 0);
+    EXPECT_EQ(HeldIn(dir_), std::vector<std::string>{});
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, c.renameFault != 0 ? c.oldSize : off_t(kNew.size()));
+  }
+  ::close(folder);
+}
