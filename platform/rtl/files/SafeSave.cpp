@@ -109,13 +109,36 @@ int CreateTempNear(int dir, const std::string& target, mode_t mode, std::string&
 // A replaced file this large is let go on a thread of its own: the last
 // descriptor to a file without a name frees its blocks and cached pages,
 // 10-20 ms for a photo's 72 MB that the saver need not wait for.
-constexpr off_t kSafeSaveReleaseLaterBytes = off_t{8} << 20;
+constexpr off_t kSafeSaveLargeBytes = off_t{8} << 20;
 
-// Holds the file about to be replaced, so that losing its last name costs
-// nothing; -1 for a small one or one that cannot be held.
+// The large file about to be replaced, held open so that losing its last
+// name costs nothing; closed with the holder unless released.
+struct TSafeSaveHeld {
+  int fd = -1;
+  TSafeSaveHeld() = default;
+  TSafeSaveHeld(const TSafeSaveHeld&) = delete;
+  TSafeSaveHeld& operator=(const TSafeSaveHeld&) = delete;
+  ~TSafeSaveHeld() {
+    if (fd >= 0) ::close(fd);
+  }
+  int Release() { return std::exchange(fd, -1); }
+};
+
+// Holds the file st describes and drops its cached pages before the new
+// file is written: those pages are freed now and the new file's come from
+// them, not from memory a virtual machine may have handed back to its host
+// (150-200 ms more for a photo's 72 MB).
 int SafeSaveHoldReplaced(int dir, const std::string& target, const struct stat& st) {
-  if (st.st_size < kSafeSaveReleaseLaterBytes) return -1;
-  return ::openat(dir, target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (st.st_size < kSafeSaveLargeBytes) return -1;
+  const int fd = ::openat(dir, target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return ::openat(dir, target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    ::close(fd);
+    return -1;
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  return fd;
 }
 
 void SafeSaveReleaseLater(int held) {
@@ -170,6 +193,8 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
     Fail(fileName, errno);
   }
 
+  TSafeSaveHeld held;
+  if (exists) held.fd = SafeSaveHoldReplaced(dir, target, st);
   std::string tempName;
   const int fd = CreateTempNear(dir, target, mode, tempName);
   if (fd < 0) {
@@ -220,7 +245,6 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
     ::unlinkat(dir, tempName.c_str(), 0);
     Fail(fileName, err);
   }
-  const int held = exists ? SafeSaveHoldReplaced(dir, target, st) : -1;
   // A file renamed over another makes ext4 write it out at once; a scratch
   // file moves the old one aside first, and puts it back if the new one
   // cannot take its place.
@@ -235,12 +259,11 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
   if (err != 0) {
     if (!aside.empty()) ::renameat(dir, aside.c_str(), dir, target.c_str());
     ::unlinkat(dir, tempName.c_str(), 0);
-    if (held >= 0) ::close(held);
     Fail(fileName, err);
   }
   if (!aside.empty()) ::unlinkat(dir, aside.c_str(), 0);
   if (durable) SyncFolder(dir, target);
-  SafeSaveReleaseLater(held);
+  SafeSaveReleaseLater(held.Release());
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ class TStream;
 // while the writer goes on, so the flush at the end has little left to wait
 // for.
 //
-// A large file replaced is let go on a thread of its own: freeing its blocks
-// and cached pages takes longer than the rename.
+// A large file replaced drops its flushed pages from memory before the new
+// one is written, which takes them, and is let go on a thread of its own
+// after the rename: freeing its blocks takes longer than the rename.
 //
 // A scratch file (TSaveSync::Scratch), one the program makes for itself and
 // drops when it ends, is not flushed: it keeps every rule above while the

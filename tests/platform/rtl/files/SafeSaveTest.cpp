@@ -343,57 +343,87 @@ TEST_F(SafeSaveTest, ADurableSaveStartsTheDiskOnEachStepWrittenAndAScratchSaveNe
   }
 }
 
-// What a durable save leaves of the file in memory is all on the disk: the
-// system drops every page of it when asked, which it does only with pages
-// it has written out.
-TEST_F(SafeSaveTest, ADurableSaveLeavesNoPageOfTheFileOnlyInMemory) {
-  const auto pagesKept = [](const std::string& path) -> long {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st {};
-    ::fstat(fd, &st);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-    const std::size_t length = std::size_t(st.st_size);
-    void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (map == MAP_FAILED) return -1;
-    std::vector<unsigned char> resident((length + page - 1) / page);
-    long kept = -1;
-    if (::mincore(map, length, resident.data()) == 0) {
-      kept = 0;
-      for (unsigned char r : resident) kept += r & 1;
-    }
-    ::munmap(map, length);
-    return kept;
-  };
-  const std::string bytes(1 << 20, 'p');
-  // A file system that keeps written pages anyway (tmpfs) cannot show it.
-  const std::string probe = Write("probe.dat", bytes);
-  const int fd = ::open(probe.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// How many pages of the file open on fd are in memory; -1 when it cannot be
+// told.
+long PagesCached(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return -1;
+  const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+  const std::size_t length = std::size_t(st.st_size);
+  void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) return -1;
+  std::vector<unsigned char> resident((length + page - 1) / page);
+  long cached = -1;
+  if (::mincore(map, length, resident.data()) == 0) {
+    cached = 0;
+    for (unsigned char r : resident) cached += r & 1;
+  }
+  ::munmap(map, length);
+  return cached;
+}
+
+// The pages of the file at path the system keeps when asked to drop them,
+// which it does only with pages it has not written out yet.
+long PagesKeptWhenDropped(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  const long kept = PagesCached(fd);
+  ::close(fd);
+  return kept;
+}
+
+// Writes bytes as the file at path and flushes it.
+void WriteFlushed(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::fsync(fd), 0);
   ::close(fd);
-  if (pagesKept(probe) != 0) GTEST_SKIP() << "this file system keeps flushed pages in memory";
+}
 
+// Whether the file system of folder lets go of flushed pages when asked
+// (tmpfs keeps them), so that the tests can see which pages were flushed.
+bool DropsFlushedPages(const std::string& folder) {
+  const std::string probe = folder + "/probe.dat";
+  WriteFlushed(probe, std::string(1 << 16, 'p'));
+  const bool drops = PagesKeptWhenDropped(probe) == 0;
+  ::unlink(probe.c_str());
+  return drops;
+}
+
+}  // namespace
+
+// What a durable save leaves of the file in memory is all on the disk: the
+// system drops every page of it when asked.
+TEST_F(SafeSaveTest, ADurableSaveLeavesNoPageOfTheFileOnlyInMemory) {
+  if (!DropsFlushedPages(dir_)) GTEST_SKIP() << "this file system keeps flushed pages in memory";
   const std::string path = Path("photo.bmp");
-  SafeSaveFile(path, bytes);
-  EXPECT_EQ(pagesKept(path), 0);
+  SafeSaveFile(path, std::string(1 << 20, 'p'));
+  EXPECT_EQ(PagesKeptWhenDropped(path), 0);
 }
 
 namespace {
 
+struct THeldFile {
+  int fd;
+  std::string name;
+};
+
 // What the process holds open right in folder, as the system names it (a
 // file without a name any more ends in " (deleted)").
-std::vector<std::string> HeldIn(const std::string& folder) {
-  std::vector<std::string> held;
+std::vector<THeldFile> HeldIn(const std::string& folder) {
+  std::vector<THeldFile> held;
   if (DIR* d = ::opendir("/proc/self/fd")) {
     while (dirent* e = ::readdir(d)) {
       char target[4096];
       const ssize_t n = ::readlinkat(::dirfd(d), e->d_name, target, sizeof target - 1);
       if (n <= 0) continue;
       const std::string t(target, std::size_t(n));
-      if (t.rfind(folder + "/", 0) == 0 && t.find('/', folder.size() + 1) == std::string::npos) held.push_back(t);
+      if (t.rfind(folder + "/", 0) == 0 && t.find('/', folder.size() + 1) == std::string::npos)
+        held.push_back({std::atoi(e->d_name), t});
     }
     ::closedir(d);
   }
@@ -402,25 +432,28 @@ std::vector<std::string> HeldIn(const std::string& folder) {
 
 }  // namespace
 
-// A large file a save replaces loses its name with the rename but is let go
-// afterwards, apart from the saver; a small one, a new file and a failed
-// save hold nothing.
-TEST_F(SafeSaveTest, ALargeReplacedFileIsLetGoAfterTheSave) {
+// A large file a save replaces is held from before the new one is written
+// (its pages already on the disk dropped from memory then, so the new file
+// takes them) until after the rename, and let go apart from the saver; a
+// small one, a new file and a failed save hold nothing after the save.
+TEST_F(SafeSaveTest, ALargeReplacedFileIsDroppedFromMemoryAndLetGoAfterTheSave) {
   constexpr off_t kLarge = off_t{8} << 20;
+  const bool drops = DropsFlushedPages(dir_);
   struct Case {
     const char* name;
     off_t oldSize;  // -1: no old file
+    bool cached;    // written out and in memory; otherwise without blocks
     TSaveSync sync;
     bool atFolder;
     int renameFault;
     bool heldAfter;
   } cases[] = {
-      {"large, durable", kLarge, TSaveSync::Durable, false, 0, true},
-      {"large, scratch", kLarge + 1, TSaveSync::Scratch, false, 0, true},
-      {"large, at a folder descriptor", kLarge, TSaveSync::Scratch, true, 0, true},
-      {"small", kLarge - 1, TSaveSync::Durable, false, 0, false},
-      {"new file", -1, TSaveSync::Durable, false, 0, false},
-      {"rename fails", kLarge, TSaveSync::Durable, false, EXDEV, false},
+      {"large, durable", kLarge, true, TSaveSync::Durable, false, 0, true},
+      {"large, scratch", kLarge + 1, false, TSaveSync::Scratch, false, 0, true},
+      {"large, at a folder descriptor", kLarge, true, TSaveSync::Scratch, true, 0, true},
+      {"small", kLarge - 1, false, TSaveSync::Durable, false, 0, false},
+      {"new file", -1, false, TSaveSync::Durable, false, 0, false},
+      {"rename fails", kLarge, false, TSaveSync::Durable, false, EXDEV, false},
   };
   const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
@@ -428,17 +461,26 @@ TEST_F(SafeSaveTest, ALargeReplacedFileIsLetGoAfterTheSave) {
     SCOPED_TRACE(c.name);
     const std::string path = Path("photo.bmp");
     ::unlink(path.c_str());
-    if (c.oldSize >= 0) {
+    if (c.cached) {
+      WriteFlushed(path, std::string(std::size_t(c.oldSize), 'o'));
+    } else if (c.oldSize >= 0) {
       ASSERT_EQ(::truncate(Write("photo.bmp", "").c_str(), c.oldSize), 0);
     }
     int releases = 0;
     SafeSaveFaults().Rename = c.renameFault;
+    SafeSaveFaults().TempCreated = [&](const std::string&) {
+      if (!c.cached || !drops) return;
+      const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(old, 0);
+      EXPECT_EQ(PagesCached(old), 0);
+      ::close(old);
+    };
     SafeSaveFaults().ReleaseReplaced = [&](std::function<void()> release) {
       ++releases;
-      // The old file is held still, and by nothing but a descriptor.
-      const std::vector<std::string> held = HeldIn(dir_);
+      // The old file is held still, by nothing but a descriptor.
+      const std::vector<THeldFile> held = HeldIn(dir_);
       ASSERT_EQ(held.size(), 1u);
-      EXPECT_NE(held[0].find(" (deleted)"), std::string::npos) << held[0];
+      EXPECT_NE(held[0].name.find(" (deleted)"), std::string::npos) << held[0].name;
       release();
     };
     try {
@@ -451,7 +493,7 @@ TEST_F(SafeSaveTest, ALargeReplacedFileIsLetGoAfterTheSave) {
     }
     SafeSaveFaults() = TSafeSaveFaults{};
     EXPECT_EQ(releases, c.heldAfter ? 1 : 0);
-    EXPECT_EQ(HeldIn(dir_), std::vector<std::string>{});
+    EXPECT_TRUE(HeldIn(dir_).empty());
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, c.renameFault != 0 ? c.oldSize : off_t(kNew.size()));
