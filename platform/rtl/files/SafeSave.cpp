@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
+#include <utility>
 
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/FileUtils.h"
@@ -21,14 +24,41 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& fileName, int err) { Fail(fileName, std::strerror(err), err); }
 
+// A durable save hands what it has written to the disk every few megabytes
+// while it goes on writing, so the flush at the end waits for the last part
+// only, not the whole file. Nothing rests on it: the fsync still decides.
+constexpr std::int64_t kSafeSaveWriteBackBytes = std::int64_t{8} << 20;
+
 // The temporary file as a stream: remembers the first OS error so the save
 // can name it, and applies the injected disk limit.
 class TTempFileStream : public THandleStream {
  public:
-  explicit TTempFileStream(int fd) : THandleStream(fd) {}
+  TTempFileStream(int fd, bool writeBack) : THandleStream(fd), writeBack_(writeBack) {}
   int Error = 0;
 
   std::int64_t Write(const void* buffer, std::int64_t count) override {
+    if (!writeBack_) return Put(buffer, count);
+    const std::int64_t chunk =
+        SafeSaveFaults().WriteBackBytes > 0 ? SafeSaveFaults().WriteBackBytes : kSafeSaveWriteBackBytes;
+    auto* p = static_cast<const unsigned char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+      const std::int64_t n = Put(p + done, std::min(count - done, chunk));
+      done += n;
+      if (n <= 0 || Error != 0) break;
+      // Bytes rewritten behind the mark are left to the flush.
+      const std::int64_t end = Seek(0, soCurrent);
+      if (end - handed_ >= chunk) {
+        if (SafeSaveFaults().WriteBackStarted) SafeSaveFaults().WriteBackStarted(handed_, end - handed_);
+        ::sync_file_range(Handle(), handed_, end - handed_, SYNC_FILE_RANGE_WRITE);
+        handed_ = end;
+      }
+    }
+    return done;
+  }
+
+ private:
+  std::int64_t Put(const void* buffer, std::int64_t count) {
     if (count <= 0) return 0;
     const std::int64_t limit = SafeSaveFaults().DiskSpace;
     std::int64_t allowed = count;
@@ -41,6 +71,9 @@ class TTempFileStream : public THandleStream {
     if (n < count && Error == 0) Error = n < allowed && errno != 0 ? errno : ENOSPC;
     return n;
   }
+
+  bool writeBack_;
+  std::int64_t handed_ = 0;  // the file up to here went to the disk early
 };
 
 // A name next to the target that no one else uses; O_EXCL makes sure. The
@@ -71,6 +104,52 @@ int CreateTempNear(int dir, const std::string& target, mode_t mode, std::string&
   }
   errno = EEXIST;
   return -1;
+}
+
+// A replaced file this large is let go on a thread of its own: the last
+// descriptor to a file without a name frees its blocks and cached pages,
+// 10-20 ms for a photo's 72 MB that the saver need not wait for.
+constexpr off_t kSafeSaveLargeBytes = off_t{8} << 20;
+
+// The large file about to be replaced, held open so that losing its last
+// name costs nothing; closed with the holder unless released.
+struct TSafeSaveHeld {
+  int fd = -1;
+  TSafeSaveHeld() = default;
+  TSafeSaveHeld(const TSafeSaveHeld&) = delete;
+  TSafeSaveHeld& operator=(const TSafeSaveHeld&) = delete;
+  ~TSafeSaveHeld() {
+    if (fd >= 0) ::close(fd);
+  }
+  int Release() { return std::exchange(fd, -1); }
+};
+
+// Holds the file st describes and drops its cached pages before the new
+// file is written: those pages are freed now and the new file's come from
+// them, not from memory a virtual machine may have handed back to its host
+// (150-200 ms more for a photo's 72 MB).
+int SafeSaveHoldReplaced(int dir, const std::string& target, const struct stat& st) {
+  if (st.st_size < kSafeSaveLargeBytes) return -1;
+  const int fd = ::openat(dir, target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return ::openat(dir, target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    ::close(fd);
+    return -1;
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  return fd;
+}
+
+void SafeSaveReleaseLater(int held) {
+  if (held < 0) return;
+  std::function<void()> release = [held] { ::close(held); };
+  if (SafeSaveFaults().ReleaseReplaced) return SafeSaveFaults().ReleaseReplaced(std::move(release));
+  try {
+    std::thread(release).detach();
+  } catch (...) {
+    release();
+  }
 }
 
 // Makes the rename itself last across a crash; a folder that cannot be
@@ -114,6 +193,8 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
     Fail(fileName, errno);
   }
 
+  TSafeSaveHeld held;
+  if (exists) held.fd = SafeSaveHoldReplaced(dir, target, st);
   std::string tempName;
   const int fd = CreateTempNear(dir, target, mode, tempName);
   if (fd < 0) {
@@ -123,7 +204,8 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
   }
   if (SafeSaveFaults().TempCreated) SafeSaveFaults().TempCreated(tempName);
 
-  TTempFileStream out(fd);
+  const bool durable = sync == TSaveSync::Durable;
+  TTempFileStream out(fd, durable);
   const auto abandon = [&] {
     ::close(fd);
     ::unlinkat(dir, tempName.c_str(), 0);
@@ -152,7 +234,6 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
       Fail(fileName, err);
     }
   }
-  const bool durable = sync == TSaveSync::Durable;
   int err = durable ? SafeSaveFaults().Sync : 0;
   if (err == 0 && durable && ::fsync(fd) != 0) err = errno;
   if (err != 0) {
@@ -182,6 +263,7 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
   }
   if (!aside.empty()) ::unlinkat(dir, aside.c_str(), 0);
   if (durable) SyncFolder(dir, target);
+  SafeSaveReleaseLater(held.Release());
 }
 
 }  // namespace

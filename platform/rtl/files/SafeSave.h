@@ -28,6 +28,14 @@ class TStream;
 // \"name\". reason" is raised with the errno value that says why. An exception `write` raises for its own reasons (not a failed
 // write to the stream) is passed on unchanged after the same clean-up.
 //
+// A durable save starts the disk on what it has written every few megabytes
+// while the writer goes on, so the flush at the end has little left to wait
+// for.
+//
+// A large file replaced drops its flushed pages from memory before the new
+// one is written, which takes them, and is let go on a thread of its own
+// after the rename: freeing its blocks takes longer than the rename.
+//
 // A scratch file (TSaveSync::Scratch), one the program makes for itself and
 // drops when it ends, is not flushed: it keeps every rule above while the
 // system runs, and only a crash of the whole system may lose it.
@@ -69,5 +77,12 @@ struct TSafeSaveFaults {
   // Told the temporary file's name once it exists (relative to the folder
   // for SafeSaveFileAt).
   std::function<void(const std::string& tempName)> TempCreated;
+  // A durable save starts the disk on every this many bytes written (0: its
+  // own 8 MB), and tells each range as it does.
+  std::int64_t WriteBackBytes = 0;
+  std::function<void(std::int64_t offset, std::int64_t length)> WriteBackStarted{};
+  // Given the release of a large replaced file instead of the thread that
+  // would run it.
+  std::function<void(std::function<void()> release)> ReleaseReplaced{};
 };
 TSafeSaveFaults& SafeSaveFaults();

@@ -3,15 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/FileUtils.h"
@@ -269,4 +274,229 @@ TEST_F(SafeSaveTest, AtAFolderDescriptorTheFolderItselfIsWrittenWhateverItsNameN
   ::unlink(Path("moved/entry.dat").c_str());
   ::rmdir(Path("moved").c_str());
   ::rmdir(Path("held").c_str());
+}
+
+// A durable save starts the disk on what it has written while the writer
+// goes on, within each large write too: the ranges follow one another from
+// the start of the file, each under two steps long, and leave less than a
+// step for the flush, whatever the writer's pieces or its seeks back; a
+// scratch save starts nothing.
+TEST_F(SafeSaveTest, ADurableSaveStartsTheDiskOnEachStepWrittenAndAScratchSaveNever) {
+  constexpr std::int64_t kStep = 4096;
+  const std::string body(3 * kStep + 1234, 'b');
+  struct Case {
+    const char* name;
+    std::function<void(TStream&)> write;
+    std::int64_t size;
+    TSaveSync sync;
+  } cases[] = {
+      {"one large write", [&](TStream& out) { out.WriteBuffer(body.data(), Int64(body.size())); }, Int64(body.size()),
+       TSaveSync::Durable},
+      {"a header, then the rest at once",
+       [&](TStream& out) {
+         out.WriteBuffer(body.data(), 54);
+         out.WriteBuffer(body.data() + 54, Int64(body.size()) - 54);
+       },
+       Int64(body.size()), TSaveSync::Durable},
+      {"many small writes",
+       [&](TStream& out) {
+         for (std::size_t i = 0; i < body.size(); i += 1000)
+           out.WriteBuffer(body.data() + i, Int64(std::min<std::size_t>(1000, body.size() - i)));
+       },
+       Int64(body.size()), TSaveSync::Durable},
+      {"a header mended after the body",
+       [&](TStream& out) {
+         out.WriteBuffer(body.data(), Int64(body.size()));
+         out.SetPosition(0);
+         out.WriteBuffer("head", 4);
+         out.Seek(0, soEnd);
+         out.WriteBuffer(body.data(), 2 * kStep);
+       },
+       Int64(body.size()) + 2 * kStep, TSaveSync::Durable},
+      {"scratch", [&](TStream& out) { out.WriteBuffer(body.data(), Int64(body.size())); }, Int64(body.size()),
+       TSaveSync::Scratch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    SafeSaveFaults().WriteBackBytes = kStep;
+    SafeSaveFaults().WriteBackStarted = [&](std::int64_t offset, std::int64_t length) {
+      ranges.emplace_back(offset, length);
+    };
+    const std::string path = Path("photo.bmp");
+    SafeSaveFile(path, c.write, c.sync);
+    SafeSaveFaults() = TSafeSaveFaults{};
+    EXPECT_EQ(Int64(Bytes(path).size()), c.size);
+    if (c.sync == TSaveSync::Scratch) {
+      EXPECT_TRUE(ranges.empty());
+      continue;
+    }
+    std::int64_t next = 0;
+    for (const auto& [offset, length] : ranges) {
+      EXPECT_EQ(offset, next);
+      EXPECT_GE(length, kStep);
+      EXPECT_LT(length, 2 * kStep);
+      next = offset + length;
+    }
+    EXPECT_LE(next, c.size);
+    EXPECT_LT(c.size - next, kStep);
+  }
+}
+
+namespace {
+
+// How many pages of the file open on fd are in memory; -1 when it cannot be
+// told.
+long PagesCached(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return -1;
+  const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+  const std::size_t length = std::size_t(st.st_size);
+  void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) return -1;
+  std::vector<unsigned char> resident((length + page - 1) / page);
+  long cached = -1;
+  if (::mincore(map, length, resident.data()) == 0) {
+    cached = 0;
+    for (unsigned char r : resident) cached += r & 1;
+  }
+  ::munmap(map, length);
+  return cached;
+}
+
+// The pages of the file at path the system keeps when asked to drop them,
+// which it does only with pages it has not written out yet.
+long PagesKeptWhenDropped(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  const long kept = PagesCached(fd);
+  ::close(fd);
+  return kept;
+}
+
+// Writes bytes as the file at path and flushes it.
+void WriteFlushed(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fsync(fd), 0);
+  ::close(fd);
+}
+
+// Whether the file system of folder lets go of flushed pages when asked
+// (tmpfs keeps them), so that the tests can see which pages were flushed.
+bool DropsFlushedPages(const std::string& folder) {
+  const std::string probe = folder + "/probe.dat";
+  WriteFlushed(probe, std::string(1 << 16, 'p'));
+  const bool drops = PagesKeptWhenDropped(probe) == 0;
+  ::unlink(probe.c_str());
+  return drops;
+}
+
+}  // namespace
+
+// What a durable save leaves of the file in memory is all on the disk: the
+// system drops every page of it when asked.
+TEST_F(SafeSaveTest, ADurableSaveLeavesNoPageOfTheFileOnlyInMemory) {
+  if (!DropsFlushedPages(dir_)) GTEST_SKIP() << "this file system keeps flushed pages in memory";
+  const std::string path = Path("photo.bmp");
+  SafeSaveFile(path, std::string(1 << 20, 'p'));
+  EXPECT_EQ(PagesKeptWhenDropped(path), 0);
+}
+
+namespace {
+
+struct THeldFile {
+  int fd;
+  std::string name;
+};
+
+// What the process holds open right in folder, as the system names it (a
+// file without a name any more ends in " (deleted)").
+std::vector<THeldFile> HeldIn(const std::string& folder) {
+  std::vector<THeldFile> held;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (dirent* e = ::readdir(d)) {
+      char target[4096];
+      const ssize_t n = ::readlinkat(::dirfd(d), e->d_name, target, sizeof target - 1);
+      if (n <= 0) continue;
+      const std::string t(target, std::size_t(n));
+      if (t.rfind(folder + "/", 0) == 0 && t.find('/', folder.size() + 1) == std::string::npos)
+        held.push_back({std::atoi(e->d_name), t});
+    }
+    ::closedir(d);
+  }
+  return held;
+}
+
+}  // namespace
+
+// A large file a save replaces is held from before the new one is written
+// (its pages already on the disk dropped from memory then, so the new file
+// takes them) until after the rename, and let go apart from the saver; a
+// small one, a new file and a failed save hold nothing after the save.
+TEST_F(SafeSaveTest, ALargeReplacedFileIsDroppedFromMemoryAndLetGoAfterTheSave) {
+  constexpr off_t kLarge = off_t{8} << 20;
+  const bool drops = DropsFlushedPages(dir_);
+  struct Case {
+    const char* name;
+    off_t oldSize;  // -1: no old file
+    bool cached;    // written out and in memory; otherwise without blocks
+    TSaveSync sync;
+    bool atFolder;
+    int renameFault;
+    bool heldAfter;
+  } cases[] = {
+      {"large, durable", kLarge, true, TSaveSync::Durable, false, 0, true},
+      {"large, scratch", kLarge + 1, false, TSaveSync::Scratch, false, 0, true},
+      {"large, at a folder descriptor", kLarge, true, TSaveSync::Scratch, true, 0, true},
+      {"small", kLarge - 1, false, TSaveSync::Durable, false, 0, false},
+      {"new file", -1, false, TSaveSync::Durable, false, 0, false},
+      {"rename fails", kLarge, false, TSaveSync::Durable, false, EXDEV, false},
+  };
+  const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("photo.bmp");
+    ::unlink(path.c_str());
+    if (c.cached) {
+      WriteFlushed(path, std::string(std::size_t(c.oldSize), 'o'));
+    } else if (c.oldSize >= 0) {
+      ASSERT_EQ(::truncate(Write("photo.bmp", "").c_str(), c.oldSize), 0);
+    }
+    int releases = 0;
+    SafeSaveFaults().Rename = c.renameFault;
+    SafeSaveFaults().TempCreated = [&](const std::string&) {
+      if (!c.cached || !drops) return;
+      const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(old, 0);
+      EXPECT_EQ(PagesCached(old), 0);
+      ::close(old);
+    };
+    SafeSaveFaults().ReleaseReplaced = [&](std::function<void()> release) {
+      ++releases;
+      // The old file is held still, by nothing but a descriptor.
+      const std::vector<THeldFile> held = HeldIn(dir_);
+      ASSERT_EQ(held.size(), 1u);
+      EXPECT_NE(held[0].name.find(" (deleted)"), std::string::npos) << held[0].name;
+      release();
+    };
+    try {
+      if (c.atFolder)
+        SafeSaveFileAt(folder, "photo.bmp", WriteNew, c.sync);
+      else
+        SafeSaveFile(path, WriteNew, c.sync);
+    } catch (const ESaveError&) {
+      EXPECT_NE(c.renameFault, 0);
+    }
+    SafeSaveFaults() = TSafeSaveFaults{};
+    EXPECT_EQ(releases, c.heldAfter ? 1 : 0);
+    EXPECT_TRUE(HeldIn(dir_).empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, c.renameFault != 0 ? c.oldSize : off_t(kNew.size()));
+  }
+  ::close(folder);
 }
