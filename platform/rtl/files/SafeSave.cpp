@@ -128,7 +128,7 @@ struct TSafeSaveHeld {
 // file is written: those pages are freed now and the new file's come from
 // them, not from memory a virtual machine may have handed back to its host
 // (150-200 ms more for a photo's 72 MB).
-int SafeSaveHoldReplaced(int dir, const std::string& target, const struct stat& st) {
+int SafeSaveHoldReplaced(int dir, const std::string& target, const struct stat& st, bool durable) {
   if (st.st_size < kSafeSaveLargeBytes) return -1;
   const int fd = ::openat(dir, target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return ::openat(dir, target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -137,7 +137,9 @@ int SafeSaveHoldReplaced(int dir, const std::string& target, const struct stat& 
     ::close(fd);
     return -1;
   }
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  // A scratch file's pages are mostly not written out yet: asking to drop
+  // them would only send the disk data about to be deleted.
+  if (durable) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   return fd;
 }
 
@@ -194,7 +196,7 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
   }
 
   TSafeSaveHeld held;
-  if (exists) held.fd = SafeSaveHoldReplaced(dir, target, st);
+  if (exists) held.fd = SafeSaveHoldReplaced(dir, target, st, sync == TSaveSync::Durable);
   std::string tempName;
   const int fd = CreateTempNear(dir, target, mode, tempName);
   if (fd < 0) {

@@ -433,8 +433,8 @@ std::vector<THeldFile> HeldIn(const std::string& folder) {
 }  // namespace
 
 // A large file a save replaces is held from before the new one is written
-// (its pages already on the disk dropped from memory then, so the new file
-// takes them) until after the rename, and let go apart from the saver; a
+// (for a durable save its pages already on the disk dropped from memory
+// then, so the new file takes them) until after the rename, and let go apart from the saver; a
 // small one, a new file and a failed save hold nothing after the save.
 TEST_F(SafeSaveTest, ALargeReplacedFileIsDroppedFromMemoryAndLetGoAfterTheSave) {
   constexpr off_t kLarge = off_t{8} << 20;
@@ -472,7 +472,11 @@ TEST_F(SafeSaveTest, ALargeReplacedFileIsDroppedFromMemoryAndLetGoAfterTheSave) 
       if (!c.cached || !drops) return;
       const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       ASSERT_GE(old, 0);
-      EXPECT_EQ(PagesCached(old), 0);
+      // A scratch save leaves the old file's pages alone.
+      if (c.sync == TSaveSync::Durable)
+        EXPECT_EQ(PagesCached(old), 0);
+      else
+        EXPECT_GT(PagesCached(old), 0);
       ::close(old);
     };
     SafeSaveFaults().ReleaseReplaced = [&](std::function<void()> release) {
