@@ -306,7 +306,6 @@ void TFrm_Smooth::FormCreate(TObject*) {
   SmoothResult.reset();
   SourceRows.reset();
   firstPass_.reset();
-  if (SmoothSource) firstPass_ = StartFirstSmoothing(SmoothSource.get());
   // Entry 0: the picture before smoothing, kept in memory as well while it
   // shares SmoothSource's pixels, so an undo to it reads no file; its file
   // is written behind the user's back, and then serves as the source.

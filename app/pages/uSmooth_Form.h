@@ -25,9 +25,10 @@ class TspSkinSlider;
 class TspSkinStdLabel;
 
 // The step's first smoothing, with the sliders' first settings, started
-// when the page is made: it runs on the pool from a thread of its own while
-// the page is shown, into two pictures of its own, and the page takes its
-// result (RunFirstPass).
+// when the user moves on to the step, before its page is made: it runs on
+// the pool from a thread of its own while the page before is taken down and
+// the step's page is made and shown, into two pictures of its own, and the
+// page takes its result (TakeFirstPass, RunFirstPass).
 class TSmoothFirstPass {
  public:
   // Starts on the picture's pixels, which it shares; nothing may write them
@@ -108,6 +109,10 @@ class TFrm_Smooth : public TStepPage {
   // entered: the pass taken over, when it smooths SmoothSource with them;
   // else one run now.
   bool RunFirstPass() override;
+  // Takes over the first pass started for this page (none: nothing).
+  void TakeFirstPass(std::unique_ptr<TSmoothFirstPass> pass) {
+    if (pass) firstPass_ = std::move(pass);
+  }
 
   void FormCreate(TObject* Sender);
   void FormDestroy(TObject* Sender);
