@@ -100,6 +100,11 @@ RowProgress BarProgress(TProgressBar* bar, int rows) {
 TSmoothFirstPass::TSmoothFirstPass(const TBitmap& picture) {
   Source = std::make_unique<TBitmap>();
   Source->ShareFrom(picture);
+  // Noted here: the pass's thread uses Source from now on.
+  const TBitmap& source = *Source;
+  pixels_ = source.ScanLine(0);
+  width_ = source.Width();
+  height_ = source.Height();
   // Every pixel of both is written by the pass: kept memory is not cleared
   // for it first.
   Smoothing = BitmapToBeWritten(Source->Width(), Source->Height());
@@ -182,9 +187,8 @@ void TSmoothFirstPass::Wait(const RowProgress& progress) {
 }
 
 bool TSmoothFirstPass::Reads(const TBitmap& picture) const {
-  const TBitmap& source = *Source;
-  return picture.PixelFormat() == pf24bit && picture.Width() == source.Width() &&
-         picture.Height() == source.Height() && picture.ScanLine(0) == source.ScanLine(0);
+  return picture.PixelFormat() == pf24bit && picture.Width() == width_ && picture.Height() == height_ &&
+         picture.ScanLine(0) == pixels_;
 }
 
 std::unique_ptr<TSmoothFirstPass> StartFirstSmoothing(TBitmap* picture) {

@@ -58,6 +58,8 @@ class TSmoothFirstPass {
   int done_ = 0, total_ = 0;
   bool over_ = false;
   std::exception_ptr failure_;
+  const void* pixels_ = nullptr;
+  int width_ = 0, height_ = 0;
   std::thread thread_, backing_;
 };
 

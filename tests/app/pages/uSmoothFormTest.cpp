@@ -583,10 +583,10 @@ TEST_F(SmoothPage, LeavingTheStepKeepsTheResultAndClearsItsHistory) {
 // The first pass starts at the click on the next step and runs on the pool
 // from a thread of its own while the page is made and shown, into two
 // pictures whose memory is not cleared first (here the block an earlier
-// picture left dirty, rows with a byte of padding). On any number of threads the result and the
-// smoothing hold the routines' bytes in every byte of their rows, the
-// padding zero, and the display shows what a display of the routines'
-// result shows.
+// picture left dirty, rows with a byte of padding). On any number of
+// threads the result and the smoothing hold the routines' bytes in every
+// byte of their rows, the padding zero, and the display shows what a
+// display of the routines' result shows.
 std::atomic<bool> g_smoothOffMain{false};
 std::thread::id g_smoothMain;
 void SmoothSeeThread() {
