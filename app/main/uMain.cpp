@@ -629,7 +629,12 @@ void TFrm_Main::Btn_NextClick(TObject*) {
   // Every later step works on the picture: there is no going on without one.
   if (!WorkImage) return;
   CurrentStep = NextEnabledStep(CurrentStep);
+  // The smoothing's first pass starts at once, on all cores, while the page
+  // before is taken down and the step's page is made and shown.
+  std::unique_ptr<TSmoothFirstPass> smoothing;
+  if (CurrentStep == stepSmooth) smoothing = StartFirstSmoothing(WorkImage.get());
   ShowStep(CurrentStep);
+  if (auto* page = dynamic_cast<TFrm_Smooth*>(StepForm)) page->TakeFirstPass(std::move(smoothing));
   ShowPictureOnNewPage(StepForm->Image1);
   CentrePicture(StepForm->Image1, StepForm->ScrollBox_Image1);
   if (CurrentStep == stepHighLight && RectSelection) RectSelection->Attach();

@@ -7,6 +7,7 @@
 
 #include "app/main/uMain.h"
 #include "app/main/uMain_History.h"
+#include "app/pixels/BitmapRows.h"
 #include "app/pixels/uSmooth.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/graphics/Bitmap.h"
@@ -26,6 +27,8 @@ constexpr int kSmoothToolHeight = 116;
 constexpr int kRowTop = 20, kRowStep = 28, kRowHeight = 22;
 constexpr int kValueWidth = 28;
 constexpr int kSliderLeft = 48;
+// The sliders' settings when the step is entered: the first pass's.
+constexpr int kFirstFine = 0, kFirstMid = 40, kFirstRough = 50, kFirstRadius = 10;
 
 void SetPageFont(TFont* f) {
   f->SetName("宋体");
@@ -92,6 +95,113 @@ RowProgress BarProgress(TProgressBar* bar, int rows) {
 
 }  // namespace
 
+// ---- The first pass ----------------------------------------------------------------------------
+
+TSmoothFirstPass::TSmoothFirstPass(const TBitmap& picture) {
+  Source = std::make_unique<TBitmap>();
+  Source->ShareFrom(picture);
+  // Noted here: the pass's thread uses Source from now on.
+  const TBitmap& source = *Source;
+  pixels_ = source.ScanLine(0);
+  width_ = source.Width();
+  height_ = source.Height();
+  // Every pixel of both is written by the pass: kept memory is not cleared
+  // for it first.
+  Smoothing = BitmapToBeWritten(Source->Width(), Source->Height());
+  Blend = BitmapToBeWritten(Source->Width(), Source->Height());
+  Back();
+  thread_ = std::thread([this] { Run(); });
+}
+
+TSmoothFirstPass::~TSmoothFirstPass() {
+  if (thread_.joinable()) thread_.join();
+  if (backing_.joinable()) backing_.join();
+}
+
+namespace {
+// Pictures from this size on are mappings whose pages the pass would fault
+// in as it writes them.
+constexpr std::int64_t kSmoothBackFrom = std::int64_t(8) << 20;
+}  // namespace
+
+void TSmoothFirstPass::Back() {
+  const int height = Source->Height();
+  const std::size_t bytes = std::size_t(Smoothing->RowBytes()) * std::size_t(height);
+  if (std::int64_t(bytes) < kSmoothBackFrom) return;
+  // A helper thread has the system back both pictures from their bottom
+  // rows while the pass writes from the top: populating changes no byte.
+  // Fresh pages cost more than the pass's own work on this kind of machine.
+  struct TBlock {
+    void* start;
+    std::size_t bytes;
+  };
+  auto blockOf = [&](TBitmap& b) { return TBlock{b.ScanLine(height - 1), bytes}; };
+  const TBlock blocks[2] = {blockOf(*Smoothing), blockOf(*Blend)};
+  try {
+    backing_ = std::thread([blocks] {
+      for (const TBlock& b : blocks) PopulatePictureMemory(b.start, b.bytes);
+    });
+  } catch (const std::system_error&) {
+    // No thread: the pass faults the pages in itself.
+  }
+}
+
+void TSmoothFirstPass::Run() {
+  try {
+    SmoothAndBlendInto(
+        Source.get(), kFirstRadius, kFirstFine, kFirstRough, kFirstMid,
+        [this](int done, int total) {
+          {
+            const std::lock_guard<std::mutex> hold(lock_);
+            done_ = done;
+            total_ = total;
+          }
+          told_.notify_one();
+        },
+        Smoothing.get(), Blend.get());
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    over_ = true;
+  }
+  told_.notify_one();
+}
+
+void TSmoothFirstPass::Wait(const RowProgress& progress) {
+  int told = 0;
+  for (bool over = false; !over;) {
+    int done = 0, total = 0;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      told_.wait(hold, [&] { return over_ || done_ != told; });
+      done = done_, total = total_, over = over_;
+    }
+    if (done != told && progress) progress(done, total);
+    told = done;
+  }
+  thread_.join();
+  if (backing_.joinable()) backing_.join();
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+bool TSmoothFirstPass::Reads(const TBitmap& picture) const {
+  return picture.PixelFormat() == pf24bit && picture.Width() == width_ && picture.Height() == height_ &&
+         picture.ScanLine(0) == pixels_;
+}
+
+std::unique_ptr<TSmoothFirstPass> StartFirstSmoothing(TBitmap* picture) {
+  if (!picture || picture->Empty() || picture->PixelFormat() != pf24bit) return nullptr;
+  try {
+    return std::make_unique<TSmoothFirstPass>(*picture);
+  } catch (const std::exception&) {
+    // No memory or no thread now: the page smooths once it is shown, and
+    // tells the failure there if it is still one.
+    return nullptr;
+  }
+}
+
 TFrm_Smooth::TFrm_Smooth(TComponent* AOwner) : TStepPage(AOwner) {
   BeginLayout();
   SetName("Frm_Smooth");
@@ -124,9 +234,10 @@ TFrm_Smooth::TFrm_Smooth(TComponent* AOwner) : TStepPage(AOwner) {
     TspSkinStdLabel** valueLabel;
     const char* valueName;
   } rows[] = {
-      {&Lbl_Fine, "Lbl_Fine", "精细：", &Slider_Fine, "Slider_Fine", 0, &Lbl_FineValue, "Lbl_FineValue"},
-      {&Lbl_Mid, "Lbl_Mid", "中等：", &Slider_Mid, "Slider_Mid", 40, &Lbl_MidValue, "Lbl_MidValue"},
-      {&Lbl_Rough, "Lbl_Rough", "粗糙：", &Slider_Rough, "Slider_Rough", 50, &Lbl_RoughValue, "Lbl_RoughValue"},
+      {&Lbl_Fine, "Lbl_Fine", "精细：", &Slider_Fine, "Slider_Fine", kFirstFine, &Lbl_FineValue, "Lbl_FineValue"},
+      {&Lbl_Mid, "Lbl_Mid", "中等：", &Slider_Mid, "Slider_Mid", kFirstMid, &Lbl_MidValue, "Lbl_MidValue"},
+      {&Lbl_Rough, "Lbl_Rough", "粗糙：", &Slider_Rough, "Slider_Rough", kFirstRough, &Lbl_RoughValue,
+       "Lbl_RoughValue"},
   };
   int top = kRowTop;
   for (const TRow& r : rows) {
@@ -143,10 +254,12 @@ TFrm_Smooth::TFrm_Smooth(TComponent* AOwner) : TStepPage(AOwner) {
   GB_Radius->SetParent(Pnl_Tool2);
   GB_Radius->SetCaption("平滑半径");
   GB_Radius->SetBounds(box + 12, 2, box, 52);
-  Slider_Radius = MakeSlider(this, GB_Radius, "Slider_Radius", 5, 50, 10, kRowTop, box - kSliderLeft - kValueWidth - 10);
+  Slider_Radius =
+      MakeSlider(this, GB_Radius, "Slider_Radius", 5, 50, kFirstRadius, kRowTop, box - kSliderLeft - kValueWidth - 10);
   Slider_Radius->SetLeft(8);
   Slider_Radius->SetWidth(box - 8 - kValueWidth - 10);
-  Lbl_RadiusValue = MakeLabel(this, GB_Radius, "Lbl_RadiusValue", "10", box - kValueWidth - 6, kRowTop);
+  Lbl_RadiusValue =
+      MakeLabel(this, GB_Radius, "Lbl_RadiusValue", std::to_string(kFirstRadius), box - kValueWidth - 6, kRowTop);
   Lbl_RadiusValue->SetWidth(kValueWidth);
   Lbl_RadiusValue->SetAnchors(akTop | akRight);
 
@@ -177,45 +290,6 @@ TFrm_Smooth::~TFrm_Smooth() {
   // time the base destructor would call it.
   OnDestroy = nullptr;
   if (created_) FormDestroy(this);
-  EndPreparing();
-}
-
-namespace {
-// Pictures from this size on are fresh mappings whose pages the first pass
-// would fault in one huge page at a time as it writes them.
-constexpr std::int64_t kSmoothPrepareFrom = std::int64_t(8) << 20;
-}  // namespace
-
-void TFrm_Smooth::PrepareFirstPass() {
-  EndPreparing();
-  firstSmoothing_.reset();
-  firstBlend_.reset();
-  if (!SmoothSource) return;
-  const int width = SmoothSource->Width(), height = SmoothSource->Height();
-  if (std::int64_t(width) * height * 3 < kSmoothPrepareFrom) return;
-  firstSmoothing_ = std::make_unique<TBitmap>(width, height, pf24bit);
-  firstBlend_ = std::make_unique<TBitmap>(width, height, pf24bit);
-  // The blocks start at the bottom row; the pass may write them while the
-  // helper still runs, since populating changes no byte.
-  struct TBlock {
-    void* start;
-    std::size_t bytes;
-  };
-  auto blockOf = [height](TBitmap& b) {
-    return TBlock{b.ScanLine(height - 1), std::size_t(b.RowBytes()) * std::size_t(height)};
-  };
-  const TBlock blocks[2] = {blockOf(*firstSmoothing_), blockOf(*firstBlend_)};
-  try {
-    preparing_ = std::thread([blocks] {
-      for (const TBlock& b : blocks) PopulatePictureMemory(b.start, b.bytes);
-    });
-  } catch (const std::system_error&) {
-    // No thread: the pass faults the pages in itself.
-  }
-}
-
-void TFrm_Smooth::EndPreparing() {
-  if (preparing_.joinable()) preparing_.join();
 }
 
 void TFrm_Smooth::FormCreate(TObject*) {
@@ -235,7 +309,7 @@ void TFrm_Smooth::FormCreate(TObject*) {
   }
   SmoothResult.reset();
   SourceRows.reset();
-  PrepareFirstPass();
+  firstPass_.reset();
   // Entry 0: the picture before smoothing, kept in memory as well while it
   // shares SmoothSource's pixels, so an undo to it reads no file; its file
   // is written behind the user's back, and then serves as the source.
@@ -246,9 +320,7 @@ void TFrm_Smooth::FormCreate(TObject*) {
 void TFrm_Smooth::FormDestroy(TObject*) {
   created_ = false;
   if (History) History->SetOnWritten(nullptr);
-  EndPreparing();
-  firstSmoothing_.reset();
-  firstBlend_.reset();
+  firstPass_.reset();
   SmoothSource.reset();
   SmoothResult.reset();
   SourceRows.reset();
@@ -272,16 +344,32 @@ void TFrm_Smooth::Slider_MidChange(TObject*) { Lbl_MidValue->SetCaption(IntToStr
 void TFrm_Smooth::Slider_RoughChange(TObject*) { Lbl_RoughValue->SetCaption(IntToStr(Slider_Rough->Value())); }
 void TFrm_Smooth::Slider_RadiusChange(TObject*) { Lbl_RadiusValue->SetCaption(IntToStr(Slider_Radius->Value())); }
 
+// Marks a pass as running for its length: the history's listener must not
+// let go of the source the pass reads.
+struct TSmoothPassGuard {
+  explicit TSmoothPassGuard(TFrm_Smooth* p) : page(p), was(std::exchange(p->passRunning_, true)) {}
+  ~TSmoothPassGuard() { page->passRunning_ = was; }
+  TSmoothPassGuard(const TSmoothPassGuard&) = delete;
+  TSmoothPassGuard& operator=(const TSmoothPassGuard&) = delete;
+  TFrm_Smooth* page;
+  bool was;
+};
+
 bool TFrm_Smooth::RunFirstPass() {
   if (!SmoothSource) return false;
-  if (firstSmoothing_ && !SmoothResult) SmoothResult = std::move(firstSmoothing_);
-  // Whatever the pass leaves unused goes after the helper has ended.
-  std::unique_ptr<TBitmap> unusedSmoothing = std::move(firstSmoothing_), blend = std::move(firstBlend_);
-  struct TJoin {
-    TFrm_Smooth* page;
-    ~TJoin() { page->EndPreparing(); }
-  } join{this};
-  RunSmoothing(this, &blend);
+  const std::unique_ptr<TSmoothFirstPass> pass = std::move(firstPass_);
+  if (!pass || !pass->Reads(*SmoothSource) || Slider_Radius->Value() != kFirstRadius ||
+      Slider_Fine->Value() != kFirstFine || Slider_Mid->Value() != kFirstMid || Slider_Rough->Value() != kFirstRough) {
+    RunSmoothing(this);
+  } else {
+    TScreenCursorGuard hourglass(crHourGlass);
+    const TSmoothPassGuard running(this);
+    // A failed pass leaves no smoothing to blend with: the radius smooths anew.
+    SmoothResult.reset();
+    pass->Wait(BarProgress(ProgressBar, SmoothSource->Height()));
+    SmoothResult = std::move(pass->Smoothing);
+    WorkImage = std::move(pass->Blend);
+  }
   KeepSourceInItsFile();
   return true;
 }
@@ -365,17 +453,12 @@ void SmoothKeepFitting(std::unique_ptr<TBitmap>& smoothing, int width, int heigh
 }
 
 // Where the next result goes: the last result's memory once the history no
-// longer holds it (not `other`, a picture the pass also uses), else a
-// bitmap in `fresh` (the one `offered` when it fits), which becomes
-// WorkImage when the pass has succeeded.
-TBitmap* SmoothResultTarget(const TBitmap* other, int width, int height, std::unique_ptr<TBitmap>& fresh,
-                            std::unique_ptr<TBitmap>* offered = nullptr) {
+// longer holds it (not `other`, a picture the pass also uses), else a new
+// bitmap in `fresh`, which becomes WorkImage when the pass has succeeded.
+TBitmap* SmoothResultTarget(const TBitmap* other, int width, int height, std::unique_ptr<TBitmap>& fresh) {
   if (History) History->Collect();
   if (WorkImage.get() != other && SmoothFits(WorkImage.get(), width, height)) return WorkImage.get();
-  if (offered && SmoothFits(offered->get(), width, height))
-    fresh = std::move(*offered);
-  else
-    fresh = std::make_unique<TBitmap>(width, height, pf24bit);
+  fresh = std::make_unique<TBitmap>(width, height, pf24bit);
   return fresh.get();
 }
 
@@ -390,17 +473,6 @@ void SmoothBlendIntoWorkImage(TFrm_Smooth* page) {
 }
 
 }  // namespace
-
-// Marks a pass as running for its length: the history's listener must not
-// let go of the source the pass reads.
-struct TSmoothPassGuard {
-  explicit TSmoothPassGuard(TFrm_Smooth* p) : page(p), was(std::exchange(p->passRunning_, true)) {}
-  ~TSmoothPassGuard() { page->passRunning_ = was; }
-  TSmoothPassGuard(const TSmoothPassGuard&) = delete;
-  TSmoothPassGuard& operator=(const TSmoothPassGuard&) = delete;
-  TFrm_Smooth* page;
-  bool was;
-};
 
 namespace {
 
@@ -469,7 +541,7 @@ void BlendFromFile(TFrm_Smooth* page) {
 
 }  // namespace
 
-void RunSmoothing(TFrm_Smooth* page, std::unique_ptr<TBitmap>* blendInto) {
+void RunSmoothing(TFrm_Smooth* page) {
   if (!page || !page->HasSource()) return;
   TScreenCursorGuard hourglass(crHourGlass);
   const TSmoothPassGuard running(page);
@@ -480,7 +552,7 @@ void RunSmoothing(TFrm_Smooth* page, std::unique_ptr<TBitmap>* blendInto) {
   // new blend; otherwise fresh bitmaps, whose pages the pass writes first.
   SmoothKeepFitting(page->SmoothResult, width, height);
   std::unique_ptr<TBitmap> fresh;
-  TBitmap* blended = SmoothResultTarget(source, width, height, fresh, blendInto);
+  TBitmap* blended = SmoothResultTarget(source, width, height, fresh);
   // One pass smooths and blends each band of rows while they are in cache.
   try {
     SmoothAndBlendInto(source, page->Slider_Radius->Value(), page->Slider_Fine->Value(), page->Slider_Rough->Value(),
@@ -488,7 +560,6 @@ void RunSmoothing(TFrm_Smooth* page, std::unique_ptr<TBitmap>* blendInto) {
                        blended);
   } catch (...) {
     // A pass cut short leaves no half-written smoothing behind to blend with.
-    page->EndPreparing();
     page->SmoothResult.reset();
     throw;
   }

@@ -8,10 +8,14 @@
 // entry's file when a change needs it instead of holding it, so the step
 // holds two photo-sized pictures (the smoothing and the result), not three.
 #pragma once
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/main/uMain_Page.h"
+#include "app/pixels/RowImage.h"
 
 class TBitmap;
 class TEntryRows;
@@ -19,6 +23,49 @@ class TGroupBox;
 class TProgressBar;
 class TspSkinSlider;
 class TspSkinStdLabel;
+
+// The step's first smoothing, with the sliders' first settings, started
+// when the user moves on to the step, before its page is made: it runs on
+// the pool from a thread of its own while the page before is taken down and
+// the step's page is made and shown, into two pictures of its own, and the
+// page takes its result (TakeFirstPass, RunFirstPass).
+class TSmoothFirstPass {
+ public:
+  // Starts on the picture's pixels, which it shares; nothing may write them
+  // until the pass is over. Raises when its pictures or its thread cannot
+  // be had.
+  explicit TSmoothFirstPass(const TBitmap& picture);
+  // Waits for the pass.
+  ~TSmoothFirstPass();
+  TSmoothFirstPass(const TSmoothFirstPass&) = delete;
+  TSmoothFirstPass& operator=(const TSmoothFirstPass&) = delete;
+
+  // Waits for the end of the pass, telling `progress` on the calling thread
+  // as its rows are done (each 64th, in order); raises the pass's failure.
+  void Wait(const RowProgress& progress);
+  // Whether it smooths these pixels.
+  bool Reads(const TBitmap& picture) const;
+
+  // The picture smoothed, and (once Wait has returned) its smoothing and
+  // their blend.
+  std::unique_ptr<TBitmap> Source, Smoothing, Blend;
+
+ private:
+  void Run();
+  void Back();
+  std::mutex lock_;
+  std::condition_variable told_;
+  int done_ = 0, total_ = 0;
+  bool over_ = false;
+  std::exception_ptr failure_;
+  const void* pixels_ = nullptr;
+  int width_ = 0, height_ = 0;
+  std::thread thread_, backing_;
+};
+
+// The first pass of a 24-bit picture, or none when it cannot start (the
+// page then smooths once it is shown).
+std::unique_ptr<TSmoothFirstPass> StartFirstSmoothing(TBitmap* picture);
 
 class TFrm_Smooth : public TStepPage {
  public:
@@ -60,11 +107,14 @@ class TFrm_Smooth : public TStepPage {
   // on; nothing while a pass runs. The history calls it when a write ends.
   void KeepSourceInItsFile();
 
-  // The first smoothing with the sliders' settings, when the step is entered.
+  // The first smoothing with the sliders' settings, when the step is
+  // entered: the pass taken over, when it smooths SmoothSource with them;
+  // else one run now.
   bool RunFirstPass() override;
-  // Waits for the helper thread that backs the first pass's pictures with
-  // memory (see PrepareFirstPass): before any of them is freed.
-  void EndPreparing();
+  // Takes over the first pass started for this page (none: nothing).
+  void TakeFirstPass(std::unique_ptr<TSmoothFirstPass> pass) {
+    if (pass) firstPass_ = std::move(pass);
+  }
 
   void FormCreate(TObject* Sender);
   void FormDestroy(TObject* Sender);
@@ -84,12 +134,7 @@ class TFrm_Smooth : public TStepPage {
   // Runs what the sliders' changes since the last run need: smoothing
   // again when the radius changed, else blending again.
   void ApplySliders();
-  // The first pass's two pictures, made when the step is entered: a helper
-  // thread has the system back them with memory while the page and the
-  // picture before are shown, instead of the pass faulting them in.
-  void PrepareFirstPass();
-  std::unique_ptr<TBitmap> firstSmoothing_, firstBlend_;
-  std::thread preparing_;
+  std::unique_ptr<TSmoothFirstPass> firstPass_;
   bool created_ = false;
   bool radiusChanged_ = false;
   bool passRunning_ = false;
@@ -97,9 +142,7 @@ class TFrm_Smooth : public TStepPage {
 };
 
 // Smooths SmoothSource at the radius slider's value and blends it by the
-// amount sliders into a new WorkImage, under the hourglass. A 24-bit bitmap
-// of the source's size in `blendInto` takes the blend when the last result
-// cannot, and is moved from to become WorkImage; otherwise a new bitmap does.
-void RunSmoothing(TFrm_Smooth* page, std::unique_ptr<TBitmap>* blendInto = nullptr);
+// amount sliders into a new WorkImage, under the hourglass.
+void RunSmoothing(TFrm_Smooth* page);
 // The blend alone, with the current SmoothResult.
 void RunBlend(TFrm_Smooth* page);

@@ -40,24 +40,30 @@ std::unique_ptr<TBitmap> BitmapFromRows(const RowImage& picture) {
   });
 }
 
-std::unique_ptr<TBitmap> BitmapWrittenBy(int width, int height, const std::function<void(const RowImage&)>& write) {
+std::unique_ptr<TBitmap> BitmapToBeWritten(int width, int height) {
   if (width < 1 || height < 1)
     throw EOutOfMemory("Picture size must be at least 1 by 1");
-  // The section is never cleared: `write` fills every pixel, and the rows'
-  // padding is zeroed here, so a kept block's old bytes are all overwritten.
-  // The padding goes in bands: touching a fresh section's pages on one
-  // thread would have the system clear all of them there, one by one.
+  // The section is never cleared: the caller fills every pixel, and the
+  // rows' padding is zeroed here, so a kept block's old bytes are all
+  // overwritten. The padding goes in bands: touching a fresh section's pages
+  // on one thread would have the system clear all of them there, one by one.
   const std::ptrdiff_t stride = RowImageStride(width), used = std::ptrdiff_t(width) * 3;
   std::unique_ptr<TBitmap> bitmap;
   {
     const TPictureFilledByCaller filled(std::int64_t(stride) * height);
     bitmap = std::make_unique<TBitmap>(width, height, pf24bit);
   }
-  const RowImage rows = BitmapRows(bitmap.get());
-  if (stride != used)
+  if (stride != used) {
+    const RowImage rows = BitmapRows(bitmap.get());
     ParallelRows(height, [&](int begin, int end) {
       for (int y = begin; y < end; ++y) std::memset(rows.Row(y) + used, 0, std::size_t(stride - used));
     });
-  write(rows);
+  }
+  return bitmap;
+}
+
+std::unique_ptr<TBitmap> BitmapWrittenBy(int width, int height, const std::function<void(const RowImage&)>& write) {
+  std::unique_ptr<TBitmap> bitmap = BitmapToBeWritten(width, height);
+  write(BitmapRows(bitmap.get()));
   return bitmap;
 }

@@ -24,6 +24,11 @@ RowImage BitmapRowsToRead(TBitmap* bitmap);
 
 // A new 24-bit bitmap with the picture's pixels.
 std::unique_ptr<TBitmap> BitmapFromRows(const RowImage& picture);
+// A new 24-bit bitmap of width x height (at least 1 by 1) whose pixels the
+// caller writes, every one, before anything reads them: its memory is not
+// cleared first (a kept block's old bytes stay until then), only the rows'
+// padding is zeroed.
+std::unique_ptr<TBitmap> BitmapToBeWritten(int width, int height);
 // A new 24-bit bitmap of width x height (at least 1 by 1) whose rows `write`
 // fills, every pixel of them: a routine's result made in place, not copied.
 std::unique_ptr<TBitmap> BitmapWrittenBy(int width, int height, const std::function<void(const RowImage&)>& write);

@@ -3,11 +3,14 @@
 // picture, the radius slider smoothing again, the progress bar, and the
 // history of two entries that never loses the picture before.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "app/pixels/RotateImage.h"
@@ -15,6 +18,8 @@
 #include "app/main/uMain_History.h"
 #include "app/pixels/uSmooth.h"
 #include "app/pages/uSmooth_Form.h"
+#include "app/main/uMain_View.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/files/SafeSave.h"
 #include "platform/ui/controls/ComCtrls.h"
@@ -574,5 +579,91 @@ TEST_F(SmoothPage, LeavingTheStepKeepsTheResultAndClearsItsHistory) {
   EXPECT_EQ(History->Count(), 0);
   EXPECT_FALSE(FileExists(second));
 }
+
+// The first pass starts at the click on the next step and runs on the pool
+// from a thread of its own while the page is made and shown, into two
+// pictures whose memory is not cleared first (here the block an earlier
+// picture left dirty, rows with a byte of padding). On any number of
+// threads the result and the smoothing hold the routines' bytes in every
+// byte of their rows, the padding zero, and the display shows what a
+// display of the routines' result shows.
+std::atomic<bool> g_smoothOffMain{false};
+std::thread::id g_smoothMain;
+void SmoothSeeThread() {
+  if (std::this_thread::get_id() != g_smoothMain) g_smoothOffMain = true;
+}
+
+class SmoothFirstPass : public SmoothPage, public ::testing::WithParamInterface<int> {
+ protected:
+  void TearDown() override {
+    SetParallelRowsProbe(nullptr);
+    SetParallelThreadCount(0);
+    SetPictureKeptResidentLimit(kPictureKeptResidentTenths);
+    ReturnKeptPictureMemory();
+    SmoothPage::TearDown();
+  }
+};
+
+TEST_P(SmoothFirstPass, RunsWhileThePageIsShownAndGivesTheRoutinesBytesInDirtyMemory) {
+  constexpr int kW = 1701, kH = 1690;  // 5104-byte rows, over 8 MiB a picture
+  SetParallelThreadCount(GetParam());
+  // Blocks are kept however large the test program is beside them.
+  SetPictureKeptResidentLimit(0);
+  std::unique_ptr<TBitmap> picture = GrainPicture(kW, kH);
+  source = Copy(picture.get());
+  picture->SaveToFile(Picture("face.bmp"));
+  Open("face.bmp");
+  ASSERT_NE(WorkImage, nullptr);
+  main->StepEnabled = {false, false, false, true, false};
+  const std::int64_t bytes = std::int64_t(RowImageStride(kW)) * kH;
+  ReturnKeptPictureMemory();
+  std::uint8_t* dirty = AllocatePictureMemory(bytes, bytes, TPictureFill::ByCaller);
+  ASSERT_NE(dirty, nullptr);
+  std::memset(dirty, 0xAB, std::size_t(bytes));
+  FreePictureMemory(dirty);
+  g_smoothMain = std::this_thread::get_id();
+  g_smoothOffMain = false;
+  SetParallelRowsProbe(SmoothSeeThread);
+  Click(main->Btn_Next);
+  SetParallelRowsProbe(nullptr);
+  ASSERT_EQ(main->CurrentStep, stepSmooth);
+  TFrm_Smooth* p = Smooth();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(g_smoothOffMain.load()) << "the pass runs off the main thread";
+  ASSERT_NE(p->SmoothResult, nullptr);
+  const TBitmap& smoothing = *p->SmoothResult;
+  ASSERT_EQ(static_cast<const std::uint8_t*>(smoothing.ScanLine(kH - 1)), dirty) << "the kept block is reused";
+
+  std::unique_ptr<TBitmap> expected = Expected(10, {0, 40, 50});
+  std::unique_ptr<TBitmap> smoothed = SmoothPicture(source.get(), 10);
+  ExpectResultOverSource(*expected);
+  struct TPair {
+    const char* name;
+    const TBitmap* made;
+    const TBitmap* plain;
+  } pairs[] = {{"result", WorkImage.get(), expected.get()}, {"smoothing", &smoothing, smoothed.get()}};
+  for (const TPair& pair : pairs) {
+    SCOPED_TRACE(pair.name);
+    ASSERT_EQ(pair.made->RowBytes(), kW * 3 + 1);
+    int rowsWrong = 0, paddingWrong = 0;
+    for (int y = 0; y < kH; ++y) {
+      const auto* row = static_cast<const std::uint8_t*>(pair.made->ScanLine(y));
+      rowsWrong += std::memcmp(row, pair.plain->ScanLine(y), std::size_t(kW) * 3) != 0;
+      paddingWrong += row[kW * 3] != 0;
+    }
+    EXPECT_EQ(rowsWrong, 0);
+    EXPECT_EQ(paddingWrong, 0);
+  }
+  auto* shown = dynamic_cast<TZoomedDisplay*>(p->Image1->Picture()->Graphic());
+  ASSERT_NE(shown, nullptr);
+  shown->MakeAll();
+  std::unique_ptr<TZoomedDisplay> plain = ZoomedDisplay(expected.get(), nullptr, shown->Width(), shown->Height());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(MaxDifference(*shown, *plain), 0);
+  EXPECT_EQ(p->ProgressBar->Position(), kH);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SmoothFirstPass, ::testing::Values(1, 2, 3, 8));
 
 }  // namespace

@@ -263,7 +263,8 @@ TEST_F(WizardScenarioXvfb, EveryStepOnThePortraitWithInputThroughTheServer) {
 
 // Long work shows the hourglass on the X server while it runs, though the
 // loop never waits meanwhile: here the first smoothing, looked at each time
-// its progress bar is painted; the arrow is back afterwards.
+// its progress bar is painted while the page waits for it; the arrow is back
+// afterwards.
 TEST_F(WizardScenarioXvfb, TheHourglassIsOnTheServerDuringTheFirstSmoothing) {
   int event = 0, error = 0;
   if (!XFixesQueryExtension(reader, &event, &error)) GTEST_SKIP() << "no XFixes";
@@ -328,7 +329,9 @@ TEST_F(WizardScenarioXvfb, TheHourglassIsOnTheServerDuringTheFirstSmoothing) {
   ASSERT_EQ(main->CurrentStep, stepSmooth);
   ASSERT_NE(bar, nullptr);
   bar->WindowProc = saved;
-  ASSERT_GE(waitShown.size(), 8u);
+  // The pass runs while the page is shown: the bar is painted as the page
+  // waits for it, at least once.
+  ASSERT_GE(waitShown.size(), 1u);
   EXPECT_EQ(std::count(waitShown.begin(), waitShown.end(), false), 0);
   EXPECT_TRUE(ServerCursorWhen([&](const std::vector<unsigned long>& shown) { return shown != wait; }));
 }
