@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/main/uMain_Program.h"
@@ -34,6 +35,11 @@ std::unique_ptr<TBackend> OpenDisplay() {
 }
 
 int stopPipe[2] = {-1, -1};
+// Held while the watcher posts its close: the program's end takes it before
+// it takes the display down, so no post is half way through the display's
+// wake-up then.
+std::mutex stopPosting;
+bool stopEnded = false;
 
 extern "C" void OnStopSignal(int sig) {
   const char c = char(sig);
@@ -50,7 +56,10 @@ void WatchStopRequests(HWND application) {
   std::thread([application] {
     char sig = 0;
     if (read(stopPipe[0], &sig, 1) != 1) return;
-    PostMessage(application, WM_CLOSE, 0, 0);
+    {
+      const std::lock_guard<std::mutex> hold(stopPosting);
+      if (!stopEnded) PostMessage(application, WM_CLOSE, 0, 0);
+    }
     if (read(stopPipe[0], &sig, 1) == 1) std::_Exit(128 + sig);
   }).detach();
   struct sigaction sa {};
@@ -86,6 +95,10 @@ int main() {
   StartImagingLibrary();
   WatchStopRequests(Application->Handle());
   RunWizard();
+  {
+    const std::lock_guard<std::mutex> hold(stopPosting);
+    stopEnded = true;
+  }
   DoneApplication();
   EndImagingLibrary();
   CloseHandle(mutex);
