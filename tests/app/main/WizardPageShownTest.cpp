@@ -1,8 +1,7 @@
 // Moving on to a step: the new page reaches the screen only with its
 // picture in place, so the previous page stays on screen while the display
 // copy is made and the step's first work runs, never an empty grey page.
-#include "platform/rtl/files/SafeSave.h"
-#include "platform/ui/forms/Screen.h"
+#include "platform/ui/system/UiMessages.h"
 #include "tests/app/WizardTestSupport.h"
 
 using namespace wizard;
@@ -29,29 +28,33 @@ TEST_F(WizardPageShown, EachPageIsPaintedOnlyWithItsPicture) {
     main->StepEnabled = flow;
     TStepPage* before = Page();
     // Each paint of the new page's picture box notes whether its picture
-    // was there; the box is hooked as soon as the page exists (its first
-    // history entry is written while it is made).
+    // was there; the box is hooked when the page is put into the main
+    // panel, made but not yet shown.
     std::vector<bool> paints;
     TWndMethod saved;
     TScrollBox* box = nullptr;
-    SafeSaveFaults().TempCreated = [&](const std::string&) {
-      if (box) return;
-      for (int i = 0; i < Screen->CustomFormCount(); ++i) {
-        auto* page = dynamic_cast<TStepPage*>(Screen->CustomForms(i));
-        if (!page || page == before) continue;
-        box = page->ScrollBox_Image1;
-        TImage* image = page->Image1;
-        saved = box->WindowProc;
-        box->WindowProc = TWndMethod::FromFunction(
-            [&paints, &saved, image](TMessage& m) {
-              if (m.Msg == WM_PAINT) paints.push_back(!image->Picture()->Bitmap()->Empty());
-              saved(m);
-            },
-            &paints);
-      }
-    };
+    const TWndMethod panelSaved = main->Pnl_Main->WindowProc;
+    main->Pnl_Main->WindowProc = TWndMethod::FromFunction(
+        [&](TMessage& m) {
+          auto* page = m.Msg == CM_CONTROLLISTCHANGE && m.LParam == 1
+                           ? dynamic_cast<TStepPage*>(reinterpret_cast<TControl*>(m.WParam))
+                           : nullptr;
+          if (page && page != before && !box) {
+            box = page->ScrollBox_Image1;
+            TImage* image = page->Image1;
+            saved = box->WindowProc;
+            box->WindowProc = TWndMethod::FromFunction(
+                [&paints, &saved, image](TMessage& p) {
+                  if (p.Msg == WM_PAINT) paints.push_back(!image->Picture()->Bitmap()->Empty());
+                  saved(p);
+                },
+                &paints);
+          }
+          panelSaved(m);
+        },
+        &box);
     Click(main->Btn_Next);
-    SafeSaveFaults() = TSafeSaveFaults{};
+    main->Pnl_Main->WindowProc = panelSaved;
     ASSERT_EQ(main->CurrentStep, step);
     ASSERT_NE(box, nullptr);
     ASSERT_FALSE(paints.empty());

@@ -20,7 +20,7 @@
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/ui/lists/ListView.h"
 #include "app/pages/uSmooth_Form.h"
-#include "platform/rtl/files/SafeSave.h"
+#include "platform/ui/system/UiMessages.h"
 #include "platform/ui/controls/ComCtrls.h"
 #include "platform/ui/dialogs/FileDialog.h"
 #include "imaging/core/base/vqzdefs.h"
@@ -302,30 +302,35 @@ TEST_F(WizardScenarioXvfb, TheHourglassIsOnTheServerDuringTheFirstSmoothing) {
   main->StepEnabled = {false, false, false, true, false};
   std::vector<bool> waitShown;
   bool missed = false;
-  // The page and its bar exist once the step's first history entry is
-  // written; the bar is hooked then.
+  // The bar is hooked when the page is put into the main panel, made but
+  // not yet shown.
   TWndMethod saved;
   TProgressBar* bar = nullptr;
-  SafeSaveFaults().TempCreated = [&](const std::string&) {
-    auto* page = dynamic_cast<TFrm_Smooth*>(main->StepForm);
-    for (int i = 0; !page && i < Screen->CustomFormCount(); ++i) page = dynamic_cast<TFrm_Smooth*>(Screen->CustomForms(i));
-    if (!page || bar) return;
-    bar = page->ProgressBar;
-    saved = bar->WindowProc;
-    bar->WindowProc = TWndMethod::FromFunction(
-        [&](TMessage& m) {
-          // Waits for what our display has sent; not again once it missed.
-          if (m.Msg == WM_PAINT && Screen->Cursor() == crHourGlass) {
-            waitShown.push_back(ServerShowsCursor(wait, missed ? 0 : 10000));
-            missed = missed || !waitShown.back();
-          }
-          saved(m);
-        },
-        &waitShown);
-  };
+  const TWndMethod panelSaved = main->Pnl_Main->WindowProc;
+  main->Pnl_Main->WindowProc = TWndMethod::FromFunction(
+      [&](TMessage& m) {
+        auto* page = m.Msg == CM_CONTROLLISTCHANGE && m.LParam == 1
+                         ? dynamic_cast<TFrm_Smooth*>(reinterpret_cast<TControl*>(m.WParam))
+                         : nullptr;
+        if (page && !bar) {
+          bar = page->ProgressBar;
+          saved = bar->WindowProc;
+          bar->WindowProc = TWndMethod::FromFunction(
+              [&](TMessage& p) {
+                // Waits for what our display has sent; not again once it missed.
+                if (p.Msg == WM_PAINT && Screen->Cursor() == crHourGlass) {
+                  waitShown.push_back(ServerShowsCursor(wait, missed ? 0 : 10000));
+                  missed = missed || !waitShown.back();
+                }
+                saved(p);
+              },
+              &waitShown);
+        }
+        panelSaved(m);
+      },
+      &bar);
   main->Btn_NextClick(main->Btn_Next);
-  History->Flush();  // no write of the history's thread may still see the hook
-  SafeSaveFaults() = TSafeSaveFaults{};
+  main->Pnl_Main->WindowProc = panelSaved;
   ASSERT_EQ(main->CurrentStep, stepSmooth);
   ASSERT_NE(bar, nullptr);
   bar->WindowProc = saved;
