@@ -185,7 +185,12 @@ TEST_F(HeadlessTest, GetMessageWakesForAPostFromAnotherThread) {
     PostMessage(w, WM_USER, 7, 0);
   });
   MSG m;
-  ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+  // A thread timer an earlier test left (a caption's flash stops at its
+  // next tick once its window is gone) may come first: it is served.
+  do {
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    if (m.message == WM_TIMER) DispatchMessage(&m);
+  } while (m.message == WM_TIMER);
   worker.join();
   EXPECT_EQ(m.message, WM_USER);
   EXPECT_EQ(m.wParam, 7u);
