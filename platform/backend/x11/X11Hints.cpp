@@ -212,9 +212,10 @@ void ReadX11WindowState(TX11State& s, TX11Native& n) {
   const bool maximized = vert && horz;
   if (n.iconifyAsked) {
     const bool fresh = X11SteadyMs() - n.iconifyAskedMs < kX11IconifyNewsMs;
-    if (minimized && n.restoreAfterIconify && n.mapped && fresh) {
+    if (minimized && n.restoreAfterIconify && n.mapped) {
       // The manager may tell of the iconify before it unmaps the window, and
-      // a map now would only raise it: the restore waits for the unmap.
+      // a map now would only raise it: the restore waits for the unmap,
+      // however long a busy manager takes to come to it.
       return;
     }
     if (minimized) {
