@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <thread>
 #include <utility>
 
 #include "platform/rtl/core/Exceptions.h"
@@ -106,9 +105,9 @@ int CreateTempNear(int dir, const std::string& target, mode_t mode, std::string&
   return -1;
 }
 
-// A replaced file this large is let go on a thread of its own: the last
-// descriptor to a file without a name frees its blocks and cached pages,
-// 10-20 ms for a photo's 72 MB that the saver need not wait for.
+// A replaced file this large is held open across the save: its flushed
+// pages are dropped before the new file is written, and it is let go after
+// the rename, where the last descriptor frees its blocks and cached pages.
 constexpr off_t kSafeSaveLargeBytes = off_t{8} << 20;
 
 // The large file about to be replaced, held open so that losing its last
@@ -147,11 +146,9 @@ void SafeSaveReleaseLater(int held) {
   if (held < 0) return;
   std::function<void()> release = [held] { ::close(held); };
   if (SafeSaveFaults().ReleaseReplaced) return SafeSaveFaults().ReleaseReplaced(std::move(release));
-  try {
-    std::thread(release).detach();
-  } catch (...) {
-    release();
-  }
+  // On the saver's own thread: a thread per save raced the sanitizers'
+  // runtimes in programs that also start processes.
+  release();
 }
 
 // Makes the rename itself last across a crash; a folder that cannot be

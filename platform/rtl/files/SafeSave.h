@@ -33,8 +33,7 @@ class TStream;
 // for.
 //
 // A large file replaced drops its flushed pages from memory before the new
-// one is written, which takes them, and is let go on a thread of its own
-// after the rename: freeing its blocks takes longer than the rename.
+// one is written, which takes them, and is let go after the rename.
 //
 // A scratch file (TSaveSync::Scratch), one the program makes for itself and
 // drops when it ends, is not flushed: it keeps every rule above while the
@@ -81,8 +80,7 @@ struct TSafeSaveFaults {
   // own 8 MB), and tells each range as it does.
   std::int64_t WriteBackBytes = 0;
   std::function<void(std::int64_t offset, std::int64_t length)> WriteBackStarted{};
-  // Given the release of a large replaced file instead of the thread that
-  // would run it.
+  // Given the release of a large replaced file instead of running it.
   std::function<void(std::function<void()> release)> ReleaseReplaced{};
 };
 TSafeSaveFaults& SafeSaveFaults();

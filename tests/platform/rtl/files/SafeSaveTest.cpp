@@ -434,7 +434,7 @@ std::vector<THeldFile> HeldIn(const std::string& folder) {
 
 // A large file a save replaces is held from before the new one is written
 // (for a durable save its pages already on the disk dropped from memory
-// then, so the new file takes them) until after the rename, and let go apart from the saver; a
+// then, so the new file takes them) until after the rename, and let go then; a
 // small one, a new file and a failed save hold nothing after the save.
 TEST_F(SafeSaveTest, ALargeReplacedFileIsDroppedFromMemoryAndLetGoAfterTheSave) {
   constexpr off_t kLarge = off_t{8} << 20;
