@@ -142,7 +142,7 @@ int SafeSaveHoldReplaced(int dir, const std::string& target, const struct stat& 
   return fd;
 }
 
-void SafeSaveReleaseLater(int held) {
+void SafeSaveReleaseReplaced(int held) {
   if (held < 0) return;
   std::function<void()> release = [held] { ::close(held); };
   if (SafeSaveFaults().ReleaseReplaced) return SafeSaveFaults().ReleaseReplaced(std::move(release));
@@ -262,7 +262,7 @@ void SafeSaveIn(int dir, const std::string& fileName, const std::function<void(T
   }
   if (!aside.empty()) ::unlinkat(dir, aside.c_str(), 0);
   if (durable) SyncFolder(dir, target);
-  SafeSaveReleaseLater(held.Release());
+  SafeSaveReleaseReplaced(held.Release());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Moving on to a step: the new page reaches the screen only with its
 // picture in place, so the previous page stays on screen while the display
 // copy is made and the step's first work runs, never an empty grey page.
-#include "platform/ui/system/UiMessages.h"
+#include "tests/app/NewPageHook.h"
 #include "tests/app/WizardTestSupport.h"
 
 using namespace wizard;
@@ -33,28 +33,21 @@ TEST_F(WizardPageShown, EachPageIsPaintedOnlyWithItsPicture) {
     std::vector<bool> paints;
     TWndMethod saved;
     TScrollBox* box = nullptr;
-    const TWndMethod panelSaved = main->Pnl_Main->WindowProc;
-    main->Pnl_Main->WindowProc = TWndMethod::FromFunction(
-        [&](TMessage& m) {
-          auto* page = m.Msg == CM_CONTROLLISTCHANGE && m.LParam == 1
-                           ? dynamic_cast<TStepPage*>(reinterpret_cast<TControl*>(m.WParam))
-                           : nullptr;
-          if (page && page != before && !box) {
-            box = page->ScrollBox_Image1;
-            TImage* image = page->Image1;
-            saved = box->WindowProc;
-            box->WindowProc = TWndMethod::FromFunction(
-                [&paints, &saved, image](TMessage& p) {
-                  if (p.Msg == WM_PAINT) paints.push_back(!image->Picture()->Bitmap()->Empty());
-                  saved(p);
-                },
-                &paints);
-          }
-          panelSaved(m);
-        },
-        &box);
-    Click(main->Btn_Next);
-    main->Pnl_Main->WindowProc = panelSaved;
+    {
+      const TNewPageHook hook(main, [&](TStepPage* page) {
+        if (page == before || box) return;
+        box = page->ScrollBox_Image1;
+        TImage* image = page->Image1;
+        saved = box->WindowProc;
+        box->WindowProc = TWndMethod::FromFunction(
+            [&paints, &saved, image](TMessage& p) {
+              if (p.Msg == WM_PAINT) paints.push_back(!image->Picture()->Bitmap()->Empty());
+              saved(p);
+            },
+            &paints);
+      });
+      Click(main->Btn_Next);
+    }
     ASSERT_EQ(main->CurrentStep, step);
     ASSERT_NE(box, nullptr);
     ASSERT_FALSE(paints.empty());

@@ -20,7 +20,7 @@
 #include "imaging/view/vqopensavedlg.h"
 #include "platform/ui/lists/ListView.h"
 #include "app/pages/uSmooth_Form.h"
-#include "platform/ui/system/UiMessages.h"
+#include "tests/app/NewPageHook.h"
 #include "platform/ui/controls/ComCtrls.h"
 #include "platform/ui/dialogs/FileDialog.h"
 #include "imaging/core/base/vqzdefs.h"
@@ -306,31 +306,25 @@ TEST_F(WizardScenarioXvfb, TheHourglassIsOnTheServerDuringTheFirstSmoothing) {
   // not yet shown.
   TWndMethod saved;
   TProgressBar* bar = nullptr;
-  const TWndMethod panelSaved = main->Pnl_Main->WindowProc;
-  main->Pnl_Main->WindowProc = TWndMethod::FromFunction(
-      [&](TMessage& m) {
-        auto* page = m.Msg == CM_CONTROLLISTCHANGE && m.LParam == 1
-                         ? dynamic_cast<TFrm_Smooth*>(reinterpret_cast<TControl*>(m.WParam))
-                         : nullptr;
-        if (page && !bar) {
-          bar = page->ProgressBar;
-          saved = bar->WindowProc;
-          bar->WindowProc = TWndMethod::FromFunction(
-              [&](TMessage& p) {
-                // Waits for what our display has sent; not again once it missed.
-                if (p.Msg == WM_PAINT && Screen->Cursor() == crHourGlass) {
-                  waitShown.push_back(ServerShowsCursor(wait, missed ? 0 : 10000));
-                  missed = missed || !waitShown.back();
-                }
-                saved(p);
-              },
-              &waitShown);
-        }
-        panelSaved(m);
-      },
-      &bar);
-  main->Btn_NextClick(main->Btn_Next);
-  main->Pnl_Main->WindowProc = panelSaved;
+  {
+    const TNewPageHook hook(main, [&](TStepPage* made) {
+      auto* page = dynamic_cast<TFrm_Smooth*>(made);
+      if (!page || bar) return;
+      bar = page->ProgressBar;
+      saved = bar->WindowProc;
+      bar->WindowProc = TWndMethod::FromFunction(
+          [&](TMessage& p) {
+            // Waits for what our display has sent; not again once it missed.
+            if (p.Msg == WM_PAINT && Screen->Cursor() == crHourGlass) {
+              waitShown.push_back(ServerShowsCursor(wait, missed ? 0 : 10000));
+              missed = missed || !waitShown.back();
+            }
+            saved(p);
+          },
+          &waitShown);
+    });
+    main->Btn_NextClick(main->Btn_Next);
+  }
   ASSERT_EQ(main->CurrentStep, stepSmooth);
   ASSERT_NE(bar, nullptr);
   bar->WindowProc = saved;
