@@ -1,10 +1,12 @@
 #include "platform/sys/Scanner.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -473,6 +475,20 @@ TScanResult ScannerReadPage(TScannerSession& session, const TScannerLayout& layo
 }
 
 }  // namespace
+
+// SANE backends start their reader threads with asynchronous cancellation
+// and cancel them when a page ends. A thread cancelled that way inside
+// malloc or free dies holding the allocator's lock, and the program's next
+// allocation waits for ever. A program's own definition of a C library
+// function is exported by the linker and found first by every library it
+// loads, so such a reader gets deferred cancellation: it stops at its next
+// read, write or sleep, which is where a reader waits.
+extern "C" int pthread_setcanceltype(int type, int* oldtype) {
+  using TSetCancelType = int (*)(int, int*);
+  static const auto next = reinterpret_cast<TSetCancelType>(::dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+  if (!next) return ENOSYS;
+  return next(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldtype);
+}
 
 bool ScannerAvailable() {
   std::lock_guard<std::recursive_mutex> hold(gScannerLock);

@@ -3,9 +3,11 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sane/sane.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/MissingPackage.h"
@@ -242,24 +244,56 @@ class TScannerFakeSane {
   TScannerFakeSane() {
     ScannerSetLibraryName(LUMIQA_FAKE_SANE);
     library_ = dlopen(LUMIQA_FAKE_SANE, RTLD_NOW | RTLD_LOCAL);
-    if (library_) set_ = reinterpret_cast<TSet>(dlsym(library_, "FakeSaneSet"));
+    if (library_) {
+      set_ = reinterpret_cast<TSet>(dlsym(library_, "FakeSaneSet"));
+      useReader_ = reinterpret_cast<TUseReader>(dlsym(library_, "FakeSaneUseReader"));
+      readerSeen_ = reinterpret_cast<TReaderSeen>(dlsym(library_, "FakeSaneReaderSeen"));
+    }
   }
   ~TScannerFakeSane() {
+    if (useReader_) useReader_(0);
     ScannerSetLibraryName(nullptr);
     if (library_) dlclose(library_);
   }
   TScannerFakeSane(const TScannerFakeSane&) = delete;
   TScannerFakeSane& operator=(const TScannerFakeSane&) = delete;
-  bool Loaded() const { return set_ != nullptr; }
+  bool Loaded() const { return set_ && useReader_ && readerSeen_; }
   void Set(const SANE_Parameters& p, long bytes, SANE_Int overstate = 0, int noise = 0) {
     set_(&p, bytes, overstate, noise);
+  }
+  void UseReader(bool on) { useReader_(on ? 1 : 0); }
+  // The cancellation type the last page's reader found, and whether it was stopped.
+  std::pair<int, bool> ReaderSeen() const {
+    int type = -1, stopped = 0;
+    readerSeen_(&type, &stopped);
+    return {type, stopped != 0};
   }
 
  private:
   using TSet = void (*)(const SANE_Parameters*, long, SANE_Int, int);
+  using TUseReader = void (*)(int);
+  using TReaderSeen = void (*)(int*, int*);
   void* library_ = nullptr;
   TSet set_ = nullptr;
+  TUseReader useReader_ = nullptr;
+  TReaderSeen readerSeen_ = nullptr;
 };
+
+// Backends start a reader thread per page with asynchronous cancellation
+// and cancel it when the page ends; cancelled inside malloc it would die
+// holding the allocator's lock and hang the program's next allocation. The
+// reader gets deferred cancellation, and the page's cancel still stops it
+// where it waits.
+TEST(ScannerTest, ABackendsReaderIsCancelledOnlyWhereItWaits) {
+  TScannerFakeSane fake;
+  ASSERT_TRUE(fake.Loaded());
+  fake.UseReader(true);
+  for (int page = 0; page < 2; ++page) {
+    fake.Set({SANE_FRAME_GRAY, SANE_TRUE, 10, 10, 4, 8}, 40);
+    EXPECT_EQ(ScanPages("fake:0", TScanSettings(), TScanHooks(), nullptr), TScanResult::Done);
+    EXPECT_EQ(fake.ReaderSeen(), std::make_pair(int(PTHREAD_CANCEL_DEFERRED), true));
+  }
+}
 
 // Whatever a backend reports, the frontend checks it before it allocates
 // or copies: impossible sizes and depths, lines shorter than their pixels,

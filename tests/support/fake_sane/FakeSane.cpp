@@ -2,9 +2,12 @@
 // have the parameters and data the test sets through FakeSaneSet. The
 // scanner tests load it in place of libsane to see what odd parameters,
 // short or overlong data and lying read counts do to the frontend.
+#include <pthread.h>
 #include <sane/sane.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -15,6 +18,34 @@ long gFakeSent = 0;
 SANE_Int gFakeOverstate = 0;  // added to every read's count
 int gFakeNoise = 0;           // bytes sent after the page before EOF (-1: never ends)
 int gFakeHandle = 0;
+
+// A reader thread per page, as the SANE backends start one: it asks for
+// asynchronous cancellation, notes the type it got and waits in a read
+// until the page's cancel stops it.
+bool gFakeUseReader = false;
+bool gFakeReaderRunning = false;
+pthread_t gFakeReader{};
+int gFakeReaderPipe[2] = {-1, -1};
+std::atomic<int> gFakeReaderType{-1};
+std::atomic<int> gFakeReaderStopped{0};
+
+struct TFakeReaderEnd {
+  ~TFakeReaderEnd() { gFakeReaderStopped.store(1); }
+};
+
+void* FakeSaneReader(void*) {
+  int old = 0;
+  pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &old);
+  pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &old);
+  int now = -1;
+  pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &now);  // answers the type in force
+  gFakeReaderType.store(now);
+  const TFakeReaderEnd end;
+  char c;
+  while (read(gFakeReaderPipe[0], &c, 1) != 0) {
+  }
+  return nullptr;
+}
 
 SANE_Device gFakeDevice{"fake:0", "Fake", "misbehaving", "virtual device"};
 const SANE_Device* gFakeList[] = {&gFakeDevice, nullptr};
@@ -31,6 +62,15 @@ __attribute__((visibility("default"))) void FakeSaneSet(const SANE_Parameters* p
   gFakeBytes = bytes;
   gFakeOverstate = overstate;
   gFakeNoise = noise;
+}
+
+__attribute__((visibility("default"))) void FakeSaneUseReader(int on) { gFakeUseReader = on != 0; }
+
+// The cancellation type the last page's reader found in force, and whether
+// the cancel stopped it.
+__attribute__((visibility("default"))) void FakeSaneReaderSeen(int* type, int* stopped) {
+  *type = gFakeReaderType.load();
+  *stopped = gFakeReaderStopped.load();
 }
 
 __attribute__((visibility("default"))) SANE_Status sane_init(SANE_Int* version, SANE_Auth_Callback) {
@@ -64,6 +104,13 @@ __attribute__((visibility("default"))) SANE_Status sane_get_parameters(SANE_Hand
 }
 __attribute__((visibility("default"))) SANE_Status sane_start(SANE_Handle) {
   gFakeSent = 0;
+  if (gFakeUseReader && !gFakeReaderRunning) {
+    gFakeReaderType.store(-1);
+    gFakeReaderStopped.store(0);
+    if (pipe(gFakeReaderPipe) != 0) return SANE_STATUS_IO_ERROR;
+    if (pthread_create(&gFakeReader, nullptr, FakeSaneReader, nullptr) != 0) return SANE_STATUS_IO_ERROR;
+    gFakeReaderRunning = true;
+  }
   return SANE_STATUS_GOOD;
 }
 __attribute__((visibility("default"))) SANE_Status sane_read(SANE_Handle, SANE_Byte* data, SANE_Int max,
@@ -78,6 +125,13 @@ __attribute__((visibility("default"))) SANE_Status sane_read(SANE_Handle, SANE_B
   *length = n + gFakeOverstate;
   return SANE_STATUS_GOOD;
 }
-__attribute__((visibility("default"))) void sane_cancel(SANE_Handle) {}
+__attribute__((visibility("default"))) void sane_cancel(SANE_Handle) {
+  if (!gFakeReaderRunning) return;
+  pthread_cancel(gFakeReader);
+  pthread_join(gFakeReader, nullptr);
+  gFakeReaderRunning = false;
+  close(gFakeReaderPipe[0]);
+  close(gFakeReaderPipe[1]);
+}
 
 }  // extern "C"
