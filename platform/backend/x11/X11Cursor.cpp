@@ -152,8 +152,8 @@ std::uint64_t X11CursorFingerprint(HCURSOR cursor) {
   return h ? h : 1;
 }
 
-void UpdateX11Cursor(TX11State& s) {
-  if (s.ioLost || s.natives.empty()) return;
+bool UpdateX11Cursor(TX11State& s) {
+  if (s.ioLost || s.natives.empty()) return false;
   // Swept on every pass: a cursor freed as an icon after another one was
   // shown leaves its entry behind until then.
   SweepImageCursors(s);
@@ -161,7 +161,7 @@ void UpdateX11Cursor(TX11State& s) {
   GdiIcon* icon = CheckCursor(c);
   const bool image = icon && icon->systemId == 0 && !s.cursorHidden;
   const std::uint64_t fingerprint = image ? X11CursorFingerprint(c) : 0;
-  if (c == s.shownCursor && fingerprint == s.shownFingerprint && !s.cursorStale) return;
+  if (c == s.shownCursor && fingerprint == s.shownFingerprint && !s.cursorStale) return false;
   s.shownCursor = c;
   s.shownFingerprint = fingerprint;
   s.cursorStale = false;
@@ -173,6 +173,7 @@ void UpdateX11Cursor(TX11State& s) {
     XDefineCursor(s.dpy, n.window, xc);
     n.cursor = xc;
   }
+  return true;
 }
 
 void FreeX11Cursors(TX11State& s) {
@@ -192,8 +193,10 @@ void TX11Display::SetCursorVisible(bool visible) {
 
 void TX11Display::CursorChanged() {
   if (s_->ioLost) return;
-  UpdateX11Cursor(*s_);
-  XFlush(s_->dpy);
+  // A new cursor is on the screen before the work it announces starts: the
+  // wait cursor set at a click, only flushed, reached a server starved by
+  // the work on every core up to 40 ms late.
+  if (UpdateX11Cursor(*s_)) XSync(s_->dpy, False);
 }
 
 void TX11Display::CursorDestroyed(HCURSOR cursor) {

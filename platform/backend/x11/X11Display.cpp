@@ -237,6 +237,9 @@ bool TX11Display::ConnectionLost() const { return s_->ioLost; }
 
 void TX11Display::SetEndWhenLost(bool end) { s_->endWhenLost = end; }
 int TX11Display::ErrorCount() const { return s_->errors; }
+bool TX11Display::ServerCaughtUp() const {
+  return !s_->ioLost && LastKnownRequestProcessed(s_->dpy) + 1 >= NextRequest(s_->dpy);
+}
 
 TNativeWindow TX11Display::NativeOf(HWND topLevel) const {
   for (const auto& [id, n] : s_->natives)

@@ -78,6 +78,8 @@ class TX11Display final : public TDisplay {
   bool ConnectionLost() const;
   // X errors seen on this connection, BadWindow on dead windows included.
   int ErrorCount() const;
+  // The server has handled every request this connection sent.
+  bool ServerCaughtUp() const;
   // A compositing manager owns _NET_WM_CM_S<screen> (per-pixel alpha possible).
   bool CompositorRunning();
   // The native window was made with a 32-bit ARGB visual.

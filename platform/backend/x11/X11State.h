@@ -222,7 +222,7 @@ void ReadX11WindowState(TX11State& s, TX11Native& n);
 // Event handling (X11Events.cpp).
 int DrainX11Events(TX11State& s);
 // The pointer's look (X11Cursor.cpp).
-void UpdateX11Cursor(TX11State& s);
+bool UpdateX11Cursor(TX11State& s);
 void FreeX11Cursors(TX11State& s);
 // Keyboard (X11Input.cpp).
 void HandleX11Key(TX11State& s, XKeyEvent& ev, TX11Native* n);

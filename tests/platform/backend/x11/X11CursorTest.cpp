@@ -224,6 +224,28 @@ TEST_F(X11CursorTest, SetCursorReachesEveryWindowWithoutTheLoop) {
   EXPECT_EQ(display->ErrorCount(), 0);
 }
 
+// A click's work may take every core at once; a wait cursor only flushed
+// then waited in the server's queue and showed late. Each change has been
+// handled by the server when SetCursor returns.
+TEST_F(X11CursorTest, ACursorChangeIsOnTheServerWhenSetCursorReturns) {
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(reader, &event, &error)) GTEST_SKIP() << "no XFixes";
+  HWND a = Create(WS_POPUP, Bounds(10, 10, 60, 40));
+  ShowWindow(a, SW_SHOWNOACTIVATE);
+  XWarpPointer(reader, kXNone, DefaultRootWindow(reader), 0, 0, 0, 0, 30, 30);
+  Settle();
+  std::vector<std::vector<unsigned long>> looks;
+  for (const auto id : {IDC_WAIT, IDC_ARROW, IDC_IBEAM, IDC_WAIT}) {
+    SetCursor(LoadCursor(nullptr, MAKEINTRESOURCE(id)));
+    EXPECT_TRUE(display->ServerCaughtUp());
+    looks.push_back(ShownCursor());
+  }
+  EXPECT_NE(looks[0], looks[1]);
+  EXPECT_NE(looks[1], looks[2]);
+  EXPECT_EQ(looks[0], looks[3]);
+  EXPECT_EQ(display->ErrorCount(), 0);
+}
+
 std::string WmName(Display* dpy, Window w) {
   char* name = nullptr;
   std::string out;
