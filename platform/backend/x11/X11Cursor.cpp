@@ -192,11 +192,16 @@ void TX11Display::SetCursorVisible(bool visible) {
 }
 
 void TX11Display::CursorChanged() {
-  if (s_->ioLost) return;
-  // A new cursor is on the screen before the work it announces starts: the
-  // wait cursor set at a click, only flushed, reached a server starved by
-  // the work on every core up to 40 ms late.
-  if (UpdateX11Cursor(*s_)) XSync(s_->dpy, False);
+  if (s_->ioLost || !UpdateX11Cursor(*s_)) return;
+  // The wait cursor is on the screen before the work it announces starts:
+  // set at a click and only flushed, it reached a server starved by that
+  // work on every core up to 40 ms late. Other changes (the pointer over a
+  // control) spare the round trip, which a remote display pays in full.
+  const GdiIcon* icon = CheckCursor(GetCursor());
+  if (icon && (icon->systemId == IDC_WAIT || icon->systemId == IDC_APPSTARTING))
+    XSync(s_->dpy, False);
+  else
+    XFlush(s_->dpy);
 }
 
 void TX11Display::CursorDestroyed(HCURSOR cursor) {

@@ -225,24 +225,31 @@ TEST_F(X11CursorTest, SetCursorReachesEveryWindowWithoutTheLoop) {
 }
 
 // A click's work may take every core at once; a wait cursor only flushed
-// then waited in the server's queue and showed late. Each change has been
-// handled by the server when SetCursor returns.
-TEST_F(X11CursorTest, ACursorChangeIsOnTheServerWhenSetCursorReturns) {
+// then waited in the server's queue and showed late. The wait cursors have
+// been handled by the server when SetCursor returns; other changes cost no
+// round trip (a remote display pays it in full).
+TEST_F(X11CursorTest, TheWaitCursorIsOnTheServerWhenSetCursorReturns) {
   int event = 0, error = 0;
   if (!XFixesQueryExtension(reader, &event, &error)) GTEST_SKIP() << "no XFixes";
   HWND a = Create(WS_POPUP, Bounds(10, 10, 60, 40));
   ShowWindow(a, SW_SHOWNOACTIVATE);
   XWarpPointer(reader, kXNone, DefaultRootWindow(reader), 0, 0, 0, 0, 30, 30);
+  SetCursor(LoadCursor(nullptr, MAKEINTRESOURCE(IDC_ARROW)));
   Settle();
-  std::vector<std::vector<unsigned long>> looks;
-  for (const auto id : {IDC_WAIT, IDC_ARROW, IDC_IBEAM, IDC_WAIT}) {
-    SetCursor(LoadCursor(nullptr, MAKEINTRESOURCE(id)));
-    EXPECT_TRUE(display->ServerCaughtUp());
-    looks.push_back(ShownCursor());
+  const std::vector<unsigned long> arrow = ShownCursor();
+  ASSERT_FALSE(arrow.empty());
+  const struct {
+    int id;
+    bool waited;
+  } cases[] = {{IDC_WAIT, true}, {IDC_IBEAM, false}, {IDC_APPSTARTING, true}, {IDC_ARROW, false}, {IDC_WAIT, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    SetCursor(LoadCursor(nullptr, MAKEINTRESOURCE(c.id)));
+    EXPECT_EQ(display->ServerCaughtUp(), c.waited);
+    // What the server shows at once, before anything else is read.
+    if (c.waited) EXPECT_NE(ShownCursor(), arrow);
+    Settle();
   }
-  EXPECT_NE(looks[0], looks[1]);
-  EXPECT_NE(looks[1], looks[2]);
-  EXPECT_EQ(looks[0], looks[3]);
   EXPECT_EQ(display->ErrorCount(), 0);
 }
 
