@@ -206,4 +206,17 @@ void BM_ErasePatchRadius100(benchmark::State& state) {
 }
 BENCHMARK(BM_ErasePatchRadius100)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond);
 
+// The largest eraser on a 6000 x 4000 photo fitted to a 1920 x 1080 screen:
+// radius 50 on screen at 12.76 % is 392 picture pixels. The disc's cost does
+// not depend on the picture's size, so it runs on the smaller photo here.
+void BM_ErasePatchFittedLargest(benchmark::State& state) {
+  TBenchThreads threads(state.range(0));
+  RowImageBuffer work = RowImageBuffer::CopyOf(Photo());
+  for (auto _ : state) {
+    ErasePatch(work, TPoint{255, 191}, 50, 50.0 / 392);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ErasePatchFittedLargest)->Apply(OneAndAllThreads)->Unit(benchmark::kMillisecond);
+
 }  // namespace
