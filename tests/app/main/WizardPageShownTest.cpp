@@ -1,6 +1,8 @@
 // Moving on to a step: the new page reaches the screen only with its
 // picture in place, so the previous page stays on screen while the display
 // copy is made and the step's first work runs, never an empty grey page.
+#include <typeinfo>
+
 #include "tests/app/NewPageHook.h"
 #include "tests/app/WizardTestSupport.h"
 
@@ -26,7 +28,10 @@ TEST_F(WizardPageShown, EachPageIsPaintedOnlyWithItsPicture) {
     Open("face.bmp");
     ASSERT_NE(WorkImage, nullptr);
     main->StepEnabled = flow;
-    TStepPage* before = Page();
+    // The page before is known by its class: the new page may be made at
+    // the very address the old one was freed from.
+    const TStepPage* current = Page();
+    const std::type_info& before = typeid(*current);
     // Each paint of the new page's picture box notes whether its picture
     // was there; the box is hooked when the page is put into the main
     // panel, made but not yet shown.
@@ -35,7 +40,7 @@ TEST_F(WizardPageShown, EachPageIsPaintedOnlyWithItsPicture) {
     TScrollBox* box = nullptr;
     {
       const TNewPageHook hook(main, [&](TStepPage* page) {
-        if (page == before || box) return;
+        if (box || typeid(*page) == before) return;
         box = page->ScrollBox_Image1;
         TImage* image = page->Image1;
         saved = box->WindowProc;
