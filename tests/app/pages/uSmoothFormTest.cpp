@@ -616,11 +616,21 @@ TEST_P(SmoothFirstPass, RunsWhileThePageIsShownAndGivesTheRoutinesBytesInDirtyMe
   ASSERT_NE(WorkImage, nullptr);
   main->StepEnabled = {false, false, false, true, false};
   const std::int64_t bytes = std::int64_t(RowImageStride(kW)) * kH;
+  // A dirty block three pictures long: freed, it is the step's largest
+  // block, so it is kept whole beside the pictures live (the photo, its
+  // copy, the history's), and the pass's two pictures are cut from it. A
+  // block of one picture's length passed the kept bound and was unmapped.
+  const std::int64_t dirtyBytes = 3 * bytes;
   ReturnKeptPictureMemory();
-  std::uint8_t* dirty = AllocatePictureMemory(bytes, bytes, TPictureFill::ByCaller);
+  std::uint8_t* dirty = AllocatePictureMemory(dirtyBytes, dirtyBytes, TPictureFill::ByCaller);
   ASSERT_NE(dirty, nullptr);
-  std::memset(dirty, 0xAB, std::size_t(bytes));
+  std::memset(dirty, 0xAB, std::size_t(dirtyBytes));
   FreePictureMemory(dirty);
+  ASSERT_GE(PictureMemoryMappedNow().kept, 2 * bytes) << "the dirty block is kept";
+  const auto inDirty = [&](const TBitmap& b) {
+    const auto* at = static_cast<const std::uint8_t*>(b.ScanLine(kH - 1));
+    return at >= dirty && at + bytes <= dirty + dirtyBytes;
+  };
   g_smoothMain = std::this_thread::get_id();
   g_smoothOffMain = false;
   SetParallelRowsProbe(SmoothSeeThread);
@@ -632,7 +642,8 @@ TEST_P(SmoothFirstPass, RunsWhileThePageIsShownAndGivesTheRoutinesBytesInDirtyMe
   EXPECT_TRUE(g_smoothOffMain.load()) << "the pass runs off the main thread";
   ASSERT_NE(p->SmoothResult, nullptr);
   const TBitmap& smoothing = *p->SmoothResult;
-  ASSERT_EQ(static_cast<const std::uint8_t*>(smoothing.ScanLine(kH - 1)), dirty) << "the kept block is reused";
+  ASSERT_TRUE(inDirty(smoothing)) << "the smoothing is made of the dirty block";
+  ASSERT_TRUE(inDirty(*WorkImage)) << "the result is made of the dirty block";
 
   std::unique_ptr<TBitmap> expected = Expected(10, {0, 40, 50});
   std::unique_ptr<TBitmap> smoothed = SmoothPicture(source.get(), 10);
