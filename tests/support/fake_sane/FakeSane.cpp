@@ -108,7 +108,11 @@ __attribute__((visibility("default"))) SANE_Status sane_start(SANE_Handle) {
     gFakeReaderType.store(-1);
     gFakeReaderStopped.store(0);
     if (pipe(gFakeReaderPipe) != 0) return SANE_STATUS_IO_ERROR;
-    if (pthread_create(&gFakeReader, nullptr, FakeSaneReader, nullptr) != 0) return SANE_STATUS_IO_ERROR;
+    if (pthread_create(&gFakeReader, nullptr, FakeSaneReader, nullptr) != 0) {
+      close(gFakeReaderPipe[0]);
+      close(gFakeReaderPipe[1]);
+      return SANE_STATUS_IO_ERROR;
+    }
     gFakeReaderRunning = true;
   }
   return SANE_STATUS_GOOD;
