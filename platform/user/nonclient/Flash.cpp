@@ -124,7 +124,13 @@ BOOL FlashWindowEx(const FLASHWINFO* info) {
   f->shownActive = !f->shownActive;
   const bool shown = f->shownActive;
   UINT interval = info->dwTimeout ? UINT(info->dwTimeout) : GetCaretBlinkTime();
-  if (!g_timer || interval != g_interval) {
+  // Alone, the flash starts the timer afresh: one left running by a flash
+  // whose window has gone would make its next change early, or never when
+  // the clock has changed since.
+  bool others = false;
+  for (auto& [other, e] : Flashes())
+    if (other != h && e.timed && e.serial == WindowSerial(other)) others = true;
+  if (!g_timer || interval != g_interval || !others) {
     if (g_timer) KillTimer(nullptr, g_timer);
     g_timer = SetTimer(nullptr, 0, interval, Tick);
     g_interval = interval;

@@ -200,6 +200,36 @@ TEST_F(HeadlessTest, GetMessageWakesForAPostFromAnotherThread) {
 
 namespace {
 
+// A window gone mid-flash leaves the flash's timer running until its next
+// tick; the next window's flash still changes its caption a full interval
+// after it began, not on the leftover timer's phase (nor never, when the
+// clock was changed meanwhile).
+TEST_F(HeadlessTest, AFlashAfterOneWhoseWindowWentKeepsItsOwnInterval) {
+  HWND gone = Popup(10, 10, 100, 60);
+  HWND next = Popup(200, 10, 100, 60);
+  display.RunUntilIdle();
+  FLASHWINFO info;
+  info.hwnd = gone;
+  info.dwFlags = FLASHW_CAPTION;
+  info.uCount = 4;
+  info.dwTimeout = 70;
+  FlashWindowEx(&info);
+  display.AdvanceTime(30);
+  DestroyWindow(gone);
+  std::vector<DWORD> changes;
+  const DWORD start = GetTickCount();
+  g_handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (h == next && m == WM_NCACTIVATE) changes.push_back(GetTickCount() - start);
+    return -12345;
+  };
+  info.hwnd = next;
+  info.uCount = 3;
+  FlashWindowEx(&info);
+  display.AdvanceTime(1000);
+  EXPECT_EQ(changes, (std::vector<DWORD>{0, 70, 140, 210}));
+  EXPECT_EQ(RunningFlashes(), 0);
+}
+
 // A press on a disabled owner while its modal dialog shows: the display's
 // bell rings once, and the dialog's caption alternates on the clock, the
 // display asked for attention meanwhile, until it shows active again.
