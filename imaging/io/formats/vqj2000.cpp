@@ -96,8 +96,13 @@ TJ2kEncoderOptions J2kEncoderOptions(const TIOParamsVals& Params, int Width, int
     o.Ratio = 1 / rate;
   o.Progression = Params.J2kProgression <= 1 ? Params.J2kProgression : -1;
   // Every resolution level halves the picture; the smallest must keep a pixel.
+  // One-bit samples get none: the codec sizes its output by the precision,
+  // and the wavelet's wider coefficients of a bilevel picture can overrun
+  // it, which fails the save or silently drops coding passes from a
+  // lossless one.
   int levels = 1;
-  for (int side = std::min(Width, Height); side > 1 && levels < kJ2kMaxResolutions; side >>= 1) ++levels;
+  for (int side = std::min(Width, Height); side > 1 && levels < kJ2kMaxResolutions && o.Precision > 1; side >>= 1)
+    ++levels;
   o.Resolutions = levels;
   return o;
 }

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -700,6 +701,37 @@ TEST(J2kWrite, OneBitImagesWriteOneBitGrey) {
   EXPECT_EQ(J2kPixels(r.image), source);
 }
 
+// Bilevel pictures of every density, as scans and dithers have them, save
+// without losing a pixel: the first two failed to save, the next two came
+// back with rows lost.
+TEST(J2kWrite, OneBitPicturesOfAnyDensityKeepEveryPixel) {
+  struct TBitCase {
+    int w, h, percent;
+    unsigned seed;
+  };
+  const TBitCase cases[] = {{64, 200, 50, 1}, {100, 200, 50, 2}, {49, 201, 47, 197}, {56, 62, 16, 216}, {300, 300, 5, 3}};
+  for (const TBitCase& c : cases)
+    for (int format : {kJ2kFormatJp2, kJ2kFormatJpc}) {
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.percent) + "% format " +
+                   std::to_string(format));
+      TVQBitmap img;
+      img.Allocate(c.w, c.h, vqBits1);
+      std::mt19937 bits(c.seed);
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x)
+          if (int(bits() % 100) < c.percent) img.GetScanline(y)[x >> 3] |= Byte(0x80 >> (x & 7));
+      TIOParamsVals params(nullptr);
+      bool abort = false;
+      const J2kBytes b = J2kSave(img, params, format, abort);
+      EXPECT_FALSE(abort);
+      TJ2kLoaded r;
+      J2kLoad(b, r);
+      if (abort || r.abort) continue;
+      EXPECT_EQ(r.image.GetPixelFormat(), vqBits1);
+      EXPECT_EQ(J2kPixels(r.image), J2kPixels(img));
+    }
+}
+
 TEST(J2kWrite, OtherPixelFormatsAreWrittenAsTwentyFourBits) {
   TVQBitmap img;
   img.Allocate(3, 2, vqGray8);
@@ -752,6 +784,8 @@ TEST(J2kOptions, BlockFieldsBecomeEncoderOptions) {
       {"grey", 16, 0, 1.0, 0, 640, 480, {16, 1, 0, 0, 6, false}},
       {"no depth", 0, 3, 1.0, 0, 640, 480, {8, 3, 0, 0, 6, true}},
       {"one pixel", 1, 0, 1.0, 0, 1, 1, {1, 1, 0, 0, 1, false}},
+      {"one bit", 1, 0, 1.0, 0, 640, 480, {1, 1, 0, 0, 1, false}},
+      {"one bit, colour", 1, 1, 1.0, 0, 640, 480, {1, 3, 0, 0, 1, true}},
       {"16 square", 8, 1, 1.0, 0, 16, 16, {8, 3, 0, 0, 5, true}},
       {"17 x 3", 8, 1, 1.0, 0, 17, 3, {8, 3, 0, 0, 2, true}},
       {"32 square", 8, 1, 1.0, 0, 32, 32, {8, 3, 0, 0, 6, true}},
