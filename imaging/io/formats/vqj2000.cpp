@@ -101,8 +101,8 @@ TJ2kEncoderOptions J2kEncoderOptions(const TIOParamsVals& Params, int Width, int
   // it, which fails the save or silently drops coding passes from a
   // lossless one.
   int levels = 1;
-  for (int side = std::min(Width, Height); side > 1 && levels < kJ2kMaxResolutions && o.Precision > 1; side >>= 1)
-    ++levels;
+  if (o.Precision > 1)
+    for (int side = std::min(Width, Height); side > 1 && levels < kJ2kMaxResolutions; side >>= 1) ++levels;
   o.Resolutions = levels;
   return o;
 }

@@ -125,6 +125,14 @@ void J2kFill(TVQBitmap& img, int w, int h, const std::function<std::uint32_t(int
   }
 }
 
+// A 1-bit picture with the pixels `set` says black.
+void J2kFillBits(TVQBitmap& img, int w, int h, const std::function<bool(int, int)>& set) {
+  img.Allocate(w, h, vqBits1);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (set(x, y)) img.GetScanline(y)[x >> 3] |= Byte(0x80 >> (x & 7));
+}
+
 std::uint32_t J2kNoise(int x, int y) {
   std::uint32_t v = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u;
   v ^= v >> 13;
@@ -681,10 +689,7 @@ TEST(J2kWrite, DepthsAndColourSpaces) {
 
 TEST(J2kWrite, OneBitImagesWriteOneBitGrey) {
   TVQBitmap img;
-  img.Allocate(19, 4, vqBits1);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 19; ++x)
-      if ((x * 7 + y) % 3 == 0) img.GetScanline(y)[x >> 3] |= Byte(0x80 >> (x & 7));
+  J2kFillBits(img, 19, 4, [](int x, int y) { return (x * 7 + y) % 3 == 0; });
   const std::vector<std::uint32_t> source = J2kPixels(img);
   TIOParamsVals params(nullptr);
   params.BitsPerSample = 8;
@@ -715,11 +720,8 @@ TEST(J2kWrite, OneBitPicturesOfAnyDensityKeepEveryPixel) {
       SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.percent) + "% format " +
                    std::to_string(format));
       TVQBitmap img;
-      img.Allocate(c.w, c.h, vqBits1);
-      std::mt19937 bits(c.seed);
-      for (int y = 0; y < c.h; ++y)
-        for (int x = 0; x < c.w; ++x)
-          if (int(bits() % 100) < c.percent) img.GetScanline(y)[x >> 3] |= Byte(0x80 >> (x & 7));
+      std::mt19937 bits(c.seed);  // drawn row by row, as the filler visits the pixels
+      J2kFillBits(img, c.w, c.h, [&](int, int) { return int(bits() % 100) < c.percent; });
       TIOParamsVals params(nullptr);
       bool abort = false;
       const J2kBytes b = J2kSave(img, params, format, abort);
