@@ -14,6 +14,7 @@
 #include <thread>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "app/pixels/BitmapRows.h"
@@ -35,6 +36,10 @@ constexpr const char* kTempPrefix = "lumiqa-HisBmpDir-";
 constexpr const char* kLockName = ".lock";
 // The picture kept aside from the entries.
 constexpr const char* kAsideStem = "aside";
+// A deleted entry's file is renamed to this and a number at once, and removed
+// by the history's thread: dropping a photo's pages from the cache takes
+// longer than the step change that deletes it.
+constexpr const char* kGonePrefix = ".gone-";
 
 // A real folder owned by us, nothing else (a link, another user's folder).
 bool OwnFolder(const std::string& folder) {
@@ -93,10 +98,12 @@ bool HistoryStem(const std::string& name, std::size_t from, std::size_t to) {
 }
 
 // Names the history writes into its folder: "N.bmp", "aside.bmp", the lock,
-// and the safe save's temporary ".N.bmp.xxxxxxxx.tmp" (with "-old" when
-// moved aside).
+// a deleted entry's ".gone-N" until its removal ends, and the safe save's
+// temporary ".N.bmp.xxxxxxxx.tmp" (with "-old" when moved aside).
 bool HistoryFileName(const std::string& name) {
   if (name == kLockName) return true;
+  if (name.compare(0, std::strlen(kGonePrefix), kGonePrefix) == 0)
+    return AllDigits(name, std::strlen(kGonePrefix), name.size());
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0) return HistoryStem(name, 0, name.size() - 4);
   std::string n = name;
   if (n.size() > 4 && n.compare(n.size() - 4, 4, "-old") == 0) n.resize(n.size() - 4);
@@ -231,7 +238,7 @@ class TStepHistory::TWriter {
     int position = 0;
     int dir = -1;  // the history's folder
     std::string file;
-    std::shared_ptr<TBitmap> picture;
+    std::shared_ptr<TBitmap> picture;  // none: the file is removed
   };
   struct TDone {
     std::uint64_t ticket = 0;
@@ -297,6 +304,13 @@ class TStepHistory::TWriter {
       running_ = true;
       runningPosition_ = job.position;
       lock.unlock();
+      if (!job.picture) {
+        ::unlinkat(job.dir, job.file.c_str(), 0);
+        lock.lock();
+        running_ = false;
+        changed_.notify_all();
+        continue;
+      }
       TDone done{job.ticket, false, 0};
       try {
         HistorySave(job.dir, job.file, job.picture.get());
@@ -390,9 +404,16 @@ int TStepHistory::OpenEntry(const std::string& name) const {
   return ::openat(dir_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-void TStepHistory::DeleteEntryFile(const std::string& name) const {
+void TStepHistory::DeleteEntryFile(const std::string& name) {
   // A missing file is no error.
-  if (dir_ >= 0 && !name.empty()) ::unlinkat(dir_, name.c_str(), 0);
+  if (dir_ < 0 || name.empty()) return;
+  // The name is free at once for the next entry; the removal follows on the
+  // writer's thread (position -1: no later push cancels or waits for it).
+  const std::string gone = kGonePrefix + std::to_string(++gone_);
+  if (writer_ && ::renameat(dir_, name.c_str(), dir_, gone.c_str()) == 0)
+    writer_->Queue(TWriter::TJob{0, -1, dir_, gone, nullptr});
+  else
+    ::unlinkat(dir_, name.c_str(), 0);
 }
 
 void TStepHistory::DropFrom(int position) {

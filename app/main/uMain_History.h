@@ -96,7 +96,7 @@ class TStepHistory {
   // written, the entry still stays while its pixels are shared.
   bool PushLater(TBitmap* bitmap, bool keepShared = false);
   bool ReplaceCurrentLater(TBitmap* bitmap);
-  // Waits until every write asked for has ended.
+  // Waits until every write and removal asked for has ended.
   void Flush();
   // Takes in the writes that ended: entries written leave memory (see
   // InMemory), so their pictures may be the caller's alone again. The
@@ -117,7 +117,9 @@ class TStepHistory {
   // be read also gives nullptr, after the position has moved.
   std::unique_ptr<TBitmap> Undo();
   std::unique_ptr<TBitmap> Redo();
-  // Deletes every entry's file; the history is empty afterwards.
+  // Deletes every entry's file; the history is empty afterwards. The names
+  // go at once; their space is given back on the history's thread (Flush
+  // waits for that too).
   void Clear();
 
   // A picture kept aside from the entries (the photo as opened, which the
@@ -183,7 +185,7 @@ class TStepHistory {
   // A file of the folder opened for reading through the folder's
   // descriptor; -1 when it cannot be.
   int OpenEntry(const std::string& name) const;
-  void DeleteEntryFile(const std::string& name) const;
+  void DeleteEntryFile(const std::string& name);
   void DropFrom(int position);
   bool Keep(TBitmap* bitmap, bool keepShared = false);
   void Trim();
@@ -196,6 +198,7 @@ class TStepHistory {
   TEntry aside_;
   int index_ = -1;
   std::uint64_t tickets_ = 0;
+  std::uint64_t gone_ = 0;  // numbers the names of deleted files
   bool wroteSinceAsked_ = false, failedSinceAsked_ = false;
   // What the writer's notice reaches on the main thread while the history lives.
   struct TNotice {

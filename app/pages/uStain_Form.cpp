@@ -43,11 +43,12 @@ TFrm_Stain::~TFrm_Stain() {
 
 void TFrm_Stain::FormCreate(TObject*) {
   created_ = true;
-  // Entry 0: the picture as the step found it.
-  HistoryPush(WorkImage.get());
   // The eraser writes the picture in place: pixels it still shares (with the
   // picture as opened) are made its own now rather than on the first click.
   if (WorkImage && !WorkImage->Empty() && WorkImage->SharesPixels()) WorkImage->ScanLine(0);
+  // Entry 0: the picture as the step found it, written by the history's
+  // thread while the page is shown; it lets go of the pixels once written.
+  HistoryKeep(WorkImage.get());
   cursor_ = std::make_unique<TRoundCursor>(myImage_);
   cursor_->OnErase = [this](TPoint position, int radius) { ErasePatch(position, radius); };
   link_ = std::make_unique<TLink>(*cursor_);

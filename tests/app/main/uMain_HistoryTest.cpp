@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "app/pixels/BitmapRows.h"
@@ -253,6 +254,8 @@ TEST(StepHistory, AKilledRunsHistoryIsRemovedAtTheNextStart) {
   ASSERT_TRUE(ForceDirectories(cacheRoot + "/" + std::to_string(child) + "-abcdef"));
   ASSERT_TRUE(ForceDirectories(cacheRoot + "/" + std::to_string(child) + "-ghijkl"));
   WriteAll(cacheRoot + "/" + std::to_string(child) + "-abcdef/3.bmp", "entry");
+  // A deleted entry whose removal the run did not live to end.
+  WriteAll(cacheRoot + "/" + std::to_string(child) + "-abcdef/.gone-12", "entry");
   WriteAll(cacheRoot + "/" + std::to_string(child) + "-ghijkl/3.bmp", "entry");
   WriteAll(cacheRoot + "/" + std::to_string(child) + "-ghijkl/notes.txt", "mine");
   // Names the history never makes are not touched.
@@ -302,6 +305,7 @@ TEST(StepHistory, RotateTwiceUndoTwiceThenPushDropsTheRedoTail) {
   EXPECT_FALSE(h.CanRedo());
   EXPECT_TRUE(h.CanUndo());
   EXPECT_EQ(h.Count(), 2);
+  h.Flush();  // the dropped entry's removal ends on the history's thread
   EXPECT_EQ(FilesIn(h.Folder()), (std::set<std::string>{"0.bmp", "1.bmp"}));
   EXPECT_EQ(h.Redo(), nullptr);
   EXPECT_EQ(TagOf(h.Undo()), 10);
@@ -398,12 +402,47 @@ TEST(StepHistory, DeletesOnlyItsOwnFiles) {
     h.Clear();
     EXPECT_EQ(h.Index(), -1);
     EXPECT_EQ(h.Count(), 0);
+    // The entries' names go at once, their files once the removals end.
+    EXPECT_FALSE(FileExists(folder + "/0.bmp"));
+    EXPECT_FALSE(FileExists(folder + "/1.bmp"));
+    h.Flush();
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"7.bmp", "notes.txt"}));
     ASSERT_TRUE(h.Push(Picture(3).get()));
   }
   // The folder stays because it is not empty; what was not ours is intact.
   EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"7.bmp", "notes.txt"}));
   EXPECT_EQ(ReadAll(folder + "/notes.txt"), "someone else's");
+}
+
+// A deleted entry's file is removed on the history's thread, after what was
+// queued before it; the next entry of the same number, written meanwhile on
+// the caller's thread, must not be the file removed.
+TEST(StepHistory, AnEntryWrittenWhileTheOldOnesRemovalWaitsStays) {
+  TTempFolder program;
+  TStepHistory h(program.Path());
+  ASSERT_TRUE(h.Push(Picture(1).get()));
+  ASSERT_TRUE(h.Push(Picture(2).get()));
+  std::promise<void> release;
+  const std::shared_future<void> go = release.get_future().share();
+  const std::thread::id caller = std::this_thread::get_id();
+  {
+    FaultGuard guard;
+    // The history's thread is held in the write of a picture aside, so the
+    // removals queue behind it.
+    SafeSaveFaults().TempCreated = [go, caller](const std::string&) {
+      if (std::this_thread::get_id() != caller) go.wait();
+    };
+    ASSERT_TRUE(h.KeepAside(Picture(9).get()));
+    h.Clear();
+    ASSERT_TRUE(h.Push(Picture(3).get()));
+    ASSERT_TRUE(h.Push(Picture(4).get()));
+    release.set_value();
+    h.Flush();
+  }
+  EXPECT_EQ(FilesIn(h.Folder()), (std::set<std::string>{"0.bmp", "1.bmp", "aside.bmp"}));
+  EXPECT_EQ(TagOf(LoadPicture(h.EntryFile(0))), 3);
+  EXPECT_EQ(TagOf(LoadPicture(h.EntryFile(1))), 4);
+  EXPECT_EQ(TagOf(h.Undo()), 3);
 }
 
 TEST(StepHistory, AnUnreadableEntryGivesNoPictureAfterMoving) {
@@ -418,6 +457,7 @@ TEST(StepHistory, AnUnreadableEntryGivesNoPictureAfterMoving) {
   // A deleted entry file is no error when the history is cleared.
   ASSERT_TRUE(DeleteFile(h.EntryFile(0)));
   h.Clear();
+  h.Flush();
   EXPECT_TRUE(FilesIn(h.Folder()).empty());
 }
 
@@ -594,6 +634,7 @@ TEST(StepHistory, APictureKeptAsideWaitsInItsFileUntilAskedFor) {
     EXPECT_EQ(h.Count(), 1);
     EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::None);
     h.Clear();
+    h.Flush();
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"aside.bmp"}));
     EXPECT_EQ(TagOf(h.Aside()), 7);
     EXPECT_EQ(TagOf(h.Aside()), 7);  // it stays kept aside
@@ -893,6 +934,7 @@ TEST(StepHistory, EntriesStayInTheCheckedFolderWhenItsParentIsSwapped) {
   EXPECT_EQ(TagOf(h.Aside()), 4);
   // Dropping entries deletes the history's files, not the planted one.
   h.Clear();
+  h.Flush();
   EXPECT_EQ(FilesIn(planted), (std::set<std::string>{"0.bmp"}));
   EXPECT_EQ(FilesIn(program / "moved/" + name), (std::set<std::string>{"aside.bmp"}));
 }

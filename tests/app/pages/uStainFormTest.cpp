@@ -266,6 +266,42 @@ TEST_F(StainPage, AClickRemakesTheDiscOnTheSameDisplayAtAnyZoom) {
   }
 }
 
+// A photo-sized picture coming from the step before: entering the step keeps
+// its first entry sharing the picture until the history's thread has written
+// it, and the click after that fills the picture in place. Neither copies
+// the picture.
+TEST_F(StainPage, EnteringAndAClickCopyNoPhotoSizedPicture) {
+  constexpr int kW = 1700, kH = 1690;  // over 8 MiB a picture
+  std::unique_ptr<TBitmap> photo = SpottedPicture(kW, kH);
+  photo->SaveToFile(Picture("face.bmp"));
+  Open("face.bmp");
+  ASSERT_NE(WorkImage, nullptr);
+  main->StepEnabled = {false, false, true, false, true};
+  Click(main->Btn_Next);  // the colour step
+  // Written, the photo kept aside and the colour step's first entry let go
+  // of the picture.
+  History->Flush();
+  Idle();
+  const void* pixels = static_cast<const TBitmap&>(*WorkImage).ScanLine(0);
+  ASSERT_FALSE(WorkImage->SharesPixels());
+  Click(main->Btn_Next);
+  ASSERT_NE(Stain(), nullptr);
+  History->Flush();
+  Idle();
+  EXPECT_EQ(static_cast<const TBitmap&>(*WorkImage).ScanLine(0), pixels);
+  EXPECT_FALSE(WorkImage->SharesPixels());
+  EXPECT_EQ(Entry(0, *photo), 0);
+  std::unique_ptr<TBitmap> expected = Copy(WorkImage.get());
+  ASSERT_TRUE(ErasePatch(expected.get(), TPoint{60, 50}, 15, ZoomFactor));
+  ASSERT_GT(MaxDifference(*expected, *WorkImage), 0) << "the click must have something to remove";
+  ClickAt(TPoint{60, 50});
+  EXPECT_EQ(static_cast<const TBitmap&>(*WorkImage).ScanLine(0), pixels);
+  EXPECT_EQ(MaxDifference(*WorkImage, *expected), 0);
+  History->Flush();
+  EXPECT_EQ(Entry(0, *photo), 0);
+  EXPECT_EQ(Entry(1, *expected), 0);
+}
+
 TEST_F(StainPage, UndoAndRedoWalkTheClicks) {
   Enter(SpottedPicture(240, 180));
   std::vector<std::unique_ptr<TBitmap>> states;
