@@ -81,18 +81,32 @@ std::vector<char> TWizardX11Eye::Grab(int left, int top, int width, int height) 
   return bytes;
 }
 
-bool TWizardX11Eye::Changed(int left, int top, int width, int height, std::vector<char>& last) {
+bool TWizardX11Eye::Changed(int left, int top, int width, int height, std::vector<char>& last, const int* part,
+                            bool* partChanged) {
   auto* dpy = static_cast<Display*>(dpy_);
+  if (partChanged) *partChanged = false;
+  std::vector<char> read;
+  const char* data = nullptr;
+  std::size_t stride = 0, pixel = 4;
   if (ShmFor(width, height) && XShmGetImage(dpy, DefaultRootWindow(dpy), shm_->image, left, top, AllPlanes)) {
-    const char* data = shm_->image->data;
-    const std::size_t bytes = std::size_t(shm_->image->bytes_per_line) * std::size_t(height);
-    if (last.size() == bytes && std::memcmp(last.data(), data, bytes) == 0) return false;
-    last.assign(data, data + bytes);
-    return true;
+    data = shm_->image->data;
+    stride = std::size_t(shm_->image->bytes_per_line);
+    pixel = std::size_t(shm_->image->bits_per_pixel) / 8;
+  } else {
+    read = Grab(left, top, width, height);
+    data = read.data();
+    stride = height > 0 ? read.size() / std::size_t(height) : 0;
   }
-  std::vector<char> now = Grab(left, top, width, height);
-  if (now == last) return false;
-  last = std::move(now);
+  const std::size_t bytes = stride * std::size_t(height);
+  if (bytes == 0 || (last.size() == bytes && std::memcmp(last.data(), data, bytes) == 0)) return false;
+  if (part && partChanged && last.size() == bytes) {
+    const std::size_t x = std::size_t(part[0]) * pixel, w = std::size_t(part[2]) * pixel;
+    for (int y = part[1]; y < part[1] + part[3] && !*partChanged; ++y)
+      *partChanged = std::memcmp(last.data() + std::size_t(y) * stride + x, data + std::size_t(y) * stride + x, w) != 0;
+  } else if (partChanged) {
+    *partChanged = true;
+  }
+  last.assign(data, data + bytes);
   return true;
 }
 

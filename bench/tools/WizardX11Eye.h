@@ -16,8 +16,12 @@ class TWizardX11Eye {
   std::vector<char> Grab(int left, int top, int width, int height);
   // Whether the rectangle's pixels differ from `last`, which then takes
   // them: compared where the server put them, copied only when changed, so
-  // the watch costs the machine the wizard runs on less.
-  bool Changed(int left, int top, int width, int height, std::vector<char>& last);
+  // the watch costs the machine the wizard runs on less. With `part` (left,
+  // top, width and height within the rectangle), `partChanged` says whether
+  // its pixels differ too, from the same read: one segment of one size is
+  // read every look, never made again.
+  bool Changed(int left, int top, int width, int height, std::vector<char>& last, const int* part = nullptr,
+               bool* partChanged = nullptr);
   void MoveTo(int x, int y);
   void Button(bool down);
   // Which cursor the server shows now (its serial); 0 when it cannot say.

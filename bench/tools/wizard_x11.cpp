@@ -118,6 +118,11 @@ class TDriver {
   bool Changed(const TRect& r, std::vector<char>& last) {
     return eye_.Changed(r.Left, r.Top, r.Width(), r.Height(), last);
   }
+  // The same, telling too whether `part` (inside r) changed.
+  bool Changed(const TRect& r, std::vector<char>& last, const TRect& part, bool& partChanged) {
+    const int within[4] = {part.Left - r.Left, part.Top - r.Top, part.Width(), part.Height()};
+    return eye_.Changed(r.Left, r.Top, r.Width(), r.Height(), last, within, &partChanged);
+  }
   void MoveTo(TPoint p) { eye_.MoveTo(p.X, p.Y); }
   void Press(bool down) { eye_.Button(down); }
   void Click(TPoint p) {
@@ -157,8 +162,6 @@ class TDriver {
     const TRect box{std::max(picture_.Left, area.Left), std::max(picture_.Top, area.Top),
                     std::min(picture_.Right, area.Right), std::min(picture_.Bottom, area.Bottom)};
     const bool watchBox = box.Left < box.Right && box.Top < box.Bottom;
-    std::vector<char> lastBox;
-    if (watchBox) lastBox = Grab(box);
     const unsigned long pointer = eye_.CursorShown();
     const TKernelUse use = TKernelUse::Now();
     const PictureMemoryMapped mapped = PictureMemoryMappedNow();
@@ -184,7 +187,8 @@ class TDriver {
       // back to back took a core of their own and much of the server's
       // time, which the wizard's own drawing waited for.
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      const bool differs = Changed(area, last);
+      bool boxDiffers = false;
+      const bool differs = watchBox ? Changed(area, last, box, boxDiffers) : Changed(area, last);
       const auto t = Clock::now();
       if (cursor < 0 && eye_.CursorShown() != pointer)
         cursor = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -192,7 +196,7 @@ class TDriver {
         const double ms = std::chrono::duration<double, std::milli>(t - t0).count();
         if (first < 0) first = ms;
         changed = ms;
-        if (watchBox && Changed(box, lastBox)) shown = ms;
+        if (boxDiffers) shown = ms;
         still = t;
         answered = false;
       } else if (t - still > std::chrono::milliseconds(500)) {
@@ -211,8 +215,12 @@ class TDriver {
       }
       if (t - t0 > std::chrono::seconds(30)) break;
     }
-    std::printf("%-20s first change %7.1f ms  picture shown %7.1f ms  page shown whole %7.1f ms  cursor changed %7.1f ms\n",
-                action, first, shown, changed, cursor);
+    // The input's time on the monotonic clock (steady_clock's here), which
+    // `perf record -k CLOCK_MONOTONIC` stamps its samples with, so a profile
+    // of the whole run can be cut to one action.
+    std::printf("%-20s first change %7.1f ms  picture shown %7.1f ms  page shown whole %7.1f ms  cursor changed %7.1f ms"
+                "  input at %.6f s\n",
+                action, first, shown, changed, cursor, std::chrono::duration<double>(t0.time_since_epoch()).count());
     PrintMemoryUse(use, mapped);
     std::fflush(stdout);
   }
