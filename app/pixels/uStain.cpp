@@ -29,24 +29,24 @@ float InverseSquareWeight(std::int64_t s) {
 constexpr int kMaxTableRadius = 512;
 // Pixels filled at once by the AVX-512 and the AVX2 paths. Lanes past the end
 // of a run are worked out too and dropped, and each run reads the weights of
-// the 16 pixels after it: the table has kStainLanes spare columns.
-constexpr int kStainWide512 = 16, kStainWide256 = 8, kStainLanes = 32;
-static_assert(kStainWide512 + 16 <= kStainLanes && kStainWide256 + 16 <= kStainLanes);
+// as many pixels after it: the table has kStainLanes spare columns.
+constexpr int kStainWide512 = 32, kStainWide256 = 8, kStainLanes = 64;
+static_assert(2 * kStainWide512 <= kStainLanes && 2 * kStainWide256 <= kStainLanes);
 
 struct RingPixel {
   int Y, X;
   float C[3];
 };
 
-// The ring as the disc pixels read it: positions, colours in double, and the
-// weights by offset (none beyond kMaxTableRadius). A table row is |ring y - y|,
-// its column x - ring x + Span, so neighbouring disc pixels of a row find their
+// The ring as the disc pixels read it: positions, colours, and the weights
+// by offset (none beyond kMaxTableRadius). A table row is |ring y - y|, its
+// column x - ring x + Span, so neighbouring disc pixels of a row find their
 // weights against one ring pixel side by side.
 struct RingColumns {
   std::size_t N = 0;
   const int* Y = nullptr;
   const int* X = nullptr;
-  const double* Colour[3] = {};
+  const float* Colour[3] = {};
   const float* Table = nullptr;
   std::size_t Stride = 0;
   int Span = 0;
@@ -67,30 +67,23 @@ struct RingColumns {
   }
 };
 
-// The vector paths below fill runs of neighbouring disc pixels of one row, a
-// pixel per lane, each lane doing what one pixel alone does: single weights
-// and their total in ring order, then terms c w / total in double added to
-// single sums in ring order. The term is formed without a division: with the
-// total T, its reciprocal y and the pixel's weight w (T and w singles), h =
-// RN(w y) and l = RN((w - h T) y), the remainder being exact in the fused
-// multiply-add, give w / T within 2^-103 of itself; then RN(c h + RN(c l)) is
-// within 2^-102 of c w / T. A double midpoint m = M 2^k (M odd, >= 2^53)
-// cannot equal c w / T (c w has 32 significant bits at most, m T at least 54)
-// and c w - m T is a multiple of 2^k ulp(T), so c w / T stays at least 2^-78
-// of itself away from every midpoint: the fused product rounds to the same
-// double as the quotient, the division's result to the bit. h and l serve the
-// three channels. Each sum is then rounded to single without leaving double:
-// with 2^e the power of two at or below the sum v (0 for v = 0), v + 2^(e+29)
-// lies in [2^(e+29), 2^(e+30)), where doubles are 2^(e-23) apart as singles
-// are in [2^e, 2^(e+1)); its rounding is v's to the nearest single, ties to
-// even as 2^(e+29) is an even multiple of the spacing, and taking 2^(e+29) off
-// again is exact. The sums stay within the normal singles.
+// Every path fills a disc pixel as `sum += c * w / total` does in single
+// precision: the weights and their total in ring order, then for each ring
+// pixel the product c w rounded to single, its quotient by the total rounded
+// to single, and the sum rounded to single, in ring order. The vector paths
+// fill runs of neighbouring disc pixels of one row, a pixel per lane, and form
+// the quotient without a division: with y the single nearest 1 / total, q the
+// single nearest (c w) y is within an ulp of the quotient, the remainder
+// c w - q total is exact in a fused multiply-add, and q + remainder y rounded
+// once is the quotient rounded to single (Markstein's correction), to the bit.
 
 #if defined(LUMIQA_ERASE_WIDE)
-// Asks for the lines of the 32 weights from w, those a run reads.
+// Asks for the lines of the `count` weights from w, those a run reads.
+template <int count>
 inline void StainFetch(const float* w) {
-  _mm_prefetch(reinterpret_cast<const char*>(w), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(w + 31), _MM_HINT_T0);
+  for (int k = 0; k < count; k += 16)
+    _mm_prefetch(reinterpret_cast<const char*>(w + k), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(w + count - 1), _MM_HINT_T0);
 }
 
 // Conversions and square root on all eight lanes; the zero-masked forms with
@@ -100,12 +93,10 @@ __attribute__((target("avx512f"))) inline __m512d StainWiden(__m256 v) { return 
 __attribute__((target("avx512f"))) inline __m256 StainNarrow(__m512d v) { return _mm512_maskz_cvtpd_ps(0xFF, v); }
 __attribute__((target("avx512f"))) inline __m512d StainSqrt(__m512d v) { return _mm512_maskz_sqrt_pd(0xFF, v); }
 
-// double(float(v)) for sums v as above, with two fused multiply-adds.
-__attribute__((target("avx512f"))) inline __m512d StainToSingle(__m512d v) {
-  const __m512d power = _mm512_castsi512_pd(
-      _mm512_and_si512(_mm512_castpd_si512(v), _mm512_set1_epi64(std::int64_t(0x7FF0000000000000))));
-  const __m512d shift = _mm512_set1_pd(536870912.0);  // 2^29
-  return _mm512_fnmadd_pd(power, shift, _mm512_fmadd_pd(power, shift, v));
+// product / total rounded to single, from inverse = RN(1 / total).
+__attribute__((target("avx512f"))) inline __m512 StainQuotient(__m512 product, __m512 inverse, __m512 total) {
+  const __m512 q = _mm512_mul_ps(product, inverse);
+  return _mm512_fmadd_ps(_mm512_fnmadd_ps(q, total, product), inverse, q);
 }
 
 // The weights of eight neighbouring pixels from (y, x) against ring pixel i,
@@ -120,76 +111,78 @@ __attribute__((target("avx512f"))) inline __m256 StainWeightsEight(const RingCol
   return StainNarrow(_mm512_mul_pd(inverse, inverse));
 }
 
-// The weight totals of 16 neighbouring pixels from (y, x), for the first run
+// The weight totals of 32 neighbouring pixels from (y, x), for the first run
 // of a row; each run adds up those of the next one as it goes.
 __attribute__((target("avx512f"))) void StainTotalsAvx512(float* out, int y, int x, const RingColumns& ring) {
-  __m512 total = _mm512_setzero_ps();
-  for (std::size_t i = 0; i < ring.N; ++i)
-    total = _mm512_add_ps(total, _mm512_loadu_ps(ring.TableAt(i, y, x)));
-  _mm512_storeu_ps(out, total);
+  __m512 low = _mm512_setzero_ps(), high = _mm512_setzero_ps();
+  for (std::size_t i = 0; i < ring.N; ++i) {
+    const float* w = ring.TableAt(i, y, x);
+    low = _mm512_add_ps(low, _mm512_loadu_ps(w));
+    high = _mm512_add_ps(high, _mm512_loadu_ps(w + 16));
+  }
+  _mm512_storeu_ps(out, low);
+  _mm512_storeu_ps(out + 16, high);
 }
 
-// 8 G pixels from (y, x) with AVX-512, the first `count` of them written.
-// With a table the weight totals come in `totals` and those of the 16 pixels
-// after the run go to `next`; without one the weights go to `scratch` (8 G N
+// 16 G pixels from (y, x) with AVX-512, the first `count` of them written.
+// With a table the weight totals come in `totals` and those of the 16 G pixels
+// after the run go to `next`; without one the weights go to `scratch` (16 G N
 // singles) between the passes.
 template <int G, bool kTable>
 __attribute__((target("avx512f"))) void EraseRunAvx512(Byte* p, int y, int x, int count, const RingColumns& ring,
                                                        float* scratch, const float* totals, float* next) {
-  constexpr int L = 8 * G;
-  __m256 total[G];
+  constexpr int L = 16 * G;
+  __m512 total[G];
   for (int g = 0; g < G; ++g)
-    total[g] = kTable ? _mm256_loadu_ps(totals + 8 * g) : _mm256_setzero_ps();
+    total[g] = kTable ? _mm512_loadu_ps(totals + 16 * g) : _mm512_setzero_ps();
   if constexpr (!kTable) {
     for (std::size_t i = 0; i < ring.N; ++i)
       for (int g = 0; g < G; ++g) {
-        const __m256 w = StainWeightsEight(ring, i, y, x + 8 * g);
-        _mm256_storeu_ps(scratch + L * i + 8 * g, w);
-        total[g] = _mm256_add_ps(total[g], w);
+        float* w = scratch + L * i + 16 * g;
+        _mm256_storeu_ps(w, StainWeightsEight(ring, i, y, x + 16 * g));
+        _mm256_storeu_ps(w + 8, StainWeightsEight(ring, i, y, x + 16 * g + 8));
+        total[g] = _mm512_add_ps(total[g], _mm512_loadu_ps(w));
       }
   }
-  __m512d dtotal[G], inverse[G], sum[G][3];
+  // Lanes past the run may have no weights: their quotients are dropped.
+  __m512 inverse[G], sum[G][3], nextTotal[G];
   for (int g = 0; g < G; ++g) {
-    dtotal[g] = StainWiden(total[g]);
-    inverse[g] = _mm512_div_pd(_mm512_set1_pd(1.0), dtotal[g]);
+    inverse[g] = _mm512_div_ps(_mm512_set1_ps(1.0f), total[g]);
+    nextTotal[g] = _mm512_setzero_ps();
     for (int c = 0; c < 3; ++c)
-      sum[g][c] = _mm512_setzero_pd();
+      sum[g][c] = _mm512_setzero_ps();
   }
-  __m512 nextTotal = _mm512_setzero_ps();
   for (std::size_t i = 0; i < ring.N; ++i) {
     const float* w = kTable ? ring.TableAt(i, y, x) : scratch + L * i;
     if constexpr (kTable) {
-      nextTotal = _mm512_add_ps(nextTotal, _mm512_loadu_ps(w + L));
-      StainFetch(ring.AheadAt(i, y, x));
+      for (int g = 0; g < G; ++g)
+        nextTotal[g] = _mm512_add_ps(nextTotal[g], _mm512_loadu_ps(w + L + 16 * g));
+      StainFetch<2 * L>(ring.AheadAt(i, y, x));
     }
-    const __m512d colour[3] = {_mm512_set1_pd(ring.Colour[0][i]), _mm512_set1_pd(ring.Colour[1][i]),
-                               _mm512_set1_pd(ring.Colour[2][i])};
+    const __m512 colour[3] = {_mm512_set1_ps(ring.Colour[0][i]), _mm512_set1_ps(ring.Colour[1][i]),
+                              _mm512_set1_ps(ring.Colour[2][i])};
     for (int g = 0; g < G; ++g) {
-      const __m512d wd = StainWiden(_mm256_loadu_ps(w + 8 * g));
-      const __m512d hi = _mm512_mul_pd(wd, inverse[g]);
-      const __m512d lo = _mm512_mul_pd(_mm512_fnmadd_pd(hi, dtotal[g], wd), inverse[g]);
-      for (int c = 0; c < 3; ++c) {
-        const __m512d term = _mm512_fmadd_pd(colour[c], hi, _mm512_mul_pd(colour[c], lo));
-        sum[g][c] = StainToSingle(_mm512_add_pd(sum[g][c], term));
-      }
+      const __m512 weight = _mm512_loadu_ps(w + 16 * g);
+      for (int c = 0; c < 3; ++c)
+        sum[g][c] = _mm512_add_ps(sum[g][c], StainQuotient(_mm512_mul_ps(colour[c], weight), inverse[g], total[g]));
     }
   }
   if constexpr (kTable)
-    _mm512_storeu_ps(next, nextTotal);
-  alignas(32) float f[G][3][8];
+    for (int g = 0; g < G; ++g)
+      _mm512_storeu_ps(next + 16 * g, nextTotal[g]);
+  alignas(64) float f[3][L];
   for (int g = 0; g < G; ++g)
     for (int c = 0; c < 3; ++c)
-      _mm256_store_ps(f[g][c], StainNarrow(sum[g][c]));
+      _mm512_store_ps(f[c] + 16 * g, sum[g][c]);
   for (int lane = 0; lane < count; ++lane)
     for (int c = 0; c < 3; ++c)
-      p[lane * 3 + c] = ClampByte(int(std::lrint(f[lane / 8][c][lane % 8])));
+      p[lane * 3 + c] = ClampByte(int(std::lrint(f[c][lane])));
 }
 
-// double(float(v)) on four lanes, as StainToSingle.
-__attribute__((target("avx2,fma"))) inline __m256d StainToSingleFour(__m256d v) {
-  const __m256d power = _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_set1_epi64x(std::int64_t(0x7FF0000000000000))));
-  const __m256d shift = _mm256_set1_pd(536870912.0);  // 2^29
-  return _mm256_fnmadd_pd(power, shift, _mm256_fmadd_pd(power, shift, v));
+// product / total rounded to single on eight lanes, as the AVX-512 form.
+__attribute__((target("avx2,fma"))) inline __m256 StainQuotient(__m256 product, __m256 inverse, __m256 total) {
+  const __m256 q = _mm256_mul_ps(product, inverse);
+  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, total, product), inverse, q);
 }
 
 // The weights of four neighbouring pixels, as StainWeightsEight.
@@ -211,60 +204,79 @@ __attribute__((target("avx2,fma"))) void StainTotalsAvx2(float* out, int y, int 
   _mm256_storeu_ps(out, total);
 }
 
-// 4 G pixels from (y, x) with AVX2 and FMA, as EraseRunAvx512 does 8 G.
-template <int G, bool kTable>
+// 8 pixels from (y, x) with AVX2 and FMA, as EraseRunAvx512 does 16.
+template <bool kTable>
 __attribute__((target("avx2,fma"))) void EraseRunAvx2(Byte* p, int y, int x, int count, const RingColumns& ring,
                                                       float* scratch, const float* totals, float* next) {
-  constexpr int L = 4 * G;
-  __m128 total[G];
-  for (int g = 0; g < G; ++g)
-    total[g] = kTable ? _mm_loadu_ps(totals + 4 * g) : _mm_setzero_ps();
+  constexpr int L = kStainWide256;
+  __m256 total = kTable ? _mm256_loadu_ps(totals) : _mm256_setzero_ps();
   if constexpr (!kTable) {
-    for (std::size_t i = 0; i < ring.N; ++i)
-      for (int g = 0; g < G; ++g) {
-        const __m128 w = StainWeightsFour(ring, i, y, x + 4 * g);
-        _mm_storeu_ps(scratch + L * i + 4 * g, w);
-        total[g] = _mm_add_ps(total[g], w);
-      }
+    for (std::size_t i = 0; i < ring.N; ++i) {
+      _mm_storeu_ps(scratch + L * i, StainWeightsFour(ring, i, y, x));
+      _mm_storeu_ps(scratch + L * i + 4, StainWeightsFour(ring, i, y, x + 4));
+      total = _mm256_add_ps(total, _mm256_loadu_ps(scratch + L * i));
+    }
   }
-  __m256d dtotal[G], inverse[G], sum[G][3];
-  for (int g = 0; g < G; ++g) {
-    dtotal[g] = _mm256_cvtps_pd(total[g]);
-    inverse[g] = _mm256_div_pd(_mm256_set1_pd(1.0), dtotal[g]);
-    for (int c = 0; c < 3; ++c)
-      sum[g][c] = _mm256_setzero_pd();
-  }
+  const __m256 inverse = _mm256_div_ps(_mm256_set1_ps(1.0f), total);
+  __m256 sum[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
   __m256 nextTotal = _mm256_setzero_ps();
   for (std::size_t i = 0; i < ring.N; ++i) {
     const float* w = kTable ? ring.TableAt(i, y, x) : scratch + L * i;
     if constexpr (kTable) {
       nextTotal = _mm256_add_ps(nextTotal, _mm256_loadu_ps(w + L));
-      StainFetch(ring.AheadAt(i, y, x));
+      StainFetch<2 * L>(ring.AheadAt(i, y, x));
     }
-    for (int g = 0; g < G; ++g) {
-      const __m256d wd = _mm256_cvtps_pd(_mm_loadu_ps(w + 4 * g));
-      const __m256d hi = _mm256_mul_pd(wd, inverse[g]);
-      const __m256d lo = _mm256_mul_pd(_mm256_fnmadd_pd(hi, dtotal[g], wd), inverse[g]);
-      for (int c = 0; c < 3; ++c) {
-        const __m256d colour = _mm256_set1_pd(ring.Colour[c][i]);
-        const __m256d term = _mm256_fmadd_pd(colour, hi, _mm256_mul_pd(colour, lo));
-        sum[g][c] = StainToSingleFour(_mm256_add_pd(sum[g][c], term));
-      }
-    }
+    const __m256 weight = _mm256_loadu_ps(w);
+    for (int c = 0; c < 3; ++c)
+      sum[c] = _mm256_add_ps(
+          sum[c], StainQuotient(_mm256_mul_ps(_mm256_set1_ps(ring.Colour[c][i]), weight), inverse, total));
   }
   if constexpr (kTable)
     _mm256_storeu_ps(next, nextTotal);
-  alignas(16) float f[G][3][4];
-  for (int g = 0; g < G; ++g)
-    for (int c = 0; c < 3; ++c)
-      _mm_store_ps(f[g][c], _mm256_cvtpd_ps(sum[g][c]));
+  alignas(32) float f[3][L];
+  for (int c = 0; c < 3; ++c)
+    _mm256_store_ps(f[c], sum[c]);
   for (int lane = 0; lane < count; ++lane)
     for (int c = 0; c < 3; ++c)
-      p[lane * 3 + c] = ClampByte(int(std::lrint(f[lane / 4][c][lane % 4])));
+      p[lane * 3 + c] = ClampByte(int(std::lrint(f[c][lane])));
+}
+#endif
+
+#if defined(LUMIQA_ERASE_WIDE)
+__attribute__((target("avx512f"))) void QuotientsAvx512(const float* a, float b, float* out, std::size_t n) {
+  const __m512 total = _mm512_set1_ps(b), inverse = _mm512_div_ps(_mm512_set1_ps(1.0f), total);
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __mmask16 lanes = n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
+    _mm512_mask_storeu_ps(out + i, lanes, StainQuotient(_mm512_maskz_loadu_ps(lanes, a + i), inverse, total));
+  }
+}
+
+__attribute__((target("avx2,fma"))) void QuotientsAvx2(const float* a, float b, float* out, std::size_t n) {
+  const __m256 total = _mm256_set1_ps(b), inverse = _mm256_div_ps(_mm256_set1_ps(1.0f), total);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    _mm256_storeu_ps(out + i, StainQuotient(_mm256_loadu_ps(a + i), inverse, total));
+  alignas(32) float rest[8] = {};
+  for (std::size_t k = i; k < n; ++k)
+    rest[k - i] = a[k];
+  _mm256_store_ps(rest, StainQuotient(_mm256_load_ps(rest), inverse, total));
+  for (std::size_t k = i; k < n; ++k)
+    out[k] = rest[k - i];
 }
 #endif
 
 }  // namespace
+
+void EraseQuotients(const float* a, float b, float* out, std::size_t n) {
+#if defined(LUMIQA_ERASE_WIDE)
+  if (CpuHasAvx512Bw())
+    return QuotientsAvx512(a, b, out, n);
+  if (CpuHasAvx2Fma())
+    return QuotientsAvx2(a, b, out, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = a[i] / b;
+}
 
 EraseDisc EraseDiscToImage(TPoint position, int radius, double zoom) {
   if (!(zoom > 0))
@@ -305,16 +317,16 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
   if (ring.empty())
     return false;
 
-  // The ring as separate columns, colours already in double for the sums.
+  // The ring as separate columns.
   const std::size_t n = ring.size();
   std::vector<int> ringY(n), ringX(n);
-  std::vector<double> colour[3];
+  std::vector<float> colour[3];
   for (int c = 0; c < 3; ++c)
     colour[c].resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     ringY[i] = ring[i].Y, ringX[i] = ring[i].X;
     for (int c = 0; c < 3; ++c)
-      colour[c][i] = double(ring[i].C[c]);
+      colour[c][i] = ring[i].C[c];
   }
   RingColumns columns{n, ringY.data(), ringX.data(), {colour[0].data(), colour[1].data(), colour[2].data()}};
   // Disc and ring pixels are less than 2R apart on each axis: rows 0 .. 2R - 1,
@@ -341,8 +353,8 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
     columns.Table = table.data(), columns.Stride = stride, columns.Span = span;
   }
 
-  // One disc pixel: weights and their total in single precision, then each
-  // term c w / total formed in double and added to single sums.
+  // One disc pixel: weights and their total, then the sums of c w / total,
+  // all in single precision.
   auto one = [&](Byte* p, int y, int x, std::vector<float>& weights) {
     float total = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -350,47 +362,39 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
       weights[i] = w;
       total += w;
     }
-    const double dtotal = total;
     float s0 = 0, s1 = 0, s2 = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      const double w = weights[i];
-      s0 = float(double(s0) + colour[0][i] * w / dtotal);
-      s1 = float(double(s1) + colour[1][i] * w / dtotal);
-      s2 = float(double(s2) + colour[2][i] * w / dtotal);
+      const float w = weights[i];
+      s0 += colour[0][i] * w / total;
+      s1 += colour[1][i] * w / total;
+      s2 += colour[2][i] * w / total;
     }
     p[0] = ClampByte(int(std::lrint(s0)));
     p[1] = ClampByte(int(std::lrint(s1)));
     p[2] = ClampByte(int(std::lrint(s2)));
   };
 #if defined(__SSE2__)
-  // Two neighbouring disc pixels at once, one per lane: the very same
-  // operations on each, so each result is that of `one`.
-  auto two = [&](Byte* p, int y, int x, std::vector<float>& pairWeights) {
-    float totalA = 0, totalB = 0;
+  // Four neighbouring disc pixels at once, one per lane: the very same
+  // operations on each (the quotient by a division), so each result is that
+  // of `one`.
+  auto four = [&](Byte* p, int y, int x, std::vector<float>& weights) {
+    __m128 total = _mm_setzero_ps();
     for (std::size_t i = 0; i < n; ++i) {
-      float wa = columns.WeightAt(i, y, x), wb = columns.WeightAt(i, y, x + 1);
-      pairWeights[2 * i] = wa;
-      pairWeights[2 * i + 1] = wb;
-      totalA += wa;
-      totalB += wb;
+      const __m128 w = _mm_setr_ps(columns.WeightAt(i, y, x), columns.WeightAt(i, y, x + 1),
+                                   columns.WeightAt(i, y, x + 2), columns.WeightAt(i, y, x + 3));
+      _mm_storeu_ps(&weights[4 * i], w);
+      total = _mm_add_ps(total, w);
     }
-    const __m128d dtotal = _mm_setr_pd(totalA, totalB);
-    __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd();
-    // Rounding the double sum to single and back is float(...) in each lane.
-    auto add = [&](__m128d sum, double c, __m128d w) {
-      return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(sum, _mm_div_pd(_mm_mul_pd(_mm_set1_pd(c), w), dtotal))));
-    };
+    __m128 sum[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     for (std::size_t i = 0; i < n; ++i) {
-      const __m128d w = _mm_setr_pd(pairWeights[2 * i], pairWeights[2 * i + 1]);
-      s0 = add(s0, colour[0][i], w);
-      s1 = add(s1, colour[1][i], w);
-      s2 = add(s2, colour[2][i], w);
+      const __m128 w = _mm_loadu_ps(&weights[4 * i]);
+      for (int c = 0; c < 3; ++c)
+        sum[c] = _mm_add_ps(sum[c], _mm_div_ps(_mm_mul_ps(_mm_set1_ps(colour[c][i]), w), total));
     }
     alignas(16) float f[3][4];
-    _mm_store_ps(f[0], _mm_cvtpd_ps(s0));
-    _mm_store_ps(f[1], _mm_cvtpd_ps(s1));
-    _mm_store_ps(f[2], _mm_cvtpd_ps(s2));
-    for (int lane = 0; lane < 2; ++lane)
+    for (int c = 0; c < 3; ++c)
+      _mm_store_ps(f[c], sum[c]);
+    for (int lane = 0; lane < 4; ++lane)
       for (int c = 0; c < 3; ++c)
         p[lane * 3 + c] = ClampByte(int(std::lrint(f[c][lane])));
   };
@@ -398,9 +402,9 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
   const std::int64_t inside = std::int64_t(R - 1) * (R - 1);
   // The ring's colours were taken above, so every disc row is filled from
   // them alone and the rows go in bands.
-  // Weights kept between passes: two pixels' for `two` and `one`, a run's when
-  // a vector path works them out.
-  int scratchLanes = 2;
+  // Weights kept between passes: four pixels' for `four` and `one`, a run's
+  // when a vector path works them out.
+  int scratchLanes = 4;
 #if defined(LUMIQA_ERASE_WIDE)
   const bool avx512 = CpuHasAvx512Bw(), fma = CpuHasAvx2Fma();
   const bool tabled = columns.Table != nullptr;
@@ -429,7 +433,7 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
       // With a table each run adds up the weight totals of the next as it goes.
       const int wide = avx512 ? kStainWide512 : kStainWide256;
       float* s = scratch.data();
-      float totals[2][16];
+      float totals[2][kStainWide512];
       if (tabled)
         avx512 ? StainTotalsAvx512(totals[0], y, x, columns) : StainTotalsAvx2(totals[0], y, x, columns);
       for (int k = 0; x <= last; x += wide, k ^= 1) {
@@ -437,24 +441,21 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
         Byte* p = row + x * 3;
         const float* t = totals[k];
         float* next = totals[k ^ 1];
-        if (avx512 && count > 8)
-          tabled ? EraseRunAvx512<kStainWide512 / 8, true>(p, y, x, count, columns, s, t, next)
-                 : EraseRunAvx512<kStainWide512 / 8, false>(p, y, x, count, columns, s, t, next);
+        if (avx512 && count > 16)
+          tabled ? EraseRunAvx512<kStainWide512 / 16, true>(p, y, x, count, columns, s, t, next)
+                 : EraseRunAvx512<kStainWide512 / 16, false>(p, y, x, count, columns, s, t, next);
         else if (avx512)
           tabled ? EraseRunAvx512<1, true>(p, y, x, count, columns, s, t, next)
                  : EraseRunAvx512<1, false>(p, y, x, count, columns, s, t, next);
-        else if (count > 4)
-          tabled ? EraseRunAvx2<kStainWide256 / 4, true>(p, y, x, count, columns, s, t, next)
-                 : EraseRunAvx2<kStainWide256 / 4, false>(p, y, x, count, columns, s, t, next);
         else
-          tabled ? EraseRunAvx2<1, true>(p, y, x, count, columns, s, t, next)
-                 : EraseRunAvx2<1, false>(p, y, x, count, columns, s, t, next);
+          tabled ? EraseRunAvx2<true>(p, y, x, count, columns, s, t, next)
+                 : EraseRunAvx2<false>(p, y, x, count, columns, s, t, next);
       }
     }
 #endif
 #if defined(__SSE2__)
-    for (; x >= 0 && x + 1 <= last; x += 2)
-      two(row + x * 3, y, x, scratch);
+    for (; x >= 0 && x + 3 <= last; x += 4)
+      four(row + x * 3, y, x, scratch);
 #endif
     for (; x >= 0 && x <= last; ++x)
       one(row + x * 3, y, x, scratch);

@@ -1,6 +1,8 @@
 // The blemish eraser: fills a disc of the picture from the ring of pixels
 // around it, each ring pixel weighted by the inverse square of its distance.
 #pragma once
+#include <cstddef>
+
 #include "app/pixels/BitmapRows.h"
 #include "app/pixels/RowImage.h"
 
@@ -21,3 +23,9 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc);
 bool ErasePatch(const RowImage& image, TPoint position, int radius, double zoom);
 // The same on a framework bitmap, converted to 24 bits first.
 bool ErasePatch(TBitmap* image, TPoint position, int radius, double zoom);
+
+// The quotients a[i] / b rounded to single, formed as the widest path the
+// processor allows forms the eraser's terms (without a division): the
+// eraser's bytes rest on each being the division's to the bit, which tests
+// check on every path.
+void EraseQuotients(const float* a, float b, float* out, std::size_t n);

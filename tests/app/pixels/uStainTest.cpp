@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
+
 #include "tests/support/CpuPaths.h"
 #include "tests/support/ThreadCount.h"
 
@@ -115,7 +117,7 @@ void ReferenceErase(const RowImage& image, int cx, int cy, int R) {
       for (int c = 0; c < 3; ++c) {
         float sum = 0;
         for (std::size_t i = 0; i < ring.size(); ++i)
-          sum = float(sum + double(ring[i].c[c]) * w[i] / total);
+          sum += float(ring[i].c[c]) * w[i] / total;
         Channel(image, x, y, c) = Byte(std::nearbyint(sum));
       }
     }
@@ -218,6 +220,35 @@ RowImageBuffer OddColours(int w, int h, std::uint32_t seed) {
         p[0] = 255, p[1] = 0, p[2] = 255;
     }
   return image;
+}
+
+// Every path forms the terms' quotients without dividing; each must be the
+// division's to the bit, or sums drift from the direct form's. Products as
+// the eraser's (a colour times a weight) and any singles, against totals of
+// every size; one in four quotients of the plain product by the reciprocal is
+// an ulp off.
+TEST(EraseQuotients, EveryPathGivesTheDivisionsSingle) {
+  std::mt19937 random(20261213u);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_int_distribution<int> colour(0, 255), exponent(-30, 30);
+  constexpr std::size_t kCount = 40001;  // not a whole number of vectors
+  for (int round = 0; round < 24; ++round) {
+    const float total = std::ldexp(1.0f + unit(random), round % 2 ? exponent(random) : round % 12 - 4);
+    std::vector<float> a(kCount), expected(kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+      a[i] = i % 3 ? float(colour(random)) * unit(random) : std::ldexp(unit(random), exponent(random));
+      expected[i] = a[i] / total;
+    }
+    ForEachCpuPath([&] {
+      std::vector<float> out(kCount, -1.0f);
+      EraseQuotients(a.data(), total, out.data(), kCount);
+      std::size_t wrong = 0, first = kCount;
+      for (std::size_t i = 0; i < kCount; ++i)
+        if (std::memcmp(&out[i], &expected[i], sizeof(float)) != 0 && wrong++ == 0)
+          first = i;
+      EXPECT_EQ(wrong, 0u) << "total " << total << ", first " << (first < kCount ? a[first] : 0.0f);
+    });
+  }
 }
 
 TEST(EraseDiscPixels, EveryPathAndThreadCountMatchesTheDirectForm) {
