@@ -389,8 +389,9 @@ void Drive(const std::string& photo, const std::string& folder) {
   TForm* done = nullptr;
   while (!(done = OnMain([]() -> TForm* { return dynamic_cast<TFrm_LinkQuendrix*>(Screen->ActiveForm()); })))
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  std::printf("%-28s dialog after save     %8.1f ms\n", "save JPEG q100",
-              std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  std::printf("%-28s dialog after save     %8.1f ms  input at %.6f s\n", "save JPEG q100",
+              std::chrono::duration<double, std::milli>(Clock::now() - t0).count(),
+              std::chrono::duration<double>(t0.time_since_epoch()).count());
   PrintMemoryUse(use, mapped);
   OnMain([done] {
     done->SetModalResult(mrOk);
