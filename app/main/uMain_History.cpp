@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -409,8 +410,9 @@ void TStepHistory::DeleteEntryFile(const std::string& name) {
   if (dir_ < 0 || name.empty()) return;
   // The name is free at once for the next entry; the removal follows on the
   // writer's thread (position -1: no later push cancels or waits for it).
+  // A file already under the new name is not ours to replace.
   const std::string gone = kGonePrefix + std::to_string(++gone_);
-  if (writer_ && ::renameat(dir_, name.c_str(), dir_, gone.c_str()) == 0)
+  if (writer_ && ::renameat2(dir_, name.c_str(), dir_, gone.c_str(), RENAME_NOREPLACE) == 0)
     writer_->Queue(TWriter::TJob{0, -1, dir_, gone, nullptr});
   else
     ::unlinkat(dir_, name.c_str(), 0);

@@ -397,6 +397,8 @@ TEST(StepHistory, DeletesOnlyItsOwnFiles) {
     folder = h.Folder();
     WriteAll(folder + "/notes.txt", "someone else's");
     WriteAll(folder + "/7.bmp", "not an entry of ours");
+    // Under the name the first deleted entry would be moved to.
+    WriteAll(folder + "/.gone-1", "not a removal of ours");
     ASSERT_TRUE(h.Push(Picture(1).get()));
     ASSERT_TRUE(h.Push(Picture(2).get()));
     h.Clear();
@@ -406,12 +408,13 @@ TEST(StepHistory, DeletesOnlyItsOwnFiles) {
     EXPECT_FALSE(FileExists(folder + "/0.bmp"));
     EXPECT_FALSE(FileExists(folder + "/1.bmp"));
     h.Flush();
-    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"7.bmp", "notes.txt"}));
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{".gone-1", "7.bmp", "notes.txt"}));
     ASSERT_TRUE(h.Push(Picture(3).get()));
   }
   // The folder stays because it is not empty; what was not ours is intact.
-  EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"7.bmp", "notes.txt"}));
+  EXPECT_EQ(FilesIn(folder), (std::set<std::string>{".gone-1", "7.bmp", "notes.txt"}));
   EXPECT_EQ(ReadAll(folder + "/notes.txt"), "someone else's");
+  EXPECT_EQ(ReadAll(folder + "/.gone-1"), "not a removal of ours");
 }
 
 // A deleted entry's file is removed on the history's thread, after what was
