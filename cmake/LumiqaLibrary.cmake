@@ -17,6 +17,9 @@ function(lumiqa_library target folder)
     target_include_directories(${target} PUBLIC
       $<BUILD_INTERFACE:${Lumiqa_SOURCE_DIR}> $<INSTALL_INTERFACE:include/lumiqa>)
     target_link_libraries(${target} PUBLIC ${L_DEPS})
+    # The headers need C++20: a program that includes them gets that level
+    # from the target, whatever its own default.
+    target_compile_features(${target} PUBLIC cxx_std_20)
     # Only the libraries carry fuzzing coverage: the fuzz targets explore
     # them, and the tests and benchmarks need not pay for it.
     if(LUMIQA_FUZZ)
@@ -30,6 +33,7 @@ function(lumiqa_library target folder)
     target_include_directories(${target} INTERFACE
       $<BUILD_INTERFACE:${Lumiqa_SOURCE_DIR}> $<INSTALL_INTERFACE:include/lumiqa>)
     target_link_libraries(${target} INTERFACE ${L_DEPS})
+    target_compile_features(${target} INTERFACE cxx_std_20)
   endif()
   add_library(Lumiqa::${target} ALIAS ${target})
 endfunction()

@@ -1,15 +1,41 @@
 # cmake -DMODE=subdirectory|package -DSOURCE=<checkout> -DBUILD=<build tree>
 #       -DWORK=<scratch folder> -DGENERATOR=<gen> -DCXX=<compiler> -DFLAGS=<flags> -P check.cmake
-# Builds and runs the consumer program against this checkout or against an
+# Builds and runs the consumer programs against this checkout or against an
 # installation of the build tree, as another program would use the libraries.
 file(REMOVE_RECURSE ${WORK})
+
+# The README's two example programs, exactly as printed: its C++ blocks in order.
+file(STRINGS ${SOURCE}/README.md readme)
+set(block -1)
+set(inside FALSE)
+foreach(line IN LISTS readme)
+  if(line STREQUAL "```cpp")
+    math(EXPR block "${block} + 1")
+    set(inside TRUE)
+    set(text_${block} "")
+  elseif(inside AND line STREQUAL "```")
+    set(inside FALSE)
+  elseif(inside)
+    string(APPEND text_${block} "${line}\n")
+  endif()
+endforeach()
+if(NOT block EQUAL 1)
+  message(FATAL_ERROR "README.md should hold two C++ examples, found ${block} + 1")
+endif()
+file(WRITE ${WORK}/readme/jpeg_to_png.cpp "${text_0}")
+file(WRITE ${WORK}/readme/themed_form.cpp "${text_1}")
+
 # A newcomer's usual warnings: the project's headers must not trip them.
 set(args -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Debug
-    -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
-    "-DCMAKE_CXX_FLAGS=${FLAGS} -Wall -Wextra" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
+    -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 -DREADME_SOURCES=${WORK}/readme)
 if(MODE STREQUAL "subdirectory")
-  list(APPEND args -DLUMIQA_CHECKOUT=${SOURCE})
+  # Everything is compiled here, so the sanitizers' run-time is not needed;
+  # one translation unit a library reads the shared headers once (any batch
+  # size builds, and at -O0 parsing is most of the cost).
+  list(APPEND args -DLUMIQA_CHECKOUT=${SOURCE} -DLUMIQA_UNITY_BATCH_LIB=400 "-DCMAKE_CXX_FLAGS=-Wall -Wextra")
 else()
+  # The installed libraries of a sanitized build need its run-time too.
+  list(APPEND args "-DCMAKE_CXX_FLAGS=${FLAGS} -Wall -Wextra" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
   execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/prefix
                   OUTPUT_QUIET RESULT_VARIABLE rc)
   if(rc)
@@ -17,24 +43,32 @@ else()
   endif()
   list(APPEND args -DCMAKE_PREFIX_PATH=${WORK}/prefix)
 endif()
-# The JPEG example writes a PNG of half the size; the form example runs on
-# the display in memory and closes itself.
-set(jpeg ${SOURCE}/tests/data/jpeg/baseline.jpg)
-foreach(step
-    "${CMAKE_COMMAND};-S;${SOURCE}/tests/consumer;-B;${WORK}/build;${args}"
-    "${CMAKE_COMMAND};--build;${WORK}/build"
-    "${WORK}/build/consumer"
-    "${WORK}/build/jpeg_to_png;${jpeg};${WORK}/small.png"
-    "${CMAKE_COMMAND};-E;env;LUMIQA_BACKEND=headless;${WORK}/build/themed_form;1")
-  execute_process(COMMAND ${step} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(rc)
-    message(FATAL_ERROR "consumer (${MODE}) failed at ${step}:\n${out}")
+
+# Runs one step; it must end with the status given and print no warning.
+function(step status)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc STREQUAL "${status}")
+    message(FATAL_ERROR "consumer (${MODE}) ended with ${rc}, not ${status}, at ${ARGN}:\n${out}")
   endif()
   # A warning in the project's headers or build files reaches every user.
   if(out MATCHES "warning:")
-    message(FATAL_ERROR "consumer (${MODE}) printed a warning at ${step}:\n${out}")
+    message(FATAL_ERROR "consumer (${MODE}) printed a warning at ${ARGN}:\n${out}")
   endif()
-endforeach()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+step(0 ${CMAKE_COMMAND} -S ${SOURCE}/tests/consumer -B ${WORK}/build ${args})
+step(0 ${CMAKE_COMMAND} --build ${WORK}/build)
+step(0 ${WORK}/build/consumer)
+# The JPEG example writes a PNG of half the size; a file it cannot open is
+# told, not thrown out of main.
+set(jpeg ${SOURCE}/tests/data/jpeg/baseline.jpg)
+step(0 ${WORK}/build/jpeg_to_png ${jpeg} ${WORK}/small.png)
+step(1 ${WORK}/build/jpeg_to_png ${WORK}/missing.jpg ${WORK}/other.png)
+if(NOT out MATCHES "Cannot open file")
+  message(FATAL_ERROR "consumer (${MODE}): a missing photo was not told: ${out}")
+endif()
+step(2 ${WORK}/build/jpeg_to_png)
 if(NOT EXISTS ${WORK}/small.png)
   message(FATAL_ERROR "consumer (${MODE}): jpeg_to_png wrote no PNG")
 endif()

@@ -519,6 +519,7 @@ TEST_F(WizardMain, LeavingTheWindowRemovesTheHistoryFolder) {
   Open("face.jpg");
   Click(main->Btn_Next);
   const std::string folder = History->Folder();
+  History->Flush();  // the size page only queues its entry's write
   EXPECT_TRUE(FileExists(folder + "/0.bmp"));
   delete main;
   main = nullptr;

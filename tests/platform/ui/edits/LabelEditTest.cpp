@@ -454,7 +454,9 @@ TEST_P(LabelEditTest, EndingMayRunAModalLoopOrFreeTheView) {
 TEST_P(LabelEditTest, FocusBackOnTheViewCommitsAndF2EditsAgain) {
   StartByCode();
   Type("first");
-  TCustomEdit* first = v->Editor();
+  // The allocator may give the next editor the first one's address, so the
+  // first is told apart by its liveness.
+  const std::shared_ptr<const bool> firstAlive = v->Editor()->AliveToken();
   // F2 reaches the view only once focus is back on it.
   v->View()->SetFocus();
   s.display.RunUntilIdle();
@@ -462,7 +464,7 @@ TEST_P(LabelEditTest, FocusBackOnTheViewCommitsAndF2EditsAgain) {
   EXPECT_FALSE(v->Editing());
   Key(VK_F2);
   ASSERT_TRUE(v->Editing());
-  EXPECT_NE(v->Editor(), first);
+  EXPECT_FALSE(*firstAlive);  // a new editor, not the first one kept
   EXPECT_EQ(v->Editor()->Text(), "first");
   Key(VK_ESCAPE);
 }
