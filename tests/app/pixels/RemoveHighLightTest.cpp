@@ -64,6 +64,12 @@ TEST(HsvToRgb, Values) {
       {360, 100, 100, {255, 0, 0}},     // 360 counts as 0
       {200, 0, 50, {128, 128, 128}},    // grey: v = Round(127.5)
       {15, 25, 97, {247, 201, 186}},
+      // One per sector, each with a remainder, so q and t tell the sectors apart.
+      {15, 100, 100, {255, 64, 0}},
+      {75, 100, 100, {192, 255, 0}},
+      {130, 100, 100, {0, 255, 43}},
+      {200, 100, 100, {0, 170, 255}},
+      {260, 100, 100, {85, 0, 255}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(HsvToRgb(c.h, c.s, c.v), c.rgb) << c.h << "," << c.s << "," << c.v;

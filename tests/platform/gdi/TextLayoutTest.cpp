@@ -270,6 +270,16 @@ TEST(TextLayout, AlignmentAndVerticalPlacement) {
   }
 }
 
+// With an odd spare width or height, the spare pixel goes right and below,
+// as GDI divides the spare in two rounding down.
+TEST(TextLayout, CentringPutsAnOddSparePixelAfterTheText) {
+  const RECT rc = Rect(10, 20, 111, 61);  // 101 x 41; "abcd" is 24 x 16
+  const auto r = Layout("abcd", rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0].x, 10 + 38);
+  EXPECT_EQ(r.lines[0].y, 20 + 12);
+}
+
 TEST(TextLayout, TabsExpandToStops) {
   struct Case {
     UINT format;

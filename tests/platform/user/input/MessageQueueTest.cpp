@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/platform/user/WindowTestSupport.h"
 #include "platform/rtl/threads/Threads.h"
@@ -18,6 +20,26 @@ TEST_F(WindowTest, PostedMessagesArriveInOrderBeforeInputAndPaint) {
   Pump();
   EXPECT_EQ(Trace({WM_USER + 1, WM_USER + 2, WM_MOUSEMOVE, WM_PAINT}),
             (Strings{"w:1025", "w:1026", "w:MOUSEMOVE", "w:PAINT"}));
+}
+
+// A window filter takes the window's own messages and its descendants'
+// (as IsChild tells them), never another window's.
+TEST_F(WindowTest, PeekMessageForAWindowTakesItsChildrensMessagesToo) {
+  HWND p = Make("p", WS_POPUP, 0, 0, 100, 100);
+  HWND c = Make("c", WS_CHILD, 0, 0, 50, 50, p);
+  HWND g = Make("g", WS_CHILD, 0, 0, 20, 20, c);
+  HWND o = Make("o", WS_POPUP, 0, 0, 100, 100);
+  Pump();
+  PostMessage(o, WM_USER + 1, 0, 0);
+  PostMessage(g, WM_USER + 2, 0, 0);
+  PostMessage(c, WM_USER + 3, 0, 0);
+  PostMessage(p, WM_USER + 4, 0, 0);
+  std::vector<std::pair<HWND, UINT>> got;
+  MSG m;
+  while (PeekMessage(&m, p, WM_USER, WM_USER + 10, PM_REMOVE)) got.emplace_back(m.hwnd, m.message);
+  EXPECT_EQ(got, (std::vector<std::pair<HWND, UINT>>{{g, WM_USER + 2}, {c, WM_USER + 3}, {p, WM_USER + 4}}));
+  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_USER, WM_USER + 10, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, o);
 }
 
 TEST_F(WindowTest, PostsFromAnotherThreadArriveOnTheGuiThread) {
