@@ -72,6 +72,29 @@ TEST_F(WindowTest, DestroyingTheActiveWindowActivatesTheNextOne) {
   EXPECT_EQ(GetFocus(), nullptr);
 }
 
+// A hidden or destroyed dialog gives activation back to its owner, even
+// with another window between them in the z-order.
+TEST_F(WindowTest, HidingAnOwnedWindowActivatesItsOwnerNotTheNextInZOrder) {
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "hidden");
+    HWND owner = Make("owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HWND other = Make("other", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100);
+    HWND dialog = Make("dialog", WS_POPUP | WS_VISIBLE, 50, 50, 100, 100, owner);
+    ASSERT_EQ(GetWindow(dialog, GW_OWNER), owner);
+    ASSERT_EQ(GetActiveWindow(), dialog);
+    ASSERT_EQ(GetWindow(dialog, GW_HWNDNEXT), other);  // other sits between them
+    if (destroy)
+      DestroyWindow(dialog);
+    else
+      ShowWindow(dialog, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(GetFocus(), owner);
+    if (!destroy) DestroyWindow(dialog);
+    DestroyWindow(other);
+    DestroyWindow(owner);
+  }
+}
+
 TEST_F(WindowTest, DisabledWindowsLoseFocusAndBeepOnClicks) {
   HWND main = Make("main", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   HWND modal = Make("modal", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, main);
