@@ -77,4 +77,25 @@ TEST_F(TabOrder, TabGoesInCreationOrderAndWindowsStandInControlOrder) {
   }
 }
 
+// With the focus on the host itself, Tab starts at the first control and
+// Shift+Tab at the last, as they do on a dialog that has just opened.
+TEST_F(TabOrder, TabFromNoFocusedControlStartsAtTheEnds) {
+  auto* a = Add<TTestWin>(host, 0, 0, 20, 20);
+  auto* b = Add<TTestWin>(host, 30, 0, 20, 20);
+  auto* e = Add<TTestWin>(host, 60, 0, 20, 20);
+  for (TTestWin* w : {a, b, e}) w->SetTabStop(true);
+  ShowHost();
+  for (const bool shift : {false, true}) {
+    SCOPED_TRACE(shift ? "Shift+Tab" : "Tab");
+    SetFocus(host->Handle());
+    s.display.RunUntilIdle();
+    ASSERT_EQ(GetFocus(), host->Handle());
+    if (shift) s.display.KeyDown(VK_SHIFT);
+    Key(VK_TAB);
+    if (shift) s.display.KeyUp(VK_SHIFT);
+    s.display.RunUntilIdle();
+    EXPECT_TRUE((shift ? e : a)->Focused());
+  }
+}
+
 }  // namespace
