@@ -148,6 +148,32 @@ TEST_F(SkinSpeedButtonTest, ClicksGroupsAndTheDownState) {
   EXPECT_EQ(Pixel(a, 2, 2), 0x00B59385);
 }
 
+// Two groups on one parent: a press releases only its own group.
+TEST_F(SkinSpeedButtonTest, TwoGroupsOnOneParentStayIndependent) {
+  TspSkinSpeedButton* a = NewButton(20, 20);
+  TspSkinSpeedButton* b = NewButton(90, 20);
+  TspSkinSpeedButton* c = NewButton(20, 60);
+  TspSkinSpeedButton* d = NewButton(90, 60);
+  a->SetGroupIndex(1);
+  b->SetGroupIndex(1);
+  c->SetGroupIndex(2);
+  d->SetGroupIndex(2);
+  Show();
+  a->SetDown(true);
+  c->SetDown(true);
+  Press(b, 10, 10);
+  Release(b, 10, 10);
+  EXPECT_TRUE(b->Down());
+  EXPECT_FALSE(a->Down());
+  EXPECT_TRUE(c->Down());
+  EXPECT_FALSE(d->Down());
+  Press(d, 10, 10);
+  Release(d, 10, 10);
+  EXPECT_TRUE(d->Down());
+  EXPECT_FALSE(c->Down());
+  EXPECT_TRUE(b->Down());
+}
+
 TEST_F(SkinSpeedButtonTest, RepeatModeClicksWhileHeld) {
   TspSkinSpeedButton* b = NewButton();
   b->SetCaption("R");
