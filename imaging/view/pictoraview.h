@@ -413,7 +413,8 @@ class TPictoraView : public TVQView {
   void Update() override;
   void Invalidate() override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
-  // Brings the back buffer up to date and refreshes rect of the window.
+  // Brings the whole back buffer up to date and refreshes rect of the
+  // window (an empty rect refreshes nothing).
   void PaintBackBuffer(const TRect& rect);
   TBitmap* BackBuffer() const { return backBuffer_.get(); }
   // How the last refresh reached the window.
