@@ -345,7 +345,7 @@ class TPictoraView : public TVQView {
   virtual void AddSelectionPoint(int x, int y);
   virtual void SelectionToMask();
   // Mouse shapes: the centre (down point) and the current point, window
-  // coordinates.
+  // coordinates. A drag past the picture's edge scrolls before it calls them.
   void SelectEllipse(int cx, int cy, int x, int y, TShiftState shift);
   void SelectFixedOrRatioRect(int x1, int y1, int x2, int y2, TShiftState shift);
   void SelectMagicWand(int x, int y, int operation);
