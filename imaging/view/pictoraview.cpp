@@ -32,6 +32,10 @@ int PvTrunc(double v) {
   return static_cast<int>(v);
 }
 
+// However far a picture is zoomed out, each of its sides shows at least one
+// pixel (a 1 x 10000 picture fitted into a window would round to nothing).
+int PvZoomedExtent(int extent, double scale) { return extent > 0 ? std::max(1, PvRound(extent * scale)) : 0; }
+
 constexpr UINT kPvTimerInterval = 210;
 
 }  // namespace
@@ -618,7 +622,9 @@ void TPictoraView::GetMaxScroll(int& x, int& y) {
     h = PvTrunc((imageHeight_ + 0.5) * scale_);
   }
   x = y = 0;
-  if (w <= 0 || h <= 0) return;
+  if (imageWidth_ <= 0 || imageHeight_ <= 0) return;
+  // A side drawn one pixel wide leaves the other free to scroll.
+  w = std::max(w, 1), h = std::max(h, 1);
   x = w - areaW;
   y = h - areaH;
   // Less than one image pixel is no scroll.
@@ -713,8 +719,8 @@ void TPictoraView::ScrollAxis(bool vertical, TVQScrollCommand command, int posit
 // ---- extents, source rectangle and tables -------------------------------------------------
 
 void TPictoraView::UpdateExtents() {
-  zoomedW_ = PvRound(imageWidth_ * scale_);
-  zoomedH_ = PvRound(imageHeight_ * scale_);
+  zoomedW_ = PvZoomedExtent(imageWidth_, scale_);
+  zoomedH_ = PvZoomedExtent(imageHeight_, scale_);
   offsetX_ = offsetY_ = 0;
   const int areaW = GetDrawingWidth(), areaH = GetDrawingHeight();
   drawnW_ = std::min(zoomedW_, areaW);

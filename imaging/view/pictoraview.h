@@ -345,7 +345,7 @@ class TPictoraView : public TVQView {
   virtual void AddSelectionPoint(int x, int y);
   virtual void SelectionToMask();
   // Mouse shapes: the centre (down point) and the current point, window
-  // coordinates.
+  // coordinates. A drag past the picture's edge scrolls before it calls them.
   void SelectEllipse(int cx, int cy, int x, int y, TShiftState shift);
   void SelectFixedOrRatioRect(int x1, int y1, int x2, int y2, TShiftState shift);
   void SelectMagicWand(int x, int y, int operation);
@@ -413,7 +413,8 @@ class TPictoraView : public TVQView {
   void Update() override;
   void Invalidate() override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
-  // Brings the back buffer up to date and refreshes rect of the window.
+  // Brings the whole back buffer up to date and refreshes rect of the
+  // window (an empty rect refreshes nothing).
   void PaintBackBuffer(const TRect& rect);
   TBitmap* BackBuffer() const { return backBuffer_.get(); }
   // How the last refresh reached the window.

@@ -163,7 +163,10 @@ void TPictoraView::PaintBackBuffer(const TRect& rect) {
   if (recompose_) {
     // The rows may have moved since (the buffer's storage is its own).
     for (int i = 0; i < areaH; ++i) backRows_[std::size_t(i)] = static_cast<Byte*>(backBuffer_->ScanLine(i));
-    DrawLayers(backBuffer_.get(), backRows_, rect);
+    // Every pixel is stale, not only those of the rectangle: a caller may
+    // take the buffer whole (a transition's target) after refreshing a part
+    // or nothing of the window.
+    DrawLayers(backBuffer_.get(), backRows_, TRect{0, 0, areaW, areaH});
     if (OnDrawBackBuffer) OnDrawBackBuffer(this);
     recompose_ = false;
     ++compositions_;

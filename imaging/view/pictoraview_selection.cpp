@@ -237,7 +237,6 @@ void TPictoraView::SelectionToMask() {
 }
 
 void TPictoraView::SelectEllipse(int cx, int cy, int x, int y, TShiftState shift) {
-  if (x < offsetX_ || y < offsetY_ || x >= offsetX_ + drawnW_ || y >= offsetY_ + drawnH_) AutoScroll();
   if (selectionRatio_ == 0) {
     cx = x, cy = y;
     x += PvsTrunc(PvsRound(SelectionFixedWidth * scale_) / 2.0);
@@ -273,7 +272,6 @@ void TPictoraView::SelectEllipse(int cx, int cy, int x, int y, TShiftState shift
 }
 
 void TPictoraView::SelectFixedOrRatioRect(int x1, int y1, int x2, int y2, TShiftState shift) {
-  if (x2 < offsetX_ || y2 < offsetY_ || x2 >= offsetX_ + drawnW_ || y2 >= offsetY_ + drawnH_) AutoScroll();
   if (selectionRatio_ == 0) {
     const int hw = PvsTrunc(PvsRound(SelectionFixedWidth * scale_) / 2.0);
     const int hh = PvsTrunc(PvsRound(SelectionFixedHeight * scale_) / 2.0);

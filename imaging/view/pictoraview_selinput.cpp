@@ -281,6 +281,10 @@ void TPictoraView::SelectionMouseMove(TShiftState shift, int x, int y, int X, in
     MoveSelection(ScreenToBitmapX(x) - ScreenToBitmapX(last_.X), ScreenToBitmapY(y) - ScreenToBitmapY(last_.Y));
     FireSel(OnSelectionChanging);
   } else if (rectDragging_) {
+    // Only the mouse itself tells whether it is past the picture's edge: the
+    // point is clamped to the drawn picture. A scroll moves the down point
+    // with the picture under it.
+    AutoScroll();
     SelectFixedOrRatioRect(down_.X, down_.Y, x, y, shift);
   } else if (polygonDrawing_ && lasso_) {
     AutoScroll();
@@ -291,6 +295,7 @@ void TPictoraView::SelectionMouseMove(TShiftState shift, int x, int y, int X, in
     DrawSelection(nullptr, true);
     FireSel(OnSelectionChanging);
   } else if (ellipseDragging_) {
+    AutoScroll();
     SelectEllipse(down_.X, down_.Y, x, y, shift);
   } else if (layerGrip_ != vqNone && !GetCurrentLayer()->Locked) {
     AutoScroll();

@@ -472,6 +472,12 @@ void TVQBitmap::CopyPaletteFrom(const TVQBitmap* source) {
   if (!palette_ || !source->palette_) return;
   const int n = std::min(paletteCount_, source->paletteCount_);
   std::memcpy(palette_.get(), source->palette_.get(), sizeof(TRGBPixel) * static_cast<std::size_t>(n));
+  // A copy of a short palette is as short.
+  paletteCount_ = n;
+}
+
+void TVQBitmap::SetPaletteCount(int count) {
+  if (palette_) paletteCount_ = std::clamp(count, 1, 256);
 }
 
 void TVQBitmap::CopyPixelsFrom(TVQBitmap* source) {

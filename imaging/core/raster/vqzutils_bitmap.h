@@ -169,6 +169,10 @@ class TVQBitmap : public TVQBaseBitmap {
 
   const TRGBPixel* Palette() const { return palette_.get(); }
   int PaletteCount() const { return paletteCount_; }
+  // The entries in use, 1 to 256, for a palette shorter than 256 (a reader
+  // sets its file's count). The palette keeps room for 256, so an index past
+  // the count still reads an entry. Nothing without a palette.
+  void SetPaletteCount(int count);
   // Out-of-range indexes leave rgb unchanged (get) or are ignored (set).
   void GetPaletteColor(int index, TRGBPixel& rgb) const;
   void SetPaletteColor(int index, TRGBPixel rgb);

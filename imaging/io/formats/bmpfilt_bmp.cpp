@@ -258,7 +258,10 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
   const int w = int(width), hgt = int(height);
   if (indexed) {
     for (int i = 0; i < colorCount; ++i) Bitmap->SetPaletteColor(i, palette[i]);
-    Bitmap->PaletteColors = std::clamp(colorCount, 1, 1 << bits);
+    // The file's own count, as far as the depth can index it.
+    const int inUse = std::clamp(colorCount, 1, 1 << bits);
+    Bitmap->PaletteColors = inUse;
+    Bitmap->SetPaletteCount(inUse);
   }
   const double per = 100.0 / hgt;
   Progress.Per = per;

@@ -131,6 +131,48 @@ TEST_F(PictoraViewProc, EveryStepOfATransitionReachesTheScreen) {
   EXPECT_FALSE(t->Running());
 }
 
+// The caller of a transition loads the new picture, brings the back buffer
+// up to date without refreshing the window (or only a part of it) and hands
+// the buffer over as the target: the screen then passes from the old
+// picture to the new one.
+TEST_F(PictoraViewProc, ATransitionToANewlyLoadedPictureShowsItArriving) {
+  auto screen = [&](int x, int y) {
+    RECT wr{};
+    GetWindowRect(form->Handle(), &wr);
+    const TPoint p = view->ClientToScreen(TPoint{x, y});
+    return int(GetRValue(s.display.PixelAt(form->Handle(), p.X - wr.Left, p.Y - wr.Top)));
+  };
+  TVQBitmap* image = view->GetImage();
+  image->Allocate(64, 48, vqRGB24);
+  image->Fill(double(RGB(0, 0, 0)));
+  view->Update();
+  s.display.RunUntilIdle();
+  ASSERT_EQ(screen(60, 44), 0);
+  TVQTransitionEffects* t = view->Transitions();
+  t->Duration = 1000;
+  const TRect refreshed[] = {TRect{}, TRect{0, 0, 8, 8}};
+  int old = 0;
+  for (const TRect& r : refreshed) {
+    SCOPED_TRACE(r.Right);
+    const int level = old + 120;
+    image->Fill(double(RGB(level, level, level)));
+    view->Update();
+    view->PaintBackBuffer(r);
+    // Outside the refreshed part too.
+    EXPECT_EQ(static_cast<const Byte*>(view->BackBuffer()->ScanLine(44))[3 * 60], level);
+    auto source = PvpSolid(64, 48, Byte(old), Byte(old), Byte(old));
+    t->Start(source.get(), view->BackBuffer(), vqttCrossDissolve);
+    ASSERT_TRUE(t->Running());
+    s.display.AdvanceTime(500);
+    const int halfway = screen(60, 44);
+    EXPECT_GT(halfway, old);
+    EXPECT_LT(halfway, level);
+    s.display.AdvanceTime(600);
+    ASSERT_FALSE(t->Running());
+    old = level;
+  }
+}
+
 TEST_F(PictoraViewProc, TheViewsSelectionLimitsAnOperationAndIsKeptAsASnapshot) {
   TVQBitmap* image = view->GetImage();
   image->Allocate(10, 8, vqRGB24);

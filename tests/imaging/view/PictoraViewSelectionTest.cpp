@@ -5,6 +5,7 @@
 // navigator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -233,6 +234,33 @@ TEST_F(PictoraViewSelection, EllipsePointsFollowTheRadius) {
   EXPECT_FALSE(m->GetPixel(192, 150));
   EXPECT_EQ(m->X1(), 110);
   EXPECT_EQ(m->X2(), 189);
+}
+
+// A drag past the right edge of a larger picture scrolls it to its end,
+// and the shape grows over what came into view while its start stays on the
+// picture point pressed (image column 300).
+TEST_F(PictoraViewSelection, ADragPastTheEdgeScrollsWithEveryShapeTool) {
+  Load(1000, 800);
+  struct Case {
+    TVQMouseInteractItem tool;
+    int left;  // the mask's first column
+  } cases[] = {{miSelect, 300}, {miSelectCircle, 300 - 699}, {miSelectLasso, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.tool));
+    view->SetMouseInteract(MouseBit(c.tool));
+    view->Deselect();
+    view->SetScrollXY(0, 0);
+    Down(300, 200);
+    Move(350, 250);
+    Move(450, 250);  // 50 pixels right of the view
+    Up(450, 250);
+    s.clock.Advance(1000);
+    EXPECT_EQ(view->ScrollX(), 600);
+    TVQMask* m = view->SelectionMask();
+    ASSERT_TRUE(view->HasSelection());
+    EXPECT_EQ(m->X1(), std::max(c.left, 0));
+    EXPECT_GE(m->X2(), 998);
+  }
 }
 
 TEST_F(PictoraViewSelection, PolygonClosesOnTheDoubleClick) {

@@ -751,6 +751,44 @@ TEST_F(PictoraView, OneFitRemovesTheBarsItNoLongerNeeds) {
   }
 }
 
+// However thin a picture is, fitting it draws it (a line one pixel wide,
+// not nothing), and zoomed out its length still scrolls to the end.
+TEST_F(PictoraView, AOnePixelThinPictureShowsWhenFittedAndScrollsAlongItsLength) {
+  view->SetScrollBars(ssNone);
+  view->TVQView::SetBackground(clWhite);
+  struct Case {
+    int w, h;
+  } cases[] = {{1, 10000}, {10000, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    TVQBitmap* b = view->GetImage();
+    b->Allocate(c.w, c.h, vqRGB24);
+    b->Fill(double(RGB(200, 0, 0)));
+    view->Update();
+    view->FitToWindow();
+    Pump();
+    ASSERT_GE(view->DrawnWidth(), 1);
+    ASSERT_GE(view->DrawnHeight(), 1);
+    // The drawn line's far end is the picture's red, not the white around it.
+    const int x = view->OffsetX() + view->DrawnWidth() - 1, y = view->OffsetY() + view->DrawnHeight() - 1;
+    const Byte* p = static_cast<const Byte*>(view->BackBuffer()->ScanLine(y)) + 3 * x;
+    EXPECT_EQ(p[2], 200);
+    EXPECT_EQ(p[0], 0);
+    // At 50 % the short side rounds to half a pixel; the long one is 5000.
+    view->SetZoom(50);
+    const bool tall = c.h > c.w;
+    if (tall)
+      view->ScrollVertically(scEnd);
+    else
+      view->ScrollHorizontally(scEnd);
+    // The last screen pixel holds the picture's last two.
+    if (tall)
+      EXPECT_EQ(view->ScreenToBitmapY(view->GetDrawingHeight() - 1), c.h - 2);
+    else
+      EXPECT_EQ(view->ScreenToBitmapX(view->GetDrawingWidth() - 1), c.w - 2);
+  }
+}
+
 TEST_F(PictoraView, CursorsAreRegisteredUnderTheirNumbers) {
   EXPECT_EQ(VQCursorName(1785), "CROCE3");
   EXPECT_EQ(VQCursorName(1796), "CROCE2-");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "tests/imaging/core/BitmapTestSupport.h"
@@ -61,6 +62,52 @@ TEST(BitmapPixels, PaletteIndexesOutsideAreIgnored) {
   auto rgb = NewBitmap(vqMemoryBuffer, 1, 1, vqRGB24);
   rgb->GetPaletteColor(0, c);
   EXPECT_EQ(c, TRGBPixel{});
+}
+
+// A palette shorter than 256 (a 16-colour file's) keeps its count through
+// every copy that moves or re-creates the storage.
+TEST(BitmapPixels, AShortPaletteKeepsItsCountThroughCopies) {
+  auto copyInto = [](TVQLocation to) {
+    return [to](TVQBitmap& b) {
+      auto dest = NewBitmap(to, 1, 1, vqRGB24);
+      dest->Assign(&b);
+      b.Assign(dest.get());
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<void(TVQBitmap&)> run;
+  } steps[] = {
+      {"assigned through memory", copyInto(vqMemoryBuffer)},
+      {"assigned through a file", copyInto(vqTempFile)},
+      {"assigned through a TBitmap", copyInto(vqTBitmap)},
+      {"moved to a file", [](TVQBitmap& b) { b.SetLocation(vqTempFile); }},
+      {"moved to a TBitmap", [](TVQBitmap& b) { b.SetLocation(vqTBitmap); }},
+      {"widened", [](TVQBitmap& b) { b.SetWidth(5); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto b = NewBitmap(vqMemoryBuffer, 3, 2, vqPalette8);
+    b->SetPaletteColor(15, TRGBPixel{1, 2, 3});
+    b->SetPaletteCount(16);
+    step.run(*b);
+    ASSERT_EQ(b->GetPixelFormat(), vqPalette8);
+    EXPECT_EQ(b->PaletteCount(), 16);
+    TRGBPixel c{9, 9, 9};
+    b->GetPaletteColor(15, c);
+    EXPECT_EQ(c, (TRGBPixel{1, 2, 3}));
+    b->GetPaletteColor(16, c);  // past the count: left as it was
+    EXPECT_EQ(c, (TRGBPixel{1, 2, 3}));
+  }
+  // 1 to 256, and only where there is a palette.
+  auto b = NewBitmap(vqMemoryBuffer, 1, 1, vqPalette8);
+  b->SetPaletteCount(0);
+  EXPECT_EQ(b->PaletteCount(), 1);
+  b->SetPaletteCount(300);
+  EXPECT_EQ(b->PaletteCount(), 256);
+  auto rgb = NewBitmap(vqMemoryBuffer, 1, 1, vqRGB24);
+  rgb->SetPaletteCount(16);
+  EXPECT_EQ(rgb->PaletteCount(), 0);
 }
 
 TEST(BitmapPixels, PaletteReachesTheTBitmap) {

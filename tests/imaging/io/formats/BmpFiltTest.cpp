@@ -345,7 +345,8 @@ TEST(BmpRead, ThePaletteCountIsTheFilesOwn) {
     std::uint32_t used;
     int entries;  // written after the header
     int colours;
-  } cases[] = {{8, 16, 16, 16}, {8, 0, 256, 256}, {4, 0, 16, 16}, {4, 5, 5, 5}, {4, 200, 200, 16}, {8, 300, 256, 256}};
+  } cases[] = {{8, 16, 16, 16}, {8, 0, 256, 256}, {4, 0, 16, 16}, {4, 5, 5, 5},
+               {4, 200, 200, 16}, {8, 300, 256, 256}, {8, 2, 2, 2}, {4, 2, 2, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.used) + " used");
     TBmpSpec s;
@@ -356,47 +357,47 @@ TEST(BmpRead, ThePaletteCountIsTheFilesOwn) {
     ASSERT_FALSE(l.aborted);
     ASSERT_EQ(l.image.GetPixelFormat(), vqPalette8);
     EXPECT_EQ(l.image.PaletteColors, c.colours);
+    EXPECT_EQ(l.image.PaletteCount(), c.colours);
     EXPECT_EQ(std::min(l.params.ColorMapCount(), 1 << c.bits), c.colours);
   }
 }
 
 // A viewer shows a loaded palette picture's own entries in the palette
-// dialog: a 16-colour file gives 16 swatches, none past them.
+// dialog, fed from the image's palette and its count: a 16-colour file gives
+// 16 swatches and a 2-colour one 2, none past them.
 class BmpPaletteDialog : public FormsTest {
  protected:
   void SetUp() override { StartImagingLibrary(); }
   void TearDown() override { EndImagingLibrary(); }
 };
 
-TEST_F(BmpPaletteDialog, ASixteenColourFileShowsSixteenSwatches) {
-  TBmpSpec s;
-  s.width = 16, s.bits = 8, s.used = 16;
-  for (int i = 0; i < 16; ++i) {
-    s.palette.push_back(std::uint32_t(0x00100000 * i + 0x0F00 * (15 - i) + 0x30));
-    s.pixels.push_back(std::uint8_t(i));
-  }
-  const BmpBytes file = BmpBuild(s);
-  TMemoryStream m;
-  m.Write(file.data(), std::int64_t(file.size()));
-  m.SetPosition(0);
-  TPictoraIO io(nullptr);
-  io.Parameters()->NativePixelFormat = true;
-  io.LoadFromStreamFormat(&m, ioBMP);
-  ASSERT_FALSE(io.Aborting);
-  TVQBitmap* image = io.Image();
-  ASSERT_EQ(image->GetPixelFormat(), vqPalette8);
-  std::vector<TRGBPixel> entries(std::size_t(image->PaletteColors));
-  for (int i = 0; i < image->PaletteColors; ++i) image->GetPaletteColor(i, entries[std::size_t(i)]);
-  {
+TEST_F(BmpPaletteDialog, AShortPaletteShowsItsOwnSwatchesOnly) {
+  for (int n : {16, 2}) {
+    SCOPED_TRACE(n);
+    TBmpSpec s;
+    s.width = 16, s.bits = 8, s.used = std::uint32_t(n);
+    for (int i = 0; i < n; ++i) s.palette.push_back(std::uint32_t(0x00100000 * i + 0x0F00 * (15 - i) + 0x30));
+    for (int i = 0; i < 16; ++i) s.pixels.push_back(std::uint8_t(i % n));
+    const BmpBytes file = BmpBuild(s);
+    TMemoryStream m;
+    m.Write(file.data(), std::int64_t(file.size()));
+    m.SetPosition(0);
+    TPictoraIO io(nullptr);
+    io.Parameters()->NativePixelFormat = true;
+    io.LoadFromStreamFormat(&m, ioBMP);
+    ASSERT_FALSE(io.Aborting);
+    TVQBitmap* image = io.Image();
+    ASSERT_EQ(image->GetPixelFormat(), vqPalette8);
     std::unique_ptr<TPictoraPaletteDialog> dialog(TCustomForm::New<TPictoraPaletteDialog>(nullptr));
-    dialog->SetPalette(entries.data(), int(entries.size()));
+    dialog->SetPalette(image->Palette(), image->PaletteCount());
     auto centre = [](int index) {
       const TRect r = TPictoraPaletteDialog::SwatchRect(index);
       return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
     };
-    EXPECT_EQ(dialog->SwatchAt(centre(15).X, centre(15).Y), 15);
-    EXPECT_EQ(dialog->SwatchAt(centre(16).X, centre(16).Y), -1);
-    EXPECT_EQ(entries.back(), (TRGBPixel{0x30, 0, 0xF0}));
+    EXPECT_EQ(dialog->SwatchAt(centre(n - 1).X, centre(n - 1).Y), n - 1);
+    EXPECT_EQ(dialog->SwatchAt(centre(n).X, centre(n).Y), -1);
+    const std::uint32_t last = s.palette.back();
+    EXPECT_EQ(image->Palette()[n - 1], (TRGBPixel{Byte(last), Byte(last >> 8), Byte(last >> 16)}));
   }
 }
 
