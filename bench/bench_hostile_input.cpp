@@ -8,8 +8,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +21,10 @@
 #include "imaging/io/component/pictoraio_formats.h"
 #include "platform/rtl/files/IniFiles.h"
 #include "tests/support/HostileFiles.h"
+
+// After the project headers, which libjpeg's TRUE and FALSE macros would
+// rewrite; jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 namespace {
 
@@ -38,6 +44,99 @@ hostile::Bytes BenchZeroPng(std::uint32_t w, std::uint32_t h) {
   hostile::PngChunk(b, "IHDR", ihdr);
   hostile::PngChunk(b, "IDAT", z);
   hostile::PngChunk(b, "IEND", {});
+  return b;
+}
+
+// One colour, w x h, as libjpeg writes it at 4:2:0 in 380 scans: each AC
+// coefficient of each component alone and then refined by a bit, the
+// scans of a smooth picture a few bytes each. libjpeg is used directly: the
+// project's encoder has no scan scripts.
+hostile::Bytes BenchFlatJpeg380(int w, int h) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  std::vector<jpeg_scan_info> script = {{3, {0, 1, 2, 0}, 0, 0, 0, 1}, {3, {0, 1, 2, 0}, 0, 0, 1, 0}};
+  for (int k = 0; k < 3; ++k)
+    for (int i = 1; i < 64; ++i) {
+      script.push_back({1, {k, 0, 0, 0}, i, i, 0, 1});
+      script.push_back({1, {k, 0, 0, 0}, i, i, 1, 0});
+    }
+  c.scan_info = script.data();
+  c.num_scans = int(script.size());
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(std::size_t(w) * 3);
+  for (std::size_t i = 0; i < row.size(); i += 3) row[i] = 90, row[i + 1] = 140, row[i + 2] = 200;
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  hostile::Bytes out(mem, mem + size);
+  jpeg_destroy_compress(&c);
+  std::free(mem);
+  return out;
+}
+
+// The 380 scans of a 64 x 64 picture over a frame that claims w x h, with
+// pad bytes of comment before its end: enough for a byte every 8 blocks,
+// the least a picture past a megapixel must bring.
+hostile::Bytes BenchScansOverFrame(int w, int h, std::size_t pad) {
+  hostile::Bytes b = BenchFlatJpeg380(64, 64);
+  for (std::size_t i = 2; i + 8 < b.size(); i += 2 + std::size_t(b[i + 2] << 8 | b[i + 3]))
+    if (b[i + 1] == 0xC0 || b[i + 1] == 0xC2) {
+      b[i + 5] = std::uint8_t(h >> 8), b[i + 6] = std::uint8_t(h);
+      b[i + 7] = std::uint8_t(w >> 8), b[i + 8] = std::uint8_t(w);
+      break;
+    }
+  hostile::Bytes comment;
+  for (std::size_t left = pad; left > 0;) {
+    const std::size_t n = std::min<std::size_t>(left, 60000);
+    comment.insert(comment.end(), {0xFF, 0xFE, std::uint8_t((n + 2) >> 8), std::uint8_t(n + 2)});
+    comment.insert(comment.end(), n, 0x20);
+    left -= n;
+  }
+  b.insert(b.end() - 2, comment.begin(), comment.end());
+  return b;
+}
+
+// A grey TIFF of w x h in one-row strips that all point at one stored row
+// (a legitimate file of strips sharing their bytes), or, coded, in PackBits
+// strips without RowsPerStrip all over one block of no-op codes (each strip
+// would decode the whole block again).
+hostile::Bytes BenchSharedStrips(std::uint32_t w, std::uint32_t h, bool coded) {
+  const std::uint32_t stored = coded ? 65536 : w;
+  const std::uint32_t entries = coded ? 7 : 8;
+  const std::uint32_t offsets = 8 + 2 + entries * 12 + 4, counts = offsets + 4 * h, data = counts + 4 * h;
+  hostile::Bytes b{'I', 'I', 42, 0};
+  hostile::Put32(b, 8);
+  hostile::Put16(b, entries);
+  auto entry = [&](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+    hostile::Put16(b, tag);
+    hostile::Put16(b, type);
+    hostile::Put32(b, count);
+    hostile::Put32(b, value);
+  };
+  entry(256, 4, 1, w);
+  entry(257, 4, 1, h);
+  entry(258, 3, 1, 8);
+  entry(259, 3, 1, coded ? 32773 : 1);
+  entry(262, 3, 1, 1);
+  entry(273, 4, h, offsets);
+  if (!coded) entry(278, 4, 1, 1);
+  entry(279, 4, h, counts);
+  hostile::Put32(b, 0);
+  for (std::uint32_t i = 0; i < h; ++i) hostile::Put32(b, data);
+  for (std::uint32_t i = 0; i < h; ++i) hostile::Put32(b, stored);
+  for (std::uint32_t x = 0; x < stored; ++x) b.push_back(coded ? 0x80 : std::uint8_t(x * 7));
   return b;
 }
 
@@ -112,6 +211,39 @@ void BM_ProgressiveJpeg13000(benchmark::State& state) {
   BenchLoad(state, "prog13000.jpg", hostile::ProgressiveJpeg(13000, 13000));
 }
 BENCHMARK(BM_ProgressiveJpeg13000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Hundreds of scans over a 100-megapixel frame: from a few kilobytes, and
+// with bytes enough for its blocks, refused by the work its scan headers
+// claim before any scan decodes.
+void BM_ProgressiveJpeg10000Scans380(benchmark::State& state) {
+  BenchLoad(state, "scans10000.jpg", BenchScansOverFrame(10000, 10000, 0));
+}
+BENCHMARK(BM_ProgressiveJpeg10000Scans380)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ProgressiveJpeg10000Scans380WithData(benchmark::State& state) {
+  BenchLoad(state, "scans10000data.jpg", BenchScansOverFrame(10000, 10000, 300000));
+}
+BENCHMARK(BM_ProgressiveJpeg10000Scans380WithData)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A legitimate smooth picture in 380 scans of a few bytes (159 KB): its
+// cost is the picture's and its scans'.
+void BM_ProgressiveJpegFlat6000Scans380(benchmark::State& state) {
+  BenchLoad(state, "flat6000.jpg", BenchFlatJpeg380(6000, 4000));
+}
+BENCHMARK(BM_ProgressiveJpegFlat6000Scans380)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 2000 x 2000 grey whose strips all point at one stored row (18 KB): it
+// loads. The same strips coded, without RowsPerStrip and over 64 KB of
+// codes that give nothing, are refused.
+void BM_TiffStripsOverOneRow2000(benchmark::State& state) {
+  BenchLoad(state, "shared2000.tif", BenchSharedStrips(2000, 2000, false));
+}
+BENCHMARK(BM_TiffStripsOverOneRow2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TiffCodedStripsOverOneBlock2000(benchmark::State& state) {
+  BenchLoad(state, "coded2000.tif", BenchSharedStrips(2000, 2000, true));
+}
+BENCHMARK(BM_TiffCodedStripsOverOneBlock2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Tiff10000From10Bytes(benchmark::State& state) {
   BenchLoad(state, "strip10000.tif", hostile::Tiff(10000, 10000));

@@ -20,7 +20,9 @@ struct TVQResourceBudget {
   std::uint64_t MaxMetafilePixels = 1'000'000'000;
   // Block visits of one JPEG decode: every scan walks its components' blocks,
   // so a progressive file's work grows with its scans, not with its bytes.
-  std::uint64_t MaxJpegBlockVisits = 400'000'000;
+  // A 24-megapixel photo in 380 scans makes 72 million at 4:2:0 and 144
+  // million at 4:4:4; 100 megapixels in 200 scans make over 300 million.
+  std::uint64_t MaxJpegBlockVisits = 200'000'000;
   // Pixels one load decodes across all its frames, pages or entries.
   std::uint64_t MaxLoadPixels = 400'000'000;
 

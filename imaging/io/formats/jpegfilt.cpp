@@ -12,6 +12,7 @@
 #include "imaging/core/metadata/vqzutils_metadata.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/formats/jpegfilt_codec.h"
+#include "imaging/io/formats/jpegfilt_scans.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
@@ -91,7 +92,6 @@ struct TJpegrSource {
   JOCTET* buffer = nullptr;
   bool startOfFile = false;
   bool* aborting = nullptr;
-  std::uint64_t fed = 0;  // bytes of the stream handed to the codec
 };
 
 extern "C" void JpegrInitSource(j_decompress_ptr cinfo) {
@@ -118,7 +118,6 @@ extern "C" boolean JpegrFillInput(j_decompress_ptr cinfo) {
     s->pub.bytes_in_buffer = sizeof kJpegrFakeEoi;
   } else {
     if (n > std::int64_t(kJpegrBufferSize)) n = std::int64_t(kJpegrBufferSize);
-    s->fed += std::uint64_t(n);
     s->pub.next_input_byte = s->buffer;
     s->pub.bytes_in_buffer = std::size_t(n);
   }
@@ -161,17 +160,13 @@ void JpegrSetSource(jpeg_decompress_struct& cinfo, TJpegrSource& s, TStream* str
 constexpr long kJpegrMaxCodecMemory = 1L << 31;
 constexpr std::uint64_t kJpegrCodecBytesPerPixel = 8;
 constexpr std::uint64_t kJpegrCodecSlack = std::uint64_t(16) << 20;
-// Each scan of a progressive file is a pass over the coefficients; a file of
-// thousands of tiny scans would decode for hours. Scans are counted, and the
-// blocks each one visits are weighed against what the file has paid for:
-// 64 passes over the picture's blocks (common files need 4 to 10), and
-// besides that a number of visits for every byte read so far, so a file of
-// hundreds of real refinement scans loads while a few bytes of scans over a
-// large frame are stopped. A picture past a megapixel must bring a byte for
-// every 8 blocks, so the floor already lets it spend 512 visits a byte.
+// Each scan of a progressive file is a pass over the blocks of its
+// components, however few bytes it brings: smooth pictures refine in scans
+// of a few bytes as hostile files do, so the bytes read tell nothing. The
+// work is bound instead: the scans are counted and their block visits held
+// to the budget's MaxJpegBlockVisits, both taken from the scan headers
+// before the decode starts, and again as each scan arrives.
 constexpr int kJpegrMaxScans = 1000;
-constexpr std::uint64_t kJpegrFloorPasses = 64;
-constexpr std::uint64_t kJpegrVisitsPerByte = 128;
 // Every 8 x 8 block of every component takes a bit of data at least; a
 // picture up to this size may claim more than its data holds (a cut file,
 // shown grey past its end), a larger one is refused.
@@ -197,9 +192,11 @@ struct TJpegrState {
   // The profile libjpeg assembled from the APP2 chunks (malloc'ed).
   JOCTET* icc = nullptr;
   unsigned int iccLength = 0;
-  // Scans weighed so far (JpegrMonitor): the blocks they visit.
+  // Scans weighed so far (JpegrMonitor): the blocks they visit, and the
+  // most they may.
   int scanSeen = 0;
   std::uint64_t scanVisits = 0;
+  std::uint64_t mostVisits = 0;
 };
 
 // The blocks of all components: the coefficients a progressive picture
@@ -211,22 +208,48 @@ std::uint64_t JpegrBlocks(const jpeg_decompress_struct& ci) {
   return blocks;
 }
 
-// The visits the scans so far may cost: the floor of passes, and the bytes
-// the codec has taken from the stream.
-bool JpegrScansWithinWork(const TJpegrState& s) {
-  const std::uint64_t consumed = s.source.fed - std::min<std::uint64_t>(s.source.fed, s.cinfo.src->bytes_in_buffer);
-  return s.scanVisits <= kJpegrFloorPasses * JpegrBlocks(s.cinfo) + kJpegrVisitsPerByte * consumed;
+// The frame's components and MCUs, for weighing scans by their headers.
+TJpegScanFrame JpegrScanFrame(const jpeg_decompress_struct& ci) {
+  TJpegScanFrame frame;
+  for (int i = 0; i < ci.num_components; ++i) {
+    const jpeg_component_info& c = ci.comp_info[i];
+    frame.components.push_back({c.component_id, std::uint64_t(c.width_in_blocks) * c.height_in_blocks,
+                                c.h_samp_factor * c.v_samp_factor});
+  }
+  const std::uint64_t mcuWidth = std::uint64_t(std::max(ci.max_h_samp_factor, 1)) * DCTSIZE;
+  const std::uint64_t mcuHeight = std::uint64_t(std::max(ci.max_v_samp_factor, 1)) * DCTSIZE;
+  frame.mcus = (ci.image_width + mcuWidth - 1) / mcuWidth * ((ci.image_height + mcuHeight - 1) / mcuHeight);
+  return frame;
 }
 
+// False when the scans claim more scans or block visits than allowed, so
+// such a file is refused before a single scan decodes. A stream of several
+// scans is walked for their headers from the start of the JPEG and put
+// back where the codec left it; a single scan takes in every component.
+bool JpegrScansWithinBudget(const TJpegrState& s, TStream* stream, std::int64_t start) {
+  const jpeg_decompress_struct& ci = s.cinfo;
+  if (!ci.progressive_mode && ci.comps_in_scan >= ci.num_components) {
+    const TJpegScanFrame frame = JpegrScanFrame(ci);
+    std::vector<int> ids;
+    for (const TJpegScanFrame::TComponent& c : frame.components) ids.push_back(c.id);
+    return JpegScanVisits(frame, ids.data(), int(ids.size())) <= s.mostVisits;
+  }
+  TStreamPositionGuard guard(stream);
+  stream->Seek(start, soBeginning);
+  const TJpegScanWork work = JpegClaimedScanWork(stream, JpegrScanFrame(ci), kJpegrMaxScans, s.mostVisits);
+  return work.scans <= kJpegrMaxScans && work.visits <= s.mostVisits;
+}
+
+// Each scan as it arrives, should the codec take in more than the scan
+// headers told beforehand.
 extern "C" void JpegrMonitor(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   auto* s = static_cast<TJpegrState*>(d->client_data);
   if (s && d->input_scan_number != s->scanSeen) {
     s->scanSeen = d->input_scan_number;
-    for (int i = 0; i < d->comps_in_scan; ++i)
-      s->scanVisits += std::uint64_t(d->cur_comp_info[i]->width_in_blocks) * d->cur_comp_info[i]->height_in_blocks;
+    s->scanVisits += std::uint64_t(d->MCUs_per_row) * d->MCU_rows_in_scan * std::uint64_t(d->blocks_in_MCU);
   }
-  if (d->input_scan_number > kJpegrMaxScans || (s && !JpegrScansWithinWork(*s))) {
+  if (d->input_scan_number > kJpegrMaxScans || (s && s->scanVisits > s->mostVisits)) {
     auto* e = reinterpret_cast<TJpegFiltError*>(cinfo->err);
     if (e->aborting) *e->aborting = true;
     e->errorCode = -1;
@@ -241,6 +264,7 @@ bool JpegrCreate(TJpegrState& s) {
   s.cinfo.mem->max_memory_to_use = long(std::min<std::uint64_t>(
       kJpegrMaxCodecMemory, VQResourceBudget().MaxPixels * kJpegrCodecBytesPerPixel + kJpegrCodecSlack));
   s.cinfo.client_data = &s;
+  s.mostVisits = VQResourceBudget().MaxJpegBlockVisits;
   s.monitor.progress_monitor = JpegrMonitor;
   s.cinfo.progress = &s.monitor;
   return true;
@@ -477,7 +501,7 @@ void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, b
         Params.Height = std::int32_t(s.cinfo.output_height);
       }
     } else if (ok) {
-      ok = JpegrCalcOutput(s) && JpegrWithinBounds(s, Stream) && Bitmap;
+      ok = JpegrCalcOutput(s) && JpegrWithinBounds(s, Stream) && JpegrScansWithinBudget(s, Stream, start) && Bitmap;
       if (ok) ok = JpegrStart(s) && !*aborting;
       if (ok) {
         Params.Width = std::int32_t(s.cinfo.output_width);

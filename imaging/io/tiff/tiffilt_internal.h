@@ -26,6 +26,9 @@ struct TTIFFVars {
   int SamplesPerPixel = 1;
   int BitsPerSample = 1;
   std::int64_t RowsPerStrip = 0;
+  // RowsPerStrip missing over several strips: each strip holds the rows
+  // its data gives, continuing from the strip before.
+  bool RowsFromData = false;
   int TileWidth = -1;
   int TileLength = -1;
   int Photometric = 2;
@@ -57,9 +60,13 @@ void TiffDecodeImage(TTIFFVars& v, TVQBitmap* Bitmap, TVQProgressRec& Progress);
 // one's start (or the stream's end), so none is read past its own data.
 void TiffFillMissingCounts(TTIFFVars& v);
 // False when the strips or tiles, as far as the stream holds them, cannot
-// decode to the picture the tags claim (or are read over and over), for a
-// picture too large to fill from next to nothing.
+// decode to the picture the tags claim (for a picture too large to fill
+// from next to nothing), or when the bytes they would decode pass many
+// times the picture's own.
 bool TiffDataCanFill(const TTIFFVars& v);
+// The most bytes a strip or tile of rows rows of rowBytes bytes is read
+// to: those rows when uncompressed, a generous multiple when coded.
+std::int64_t TiffMostPieceBytes(const TTIFFVars& v, std::int64_t rows, std::int64_t rowBytes);
 
 // The bytes at Base + offset, as many as lie inside the stream; false when
 // the offset itself is past the end.

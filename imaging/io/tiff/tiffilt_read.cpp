@@ -7,7 +7,6 @@
 
 #include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
-#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/metadata/vqzutils_annot.h"
 #include "imaging/core/metadata/vqzutils_metadata.h"
 #include "imaging/core/processing/pictoraproc_rotate.h"
@@ -491,12 +490,11 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
 
   if (d.Has(273) && !d.Array(273, v.StripOffsets)) return fail();
   d.Array(279, v.StripByteCounts);
-  // Without RowsPerStrip the strips share the rows evenly, as other
-  // readers take them; one strip a plane holds every row.
+  // Without RowsPerStrip one strip a plane holds every row; several hold
+  // what their data gives, which need not be an even share.
   if (!d.Has(278)) {
     const std::int64_t planes = v.PlanarConfig == 2 ? std::max(v.SamplesPerPixel, 1) : 1;
-    const std::int64_t strips = std::int64_t(v.StripOffsets.size()) / planes;
-    if (strips > 1) v.RowsPerStrip = (std::int64_t(v.Length) + strips - 1) / strips;
+    v.RowsFromData = std::int64_t(v.StripOffsets.size()) / planes > 1;
   }
   if (v.TileWidth > 0 || v.TileLength > 0) {
     if (d.Has(324) && !d.Array(324, v.TileOffsets)) return fail();

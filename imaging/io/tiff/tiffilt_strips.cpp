@@ -24,8 +24,14 @@ constexpr std::int64_t kTiffMaxRowBytes = std::int64_t(1) << 28;
 // A picture up to this size may claim more than its data holds (the rest
 // stays 0, as for a cut file).
 constexpr std::uint64_t kTiffBeyondDataPixels = std::uint64_t(1) << 20;
-// Strips may share bytes, but not be read over many times the stream.
-constexpr std::int64_t kTiffMostRereads = 16;
+// Coded data may take more bytes than the rows it decodes to (CCITT codes
+// of one-pixel runs, JPEG at its finest), but never this many times more:
+// a coded strip is read no further than that, its own headers besides, and
+// all strips together, shared bytes counted each time, no further than
+// that many times the picture's bytes and a megabyte.
+constexpr std::int64_t kTiffMostCodedRatio = 16;
+constexpr std::int64_t kTiffCodedHeaderSlack = 1024;
+constexpr std::int64_t kTiffDecodeSlack = std::int64_t(1) << 20;
 // Most bytes one byte of data decodes to: PackBits (two bytes for 128).
 constexpr std::uint64_t kTiffPackBitsMost = 64;
 // A cut file still loads while its data holds half of its picture.
@@ -40,6 +46,44 @@ enum : Byte { kTiffRcRGB = 0, kTiffRcBGR = 1, kTiffRcCMYK = 2, kTiffRcCMYK6 = 3,
 
 bool TiffIsCcitt(int c) { return c >= 2 && c <= 4; }
 
+// a x b for sizes (both at least 0), held at the largest value.
+std::int64_t TiffSizeProduct(std::int64_t a, std::int64_t b) {
+  return a != 0 && b > INT64_MAX / a ? INT64_MAX : a * b;
+}
+
+constexpr int kTiffLzwClear = 256, kTiffLzwEnd = 257, kTiffLzwFirstFree = 258, kTiffLzwCodes = 4096;
+
+// The bytes an LZW strip decodes to, by the rules of the strips' coder
+// (codes of 9 to 12 bits, most significant bit first, widened one code
+// early), up to its end code, its last whole code or a code the coder
+// refuses. Only the strings' lengths are followed.
+std::int64_t TiffLzwDecodedBytes(const Byte* d, std::int64_t size) {
+  std::vector<std::uint16_t> length(kTiffLzwCodes, 1);
+  int next = kTiffLzwFirstFree, width = 9, prev = -1;
+  std::int64_t bit = 0, out = 0;
+  while (bit + width <= size * 8) {
+    const std::int64_t at = bit >> 3;
+    std::uint32_t w = 0;
+    for (int i = 0; i < 3; ++i) w = w << 8 | (at + i < size ? d[at + i] : 0u);
+    const int code = int((w << (bit & 7) & 0xFFFFFF) >> (24 - width));
+    bit += width;
+    if (code == kTiffLzwClear) {
+      next = kTiffLzwFirstFree, width = 9, prev = -1;
+      continue;
+    }
+    if (code == kTiffLzwEnd || code > next || (code == next && prev < 0)) break;
+    if (prev >= 0) {
+      if (next >= kTiffLzwCodes - 1) break;
+      length[std::size_t(next)] = std::uint16_t(length[std::size_t(prev)] + 1);
+      ++next;
+      width = next >= 2047 ? 12 : next >= 1023 ? 11 : next >= 511 ? 10 : 9;
+    }
+    out += code < 256 ? 1 : length[std::size_t(code)];
+    prev = code;
+  }
+  return out;
+}
+
 // The rows of one strip or tile (or one plane of it).
 class TTiffRowSource {
  public:
@@ -49,13 +93,16 @@ class TTiffRowSource {
   TTiffRowSource& operator=(const TTiffRowSource&) = delete;
 
   // Reads the strip at offset: count bytes, or the rest of the stream when
-  // count is 0; the bytes past the end of the stream are not there. False
-  // when the strip starts past the end or holds nothing.
-  bool Load(std::uint32_t offset, std::uint32_t count) {
+  // count is 0, but no more than most; the bytes past the end of the
+  // stream are not there. False when the strip starts past the end or
+  // holds nothing.
+  bool Load(std::uint32_t offset, std::uint32_t count, std::int64_t most) {
     EndLzw();
     at_ = 0;
     bit_ = 0;
-    const std::int64_t want = count ? std::int64_t(count) : v_.End - (v_.Base + offset);
+    given_ = 0;
+    lzwBytes_ = -1;
+    const std::int64_t want = std::min(count ? std::int64_t(count) : v_.End - (v_.Base + offset), most);
     if (!TiffReadAt(v_, offset, want, data_) || data_.empty()) return false;
     size_ = std::int64_t(data_.size());
     data_.resize(data_.size() + kTiffStripPad, 0);
@@ -63,9 +110,23 @@ class TTiffRowSource {
     return true;
   }
 
+  // True when the strip's data holds no further row: all of it decoded, or
+  // what is left only ends lines or pads.
+  bool Ended() {
+    switch (v_.Compression) {
+      case 3:
+      case 4: return CcittRestIsEmpty();
+      case 5:
+        if (lzwBytes_ < 0) lzwBytes_ = TiffLzwDecodedBytes(data_.data(), size_);
+        return TiffSizeProduct(given_, rowBytes_) >= lzwBytes_;
+      default: return at_ >= size_;
+    }
+  }
+
   // One decoded row of rowBytes into out; false when the data cannot be
   // decoded.
   bool Next(Byte* out) {
+    ++given_;
     const Byte* d = data_.data();
     switch (v_.Compression) {
       case 1: {
@@ -124,6 +185,24 @@ class TTiffRowSource {
     return true;
   }
 
+  // From bit_ on: nothing but zero bits and ends of line (000000000001, in
+  // two-dimensional Group 3 each with its tag bit), as closes a strip.
+  bool CcittRestIsEmpty() const {
+    const bool tagged = v_.Compression == 3 && (v_.T4Options & 1);
+    const std::int64_t end = size_ * 8;
+    auto one = [&](std::int64_t at) {
+      const Byte b = data_[std::size_t(at >> 3)];
+      return ((v_.FillOrder == 1 ? b >> (7 - (at & 7)) : b >> (at & 7)) & 1) != 0;
+    };
+    for (std::int64_t at = std::max<std::int64_t>(bit_, 0);;) {
+      const std::int64_t zeros = at;
+      while (at < end && !one(at)) ++at;
+      if (at >= end) return true;
+      if (at - zeros < 11) return false;
+      at += tagged ? 2 : 1;
+    }
+  }
+
   void EndLzw() {
     if (lzw_ && v_.LzwDecompress) v_.LzwDecompress(nullptr, 0, 0, &lzw_);
     lzw_ = nullptr;
@@ -136,6 +215,8 @@ class TTiffRowSource {
   std::int64_t size_ = 0;
   std::int64_t at_ = 0;
   std::int64_t bit_ = 0;
+  std::int64_t given_ = 0;     // rows decoded from this strip
+  std::int64_t lzwBytes_ = -1;  // what its LZW data decodes to, once asked
   std::vector<Byte> ref_;
   void* lzw_ = nullptr;
 };
@@ -357,26 +438,54 @@ void TiffFillMissingCounts(TTIFFVars& v) {
   }
 }
 
+std::int64_t TiffMostPieceBytes(const TTIFFVars& v, std::int64_t rows, std::int64_t rowBytes) {
+  const std::int64_t plain = TiffSizeProduct(std::max<std::int64_t>(rows, 0), std::max<std::int64_t>(rowBytes, 0));
+  if (v.Compression == 1) return plain;
+  const std::int64_t coded = TiffSizeProduct(plain, kTiffMostCodedRatio);
+  return std::min(coded, INT64_MAX - kTiffCodedHeaderSlack) + kTiffCodedHeaderSlack;
+}
+
 bool TiffDataCanFill(const TTIFFVars& v) {
-  const bool tiled = (v.TileWidth > 0 || v.TileLength > 0) && !v.TileOffsets.empty();
-  const auto& offsets = tiled ? v.TileOffsets : v.StripOffsets;
-  const auto& counts = tiled ? v.TileByteCounts : v.StripByteCounts;
-  const std::int64_t file = std::max<std::int64_t>(v.End - v.Base, 0);
+  // The pieces as the decoder takes them: tiles, or strips of RowsPerStrip
+  // rows (per plane), or strips whose rows their data gives.
+  const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
+  const auto& offsets = tiled && !v.TileOffsets.empty() ? v.TileOffsets : v.StripOffsets;
+  const auto& counts = tiled && !v.TileOffsets.empty() ? v.TileByteCounts : v.StripByteCounts;
+  const std::int64_t W = std::max(v.Width, 0), H = std::max(v.Length, 0);
+  const std::int64_t bitsPerSample = std::max(v.BitsPerSample, 1), samples = std::max(v.SamplesPerPixel, 1);
+  auto rowBytesOf = [&](std::int64_t width, std::int64_t n) { return (width * n * bitsPerSample + 7) / 8; };
+  const bool planar = !tiled && v.PlanarConfig == 2 && samples > 1;
+  const std::int64_t TW = std::max(v.TileWidth, 1), TL = std::max(v.TileLength, 1);
+  const std::int64_t across = (W + TW - 1) / TW, down = (H + TL - 1) / TL;
+  const std::int64_t pieceRow = tiled ? rowBytesOf(TW, samples) : rowBytesOf(W, planar ? 1 : samples);
+  const std::int64_t picture = tiled ? TiffSizeProduct(TiffSizeProduct(across, down), TiffSizeProduct(TL, pieceRow))
+                                     : TiffSizeProduct(H, rowBytesOf(W, samples));
+  const std::int64_t limit = std::min(TiffSizeProduct(picture, kTiffMostCodedRatio), INT64_MAX / 2) + kTiffDecodeSlack;
+  const std::size_t perPlane =
+      planar ? std::max<std::size_t>(offsets.size() / std::size_t(samples), 1) : offsets.size();
+  const std::int64_t rps = std::max<std::int64_t>(v.RowsPerStrip, 1);
   std::int64_t bytes = 0;
   for (std::size_t i = 0; i < offsets.size(); ++i) {
+    std::int64_t rows = H;
+    if (tiled) {
+      if (std::int64_t(i) >= across * down) break;
+      rows = TL;
+    } else if (!v.RowsFromData) {
+      const std::int64_t first = std::int64_t(i % perPlane) * rps;
+      if (first >= H) continue;
+      rows = std::min(rps, H - first);
+    }
     const std::int64_t at = v.Base + offsets[i];
     if (at >= v.End) continue;
     const std::int64_t rest = v.End - at;
-    bytes += i < counts.size() && counts[i] ? std::min<std::int64_t>(counts[i], rest) : rest;
-    if (bytes > kTiffMostRereads * file + (std::int64_t(1) << 20)) return false;
+    const std::int64_t stored = i < counts.size() && counts[i] ? std::min<std::int64_t>(counts[i], rest) : rest;
+    bytes += std::min(stored, TiffMostPieceBytes(v, rows, pieceRow));
+    if (bytes > limit) return false;
   }
   const std::uint64_t pixels = std::uint64_t(std::max(v.Width, 0)) * std::uint64_t(std::max(v.Length, 0));
   if (pixels <= kTiffBeyondDataPixels) return true;
   const std::uint64_t b = std::uint64_t(bytes) * kTiffCutFileSlack;
-  const std::uint64_t samples =
-      std::uint64_t(std::max(v.SamplesPerPixel, 1)) * std::uint64_t(std::max(v.BitsPerSample, 1));
-  const std::uint64_t rowBytes = (std::uint64_t(v.Width) * samples + 7) / 8;
-  const std::uint64_t need = rowBytes * std::uint64_t(v.Length);
+  const auto need = std::uint64_t(TiffSizeProduct(H, rowBytesOf(W, samples)));
   switch (v.Compression) {
     case 1: return need <= b;
     case 32773: return need / kTiffPackBitsMost <= b;
@@ -468,19 +577,32 @@ class TTiffDecoder {
       }
       const std::size_t perPlane = v_.StripOffsets.size() / std::size_t(S);
       const int sb = v_.BitsPerSample / 8;
+      const std::int64_t planeRow = RowBytes(W, 1);
       std::vector<std::unique_ptr<TTiffRowSource>> planes;
-      for (int k = 0; k < S; ++k) planes.push_back(std::make_unique<TTiffRowSource>(v_, W, RowBytes(W, 1)));
-      std::vector<Byte> plane(std::size_t(RowBytes(W, 1) + 8));
+      for (int k = 0; k < S; ++k) planes.push_back(std::make_unique<TTiffRowSource>(v_, W, planeRow));
+      std::vector<Byte> plane(std::size_t(planeRow + 8));
+      std::int64_t next = 0;  // the first row of a strip whose rows its data gives
       for (std::size_t i = 0; i < perPlane && !abort_; ++i) {
-        const std::int64_t first = std::int64_t(i) * rps;
+        const std::int64_t first = v_.RowsFromData ? next : std::int64_t(i) * rps;
         if (first >= H) break;
+        const std::int64_t rows = v_.RowsFromData ? H - first : std::min<std::int64_t>(rps, H - first);
         std::vector<bool> loaded(static_cast<std::size_t>(S), false);
+        bool any = false;
         for (int k = 0; k < S; ++k) {
           const std::size_t at = std::size_t(k) * perPlane + i;
-          loaded[std::size_t(k)] = planes[std::size_t(k)]->Load(v_.StripOffsets[at], Count(at));
+          loaded[std::size_t(k)] =
+              planes[std::size_t(k)]->Load(v_.StripOffsets[at], Count(at), TiffMostPieceBytes(v_, rows, planeRow));
+          any = any || loaded[std::size_t(k)];
         }
-        const int rows = int(std::min<std::int64_t>(rps, H - first));
-        for (int r = 0; r < rows && !abort_; ++r) {
+        if (v_.RowsFromData && !any) continue;
+        // Rows from the data go on while a plane has some left.
+        auto planesEnded = [&] {
+          for (int k = 0; k < S; ++k)
+            if (loaded[std::size_t(k)] && !planes[std::size_t(k)]->Ended()) return false;
+          return true;
+        };
+        int r = 0;
+        for (; r < rows && !abort_ && !(v_.RowsFromData && planesEnded()); ++r) {
           for (int k = 0; k < S; ++k) {
             std::fill(plane.begin(), plane.end(), Byte(0));
             if (loaded[std::size_t(k)] && !planes[std::size_t(k)]->Next(plane.data())) {
@@ -496,16 +618,20 @@ class TTiffDecoder {
           conv_.Convert(raw_.data(), bmp_->GetScanline(y), mrow, W);
           Report(y + 1, H);
         }
+        next = first + r;
       }
       return;
     }
-    TTiffRowSource src(v_, W, RowBytes(W, S));
+    const std::int64_t rowBytes = RowBytes(W, S);
+    TTiffRowSource src(v_, W, rowBytes);
+    std::int64_t next = 0;  // the first row of a strip whose rows its data gives
     for (std::size_t i = 0; i < v_.StripOffsets.size() && !abort_; ++i) {
-      const std::int64_t first = std::int64_t(i) * rps;
+      const std::int64_t first = v_.RowsFromData ? next : std::int64_t(i) * rps;
       if (first >= H) break;
-      if (!src.Load(v_.StripOffsets[i], Count(i))) continue;
-      const int rows = int(std::min<std::int64_t>(rps, H - first));
-      for (int r = 0; r < rows && !abort_; ++r) {
+      const std::int64_t rows = v_.RowsFromData ? H - first : std::min<std::int64_t>(rps, H - first);
+      if (!src.Load(v_.StripOffsets[i], Count(i), TiffMostPieceBytes(v_, rows, rowBytes))) continue;
+      int r = 0;
+      for (; r < rows && !abort_ && !(v_.RowsFromData && src.Ended()); ++r) {
         if (!src.Next(raw_.data())) {
           abort_ = true;
           return;
@@ -515,33 +641,42 @@ class TTiffDecoder {
         Finish(W, bmp_->GetScanline(y), mrow);
         Report(y + 1, H);
       }
+      next = first + r;
     }
   }
 
   // JPEG: each strip or tile is one JPEG stream (with the tables stream
   // when there is one), decoded into a 24-bit bitmap and copied to its
-  // place; progress goes by strips or tiles.
+  // place; progress goes by strips or tiles. Strips whose rows their data
+  // gives follow each other by their pictures' heights.
   void Jpeg() {
     const bool tiled = v_.TileWidth > 0 || v_.TileLength > 0;
+    const bool fromData = v_.RowsFromData && !tiled;
     const auto& offsets = tiled && !v_.TileOffsets.empty() ? v_.TileOffsets : v_.StripOffsets;
     const int W = v_.Width, H = v_.Length;
     const int TW = tiled ? v_.TileWidth : W;
-    const int TL = tiled ? v_.TileLength : int(std::min<std::int64_t>(std::max<std::int64_t>(v_.RowsPerStrip, 1), H));
+    const int TL = tiled ? v_.TileLength
+                   : fromData ? H
+                              : int(std::min<std::int64_t>(std::max<std::int64_t>(v_.RowsPerStrip, 1), H));
     if (format_ != vqRGB24 || TW <= 0 || TL <= 0 || v_.PlanarConfig == 2) {
       abort_ = true;
       return;
     }
     const int across = int((std::int64_t(W) + TW - 1) / TW), down = int((std::int64_t(H) + TL - 1) / TL);
-    const std::size_t total = std::min(offsets.size(), std::size_t(across) * std::size_t(down));
+    const std::size_t total =
+        fromData ? offsets.size() : std::min(offsets.size(), std::size_t(across) * std::size_t(down));
     // RGB data is marked as such in its stream (an Adobe marker), which the
     // codec turns into blue, green, red itself; asking it for the samples
     // as stored would make it refuse the stream.
     TVQMemStream tables(v_.JpegTables.data(), std::int64_t(v_.JpegTables.size()));
     std::vector<Byte> data;
-    for (std::size_t i = 0; i < total && !abort_; ++i) {
+    int next = 0;  // the first row of a strip whose rows its data gives
+    for (std::size_t i = 0; i < total && !abort_ && !(fromData && next >= H); ++i) {
       const std::uint32_t count = tiled && !v_.TileByteCounts.empty() ? (i < v_.TileByteCounts.size() ? v_.TileByteCounts[i] : 0)
                                                                        : Count(i);
-      const std::int64_t want = count ? std::int64_t(count) : v_.End - (v_.Base + offsets[i]);
+      const int x0 = int(i % std::size_t(across)) * TW, y0 = fromData ? next : int(i / std::size_t(across)) * TL;
+      const std::int64_t most = TiffMostPieceBytes(v_, std::min(TL, H - y0), RowBytes(TW, v_.SamplesPerPixel));
+      const std::int64_t want = std::min(count ? std::int64_t(count) : v_.End - (v_.Base + offsets[i]), most);
       if (!TiffReadAt(v_, offsets[i], want, data) || data.empty()) continue;
       TVQMemStream in(data.data(), std::int64_t(data.size()));
       TVQBitmap part;
@@ -554,8 +689,8 @@ class TTiffDecoder {
       LoadJpegStream(&in, v_.JpegTables.empty() ? nullptr : &tables, &part, false, false, p, scratch, true);
       if (abort_) return;
       if (part.GetPixelFormat() != vqRGB24) part.SetPixelFormat(vqRGB24);
-      const int x0 = int(i % std::size_t(across)) * TW, y0 = int(i / std::size_t(across)) * TL;
       const int w = std::min({part.GetWidth(), TW, W - x0}), h = std::min({part.GetHeight(), TL, H - y0});
+      next = y0 + h;
       for (int y = 0; y < h; ++y) {
         const Byte* src = part.GetScanline(y);
         Byte* dst = bmp_->GetScanline(y0 + y) + std::size_t(x0) * 3;
@@ -591,7 +726,8 @@ class TTiffDecoder {
     for (int ty = 0; ty < down && !abort_; ++ty) {
       for (int tx = 0; tx < across && !abort_; ++tx) {
         const std::size_t i = std::size_t(ty) * std::size_t(across) + std::size_t(tx);
-        if (i >= offsets.size() || !src.Load(offsets[i], TileCount(i))) continue;
+        if (i >= offsets.size() || !src.Load(offsets[i], TileCount(i), TiffMostPieceBytes(v_, TL, RowBytes(TW, S))))
+          continue;
         const int x0 = tx * TW, visible = std::min(TW, W - x0);
         for (int r = 0; r < TL && !abort_; ++r) {
           const int y = ty * TL + r;

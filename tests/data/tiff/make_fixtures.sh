@@ -55,8 +55,35 @@ tiffcp -c lzw:2 "$t/rgb.tif" rgb_lzwpred.tif
 tiffcp -c lzw:2 -t -w 16 -l 16 "$t/grey.tif" grey_lzwtiles.tif
 tiffcp -c lzw "$t/bww.tif" bw_lzw.tif
 tiffcp -c lzw:2 "$t/grey16.tif" grey16_lzwpred.tif
+# Strips of uneven rows without RowsPerStrip: files made with the tag and
+# written again without it. The reference reader gives the coded ones'
+# pixels only with the tag, so their pixels come from the file with it.
+drop_rows_per_strip() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+ifd = struct.unpack_from('<I', b, 4)[0]
+n = struct.unpack_from('<H', b, ifd)[0]
+entries = [b[ifd + 2 + 12 * i:ifd + 14 + 12 * i] for i in range(n)]
+kept = [e for e in entries if struct.unpack_from('<H', e)[0] != 278]
+b += b'\0' * (len(b) % 2)
+struct.pack_into('<I', b, 4, len(b))
+b += struct.pack('<H', len(kept)) + b''.join(kept) + b'\0' * 4
+open(sys.argv[2], 'wb').write(b)
+PY
+}
+tiffcp -c none -r 9 "$t/rgb.tif" "$t/rgb_none_norps.tif"
+tiffcp -c packbits -r 9 "$t/rgb.tif" "$t/rgb_packbits_norps.tif"
+tiffcp -c lzw -r 9 "$t/rgb.tif" "$t/rgb_lzw_norps.tif"
+tiffcp -c g3:fill -r 9 "$t/bww.tif" "$t/bw_g3_norps.tif"
+tiffcp -c g3:2d -r 9 "$t/bww.tif" "$t/bw_g32d_norps.tif"
+tiffcp -c g4 -r 9 "$t/bww.tif" "$t/bw_g4_norps.tif"
+tiffcp -c jpeg -r 16 "$t/rgb.tif" "$t/rgb_jpeg_norps.tif"
+for f in "$t"/*_norps.tif; do drop_rows_per_strip "$f" "$(basename "$f")"; done
 for f in *.tif; do
   n=${f%.tif}
+  # The uncompressed strips are read whole without the tag too.
+  [ -f "$t/$f" ] && [ "$n" != rgb_none_norps ] && f="$t/$f"
   tiff2rgba -c none "$f" "$t/rgba_out.tif"
   convert "$t/rgba_out.tif" -alpha off -depth 8 "ppm:$n.ppm"
   if tiffinfo "$f" 2>/dev/null | grep -q "Extra Samples"; then

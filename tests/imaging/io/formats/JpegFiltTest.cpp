@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/metadata/vqzutils_annot.h"
 #include "imaging/core/metadata/vqzutils_metadata.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
@@ -608,8 +609,7 @@ TEST(JpegFilter, ComponentsTheRowsCannotHoldAbort) {
   EXPECT_EQ(params.params->Width, 16);
 }
 
-JpegBytes JpegWithFrameSize(const char* name, int width, int height) {
-  JpegBytes b = JpegFixture(name);
+JpegBytes JpegWithFrameSize(JpegBytes b, int width, int height) {
   for (auto [code, at] : JpegSegments(b))
     if (code == 0xC0 || code == 0xC2) {
       b[at + 5] = std::uint8_t(height >> 8), b[at + 6] = std::uint8_t(height);
@@ -618,11 +618,15 @@ JpegBytes JpegWithFrameSize(const char* name, int width, int height) {
   return b;
 }
 
-// The picture of JpegPicture written by libjpeg at 4:2:0: sequential, or
-// progressive in 380 scans, each AC coefficient of each component brought
-// alone and then refined by a bit, as an encoder tuned for streaming does.
-JpegBytes JpegManyScans(int w, int h, bool progressive) {
-  const std::unique_ptr<TVQBitmap> picture = JpegPicture(w, h);
+JpegBytes JpegWithFrameSize(const char* name, int width, int height) {
+  return JpegWithFrameSize(JpegFixture(name), width, height);
+}
+
+// A picture written by libjpeg at 4:2:0: sequential, or progressive in 380
+// scans, each AC coefficient of each component brought alone and then
+// refined by a bit, as an encoder tuned for streaming does.
+JpegBytes JpegManyScans(const std::unique_ptr<TVQBitmap>& picture, bool progressive) {
+  const int w = picture->GetWidth(), h = picture->GetHeight();
   jpeg_compress_struct ci;
   jpeg_error_mgr err;
   ci.err = jpeg_std_error(&err);
@@ -659,9 +663,36 @@ JpegBytes JpegManyScans(int w, int h, bool progressive) {
   return out;
 }
 
-// Scans cost a pass over their blocks each: a file may spend as many as its
-// bytes pay for, beyond a floor of passes over the whole picture.
-TEST(JpegFilter, ScansAreBoundByTheWorkTheFilesBytesPayFor) {
+// One colour all over, w x h.
+std::unique_ptr<TVQBitmap> JpegFlatPicture(int w, int h) {
+  auto b = std::make_unique<TVQBitmap>();
+  b->Allocate(w, h, vqRGB24);
+  for (int y = 0; y < h; ++y) {
+    Byte* row = b->GetScanline(y);
+    for (int x = 0; x < w; ++x) row[3 * x] = 200, row[3 * x + 1] = 140, row[3 * x + 2] = 90;
+  }
+  return b;
+}
+
+// The file with a comment segment of size bytes before its end of image.
+JpegBytes JpegWithCommentAtEnd(JpegBytes b, std::size_t size) {
+  const std::size_t eoi = b.size() - 2;
+  JpegBytes comment;
+  for (std::size_t left = size; left > 0;) {
+    const std::size_t n = std::min<std::size_t>(left, 60000);
+    comment.insert(comment.end(), {0xFF, 0xFE, std::uint8_t((n + 2) >> 8), std::uint8_t(n + 2)});
+    comment.insert(comment.end(), n, 0x20);
+    left -= n;
+  }
+  b.insert(b.begin() + std::ptrdiff_t(eoi), comment.begin(), comment.end());
+  return b;
+}
+
+// Scans cost a pass over their blocks each, however few bytes they bring:
+// a file loads while its scans' block visits stay within the budget's
+// MaxJpegBlockVisits and at most 1,000 scans, and is refused before a row
+// decodes otherwise.
+TEST(JpegFilter, ScansAreBoundByTheirBlockVisitsNotByTheirBytes) {
   // The fixture's last scan (the luma refined by a bit) again and again:
   // libjpeg only warns about the progression.
   const JpegBytes good = JpegFixture("progressive.jpg");
@@ -678,39 +709,72 @@ TEST(JpegFilter, ScansAreBoundByTheWorkTheFilesBytesPayFor) {
     b.push_back(0xFF), b.push_back(0xD9);
     return b;
   };
-  const JpegBytes many = JpegManyScans(64, 64, true);
-  TJpegRead sequential;
-  JpegReadInto(sequential, JpegManyScans(64, 64, false));
-  ASSERT_FALSE(sequential.aborted);
+  const JpegBytes many = JpegManyScans(JpegPicture(64, 64), true);
+  const JpegBytes sequential = JpegManyScans(JpegPicture(64, 64), false);
+  // 64 x 64 at 4:2:0: 64 luma blocks and 16 of each chroma, 16 MCUs of 6
+  // blocks. Two DC scans of all components, 126 of each one alone.
+  const std::uint64_t manyVisits = 2 * 16 * 6 + 126 * (64 + 16 + 16);
+  // Smooth pictures refine in scans of a few bytes: 49 KB, 18 million
+  // visits.
+  const JpegBytes flat = JpegManyScans(JpegFlatPicture(3000, 2000), true);
+  // The 380 scans over a 100-megapixel frame: 300 million visits, from a
+  // few kilobytes or with a byte for every 8 blocks.
+  const JpegBytes huge = JpegWithFrameSize(many, 10000, 10000);
+  const JpegBytes hugeWithData = JpegWithCommentAtEnd(huge, 300000);
   struct TScansCase {
     const char* what;
     JpegBytes file;
+    std::uint64_t budget;  // 0: the default
     bool loads;
   } cases[] = {
-      {"a small picture refined 20 more times", withScans(good, 20), true},
-      {"380 scans of real refinements, 128 passes over 96 blocks", many, true},
-      {"thousands of scans", withScans(good, 1000), false},
-      // 68 bytes a scan over 16384 blocks of a 24576-block frame: past the
-      // floor of passes long before the end of its data.
-      {"a few bytes of scans over a megapixel frame", withScans(JpegWithFrameSize("progressive.jpg", 1024, 1024), 900),
-       false},
+      {"a small picture refined 20 more times", withScans(good, 20), 0, true},
+      {"380 scans of real refinements", many, 0, true},
+      {"380 scans within a budget of their visits", many, manyVisits, true},
+      {"380 scans one visit past the budget", many, manyVisits - 1, false},
+      {"a sequential picture within a budget of its blocks", sequential, 16 * 6, true},
+      {"a sequential picture one block past the budget", sequential, 16 * 6 - 1, false},
+      {"thousands of scans", withScans(good, 1000), 0, false},
+      {"hundreds of scans over a 100-megapixel frame", huge, 0, false},
+      {"hundreds of scans over a 100-megapixel frame with data enough", hugeWithData, 0, false},
   };
   for (const TScansCase& c : cases) {
     SCOPED_TRACE(c.what);
+    TVQResourceBudget budget;
+    if (c.budget) budget.MaxJpegBlockVisits = c.budget;
+    TVQBudgetScope scope(budget);
     TJpegRead r;
     JpegReadInto(r, c.file);
     EXPECT_EQ(r.aborted, !c.loads);
     if (!c.loads) {
-      // Refused while taking in the scans: no picture, no row.
+      // Refused before the rows: no picture, no row.
       EXPECT_EQ(r.image->GetWidth(), 0);
       EXPECT_TRUE(r.percents.empty());
     }
   }
-  TJpegRead progressive;
+  // Refinement scans give the pixels of the sequential file.
+  TJpegRead progressive, plain;
   JpegReadInto(progressive, many);
+  JpegReadInto(plain, sequential);
   ASSERT_FALSE(progressive.aborted);
+  ASSERT_FALSE(plain.aborted);
   EXPECT_TRUE(progressive.params->JpegProgressive);
-  JpegExpectSame(JpegDecoded(progressive.image.get()), JpegDecoded(sequential.image.get()));
+  JpegExpectSame(JpegDecoded(progressive.image.get()), JpegDecoded(plain.image.get()));
+  // The smooth file loads under the default budget, every pixel the one
+  // a small sequential file of its colour gives.
+  TJpegRead flatRead, flatPlain;
+  JpegReadInto(flatRead, flat);
+  JpegReadInto(flatPlain, JpegManyScans(JpegFlatPicture(16, 16), false));
+  ASSERT_FALSE(flatRead.aborted);
+  ASSERT_FALSE(flatPlain.aborted);
+  ASSERT_EQ(flatRead.image->GetWidth(), 3000);
+  ASSERT_EQ(flatRead.image->GetHeight(), 2000);
+  const Byte* pixel = flatPlain.image->GetScanline(0);
+  std::vector<Byte> row(3000 * 3);
+  for (std::size_t i = 0; i < row.size(); ++i) row[i] = pixel[i % 3];
+  int badRows = 0;
+  for (int y = 0; y < 2000; ++y)
+    if (std::memcmp(flatRead.image->GetScanline(y), row.data(), row.size()) != 0) ++badRows;
+  EXPECT_EQ(badRows, 0);
 }
 
 TEST(JpegFilter, NothingIsWrittenForAnEmptyImage) {

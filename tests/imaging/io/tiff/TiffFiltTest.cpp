@@ -203,7 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TTiffFixture{"greya_none", 0}, TTiffFixture{"rgb_lzw", 0}, TTiffFixture{"rgb_lzwpred", 0},
                     TTiffFixture{"grey_lzwtiles", 0}, TTiffFixture{"bw_lzw", 0}, TTiffFixture{"grey16_lzwpred", 1},
                     TTiffFixture{"rgb_jpeg", 2}, TTiffFixture{"rgb_jpegrgb", 2}, TTiffFixture{"rgb_jpegtiles", 2},
-                    TTiffFixture{"grey_jpeg", 2}),
+                    TTiffFixture{"grey_jpeg", 2},
+                    // Strips of 9 rows (JPEG: 16) over 23 without RowsPerStrip.
+                    TTiffFixture{"rgb_none_norps", 0}, TTiffFixture{"rgb_packbits_norps", 0},
+                    TTiffFixture{"rgb_lzw_norps", 0}, TTiffFixture{"bw_g3_norps", 0}, TTiffFixture{"bw_g32d_norps", 0},
+                    TTiffFixture{"bw_g4_norps", 0}, TTiffFixture{"rgb_jpeg_norps", 2}),
     [](const testing::TestParamInfo<TTiffFixture>& i) { return std::string(i.param.name); });
 
 TEST(TiffReader, MultiPageFileCountsAndReadsEachPage) {
@@ -300,9 +304,10 @@ TEST(TiffReader, OneStripWhenRowsPerStripIsMissingOrAllOnes) {
   }
 }
 
-// Several strips without RowsPerStrip share the rows evenly: ceil(length /
-// strips), per plane when planar. The chunky file reads as tifftopnm reads
-// it; the planar one's strips lie out of order.
+// Several strips without RowsPerStrip that hold an even share of the rows
+// (ceil(length / strips), per plane when planar) read as before. The chunky
+// file reads as tifftopnm reads it; the planar one's strips lie out of
+// order.
 TEST(TiffReader, SeveralStripsWithoutRowsPerStripShareTheRows) {
   struct TStripCase {
     const char* name;
@@ -343,6 +348,52 @@ TEST(TiffReader, SeveralStripsWithoutRowsPerStripShareTheRows) {
         got.insert(got.end(), rgb, rgb + 3);
       }
     EXPECT_EQ(got, c.rgb);
+  }
+}
+
+// Group 3 strips without RowsPerStrip hold the rows before the codes that
+// close them: six ends of line, each with its tag bit in two dimensions
+// (fax writers close strips so; libtiff does not). Rows of 8 pixels: strips
+// of white, black, white and of black, black.
+TEST(TiffReader, Group3StripsWithoutRowsPerStripEndBeforeTheirClosingCodes) {
+  const std::string eol = "000000000001", white8 = "10011", black8 = "00110101"
+                                                                     "000101";
+  for (const int t4 : {0, 1}) {
+    SCOPED_TRACE(t4 ? "two-dimensional" : "one-dimensional");
+    const std::string tag = t4 ? "1" : "";
+    auto strip = [&](const std::vector<std::string>& rows) {
+      std::string bits;
+      for (const std::string& r : rows) bits += eol + tag + r;
+      for (int i = 0; i < 6; ++i) bits += eol + tag;
+      std::vector<Byte> out((bits.size() + 7) / 8, 0);
+      for (std::size_t i = 0; i < bits.size(); ++i)
+        if (bits[i] == '1') out[i / 8] |= Byte(0x80 >> (i % 8));
+      return out;
+    };
+    std::vector<Byte> data = strip({white8, black8, white8});
+    const auto first = std::uint32_t(data.size());
+    const std::vector<Byte> second = strip({black8, black8});
+    data.insert(data.end(), second.begin(), second.end());
+    const std::vector<Byte> f = TiffTestBuild(false,
+                                              {{256, 3, {8}},
+                                               {257, 3, {5}},
+                                               {258, 3, {1}},
+                                               {259, 3, {3}},
+                                               {262, 3, {0}},
+                                               {273, 4, {8, 8 + first}},
+                                               {279, 4, {first, std::uint32_t(second.size())}},
+                                               {292, 4, {std::uint32_t(t4)}}},
+                                              data);
+    TTiffLoaded r = TiffTestLoad(f);
+    ASSERT_FALSE(r.aborted);
+    ASSERT_EQ(r.image->GetHeight(), 5);
+    std::vector<int> rows;
+    for (int y = 0; y < 5; ++y) {
+      Byte rgb[3];
+      TiffTestPixel(*r.image, 3, y, rgb);
+      rows.push_back(rgb[0]);
+    }
+    EXPECT_EQ(rows, (std::vector<int>{255, 0, 255, 0, 0}));
   }
 }
 
@@ -438,15 +489,54 @@ TEST(TiffReader, AStripWithoutAByteCountEndsWhereTheNextOneStarts) {
   EXPECT_EQ(row1, std::vector<Byte>(8, 9));
 }
 
-TEST(TiffReader, StripsThatReadTheStreamOverAndOverAreRefused) {
+// Strips may share their bytes: what they decode is bound by the picture's
+// size, not by the file's, so a small file of strips over one stored row
+// loads, while strips that would decode the same bytes over and over far
+// past the picture are refused.
+TEST(TiffReader, StripsThatReadTheStreamOverAndOverAreBoundByThePicture) {
+  // A grey row of 2000 pixels stored once, under every one of 2000 rows
+  // (18 KB): 4 MB decoded.
+  std::vector<Byte> row(2000);
+  for (std::size_t x = 0; x < row.size(); ++x) row[x] = Byte(x * 7);
+  const std::vector<std::uint32_t> rowAt(2000, 8);
+  const std::vector<Byte> shared =
+      TiffTestBuild(false, {{256, 3, {2000}}, {257, 3, {2000}}, {258, 3, {8}}, {262, 3, {1}}, {273, 4, rowAt},
+                            {278, 3, {1}}, {279, 4, std::vector<std::uint32_t>(2000, 2000)}},
+                    row);
   // 20000 one-pixel rows, every strip at the same place without a count:
-  // each would read the whole rest of the stream.
-  std::vector<std::uint32_t> offsets(20000, 8);
-  const std::vector<Byte> f = TiffTestBuild(
-      false, {{256, 3, {1}}, {257, 3, {20000}}, {258, 3, {8}}, {262, 3, {1}}, {273, 4, offsets}, {278, 3, {1}}},
+  // each reads its row only, not the rest of the stream.
+  const std::vector<std::uint32_t> pixelAt(20000, 8);
+  const std::vector<Byte> pixels = TiffTestBuild(
+      false, {{256, 3, {1}}, {257, 3, {20000}}, {258, 3, {8}}, {262, 3, {1}}, {273, 4, pixelAt}, {278, 3, {1}}},
       {5, 6, 7, 8});
-  TTiffLoaded r = TiffTestLoad(f, 0, true);
-  EXPECT_TRUE(r.aborted);
+  // The same as PackBits strips without RowsPerStrip: each could take the
+  // whole stream (16 KB, all 128: codes that give nothing) for its rows.
+  std::vector<Byte> noOps(16384, 0x80);
+  const std::vector<Byte> coded = TiffTestBuild(
+      false, {{256, 3, {1}}, {257, 3, {20000}}, {258, 3, {8}}, {259, 3, {32773}}, {262, 3, {1}}, {273, 4, pixelAt}},
+      noOps);
+  struct TSharedCase {
+    const char* what;
+    const std::vector<Byte>& file;
+    bool loads;
+    std::vector<Byte> firstRow;
+  } cases[] = {
+      {"one stored row under every row", shared, true, row},
+      {"one stored pixel under every row", pixels, true, {5}},
+      {"coded strips decoding the stream over and over", coded, false, {}},
+  };
+  for (const TSharedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTiffLoaded r = TiffTestLoad(c.file, 0, true);
+    ASSERT_EQ(r.aborted, !c.loads);
+    if (!c.loads) continue;
+    for (int y = 0; y < r.image->GetHeight(); y += 997) {
+      const Byte* line = r.image->GetScanline(y);
+      ASSERT_EQ(std::vector<Byte>(line, line + c.firstRow.size()), c.firstRow) << "row " << y;
+    }
+    const Byte* last = r.image->GetScanline(r.image->GetHeight() - 1);
+    EXPECT_EQ(std::vector<Byte>(last, last + c.firstRow.size()), c.firstRow);
+  }
 }
 
 TEST(TiffReader, BilevelPhotometricAndCompressionDecideInversion) {

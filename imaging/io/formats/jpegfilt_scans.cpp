@@ -1,0 +1,136 @@
+#include "imaging/io/formats/jpegfilt_scans.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kJpegWalkBuffer = 65536;
+constexpr int kJpegSos = 0xDA, kJpegEoi = 0xD9, kJpegSoi = 0xD8, kJpegTem = 0x01;
+constexpr int kJpegMostScanComponents = 4;
+
+bool JpegIsRestart(int code) { return code >= 0xD0 && code <= 0xD7; }
+
+// The stream a buffer at a time; a stream that raises counts as ended.
+class TJpegWalkInput {
+ public:
+  explicit TJpegWalkInput(TStream* stream) : stream_(stream), buffer_(kJpegWalkBuffer) {}
+
+  // The next byte, or -1 at the end.
+  int Next() {
+    if (at_ == size_ && !Fill()) return -1;
+    return buffer_[at_++];
+  }
+
+  bool Skip(std::size_t count) {
+    while (count > 0) {
+      if (at_ == size_ && !Fill()) return false;
+      const std::size_t take = std::min(count, size_ - at_);
+      at_ += take;
+      count -= take;
+    }
+    return true;
+  }
+
+  // The code of the next marker: past the next FF and its fill FFs, a
+  // stuffed zero (a data byte FF) being none; -1 at the end. Coded data and
+  // stray bytes between segments are passed over, as the codec does.
+  int NextMarker() {
+    for (;;) {
+      if (!ToNextFF()) return -1;
+      ++at_;
+      int code = Next();
+      while (code == 0xFF) code = Next();
+      if (code < 0) return -1;
+      if (code != 0) return code;
+    }
+  }
+
+ private:
+  bool ToNextFF() {
+    for (;;) {
+      if (at_ == size_ && !Fill()) return false;
+      const void* ff = std::memchr(buffer_.data() + at_, 0xFF, size_ - at_);
+      if (ff) {
+        at_ = std::size_t(static_cast<const std::uint8_t*>(ff) - buffer_.data());
+        return true;
+      }
+      at_ = size_;
+    }
+  }
+
+  bool Fill() {
+    std::int64_t got = 0;
+    try {
+      got = stream_->Read(buffer_.data(), std::int64_t(buffer_.size()));
+    } catch (...) {
+      got = 0;
+    }
+    if (got <= 0) return false;
+    size_ = std::min(std::size_t(got), buffer_.size());
+    at_ = 0;
+    return true;
+  }
+
+  TStream* stream_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t at_ = 0, size_ = 0;
+};
+
+const TJpegScanFrame::TComponent* JpegFindComponent(const TJpegScanFrame& frame, int id) {
+  for (const TJpegScanFrame::TComponent& c : frame.components)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+std::uint64_t JpegScanVisits(const TJpegScanFrame& frame, const int* ids, int count) {
+  if (count == 1) {
+    const TJpegScanFrame::TComponent* c = JpegFindComponent(frame, ids[0]);
+    return c ? c->blocks : 0;
+  }
+  // Several components go by MCUs, each holding every component's blocks.
+  std::uint64_t perMcu = 0;
+  for (int i = 0; i < count; ++i)
+    if (const TJpegScanFrame::TComponent* c = JpegFindComponent(frame, ids[i])) perMcu += std::uint64_t(c->blocksInMcu);
+  return perMcu * frame.mcus;
+}
+
+TJpegScanWork JpegClaimedScanWork(TStream* stream, const TJpegScanFrame& frame, int mostScans,
+                                  std::uint64_t mostVisits) {
+  TJpegScanWork work;
+  const std::int64_t back = stream->Position();
+  TJpegWalkInput in(stream);
+  for (int code = in.NextMarker(); code >= 0 && code != kJpegEoi;) {
+    // Markers without a segment; restart markers within coded data too.
+    if (code == kJpegSoi || code == kJpegTem || JpegIsRestart(code)) {
+      code = in.NextMarker();
+      continue;
+    }
+    const int high = in.Next(), low = in.Next();
+    if (low < 0) break;
+    const int length = high << 8 | low;
+    if (length < 2) break;  // the codec refuses the stream here
+    if (code != kJpegSos) {
+      if (!in.Skip(std::size_t(length - 2))) break;
+      code = in.NextMarker();
+      continue;
+    }
+    const int count = in.Next();
+    int ids[kJpegMostScanComponents] = {};
+    int named = 0;
+    for (int i = 0; i < count; ++i) {
+      const int id = in.Next();
+      in.Next();  // its tables
+      if (named < kJpegMostScanComponents) ids[named++] = id;
+    }
+    if (count < 0 || !in.Skip(std::size_t(std::max(length - 3 - 2 * count, 0)))) break;
+    ++work.scans;
+    work.visits += JpegScanVisits(frame, ids, named);
+    if (work.scans > mostScans || work.visits > mostVisits) break;
+    code = in.NextMarker();
+  }
+  stream->Seek(back, soBeginning);
+  return work;
+}
