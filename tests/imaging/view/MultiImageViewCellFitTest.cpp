@@ -38,8 +38,8 @@ TEST_F(MultiImageViewCellFit, PicturesLargerThanTheCellAreReducedIntoItKeepingTh
   struct TCase {
     const char* name;
     int w, h;
-    bool caption;      // a bottom caption and gaps above and below
-    int fitW, fitH;    // the drawn size; 0: worked out from the caption's room
+    bool caption;    // a bottom caption and gaps above and below
+    int fitW, fitH;  // the drawn size; 0: worked out from the caption's room
   };
   const TCase cases[] = {
       {"tall, narrower than the cell", 50, 200, false, 25, 100},
