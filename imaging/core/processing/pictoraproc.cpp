@@ -353,12 +353,14 @@ bool TPictoraProc::BeginOperation(unsigned AllowedFormats, const std::string& Ca
   const int w = Mask->X2() - Mask->X1() + 1, h = Mask->Y2() - Mask->Y1() + 1;
   auto copy = std::make_unique<TVQBitmap>();
   copy->Allocate(w, h, image_->GetPixelFormat());
-  if (image_->GetPixelFormat() == vqPalette8)
+  if (image_->GetPixelFormat() == vqPalette8) {
+    copy->SetPaletteCount(image_->PaletteCount());
     for (int i = 0; i < image_->PaletteCount(); ++i) {
       TRGBPixel c;
       image_->GetPaletteColor(i, c);
       copy->SetPaletteColor(i, c);
     }
+  }
   image_->CopyRectTo(copy.get(), Mask->X1(), Mask->Y1(), 0, 0, w, h);
   Work = copy.release();
   x1 = y1 = 0;
@@ -450,12 +452,15 @@ void TPictoraProc::ResampleTo(TVQBitmap* Dest, int NewWidth, int NewHeight, TRes
   TVQBitmap own;
   TVQBitmap* target = Dest == image_ ? &own : Dest;
   target->Allocate(static_cast<int>(nw), static_cast<int>(nh), image_->GetPixelFormat());
-  if (image_->GetPixelFormat() == vqPalette8)
+  if (image_->GetPixelFormat() == vqPalette8) {
+    // As many entries in use as the source has.
+    target->SetPaletteCount(image_->PaletteCount());
     for (int i = 0; i < image_->PaletteCount(); ++i) {
       TRGBPixel c;
       image_->GetPaletteColor(i, c);
       target->SetPaletteColor(i, c);
     }
+  }
   TVQProgressRec progress = MakeProgress();
   ResampleBitmap(image_, target, Filter, &progress);
   if (target == &own) image_->Assign(&own);

@@ -104,9 +104,12 @@ void RotQuarterBits(const std::vector<Byte*>& src, const TRotQuarterMap& m, int 
   }
 }
 
+// The source's entries and its count of those in use, not the fresh 256.
 void RotCopyPalette(TVQBitmap& from, TVQBitmap& to) {
   const TRGBPixel* p = from.Palette();
-  for (int i = 0; p && i < from.PaletteCount(); ++i) to.SetPaletteColor(i, p[i]);
+  if (!p) return;
+  to.SetPaletteCount(from.PaletteCount());
+  for (int i = 0; i < from.PaletteCount(); ++i) to.SetPaletteColor(i, p[i]);
 }
 
 // The pixels of src (rows in memory) turned into dst, allocated at the

@@ -41,7 +41,9 @@ std::unique_ptr<TVQBitmap> ResampleForDpi(TVQBitmap& bitmap, const TDpiPlan& pla
     ResampleFiltered(&bitmap, result.get(), rfFastLinear);
   } else {
     result->Allocate(plan.width, plan.height, bitmap.GetPixelFormat());
-    // A paletted destination keeps its own palette: it takes the source's.
+    // A paletted destination keeps its own palette: it takes the source's,
+    // with as many entries in use.
+    if (bitmap.Palette()) result->SetPaletteCount(bitmap.PaletteCount());
     for (int i = 0; i < bitmap.PaletteCount(); ++i) {
       TRGBPixel c;
       bitmap.GetPaletteColor(i, c);
