@@ -1,6 +1,5 @@
 #include "platform/backend/BackendSelect.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,11 +21,10 @@ TBackend::~TBackend() {
 
 std::unique_ptr<TBackend> InstallDefaultBackend() {
   if (ChooseBackend(std::getenv("DISPLAY"), std::getenv("LUMIQA_BACKEND")) == TBackendKind::X11) {
-    if (auto x11 = TX11Display::Open()) {
-      x11->SetEndWhenLost(true);
-      return std::make_unique<TBackend>(std::move(x11), TBackendKind::X11);
-    }
-    std::fprintf(stderr, "lumiqa: cannot open the X display, running without windows on screen\n");
+    auto x11 = TX11Display::Open();
+    if (!x11) return nullptr;
+    x11->SetEndWhenLost(true);
+    return std::make_unique<TBackend>(std::move(x11), TBackendKind::X11);
   }
   return std::make_unique<TBackend>(std::make_unique<THeadlessDisplay>(), TBackendKind::Headless);
 }

@@ -1,6 +1,5 @@
 // Chooses and installs the display at start: X11 when DISPLAY is set, else
-// headless; LUMIQA_BACKEND=x11|headless overrides. An X11 display that
-// cannot be opened falls back to headless.
+// headless; LUMIQA_BACKEND=x11|headless overrides.
 #pragma once
 #include <memory>
 
@@ -29,4 +28,7 @@ class TBackend {
   TDisplay* previous_;
 };
 
+// nullptr, with nothing installed, when the X11 display chosen cannot be
+// opened: a program whose windows could never show has no use for one in
+// memory; the caller says why and ends.
 std::unique_ptr<TBackend> InstallDefaultBackend();

@@ -92,7 +92,14 @@ bool TChildProgram::Start(const std::string& program, const std::vector<std::str
       dup2(devnull, 1);
       dup2(devnull, 2);
     }
+    if (!errorFile.empty()) {
+      const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err < 0) _exit(126);
+      dup2(err, 2);
+      close(err);
+    }
     setenv("DISPLAY", display.c_str(), 1);
+    for (const std::string& name : unset) unsetenv(name.c_str());
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
@@ -116,6 +123,15 @@ bool TChildProgram::Running() {
   if (r == pid_) status_ = status;
   pid_ = -1;
   return false;
+}
+
+bool TChildProgram::WaitEnd(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (Running()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    poll(nullptr, 0, 10);
+  }
+  return true;
 }
 
 void TChildProgram::Signal(int sig) {

@@ -1,5 +1,6 @@
 // Another program run beside a display test (a window manager, a
-// compositor) on the test's own X server; ended when freed.
+// compositor) on the test's own X server, or a program of our own run to
+// see how it ends; ended when freed.
 #pragma once
 #include <string>
 #include <vector>
@@ -18,8 +19,16 @@ class TChildProgram {
   // group, for programs that start helpers (a session bus and its services).
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& display,
              std::string* why, bool ownGroup = false);
+  // For the programs started next: variables taken out of their environment
+  // (naming DISPLAY takes out the one Start sets too), and a file their
+  // stderr goes to in place of /dev/null.
+  std::vector<std::string> unset;
+  std::string errorFile;
+
   // Still running (not exited, not killed by a signal).
   bool Running();
+  // Waits up to `ms` for the program to end; false while it still runs.
+  bool WaitEnd(int ms);
   // How it ended, as waitpid reports (only after Running() gave false).
   int ExitStatus() const { return status_; }
   void Stop();

@@ -1,8 +1,8 @@
 #include "platform/ui/forms/Application.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/backend/BackendSelect.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -16,18 +16,19 @@
 namespace {
 
 // A program that shows a form without installing a display gets the one
-// the wizard would choose, or a message saying what is missing.
+// the wizard would choose. Without one its windows could never show and
+// nobody could use or end it, so it says what is missing and ends.
 TDisplay* ApplicationInstallDisplay() {
   const char* display = std::getenv("DISPLAY");
   const char* choice = std::getenv("LUMIQA_BACKEND");
-  if (!(display && *display) && !(choice && *choice)) {
-    std::fprintf(stderr,
-                 "lumiqa: no display installed and DISPLAY is not set: windows stay off screen "
-                 "(set DISPLAY to a running X server, or LUMIQA_BACKEND=headless)\n");
-    return nullptr;
-  }
+  if (!(display && *display) && !(choice && *choice))
+    EndForLostDisplay(
+        "lumiqa: no display: DISPLAY is not set (set it to a running X server, or LUMIQA_BACKEND=headless)");
   // Lives as long as the process: windows may be made until the very end.
   static TBackend* backend = InstallDefaultBackend().release();
+  if (!backend)
+    EndForLostDisplay(std::string("lumiqa: cannot open the X display ") +
+                      (display && *display ? std::string("\"") + display + "\"" : std::string("(DISPLAY is not set)")));
   return &backend->Display();
 }
 

@@ -1,6 +1,8 @@
 #include "platform/ui/lists/TreeView.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/core/Exceptions.h"
@@ -48,6 +50,10 @@ void TTreeNode::SetExpanded(bool v) {
 }
 
 void TTreeNode::Expand(bool Recurse) {
+  if (TTreeView* tv = TreeView(); tv && Recurse) {
+    tv->ExpandBranches({this});
+    return;
+  }
   auto alive = alive_;
   SetExpanded(true);
   if (!Recurse || !*alive) return;
@@ -56,6 +62,8 @@ void TTreeNode::Expand(bool Recurse) {
 
 void TTreeNode::Collapse(bool Recurse) {
   auto alive = alive_;
+  std::optional<TTreeView::TLayoutHold> hold;
+  if (TTreeView* tv = TreeView(); tv && Recurse) hold.emplace(tv);
   if (Recurse)
     for (int i = 0; i < Count() && *alive; ++i) Item(i)->Collapse(true);
   if (*alive) SetExpanded(false);
@@ -129,10 +137,7 @@ TRect TTreeNode::DisplayRect(bool TextOnly) const {
   if (row < 0) return TRect{};
   const int h = tv->RowHeight(), y = (row - tv->topRow_) * h;
   if (!TextOnly) return TRect{0, y, tv->ClientWidth(), y + h};
-  int x = tv->NodeLeft(this) + tv->indent_;
-  if (tv->images_) x += tv->images_->Width() + kNodeTextMargin;
-  const int w = MeasureClassicText(tv->Font(), text_, TRect{}, DT_SINGLELINE | DT_NOPREFIX).Width();
-  return TRect{x, y, x + w + 2 * kNodeTextMargin, y + h};
+  return tv->LabelRect(this, row);
 }
 
 void TTreeNode::MakeVisible() {
@@ -322,8 +327,29 @@ void TTreeView::SetIndent(int v) {
 }
 
 void TTreeView::FullExpand() {
-  for (TTreeNode* n = items_->GetFirstNode(); n; n = n->GetNext())
-    if (n->HasChildren() && !n->expanded_) n->SetExpanded(true);
+  std::vector<TTreeNode*> roots;
+  roots.reserve(items_->roots_.size());
+  for (auto& n : items_->roots_) roots.push_back(n.get());
+  ExpandBranches(roots);
+}
+
+void TTreeView::ExpandBranches(const std::vector<TTreeNode*>& tops) {
+  auto alive = AliveToken();
+  TLayoutHold hold(this);
+  // Depth first, parents before children; the events may add, delete or
+  // refuse nodes on the way, so every node is checked alive before use.
+  std::vector<std::pair<TTreeNode*, std::shared_ptr<const bool>>> stack;
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) stack.emplace_back(*it, (*it)->AliveToken());
+  while (!stack.empty() && *alive) {
+    auto [node, nodeAlive] = std::move(stack.back());
+    stack.pop_back();
+    if (!*nodeAlive) continue;
+    DoExpand(node, true);
+    if (!*alive || !*nodeAlive) continue;
+    // Children OnExpanding added are there by now.
+    for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it)
+      stack.emplace_back(it->get(), (*it)->AliveToken());
+  }
 }
 
 void TTreeView::AlphaSort() {
@@ -342,6 +368,7 @@ void TTreeView::SortSiblings(std::vector<std::unique_ptr<TTreeNode>>& nodes, boo
 
 void TTreeView::FullCollapse() {
   auto alive = AliveToken();
+  TLayoutHold hold(this);
   for (int i = 0; *alive && i < int(items_->roots_.size()); ++i) items_->roots_[i]->Collapse(true);
 }
 
@@ -379,11 +406,20 @@ int TTreeView::NodeLeft(const TTreeNode* node) const {
   return (node->Level() + (showRoot_ ? 0 : -1)) * indent_ - hScroll_;
 }
 
+TRect TTreeView::LabelRect(const TTreeNode* node, int row) const {
+  const int h = RowHeight(), y = (row - topRow_) * h;
+  int x = NodeLeft(node) + indent_;
+  if (images_) x += images_->Width() + kNodeTextMargin;
+  const int w = MeasureClassicText(Font(), node->text_, TRect{}, DT_SINGLELINE | DT_NOPREFIX).Width();
+  return TRect{x, y, x + w + 2 * kNodeTextMargin, y + h};
+}
+
 int TTreeView::VisibleRowCount() const { return std::max(0, ClientHeight() / RowHeight()); }
 
 int TTreeView::ContentWidth() const {
   int w = 0;
-  for (TTreeNode* n : Rows()) w = std::max(w, n->DisplayRect(true).Right + hScroll_);
+  const auto& rows = Rows();
+  for (int row = 0; row < int(rows.size()); ++row) w = std::max(w, LabelRect(rows[row], row).Right + hScroll_);
   return w;
 }
 
@@ -404,9 +440,23 @@ TTreeNode* TTreeView::GetNodeAt(int X, int Y) const {
   return row < int(rows.size()) ? rows[row] : nullptr;
 }
 
+TTreeView::TLayoutHold::TLayoutHold(TTreeView* view) : view_(view), alive_(view->AliveToken()) {
+  ++view->layoutHolds_;
+}
+
+TTreeView::TLayoutHold::~TLayoutHold() {
+  if (!*alive_ || --view_->layoutHolds_ > 0 || !view_->layoutOwed_) return;
+  view_->layoutOwed_ = false;
+  view_->TreeChanged();
+}
+
 void TTreeView::TreeChanged() {
   rowsValid_ = false;
   if (items_->updateCount_ > 0 || destroying_) return;
+  if (layoutHolds_ > 0) {
+    layoutOwed_ = true;
+    return;
+  }
   UpdateScrollBars();
   Invalidate();
   PlaceEditor();
@@ -416,6 +466,8 @@ void TTreeView::UpdateScrollBars() {
   if (updatingBars_ || !HandleAllocated()) return;
   updatingBars_ = true;
   HWND h = Handle();
+  // The widest label does not depend on the client size: measured once.
+  const int width = ContentWidth();
   for (int pass = 0; pass < 3; ++pass) {
     const TRect before = ClientRect();
     const int count = int(Rows().size()), page = VisibleRowCount();
@@ -428,7 +480,7 @@ void TTreeView::UpdateScrollBars() {
       v.nPos = topRow_;
     }
     SetScrollInfo(h, SB_VERT, &v, TRUE);
-    const int width = ContentWidth(), room = ClientWidth();
+    const int room = ClientWidth();
     hScroll_ = std::clamp(hScroll_, 0, std::max(0, width - room));
     SCROLLINFO hz;
     hz.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -770,7 +822,7 @@ void TTreeView::DrawNode(HDC dc, TTreeNode* node, int row) {
       images_->Draw(canvas, x, y + (h - images_->Height()) / 2, index, Enabled());
     x += images_->Width() + kNodeTextMargin;
   }
-  const TRect label = node->DisplayRect(true);
+  const TRect label = LabelRect(node, row);
   const bool highlighted = node == selected_ && (Focused() || !HideSelection);
   // Without the focus a selection kept visible is drawn in the face colour.
   if (highlighted) FillSolid(dc, label, Focused() ? clHighlight : clBtnFace);

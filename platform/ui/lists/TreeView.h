@@ -44,6 +44,8 @@ class TTreeNode : public TPersistent {
   bool Expanded() const { return expanded_; }
   // Asks OnExpanding / OnCollapsing, which may refuse.
   void SetExpanded(bool v);
+  // Recurse: every node below too (Expand parents first, Collapse children
+  // first); the view lays out once when all are done, not once a node.
   void Expand(bool Recurse);
   void Collapse(bool Recurse);
   // True with children, or when set for a node whose children come later.
@@ -159,6 +161,7 @@ class TTreeView : public TCustomControl {
   void SetImages(TImageList* v);
   bool HideSelection = true;
   bool ReadOnly = false;  // true: no label editing, whether by mouse, F2 or code
+  // Every node, as TTreeNode::Expand / Collapse with Recurse on each root.
   void FullExpand();
   void FullCollapse();
   // Sorts the root nodes and every level below them (TTreeNode::AlphaSort).
@@ -206,9 +209,27 @@ class TTreeView : public TCustomControl {
  private:
   friend class TTreeNode;
   friend class TTreeNodes;
+  // Holds the relayout (scroll bars, repaint, editor) while many nodes open
+  // or close one after another; the last hold to go lays out once, if
+  // anything changed.
+  class TLayoutHold {
+   public:
+    explicit TLayoutHold(TTreeView* view);
+    ~TLayoutHold();
+    TLayoutHold(const TLayoutHold&) = delete;
+    TLayoutHold& operator=(const TLayoutHold&) = delete;
+
+   private:
+    TTreeView* view_;
+    std::shared_ptr<const bool> alive_;
+  };
   const std::vector<TTreeNode*>& Rows() const;
   int RowOf(const TTreeNode* node) const;
   int NodeLeft(const TTreeNode* node) const;  // where the button column of the node starts
+  // The label of a node shown in the given row.
+  TRect LabelRect(const TTreeNode* node, int row) const;
+  // Opens the nodes and all below them, parents first, under one hold.
+  void ExpandBranches(const std::vector<TTreeNode*>& tops);
   TDragImageList dragImage_{nullptr};
   void TreeChanged();
   void UpdateScrollBars();
@@ -234,6 +255,8 @@ class TTreeView : public TCustomControl {
   int topRow_ = 0, hScroll_ = 0;
   bool updatingBars_ = false;
   bool destroying_ = false;
+  int layoutHolds_ = 0;
+  bool layoutOwed_ = false;
   mutable bool rowsValid_ = false;
   mutable std::vector<TTreeNode*> rows_;
   TLabelEditing editing_{this};

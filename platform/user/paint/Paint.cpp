@@ -131,12 +131,15 @@ void Invalidate(WND* w, const Region& area0, bool erase, bool frame, Kids kids) 
   // RDW_FRAME always brings a WM_NCPAINT, as on Windows.
   if (frame || !Region::Combine(area, Region(ClientInWindow(w)), Region::Op::Diff).IsEmpty()) w->ncPending = true;
   if (!WantsChildren(w, kids)) return;
+  // A window that does not clip its children paints over all its
+  // descendants there, not only over the children: each of them repaints,
+  // whatever its own WS_CLIPCHILDREN says.
   RECT c = ClientInWindow(w);
   for (WND* k : w->children) {
     if (!(k->style & WS_VISIBLE)) continue;
     Region part = area;
     part.Offset(-(c.Left + k->rect.Left), -(c.Top + k->rect.Top));
-    Invalidate(k, part, erase, true, kids == Kids::None ? Kids::Default : kids);
+    Invalidate(k, part, erase, true, Kids::All);
   }
 }
 
@@ -213,13 +216,12 @@ void SendNcPaint(WND* w) {
   SendMessage(HandleOf(w), WM_NCPAINT, 1, 0);
 }
 
-// A parent without WS_CLIPCHILDREN paints over its children's frames too.
-// Descendants that repaint afterwards (their update region is pending) get
-// the covered part of their frame back, so their WM_PAINT brings the
-// WM_NCPAINT that redraws it, and erase again a background they erased
-// ahead of the parent.
+// A parent without WS_CLIPCHILDREN paints over its descendants' frames too,
+// however they clip theirs. Descendants that repaint afterwards (their
+// update region is pending) get the covered part of their frame back, so
+// their WM_PAINT brings the WM_NCPAINT that redraws it, and erase again a
+// background they erased ahead of the parent.
 void ReclaimCoveredFrames(WND* w, const Region& surfaceArea) {
-  if (w->style & WS_CLIPCHILDREN) return;
   for (WND* k : w->children) {
     if (!(k->style & WS_VISIBLE)) continue;
     if (NeedsPaint(k)) {

@@ -5,7 +5,8 @@
 // when the queue holds nothing else, parents before children, topmost
 // sibling first. BeginPaint sends WM_NCPAINT when the frame is invalid and
 // WM_ERASEBKGND when erasing is pending. Invalidating a window without
-// WS_CLIPCHILDREN invalidates the children it covers too. Drawing through
+// WS_CLIPCHILDREN invalidates the descendants it covers too, since it
+// paints over all of them, whatever their own styles. Drawing through
 // any DC lands on the top-level surface and is presented when idle.
 #pragma once
 #include "platform/user/windows/Layered.h"

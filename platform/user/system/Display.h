@@ -157,7 +157,8 @@ TDisplay* DisplayForNewWindow();
 // the display. The id removes the hook again.
 int AddShutdownHook(std::function<void()> hook);
 void RemoveShutdownHook(int id);
-// The display's connection broke for good: runs the shutdown hooks, last
-// added first (one that throws does not stop the others), writes `message`
-// as one line to stderr and ends the process with status 1.
+// The display's connection broke for good, or there is none to be had: runs
+// the shutdown hooks, last added first (one that throws does not stop the
+// others), writes `message` as one line to stderr and ends the process with
+// status 1.
 [[noreturn]] void EndForLostDisplay(const std::string& message);

@@ -31,16 +31,14 @@ TEST(BackendSelect, InstalledBackendOwnsTheDisplayUntilFreed) {
     EXPECT_NE(dynamic_cast<THeadlessDisplay*>(CurrentDisplay()), nullptr);
   }
   EXPECT_EQ(CurrentDisplay(), before);
-  // An X display that cannot be reached falls back to headless.
+  // An X display that cannot be reached gives none, and none in memory
+  // either: the windows could never show.
   setenv("LUMIQA_BACKEND", "x11", 1);
   const char* oldDisplay = std::getenv("DISPLAY");
   std::string savedDisplay = oldDisplay ? oldDisplay : "";
   setenv("DISPLAY", ":32767", 1);
-  {
-    auto backend = InstallDefaultBackend();
-    ASSERT_NE(backend, nullptr);
-    EXPECT_EQ(backend->Kind(), TBackendKind::Headless);
-  }
+  EXPECT_EQ(InstallDefaultBackend(), nullptr);
+  EXPECT_EQ(CurrentDisplay(), before);
   if (oldDisplay) setenv("DISPLAY", savedDisplay.c_str(), 1);
   else unsetenv("DISPLAY");
   if (oldBackend) setenv("LUMIQA_BACKEND", saved.c_str(), 1);

@@ -135,6 +135,101 @@ TEST_F(TreeViewTest, ScrollInfoFollowsExpansionAddingAndSize) {
   EXPECT_EQ(tv->TopItem(), a);
 }
 
+// Opening or closing many nodes at once lays the view out once, when all
+// are done: while the events of the single nodes run, the scroll bar still
+// counts the rows of before; afterwards it counts those of after and the
+// view is due to be painted again.
+TEST_F(TreeViewTest, OpeningOrClosingManyNodesLaysOutOnceAtTheEnd) {
+  TTreeNode* top = tv->Items()->Add(nullptr, "top");
+  tv->Items()->BeginUpdate();
+  for (int p = 0; p < 4; ++p) {
+    TTreeNode* parent = tv->Items()->AddChild(top, "p" + std::to_string(p));
+    for (int c = 0; c < 5; ++c) tv->Items()->AddChild(parent, "c" + std::to_string(c));
+  }
+  tv->Items()->EndUpdate();
+  tv->SetHeight(2 * tv->RowHeight() + 4);  // fewer rows than any state has
+  // Rows the vertical bar spans; 0 without a bar.
+  auto barRows = [&] {
+    if (!BarShown()) return 0;
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(tv->Handle(), SB_VERT, &si);
+    return si.nMax + 1;
+  };
+  auto setAll = [&](bool open) {
+    tv->Items()->BeginUpdate();
+    if (open) tv->FullExpand();
+    else tv->FullCollapse();
+    tv->Items()->EndUpdate();
+  };
+  struct TCase {
+    const char* name;
+    bool startOpen;
+    std::function<void()> act;
+    int rowsAfter;
+  };
+  const int all = tv->Items()->Count();
+  const TCase cases[] = {
+      {"FullExpand", false, [&] { tv->FullExpand(); }, all},
+      {"Expand with children", false, [&] { top->Expand(true); }, 3 + 4 + 4 * 5},  // a, b, top and below
+      {"FullCollapse", true, [&] { tv->FullCollapse(); }, 3},
+      {"Collapse with children", true, [&] { top->Collapse(true); }, 5 + 2},  // a and its 4 stay open
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    setAll(c.startOpen);
+    s.display.RunUntilIdle();
+    const int before = barRows();
+    std::vector<int> seen;
+    tv->OnExpanded = tv->OnCollapsed = [&](TObject*, TTreeNode*) { seen.push_back(barRows()); };
+    c.act();
+    EXPECT_GE(seen.size(), 5u);
+    EXPECT_EQ(seen, std::vector<int>(seen.size(), before));
+    EXPECT_EQ(barRows(), c.rowsAfter);
+    EXPECT_TRUE(GetUpdateRect(tv->Handle(), nullptr, FALSE));
+    tv->OnExpanded = tv->OnCollapsed = nullptr;
+  }
+}
+
+// The events of FullExpand may change the tree under it: children added by
+// OnExpanding open in turn, a node deleted by OnExpanded or a refusal stops
+// nothing else, and a view freed by an event ends it.
+TEST_F(TreeViewTest, FullExpandCopesWithEventsThatChangeTheTree) {
+  TTreeNode* lazy = tv->Items()->Add(nullptr, "lazy");
+  lazy->SetHasChildren(true);
+  TTreeNode* doomed = tv->Items()->Add(nullptr, "doomed");
+  tv->Items()->AddChild(tv->Items()->AddChild(doomed, "d0"), "d00");
+  TTreeNode* refused = tv->Items()->AddChild(b, "refused");
+  tv->Items()->AddChild(tv->Items()->AddChild(refused, "r0"), "r00");
+  tv->OnExpanding = [&](TObject*, TTreeNode* n, bool& allow) {
+    allow = n != refused;
+    // Two levels of children made on demand, each marked as having some.
+    if (n->Count() == 0 && n->Level() < 2) tv->Items()->AddChild(n, n->Text() + "+")->SetHasChildren(n->Level() < 1);
+  };
+  tv->OnExpanded = [&](TObject*, TTreeNode* n) {
+    if (n == doomed) n->Delete();
+  };
+  tv->FullExpand();
+  ASSERT_EQ(lazy->Count(), 1);
+  EXPECT_TRUE(lazy->Expanded());
+  EXPECT_TRUE(lazy->Item(0)->Expanded());
+  EXPECT_EQ(lazy->Item(0)->Item(0)->Text(), "lazy++");
+  EXPECT_EQ(tv->Items()->Count(), 12);  // a with its 4, b with refused's 3, lazy with its 2
+  EXPECT_FALSE(refused->Expanded());
+  EXPECT_TRUE(refused->Item(0)->Expanded());  // opened beneath its shut parent, as Expand does
+  EXPECT_TRUE(a->Item(1)->Expanded());
+  std::vector<std::string> rows;
+  for (int y = 1; y < tv->ClientHeight(); y += tv->RowHeight())
+    if (TTreeNode* n = tv->GetNodeAt(5, y)) rows.push_back(n->Text());
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3), (std::vector<std::string>{"a", "a0", "a1"}));
+  tv->FullCollapse();
+  tv->OnExpanded = nullptr;
+  tv->OnExpanding = [&](TObject*, TTreeNode*, bool&) { delete tv; };
+  tv->FullExpand();
+  EXPECT_EQ(host->ControlCount(), 0);
+}
+
 TEST_F(TreeViewTest, NodeDeletedInsideOnChangeMovesTheSelection) {
   a->Expand(true);
   std::vector<std::string> deleted, changes;

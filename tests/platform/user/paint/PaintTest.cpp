@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/platform/user/WindowTestSupport.h"
 #include "platform/gdi/DeviceContext.h"
@@ -375,6 +376,83 @@ TEST_F(WindowTest, ShowingAWindowPaintsChildrenMadeVisibleWhileItWasHidden) {
     EXPECT_EQ(SurfacePixel(p, 5, 5), kRed);
     EXPECT_EQ(SurfacePixel(p, 12, 12), kBlue);
     EXPECT_EQ(SurfacePixel(p, 17, 17), kWhite);
+    DestroyWindow(p);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels of a top-level window now against those a full repaint of it
+// and all its descendants gives: "" when the same.
+std::string DifferenceFromFullRepaint(HWND top) {
+  RECT r{};
+  GetWindowRect(top, &r);
+  auto shot = [&] {
+    std::vector<COLORREF> out;
+    for (int y = 0; y < r.Height(); ++y)
+      for (int x = 0; x < r.Width(); ++x) out.push_back(SurfacePixel(top, x, y));
+    return out;
+  };
+  const std::vector<COLORREF> now = shot();
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  const std::vector<COLORREF> full = shot();
+  int count = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < now.size(); ++i)
+    if (now[i] != full[i] && count++ == 0) first = i;
+  if (!count) return "";
+  return std::to_string(count) + " pixels differ, first at (" + std::to_string(first % std::size_t(r.Width())) +
+         "," + std::to_string(first / std::size_t(r.Width())) + ")";
+}
+
+// A parent whose WS_CLIPCHILDREN was taken off (as raw window code does
+// with SetWindowLongPtr) paints over every descendant in its update region,
+// not only over its children: a child that moves, grows, rises or shows
+// leaves its own children (which clip theirs) painted as a full repaint
+// paints them.
+TEST_F(WindowTest, AParentNotClippingChildrenRepaintsTheDescendantsItPaintsOver) {
+  static const COLORREF kGrey = RGB(192, 192, 192), kGreen = RGB(0, 160, 0), kYellow = RGB(255, 255, 0);
+  const DWORD kid = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  struct TCase {
+    const char* name;
+    bool panelShown;  // false: the panel and its descendants start hidden
+    std::function<void(HWND panel)> act;
+  };
+  const TCase cases[] = {
+      {"moved", true, [](HWND panel) { SetWindowPos(panel, nullptr, 30, 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+      {"widened", true, [](HWND panel) { SetWindowPos(panel, nullptr, 0, 0, 330, 150, SWP_NOMOVE | SWP_NOZORDER); }},
+      {"raised", true,
+       [](HWND panel) { SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      // Then its children, each framed and erased as it shows, as controls
+      // made on the first show are; the parent's repaint still to come
+      // covers those frames.
+      {"shown", false,
+       [](HWND panel) {
+         for (HWND w = panel; w; w = GetWindow(w, GW_CHILD)) ShowWindow(w, SW_SHOWNA);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND p = Make("p", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 300);
+    SetWindowLongPtr(p, GWL_STYLE, GetWindowLongPtr(p, GWL_STYLE) & ~LONG_PTR(WS_CLIPCHILDREN));
+    const DWORD shown = c.panelShown ? kid : kid & ~WS_VISIBLE;
+    HWND panel = Make("panel", shown, 10, 10, 200, 150, p);
+    HWND group = Make("group", shown | WS_BORDER, 10, 10, 170, 110, panel);
+    HWND edit = Make("edit", shown, 10, 10, 120, 24, group, WS_EX_CLIENTEDGE);
+    // Above the panel where it overlaps, until the panel rises.
+    HWND other = Make("other", kid, 150, 100, 200, 150, p);
+    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Handle(p, PaintWith(kGrey));
+    Handle(panel, PaintWith(kBlue));
+    Handle(group, PaintWith(kGreen));
+    Handle(edit, PaintWith(kWhite));
+    Handle(other, PaintWith(kYellow));
+    Pump();
+    c.act(panel);
+    Pump();
+    EXPECT_EQ(DifferenceFromFullRepaint(p), "");
     DestroyWindow(p);
   }
 }

@@ -1,0 +1,105 @@
+// The tree view opening many parents at once: 10,000 leaves spread under
+// 100 or 1,000 parents, opened by FullExpand, by Expand with its children
+// from one root above the parents, and (for comparison) by FullExpand
+// inside BeginUpdate/EndUpdate. The view is on a shown form, so every
+// relayout sets its scroll bars and measures its rows as it would on screen.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/backend/headless/HeadlessDisplay.h"
+#include "platform/ui/forms/Application.h"
+#include "platform/ui/forms/Forms.h"
+#include "platform/ui/lists/TreeView.h"
+
+namespace {
+
+constexpr int kLeaves = 10000;
+
+struct TreeScene {
+  THeadlessSession session;
+  TApplication app{nullptr};
+  TApplication* saved = Application;
+  TForm* form = nullptr;
+  TTreeView* tree = nullptr;
+  TTreeNode* root = nullptr;  // the parents' own parent, when asked for
+
+  TreeScene(int parents, bool underOneRoot) {
+    Application = &app;
+    app.CreateForm(form);
+    form->SetBounds(100, 100, 400, 500);
+    tree = new TTreeView(form);
+    tree->SetParent(form);
+    tree->SetBounds(10, 10, 360, 440);
+    form->Show();
+    TTreeNodes* items = tree->Items();
+    items->BeginUpdate();
+    if (underOneRoot) root = items->Add(nullptr, "all parents");
+    for (int p = 0; p < parents; ++p) {
+      TTreeNode* parent = root ? items->AddChild(root, "parent " + std::to_string(p)) : items->Add(nullptr, "parent " + std::to_string(p));
+      for (int c = 0; c < kLeaves / parents; ++c) items->AddChild(parent, "leaf " + std::to_string(p) + "." + std::to_string(c));
+    }
+    items->EndUpdate();
+    session.display.RunUntilIdle();
+  }
+  ~TreeScene() {
+    app.DestroyComponents();
+    Application = saved;
+  }
+  void CollapseAll() {
+    tree->Items()->BeginUpdate();
+    tree->FullCollapse();
+    tree->Items()->EndUpdate();
+  }
+};
+
+void BM_TreeFullExpand(benchmark::State& state) {
+  TreeScene scene(int(state.range(0)), false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.CollapseAll();
+    state.ResumeTiming();
+    scene.tree->FullExpand();
+  }
+}
+BENCHMARK(BM_TreeFullExpand)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_TreeExpandWithChildren(benchmark::State& state) {
+  TreeScene scene(int(state.range(0)), true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.CollapseAll();
+    state.ResumeTiming();
+    scene.root->Expand(true);
+  }
+}
+BENCHMARK(BM_TreeExpandWithChildren)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_TreeFullCollapse(benchmark::State& state) {
+  TreeScene scene(int(state.range(0)), false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.tree->Items()->BeginUpdate();
+    scene.tree->FullExpand();
+    scene.tree->Items()->EndUpdate();
+    state.ResumeTiming();
+    scene.tree->FullCollapse();
+  }
+}
+BENCHMARK(BM_TreeFullCollapse)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same opening with the relayout held until EndUpdate.
+void BM_TreeFullExpandInUpdate(benchmark::State& state) {
+  TreeScene scene(int(state.range(0)), false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.CollapseAll();
+    state.ResumeTiming();
+    scene.tree->Items()->BeginUpdate();
+    scene.tree->FullExpand();
+    scene.tree->Items()->EndUpdate();
+  }
+}
+BENCHMARK(BM_TreeFullExpandInUpdate)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
