@@ -338,6 +338,8 @@ TEST_F(MdiTest, TheClientShowsScrollBarsWhenChildrenReachOutside) {
     a->SetBounds(k.x, k.y, 200, 150);
     s.display.RunUntilIdle();
     EXPECT_EQ(bars(), k.shown);
+    if (const char* dir = std::getenv("LUMIQA_SNAPSHOT_DIR"); dir && k.shown == (WS_HSCROLL | WS_VSCROLL))
+      s.display.WriteBmp(frame->Handle(), (std::string(dir) + "/mdi_client_scroll_bars.bmp").c_str());
     if (k.shown & WS_HSCROLL) {
       SCROLLINFO si;
       si.fMask = SIF_ALL;
