@@ -427,13 +427,6 @@ void TkzuForm::Dispatch(TMessage& Message) {
       DrawBorder();
       Message.Result = 1;
       return;
-    case WM_NCHITTEST:
-      // The resize band belongs to the form, also where the panel covers it.
-      if (InResizeBand(LParamToPoint(Message.LParam))) {
-        Message.Result = HTTRANSPARENT;
-        return;
-      }
-      break;
   }
   TCustomPanel::Dispatch(Message);
 }
@@ -468,13 +461,6 @@ int TkzuForm::FormHitTest(POINT screen) const {
   if (x > w - band) return HTRIGHT;
   if (y > h - band) return HTBOTTOM;
   return HTNOWHERE;
-}
-
-bool TkzuForm::InResizeBand(POINT screen) const {
-  if (!form_ || form_->FormStyle() == fsMDIChild) return false;
-  const TPoint p = form_->ScreenToClient(TPoint{screen.X, screen.Y});
-  if (p.X < 0 || p.Y < 0 || p.X >= form_->ClientWidth() || p.Y >= form_->ClientHeight()) return false;
-  return FormHitTest(screen) != HTNOWHERE;
 }
 
 bool TkzuForm::MenuShortCut(const MSG& Msg) {

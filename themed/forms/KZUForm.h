@@ -5,7 +5,8 @@
 // BorderWidth pixels and the client area in the look's colour or pattern.
 // Moving and sizing go through the platform's move and size loops: the
 // caption drag sends the caption press, and the form answers the resize
-// band's hit tests, which the panel and its title bar let through.
+// band's hit tests; being a custom-frame window, it is asked before the
+// panel and whatever lies on it.
 //
 // Width and Height read the panel's size and write the form's; a requested
 // size is kept, so re-applying it after a look or border change never
@@ -80,8 +81,6 @@ class TkzuForm : public TCustomPanel, public TkzuFormPanelLook {
   void UpdateMenuBarFont();
   // The hit test the form gives a screen point (HTNOWHERE: none of its own).
   int FormHitTest(POINT screen) const;
-  // Inside the form's 5-pixel resize band of a sizeable, normal form.
-  bool InResizeBand(POINT screen) const;
 
   TkzuUIStyle FormPanelUIStyle() const override { return uiStyle_; }
   TColor FormPanelColor() const override { return Color(); }

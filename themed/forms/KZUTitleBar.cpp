@@ -571,14 +571,6 @@ void TkzuTitleBar::Dispatch(TMessage& Message) {
       TCustomPanel::Dispatch(Message);
       Invalidate();
       return;
-    case WM_NCHITTEST:
-      // The themed form's resize band lies partly under the bar.
-      if (auto* panel = dynamic_cast<TkzuForm*>(Parent()))
-        if (panel->InResizeBand(LParamToPoint(Message.LParam))) {
-          Message.Result = HTTRANSPARENT;
-          return;
-        }
-      break;
   }
   TCustomPanel::Dispatch(Message);
 }

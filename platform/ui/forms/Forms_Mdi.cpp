@@ -35,6 +35,7 @@ struct TClientState {
   bool handOnMaximized = false;  // the active child went while maximized
   std::vector<HWND> created;  // children in the order they came, for the window menu's list
   bool syncing = false;
+  bool scrolling = false;  // children moving under a scroll: the bars hold still
 };
 std::map<HWND, TClientState> g_clients;
 
@@ -148,6 +149,104 @@ void StepChildren(HWND client, bool previous) {
     SetWindowPos(list.front()->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// The client's scroll bars span the children's reach beyond it, the view
+// being position 0; none while a child is maximized, as it fills the client.
+// Showing a bar narrows the client, which may call for the other bar.
+void UpdateClientScrollBars(HWND client) {
+  auto it = g_clients.find(client);
+  if (it == g_clients.end() || it->second.scrolling) return;
+  for (int round = 0; round < 3; ++round) {
+    RECT view{};
+    GetClientRect(client, &view);
+    RECT reach = view;
+    bool maximized = false;
+    for (TCustomForm* f : ChildrenOf(client)) {
+      if (!IsWindowVisible(f->Handle()) || Dying(f)) continue;
+      if (IsZoomed(f->Handle())) maximized = true;
+      RECT r{};
+      GetWindowRect(f->Handle(), &r);
+      POINT corners[2] = {{r.Left, r.Top}, {r.Right, r.Bottom}};
+      MapWindowPoints(nullptr, client, corners, 2);
+      reach.Left = std::min(reach.Left, corners[0].X);
+      reach.Top = std::min(reach.Top, corners[0].Y);
+      reach.Right = std::max(reach.Right, corners[1].X);
+      reach.Bottom = std::max(reach.Bottom, corners[1].Y);
+    }
+    if (maximized) reach = view;
+    SCROLLINFO h;
+    h.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    h.nMin = reach.Left;
+    h.nMax = reach.Right - 1;
+    h.nPage = UINT(view.Width());
+    h.nPos = 0;
+    SetScrollInfo(client, SB_HORZ, &h, TRUE);
+    SCROLLINFO v = h;
+    v.nMin = reach.Top;
+    v.nMax = reach.Bottom - 1;
+    v.nPage = UINT(view.Height());
+    SetScrollInfo(client, SB_VERT, &v, TRUE);
+    RECT after{};
+    GetClientRect(client, &after);
+    if (after.Width() == view.Width() && after.Height() == view.Height()) break;
+  }
+}
+
+// A scroll moves the children; the bars are laid out anew (the view at 0
+// again) once a thumb drag ends, and at once for any other step.
+void ScrollClient(HWND client, int bar, int code) {
+  auto it = g_clients.find(client);
+  if (it == g_clients.end()) return;
+  if (code == SB_ENDSCROLL) {
+    UpdateClientScrollBars(client);
+    return;
+  }
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  if (!GetScrollInfo(client, bar, &si)) return;
+  const int page = std::max(1, int(si.nPage));
+  const int line = GetSystemMetrics(bar == SB_HORZ ? SM_CXVSCROLL : SM_CYHSCROLL);
+  int pos = si.nPos;
+  switch (code) {
+    case SB_LINEUP: pos -= line; break;
+    case SB_LINEDOWN: pos += line; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+    case SB_TOP: pos = si.nMin; break;
+    case SB_BOTTOM: pos = si.nMax; break;
+    default: return;
+  }
+  pos = std::clamp(pos, si.nMin, std::max(si.nMin, si.nMax - page + 1));
+  const int delta = pos - si.nPos;
+  if (delta == 0) return;
+  it->second.scrolling = true;
+  ScrollWindowEx(client, bar == SB_HORZ ? -delta : 0, bar == SB_VERT ? -delta : 0, nullptr, nullptr, nullptr, nullptr,
+                 SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+  it = g_clients.find(client);
+  if (it == g_clients.end()) return;
+  it->second.scrolling = false;
+  if (code == SB_THUMBTRACK) {
+    si.fMask = SIF_POS;
+    si.nPos = pos;
+    SetScrollInfo(client, bar, &si, TRUE);
+  } else {
+    UpdateClientScrollBars(client);
+  }
+}
+
+// An active child that becomes an icon hands activation to the topmost
+// child that is not one; with icons only, it stays active.
+void HandOnFromIcon(HWND client, HWND icon) {
+  auto it = g_clients.find(client);
+  if (it == g_clients.end() || it->second.active != icon) return;
+  for (TCustomForm* f : ChildrenOf(client))
+    if (f->Handle() != icon && IsWindowVisible(f->Handle()) && !IsIconic(f->Handle()) && !Dying(f)) {
+      SetWindowPos(f->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      return;
+    }
+}
+
 LRESULT MdiChildProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   auto old = reinterpret_cast<WNDPROC>(GetProp(h, kChildProcProp));
   if (!old) old = DefWindowProc;
@@ -163,10 +262,12 @@ LRESULT MdiChildProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
       if (!pos || !(pos->flags & SWP_NOZORDER) || (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) SyncActive(client);
+      if (IsWindow(client)) UpdateClientScrollBars(client);
       break;
     }
     case WM_SIZE:
-      UpdateFrameTitle(client);
+      if (wp == SIZE_MINIMIZED) HandOnFromIcon(client, h);
+      if (IsWindow(client)) UpdateFrameTitle(client);
       break;
     default:
       break;
@@ -245,6 +346,14 @@ LRESULT MdiClientProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case kSyncActive:
       SyncActive(h);
+      if (IsWindow(h)) UpdateClientScrollBars(h);
+      return 0;
+    case WM_SIZE:
+      UpdateClientScrollBars(h);
+      break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      ScrollClient(h, m == WM_HSCROLL ? SB_HORZ : SB_VERT, int(LOWORD(wp)));
       return 0;
     case WM_MDIGETACTIVE: {
       auto it = g_clients.find(h);
@@ -470,9 +579,12 @@ void TCustomForm::Cascade() {
   auto list = Arrangeable(clientHandle_);
   std::reverse(list.begin(), list.end());  // the active child ends on top
   int w = r.Width() * 2 / 3, h = r.Height() * 2 / 3;
+  // A child that would reach past the client starts the run again at the corner.
+  const int run = std::max(1, std::min((r.Width() - w) / kCascadeStep, (r.Height() - h) / kCascadeStep) + 1);
   int i = 0;
   for (TCustomForm* f : list) {
-    f->SetBounds(i * kCascadeStep, i * kCascadeStep, w, h);
+    const int step = i % run;
+    f->SetBounds(step * kCascadeStep, step * kCascadeStep, w, h);
     SetWindowPos(f->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ++i;
   }

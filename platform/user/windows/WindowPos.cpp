@@ -574,6 +574,18 @@ WND* WindowHitFromPoint(POINT screen, int* hit) {
     // all of one that is also WS_EX_TRANSPARENT.
     if (LayeredPointTransparent(t, POINT{screen.X - t->rect.Left, screen.Y - t->rect.Top})) continue;
     if (MouseGoesThrough(t)) continue;
+    // A frame the program draws lies in the client area, under the
+    // window's children; its sizing edges come first all the same, as a
+    // system frame's can never be covered.
+    if (t->customFrame && !(t->style & WS_DISABLED)) {
+      TWindowPin pin(t);
+      const int edge = int(SendMessage(HandleOf(t), WM_NCHITTEST, 0, PointToLParam(screen)));
+      if (t->dead) continue;
+      if (edge >= HTLEFT && edge <= HTBOTTOMRIGHT) {
+        if (hit) *hit = edge;
+        return t;
+      }
+    }
     if (WND* w = HitBelow(t, screen, &code)) {
       if (hit) *hit = code;
       return w;

@@ -50,7 +50,8 @@ constexpr UINT CWP_SKIPTRANSPARENT = 0x0004;
 
 // The deepest visible, enabled window under a screen point, window regions
 // respected, passing over windows whose WM_NCHITTEST answers HTTRANSPARENT;
-// nullptr where none of ours is.
+// nullptr where none of ours is. A top-level window with a custom frame is
+// asked first: where it answers a sizing edge, it is the window there.
 HWND WindowFromPoint(POINT screen);
 // A direct child under a client point of parent (children answering
 // HTTRANSPARENT passed over), parent itself when no child is there, nullptr

@@ -1,10 +1,13 @@
-// The themed form panel's edges: the inner edges of the resize corners, an
-// MDI child's border drawn 3 pixels further in, and an MDI child's contents
-// scrolled up by the title bar while it is maximized.
+// The themed form panel's edges: the inner edges of the resize corners, the
+// resize band reachable in every look whatever covers it, an MDI child's
+// border drawn 3 pixels further in, and an MDI child's contents scrolled up
+// by the title bar while it is maximized.
 #include <gtest/gtest.h>
 
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/forms/Screen.h"
+#include "platform/ui/menus/Menus.h"
+#include "platform/user/windows/WindowPos.h"
 #include "tests/themed/support/ThemedTestFixture.h"
 #include "themed/forms/KZUForm.h"
 
@@ -53,6 +56,56 @@ TEST_F(KZUFormEdgesTest, TheCornersEndFivePixelsIn) {
       {5, 5, HTCLIENT},           {w - 5, h - 5, HTCLIENT},
   };
   for (const Case& k : cases) EXPECT_EQ(hit(k.x, k.y), k.hit) << k.x - (k.x > 100 ? w : 0) << "," << k.y - (k.y > 100 ? h : 0);
+}
+
+// Each look has its own border width; a panel filling the client and the
+// menu bar lie over the band wherever the border is narrower than it. The
+// mouse asks the window under the point, so that is what is checked here.
+TEST_F(KZUFormEdgesTest, EveryEdgeAndCornerSizesASizeableFormInEveryLook) {
+  using S = TkzuUIStyle;
+  const S looks[] = {S::MacOS, S::WinXP, S::DeepBlue, S::Protein, S::BlueGlass};
+  const char* const names[] = {"MacOS", "WinXP", "DeepBlue", "Protein", "BlueGlass"};
+  for (const TFormBorderStyle style : {bsSizeable, bsSingle}) {
+    for (int li = 0; li < 5; ++li) {
+      const S look = looks[li];
+      TForm* f = NewForm(150, 150, 400, 300);
+      f->SetBorderStyle(style);
+      auto* p = new TkzuForm(f);
+      p->SetUIStyle(look);
+      auto* menu = new TMainMenu(f);
+      auto* item = new TMenuItem(menu);
+      item->SetCaption("&File");
+      menu->Items()->Add(item);
+      p->SetMenu(menu);
+      auto* content = new TPanel(f);
+      content->SetParent(p);
+      p->SetFormPanel(content);
+      f->Show();
+      s.display.RunUntilIdle();
+      const int w = f->ClientWidth(), h = f->ClientHeight();
+      struct Case {
+        int x, y, hit;
+      };
+      const Case cases[] = {
+          {2, 2, HTTOPLEFT},        {w / 2, 2, HTTOP},        {w - 3, 2, HTTOPRIGHT},
+          {2, h / 2, HTLEFT},       {w - 3, h / 2, HTRIGHT},  {2, h - 3, HTBOTTOMLEFT},
+          {w / 2, h - 3, HTBOTTOM}, {w - 3, h - 3, HTBOTTOMRIGHT},
+      };
+      for (const Case& k : cases) {
+        const TPoint sp = f->ClientToScreen(TPoint{k.x, k.y});
+        const HWND under = WindowFromPoint(POINT{sp.X, sp.Y});
+        const int hit = int(SendMessage(under, WM_NCHITTEST, 0, PointToLParam(POINT{sp.X, sp.Y})));
+        if (style == bsSizeable) {
+          EXPECT_EQ(under, f->Handle()) << names[li] << " at " << k.x << "," << k.y;
+          EXPECT_EQ(hit, k.hit) << names[li] << " at " << k.x << "," << k.y;
+        } else {
+          EXPECT_FALSE(hit >= HTLEFT && hit <= HTBOTTOMRIGHT) << names[li] << " at " << k.x << "," << k.y;
+        }
+      }
+      delete f;
+      s.display.RunUntilIdle();
+    }
+  }
 }
 
 TEST_F(KZUFormEdgesTest, AnMdiChildsBorderLiesThreePixelsIn) {

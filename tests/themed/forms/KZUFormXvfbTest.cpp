@@ -6,9 +6,11 @@
 
 #include <memory>
 
+#include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/forms/Forms.h"
 #include "tests/platform/backend/x11/X11Fixture.h"
+#include "tests/support/ScreenPng.h"
 #include "themed/core/KZUThemes.h"
 #include "themed/forms/KZUForm.h"
 
@@ -132,6 +134,45 @@ TEST_F(KZUFormXvfbTest, MovesByItsCaptionAndSizesByItsEdge) {
   Pump();
   EXPECT_EQ(form->Width(), 340);
   EXPECT_EQ(ScreenPixel(140 + 339, 140 + 100), 0u);  // the border followed
+}
+
+// A look whose border is narrower than the resize band, with a panel over
+// the whole client: the corner still sizes the form, by a real drag.
+TEST_F(KZUFormXvfbTest, SizesByItsCornerThoughAPanelCoversIt) {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(reader, &eventBase, &errorBase, &major, &minor))
+    LUMIQA_SKIP_MISSING_PACKAGE("the server has no XTEST");
+  panel->SetUIStyle(TkzuUIStyle::Protein);
+  auto* content = new TPanel(form);
+  content->SetParent(panel);
+  panel->SetFormPanel(content);
+  Pump();
+  ASSERT_EQ(panel->BorderWidth(), 1);
+  const int w = form->Width(), h = form->Height();
+  const int screen = DefaultScreen(reader);
+  const int x = form->Left() + w - 3, y = form->Top() + h - 3;
+  XTestFakeMotionEvent(reader, screen, x, y, CurrentTime);
+  XSync(reader, False);
+  Pump();
+  // The whole drag is given at once: the size loop the press starts reads
+  // the rest of it itself.
+  XTestFakeButtonEvent(reader, 1, True, CurrentTime);
+  XTestFakeMotionEvent(reader, screen, x + 30, y + 20, CurrentTime);
+  XTestFakeMotionEvent(reader, screen, x + 60, y + 40, CurrentTime);
+  XTestFakeButtonEvent(reader, 1, False, CurrentTime);
+  XSync(reader, False);
+  EXPECT_TRUE(WaitUntil([&] { return form->Width() == w + 60 && form->Height() == h + 40; }, 3000))
+      << form->Width() << " x " << form->Height();
+  Pump();
+  EXPECT_EQ(form->Left(), 100);
+  EXPECT_EQ(form->Top(), 80);
+  // The frame was drawn at the new size: border at the new right and
+  // bottom edges, the panel's background just inside them.
+  EXPECT_EQ(ScreenPixel(100 + w + 59, 80 + 100), 0u);
+  EXPECT_EQ(ScreenPixel(100 + 150, 80 + h + 39), 0u);
+  EXPECT_NE(ScreenPixel(100 + w + 58, 80 + 100), 0u);
+  EXPECT_EQ(ScreenPixel(100 + w + 60, 80 + 100), std::uint32_t(kThemedRoot));
+  MaybeSaveScreenshot(reader, "themed_protein_resized");
 }
 
 TEST_F(KZUFormXvfbTest, ClosesByItsOwnCloseButton) {

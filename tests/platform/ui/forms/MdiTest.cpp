@@ -2,6 +2,9 @@
 // are told, the frame's title with a maximized child, and the arrangements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +228,167 @@ TEST_F(MdiTest, CascadeStepsDownWithTheActiveChildOnTop) {
     EXPECT_EQ(e.f->WindowState(), wsNormal) << e.f->Name();
   }
   EXPECT_EQ(Order(), (std::vector<TCustomForm*>{a, c, b}));
+}
+
+// Windows hands activation to the next child that is not an icon; with
+// only icons left, the last one minimized stays active.
+TEST_F(MdiTest, MinimizingTheActiveChildActivatesTheNextOneNotMinimized) {
+  struct TCase {
+    const char* how;
+    std::function<void(TForm*)> minimize;
+  } cases[] = {
+      {"SetWindowState", [](TForm* c) { c->SetWindowState(wsMinimized); }},
+      {"the window command", [](TForm* c) { SendMessage(c->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.how);
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    s.display.RunUntilIdle();
+    TForm* a = Child("A", 0, 0);
+    TForm* b = Child("B", 30, 30);
+    b->SetWindowState(wsMinimized);
+    TForm* c = Child("C", 60, 60);
+    s.display.RunUntilIdle();
+    ASSERT_EQ(frame->ActiveMDIChild(), c);
+    Take();
+    k.minimize(c);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(frame->ActiveMDIChild(), a);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(frame->ClientHandle(), WM_MDIGETACTIVE, 0, 0)), a->Handle());
+    EXPECT_TRUE(a->Active());
+    EXPECT_FALSE(c->Active());
+    EXPECT_EQ(Take(), (V{"C-", "A+"}));
+    k.minimize(a);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(frame->ActiveMDIChild(), a);
+    EXPECT_TRUE(a->Active());
+    EXPECT_EQ(Take(), V{});
+  }
+}
+
+// Windows starts the cascade again at the client's top-left corner where
+// the next child would reach past the client.
+TEST_F(MdiTest, ACascadeOfManyChildrenStaysInsideTheClient) {
+  // A client of 896 x 696.
+  RECT client{};
+  GetClientRect(frame->ClientHandle(), &client);
+  frame->SetBounds(0, 0, frame->Width() + 896 - client.Width(), frame->Height() + 696 - client.Height());
+  s.display.RunUntilIdle();
+  GetClientRect(frame->ClientHandle(), &client);
+  ASSERT_EQ(client.Width(), 896);
+  ASSERT_EQ(client.Height(), 696);
+  for (int i = 0; i < 20; ++i) Child("K" + std::to_string(i + 1), 13 * i, 7 * i);
+  TForm* active = static_cast<TForm*>(frame->ActiveMDIChild());
+  frame->Cascade();
+  s.display.RunUntilIdle();
+  if (const char* dir = std::getenv("LUMIQA_SNAPSHOT_DIR"))
+    s.display.WriteBmp(frame->Handle(), (std::string(dir) + "/mdi_cascade_20.bmp").c_str());
+  std::vector<TCustomForm*> order = Order();
+  ASSERT_EQ(order.size(), 20u);
+  EXPECT_EQ(order.front(), active);
+  // Bottom to top: each child one step down and right of the one below,
+  // or back at the corner.
+  int restarts = 0;
+  TRect below{};
+  for (int i = 19; i >= 0; --i) {
+    const TRect r = order[size_t(i)]->BoundsRect();
+    SCOPED_TRACE(order[size_t(i)]->Name());
+    EXPECT_GE(r.Left, 0);
+    EXPECT_GE(r.Top, 0);
+    EXPECT_LE(r.Right, client.Right);
+    EXPECT_LE(r.Bottom, client.Bottom);
+    if (i < 19 && r.Left == 0 && r.Top == 0) {
+      ++restarts;
+    } else if (i < 19) {
+      EXPECT_EQ(r.Left, below.Left + 24);
+      EXPECT_EQ(r.Top, below.Top + 24);
+    }
+    if (i < 19) {
+      EXPECT_EQ(r.Width(), below.Width());
+      EXPECT_EQ(r.Height(), below.Height());
+    }
+    below = r;
+  }
+  EXPECT_EQ(restarts, 1);
+  EXPECT_FALSE(GetWindowLong(frame->ClientHandle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+}
+
+// Windows' client shows scroll bars over the reach of its children, the
+// view at position 0; scrolling moves the children.
+TEST_F(MdiTest, TheClientShowsScrollBarsWhenChildrenReachOutside) {
+  RECT client{};
+  GetClientRect(frame->ClientHandle(), &client);
+  const int cw = client.Width(), ch = client.Height();
+  auto bars = [&] { return GetWindowLong(frame->ClientHandle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+  struct TCase {
+    const char* where;
+    int x, y;
+    LONG shown;
+  } cases[] = {
+      {"inside", 10, 10, 0},
+      {"past the right", cw - 100, 10, WS_HSCROLL},
+      {"past the bottom", 10, ch - 50, WS_VSCROLL},
+      {"past the left and top", -40, -30, WS_HSCROLL | WS_VSCROLL},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.where);
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    s.display.RunUntilIdle();
+    TForm* a = Child("A", 10, 10);
+    a->SetBounds(k.x, k.y, 200, 150);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(bars(), k.shown);
+    if (const char* dir = std::getenv("LUMIQA_SNAPSHOT_DIR"); dir && k.shown == (WS_HSCROLL | WS_VSCROLL))
+      s.display.WriteBmp(frame->Handle(), (std::string(dir) + "/mdi_client_scroll_bars.bmp").c_str());
+    if (k.shown & WS_HSCROLL) {
+      SCROLLINFO si;
+      si.fMask = SIF_ALL;
+      ASSERT_TRUE(GetScrollInfo(frame->ClientHandle(), SB_HORZ, &si));
+      EXPECT_EQ(si.nPos, 0);
+      EXPECT_EQ(si.nMin, std::min(0, k.x));
+      EXPECT_EQ(si.nMax, std::max(int(si.nPage), k.x + 200) - 1);
+    }
+  }
+  // Scrolled to the far right, the child's right edge meets the client's;
+  // all of it in view, the bar goes, as nothing lies outside any more.
+  auto* a = static_cast<TForm*>(frame->MDIChildren(0));
+  a->SetBounds(cw - 100, 10, 200, 150);
+  s.display.RunUntilIdle();
+  ASSERT_EQ(bars(), WS_HSCROLL);
+  SendMessage(frame->ClientHandle(), WM_HSCROLL, SB_RIGHT, 0);
+  SendMessage(frame->ClientHandle(), WM_HSCROLL, SB_ENDSCROLL, 0);
+  s.display.RunUntilIdle();
+  GetClientRect(frame->ClientHandle(), &client);
+  EXPECT_EQ(a->Left() + a->Width(), client.Right);
+  EXPECT_EQ(a->Top(), 10);
+  EXPECT_EQ(bars(), 0);
+  // A line at a time, back and forth: every child moves, and the one at
+  // the left edge that goes out of view keeps the way back open.
+  a->SetBounds(cw - 100, 10, 200, 150);
+  TForm* b = Child("B", 0, 200);
+  s.display.RunUntilIdle();
+  SendMessage(frame->ClientHandle(), WM_HSCROLL, SB_LINERIGHT, 0);
+  s.display.RunUntilIdle();
+  const int line = GetSystemMetrics(SM_CXVSCROLL);
+  EXPECT_EQ(a->Left(), cw - 100 - line);
+  EXPECT_EQ(b->Left(), -line);
+  SendMessage(frame->ClientHandle(), WM_HSCROLL, SB_LINELEFT, 0);
+  s.display.RunUntilIdle();
+  EXPECT_EQ(a->Left(), cw - 100);
+  EXPECT_EQ(b->Left(), 0);
+  delete b;
+  s.display.RunUntilIdle();
+  // Maximized, the child fills the client: no bars.
+  a->SetWindowState(wsMaximized);
+  s.display.RunUntilIdle();
+  EXPECT_EQ(bars(), 0);
+  a->SetWindowState(wsNormal);
+  s.display.RunUntilIdle();
+  EXPECT_EQ(bars(), WS_HSCROLL);
+  // Back inside, they go.
+  a->SetBounds(10, 10, 200, 150);
+  s.display.RunUntilIdle();
+  EXPECT_EQ(bars(), 0);
 }
 
 TEST_F(MdiTest, TileSharesTheClientAreaWithoutGapsOrOverlap) {
