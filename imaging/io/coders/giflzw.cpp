@@ -8,6 +8,9 @@ namespace {
 constexpr int kGifMaxCodes = 4096;
 constexpr int kGifMaxWidth = 12;
 constexpr std::int64_t kGifInputBlock = 65536;
+// The first read is small and each next one twice as large, so a frame of
+// a few bytes read on its own does not cost a read of the whole block.
+constexpr std::int64_t kGifInputFirstBlock = 1024;
 constexpr std::size_t kGifOutputFlush = 65536;
 
 // Rows of the interlaced passes: first row and step.
@@ -225,7 +228,8 @@ struct TGifEncoder {
 
 // ---- buffered input ---------------------------------------------------------------
 
-TGifInput::TGifInput(TStream& stream) : stream_(stream), buffer_(new std::uint8_t[kGifInputBlock]) {
+TGifInput::TGifInput(TStream& stream)
+    : stream_(stream), buffer_(new std::uint8_t[kGifInputBlock]), block_(kGifInputFirstBlock) {
   base_ = stream.Position();
 }
 
@@ -233,7 +237,8 @@ bool TGifInput::Fill() {
   base_ += filled_;
   filled_ = 0;
   at_ = 0;
-  const std::int64_t n = stream_.Read(buffer_.get(), kGifInputBlock);
+  const std::int64_t n = stream_.Read(buffer_.get(), block_);
+  block_ = std::min(block_ * 2, kGifInputBlock);
   if (n <= 0) return false;
   filled_ = n;
   return true;

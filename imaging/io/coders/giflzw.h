@@ -57,8 +57,9 @@ struct TLzwHashTable {
 };
 
 // Reads a stream through a buffer of its own, so that walking sub-blocks
-// costs no call per block. The stream itself is left wherever the buffer
-// took it: Sync puts it at the reader's position.
+// costs no call per block; reads start at 1 KB and double up to 64 KB. The
+// stream itself is left wherever the buffer took it: Sync puts it at the
+// reader's position.
 class TGifInput {
  public:
   explicit TGifInput(TStream& stream);
@@ -108,4 +109,5 @@ class TGifInput {
   std::int64_t base_ = 0;  // stream position of buffer_[0]
   std::int64_t filled_ = 0;
   std::int64_t at_ = 0;
+  std::int64_t block_;  // the next read's size
 };

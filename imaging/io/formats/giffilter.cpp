@@ -31,8 +31,18 @@ constexpr std::uint8_t kGifControlLabel = 0xF9;
 constexpr std::uint8_t kGifCommentLabel = 0xFE;
 constexpr std::uint8_t kGifTableFlag = 0x80;
 constexpr std::uint8_t kGifInterlaceFlag = 0x40;
+// Comments kept of one stream: every frame's block gets them all, so a
+// file of many frames and many comments would cost their product.
+constexpr std::size_t kGifMostComments = 64;
+constexpr std::size_t kGifMostCommentBytes = 4096;
 
 int GifTableEntries(std::uint8_t flags) { return 2 << (flags & 7); }
+
+// The two versions there are: "GIF" followed by anything else is a damaged
+// or foreign file, not one to walk.
+bool GifSignatureValid(const std::uint8_t* h) {
+  return std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0;
+}
 
 std::uint16_t GifU16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
@@ -54,7 +64,7 @@ void GifTableFromFile(const std::uint8_t* rgb, int entries, TRGBPixel table[256]
 void GifScan(TStream& Stream, TGifStreamIndex& ix) {
   TGifInput in(Stream);
   ix.HeaderComplete = in.ReadExact(ix.Header, kGifHeaderSize);
-  if (!ix.HeaderComplete || std::memcmp(ix.Header, "GIF", 3) != 0) {
+  if (!ix.HeaderComplete || !GifSignatureValid(ix.Header)) {
     ix.End = in.Position();
     return;
   }
@@ -64,6 +74,7 @@ void GifScan(TStream& Stream, TGifStreamIndex& ix) {
   }
   TGifStreamIndex::TFrame pending;
   std::vector<std::uint8_t> block;
+  std::size_t commentBytes = 0;
   std::uint8_t b = 0;
   ix.EndsAfterHeader = !in.ReadByte(b);
   if (!ix.EndsAfterHeader) {
@@ -86,7 +97,10 @@ void GifScan(TStream& Stream, TGifStreamIndex& ix) {
           while (in.ReadByte(n) && n != 0) {
             const std::int64_t got = in.Read(text, n);
             const std::size_t len = strnlen(reinterpret_cast<const char*>(text), std::size_t(got));
-            if (len > 0) ix.Comments.push_back({int(ix.Frames.size()), std::string(reinterpret_cast<char*>(text), len)});
+            if (len > 0 && ix.Comments.size() < kGifMostComments && commentBytes + len <= kGifMostCommentBytes) {
+              ix.Comments.push_back({int(ix.Frames.size()), std::string(reinterpret_cast<char*>(text), len)});
+              commentBytes += len;
+            }
             if (got < n) break;
           }
         } else {
@@ -149,7 +163,7 @@ void LoadGifImage(TStream& Stream, TVQBitmap* Bitmap, int& FrameCount, bool NoAl
     ix.Start = start;
     GifScan(Stream, ix);
   }
-  if (!ix.HeaderComplete || std::memcmp(ix.Header, "GIF", 3) != 0) {
+  if (!ix.HeaderComplete || !GifSignatureValid(ix.Header)) {
     abortFlag = true;
     Stream.Seek(ix.End, soBeginning);
     return;
@@ -419,8 +433,8 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
     return NearestPaletteIndex(table, colours, GifPacked(c));
   };
   std::vector<std::uint8_t> out;
-  std::string version = Params.GifVersion.substr(0, 6);
-  if (version.size() < 6) version += std::string("GIF89a").substr(version.size());
+  // Any other version in the block would make a file no reader takes.
+  const std::string version = Params.GifVersion == "GIF87a" ? "GIF87a" : "GIF89a";
   out.insert(out.end(), version.begin(), version.end());
   std::uint8_t screen[7] = {};
   GifPutU16(screen, w);
@@ -477,7 +491,7 @@ int DeleteGifFrame(const std::string& FileName, int Index, bool WriteBack) {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     TGifInput in(file);
     std::uint8_t head[kGifHeaderSize];
-    if (!in.ReadExact(head, kGifHeaderSize) || std::memcmp(head, "GIF", 3) != 0) return 0;
+    if (!in.ReadExact(head, kGifHeaderSize) || !GifSignatureValid(head)) return 0;
     std::memcpy(head + 3, "89a", 3);
     std::vector<std::uint8_t> buf;
     // Copies up to n bytes, never more than the file holds; false when it

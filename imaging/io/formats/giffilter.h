@@ -41,6 +41,7 @@ struct TGifStreamIndex {
   std::vector<std::uint8_t> GlobalTable;  // as far as the stream holds it
   bool EndsAfterHeader = false;
   std::vector<TFrame> Frames;
+  // The first comments, up to 64 of them and 4 KB of text in all.
   std::vector<TComment> Comments;
   std::int64_t End = 0;  // where reading stopped: after the trailer, or the stream's end
 };
@@ -48,7 +49,8 @@ struct TGifStreamIndex {
 // Reads frame GifImageIndex of the stream at its position. FrameCount and
 // GifImageCount receive the number of frames. Unless NoAlphaMask, Mask
 // (created when nil) gets 255 for every pixel and 0 for the transparent
-// ones. Bad data sets *Progress.Aborting. Index, when given, is used when it
+// ones. Bad data, and a stream that starts with neither GIF87a nor GIF89a,
+// set *Progress.Aborting. Index, when given, is used when it
 // describes this stream position and filled otherwise.
 void LoadGifImage(TStream& Stream, TVQBitmap* Bitmap, int& FrameCount, bool NoAlphaMask,
                   std::unique_ptr<TVQMask>& Mask, bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params,

@@ -477,6 +477,82 @@ TEST_F(GifFilter, CommentsOfAnAnimationAreListedOnce) {
   EXPECT_EQ(io.Parameters()->GifComments->Count(), 1);
 }
 
+// Every frame's block gets the file's comments, so only the first are
+// kept: at most 64, and at most 4 KB of text together.
+TEST_F(GifFilter, OnlyTheFirstCommentsAreKept) {
+  struct Case {
+    std::size_t count, length;
+    int kept;
+  } cases[] = {{100, 1, 64}, {20, 255, 16}, {3, 200, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    std::vector<std::string> comments;
+    for (std::size_t i = 0; i < c.count; ++i) comments.push_back(std::string(c.length, char('a' + i % 26)));
+    TGifTestFrame f;
+    f.pixels = {1};
+    TRead r;
+    Read(r, GifTestFile(1, 1, kGifGrey4, 0, {f, f}, comments), 1);
+    EXPECT_FALSE(r.aborted);
+    EXPECT_EQ(r.count, 2);
+    ASSERT_EQ(r.params.GifComments->Count(), c.kept);
+    for (int i = 0; i < c.kept; ++i) EXPECT_EQ(r.params.GifComments->Strings(i), comments[std::size_t(i)]);
+  }
+}
+
+// GIF87a and GIF89a are the versions there are; anything else after "GIF"
+// is not walked at all, by the reader or the frame counter.
+TEST_F(GifFilter, OnlyTheTwoVersionsAreRead) {
+  const std::pair<const char*, bool> cases[] = {{"GIF87a", true},  {"GIF89a", true},  {"GIF\0\0\0", false},
+                                                {"GIF88a", false}, {"GIF89b", false}, {"GIF8 a", false}};
+  char pattern[] = "/tmp/lumiqa_gifsig_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/a.gif";
+  for (auto [signature, read] : cases) {
+    SCOPED_TRACE(signature);
+    Bytes file = GifTestFile(8, 4, kGifGrey4, 2, GifTestAnimation());
+    std::memcpy(file.data(), signature, 6);
+    TRead r;
+    Read(r, file, 1);
+    EXPECT_EQ(r.aborted, !read);
+    EXPECT_EQ(r.count, read ? 4 : 0);
+    EXPECT_EQ(r.image.IsEmpty(), !read);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    EXPECT_EQ(GifFrameCount(path), read ? 4 : 0);
+    TPictoraIO io(nullptr);
+    io.LoadFromBuffer(file.data(), std::int64_t(file.size()), ioGIF);
+    EXPECT_EQ(io.Aborting, !read);
+  }
+  unlink(path.c_str());
+  rmdir(pattern);
+}
+
+// A block naming another version is written as GIF89a: the file must be
+// one a reader takes.
+TEST_F(GifFilter, TheWriterWritesOneOfTheTwoVersions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"GIF87a", "GIF87a"}, {"GIF89a", "GIF89a"}, {"GIF88x", "GIF89a"}, {"", "GIF89a"}, {"PNG", "GIF89a"}};
+  TVQBitmap image;
+  image.Allocate(3, 2, vqRGB24);
+  image.Fill(0x336699);
+  for (auto [version, written] : cases) {
+    SCOPED_TRACE(version);
+    TIOParamsVals params(nullptr);
+    params.GifVersion = version;
+    bool aborted = false;
+    TVQProgressRec progress;
+    progress.Aborting = &aborted;
+    TMemoryStream out;
+    SaveGifImage(out, &image, params, progress);
+    ASSERT_FALSE(aborted);
+    const auto* p = static_cast<const char*>(out.Memory());
+    EXPECT_EQ(std::string(p, 6), written);
+    TRead r;
+    Read(r, Bytes(p, p + out.Size()));
+    EXPECT_FALSE(r.aborted);
+    EXPECT_EQ(r.image.GetWidth(), 3);
+  }
+}
+
 int gGifDecodes = 0;
 void GifCountingDecoder(TStream* s, int h, int w, void* d, bool i) {
   ++gGifDecodes;
