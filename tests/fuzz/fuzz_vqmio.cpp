@@ -10,6 +10,7 @@
 #include <string>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
@@ -48,7 +49,9 @@ bool FuzzMioSmall(int kind, const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartImagingLibrary();
-  MIOSetMaxLoadPixels(std::uint64_t(1) << 24);
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxLoadPixels = std::uint64_t(1) << 24;
+  SetVQResourceBudget(budget);
   AviSetMaxFramePixels(std::uint64_t(1) << 22);
   return 0;
 }

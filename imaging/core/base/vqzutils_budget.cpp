@@ -1,5 +1,6 @@
 #include "imaging/core/base/vqzutils_budget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -38,6 +39,15 @@ bool VQBudgetAllowsPixels(std::int64_t width, std::int64_t height) {
 
 bool VQBudgetAllowsFrames(std::int64_t count) {
   return count >= 0 && count <= VQResourceBudget().MaxFrames;
+}
+
+std::uint64_t VQLoadFramePixels(std::int64_t width, std::int64_t height) {
+  // About the pixels a frame of a few bytes costs in its reading, its
+  // bitmaps and its entry, measured on 1 x 1 GIF frames.
+  constexpr std::uint64_t kLeast = 16384;
+  const std::uint64_t w = width > 0 ? std::uint64_t(width) : 0, h = height > 0 ? std::uint64_t(height) : 0;
+  // Sides past 2^32 cannot come from a file; the product stays exact below.
+  return std::max(kLeast, std::min<std::uint64_t>(w, 0xFFFFFFFFu) * std::min<std::uint64_t>(h, 0xFFFFFFFFu));
 }
 
 bool VQReserveTempBytes(std::uint64_t bytes) {

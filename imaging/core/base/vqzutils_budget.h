@@ -23,8 +23,10 @@ struct TVQResourceBudget {
   // A 24-megapixel photo in 380 scans makes 72 million at 4:2:0 and 144
   // million at 4:4:4; 100 megapixels in 200 scans make over 300 million.
   std::uint64_t MaxJpegBlockVisits = 200'000'000;
-  // Pixels one load decodes across all its frames, pages or entries.
-  std::uint64_t MaxLoadPixels = 400'000'000;
+  // Pixels one load decodes across all its frames, pages or entries, each
+  // counted as VQLoadFramePixels does: as many as the largest picture, so
+  // a file of many frames costs at most what one picture may.
+  std::uint64_t MaxLoadPixels = 100'000'000;
 
   friend bool operator==(const TVQResourceBudget&, const TVQResourceBudget&) = default;
 };
@@ -37,6 +39,10 @@ void SetVQResourceBudget(const TVQResourceBudget& budget);
 bool VQBudgetAllowsPixels(std::int64_t width, std::int64_t height);
 // True when count frames or pages fit MaxFrames.
 bool VQBudgetAllowsFrames(std::int64_t count);
+// What a frame, page or entry of width x height counts in a load's
+// MaxLoadPixels: its pixels, but never less than a fixed minimum, since
+// reading and storing one costs that much whatever its size.
+std::uint64_t VQLoadFramePixels(std::int64_t width, std::int64_t height);
 
 // Temporary storage: a reservation succeeds only while the total stays
 // within MaxTempBytes; every successful reservation is released once.

@@ -395,11 +395,13 @@ extern std::function<bool(TPictoraIO& io, TVQBitmap& source, std::uint16_t pages
 // done, else a new bitmap the caller owns. No alpha channel is carried.
 TVQBitmap* AdjustBitmapDpi(TVQBitmap* Bitmap, TIOParamsVals* Params, bool Filtered);
 
-// The pages of a DCX file; 0 when it cannot be read.
+// The pages of a DCX file that a load of every page takes within the
+// resource budget (CountDcxLoadablePages); 0 when it cannot be read.
 int DcxPageCount(const std::string& FileName);
 // The images of a TIFF file; 0 when it cannot be read.
 int TiffImageCount(const std::string& FileName);
-// The images of an icon file's directory; 0 when it cannot be read.
+// The images of an icon file's directory that a load of every image takes
+// within the resource budget (ReadIcoLoadCount); 0 when it cannot be read.
 int IcoImageCount(const std::string& FileName);
 
 // The row colour-conversion hook through which the TIFF and JPEG filters

@@ -773,7 +773,7 @@ void TPictoraIO::ParamsFromStream(TStream* Stream) {
 int DcxPageCount(const std::string& FileName) {
   try {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    return CountDcxPages(&file);
+    return CountDcxLoadablePages(&file);
   } catch (...) {
     return 0;
   }
@@ -782,7 +782,7 @@ int DcxPageCount(const std::string& FileName) {
 int IcoImageCount(const std::string& FileName) {
   try {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    return ReadIcoCount(&file);
+    return ReadIcoLoadCount(&file);
   } catch (...) {
     return 0;
   }

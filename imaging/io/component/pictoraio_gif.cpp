@@ -50,7 +50,7 @@ void GifDrawFrame(TVQBitmap& frame, TVQBitmap& canvas, int left, int top) {
 
 }  // namespace
 
-bool TVQGifComposer::Add(TVQBitmap& frame, bool opaque, const TIOParamsVals& p) {
+bool TVQGifComposer::Add(TVQBitmap& frame, bool opaque, const TIOParamsVals& p, std::uint64_t dataPixels) {
   const int fw = frame.GetWidth(), fh = frame.GetHeight();
   int sw = std::max(p.GifWinWidth, fw), sh = std::max(p.GifWinHeight, fh);
   if (std::int64_t(sw) * sh > kGifWholeScreenPixels) {
@@ -60,6 +60,10 @@ bool TVQGifComposer::Add(TVQBitmap& frame, bool opaque, const TIOParamsVals& p) 
   const int cw = std::max({sw, fw, canvas_ ? canvas_->GetWidth() : 0});
   const int ch = std::max({sh, fh, canvas_ ? canvas_->GetHeight() : 0});
   if (!VQBudgetAllowsPixels(cw, ch)) return false;
+  const std::uint64_t filled = filled_ + dataPixels;
+  const std::uint64_t area = std::uint64_t(cw) * std::uint64_t(ch);
+  if (area > std::uint64_t(kGifWholeScreenPixels) && area > filled) return false;
+  filled_ = filled;
   const TColor background = GifColorOf(p.GifBackground);
   if (canvas_ && prevDisposal_ == 2 && prevW_ > 0 && prevH_ > 0) {
     canvas_->FillRect(prevX_, prevY_, prevX_ + prevW_ - 1, prevY_ + prevH_ - 1, background);
@@ -109,7 +113,20 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
   TVQBitmap* picture = nullptr;
   std::unique_ptr<TVQBitmap> single;
   int count = 0;
+  // Every frame walked counts against the load's budget, before it is
+  // decoded once the stream's index knows its size.
+  const TVQResourceBudget budget = VQResourceBudget();
+  std::uint64_t charged = 0;
+  auto charge = [&](std::int64_t w, std::int64_t h) {
+    charged += VQLoadFramePixels(w, h);
+    return charged <= budget.MaxLoadPixels;
+  };
   for (int i = 0;; ++i) {
+    if (i > 0 && (i >= budget.MaxFrames || std::size_t(i) >= index.Frames.size() ||
+                  !charge(index.Frames[std::size_t(i)].Width, index.Frames[std::size_t(i)].Height))) {
+      Aborting = true;
+      break;
+    }
     auto frame = std::make_unique<TVQBitmap>();
     frame->SetLocation(vqMemoryBuffer);
     Stream->Seek(start, soBeginning);
@@ -129,6 +146,7 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
     count = args.ImageCount;
     std::unique_ptr<TVQMask> mask = std::move(args.Mask);
     ApplyDefaultDpi();
+    if (i == 0 && !charge(frame->GetWidth(), frame->GetHeight())) Aborting = true;
     if (Aborting) break;
     // An opaque frame needs no alpha channel of its own: drawn, it covers
     // its place and makes it opaque, as all 255 would.
@@ -136,7 +154,7 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
     if (mask && (!opaque || count <= 1)) frame->GetAlphaChannel()->CopyFromMask(mask.get());
     mask.reset();
     if (count > 1) {
-      if (!composer.Add(*frame, opaque, p)) {
+      if (!composer.Add(*frame, opaque, p, GifFrameDataPixels(index.Frames[std::size_t(i)]))) {
         Aborting = true;
         break;
       }

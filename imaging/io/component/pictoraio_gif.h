@@ -2,6 +2,7 @@
 // by the single-image load (which stops at the wanted frame) and the
 // multi-image load (which keeps every composed frame).
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
@@ -10,7 +11,9 @@ class TIOParamsVals;
 
 // A logical screen up to this size is composed whole, as a viewer shows
 // it; a larger one only as far as the frames drawn so far reach, so a screen
-// a file merely claims costs nothing.
+// a file merely claims costs nothing. A canvas past this size must also be
+// one the frames' data can fill: frames of a few codes each, far apart or
+// crossing, cannot make a canvas of megapixels of background.
 constexpr std::int64_t kGifWholeScreenPixels = std::int64_t(1) << 22;
 
 // A 24-bit canvas with its alpha channel, whatever the frames' own formats,
@@ -23,14 +26,18 @@ class TVQGifComposer {
   // (grown to the frame's size and to GifWinWidth x GifWinHeight, or for a
   // screen past kGifWholeScreenPixels to the part of it the frame reaches).
   // An opaque frame's alpha channel is not read; another's 0 values leave
-  // the canvas's pixels. False, with nothing drawn, when the canvas would
-  // grow past the resource budget's pixels.
-  bool Add(TVQBitmap& frame, bool opaque, const TIOParamsVals& params);
+  // the canvas's pixels. dataPixels: the most pixels the frame's data can
+  // decode to (GifFrameDataPixels). False, with nothing drawn, when the
+  // canvas would grow past the resource budget's pixels, or past
+  // kGifWholeScreenPixels and past what the frames' data, summed over the
+  // frames so far and this one, can fill.
+  bool Add(TVQBitmap& frame, bool opaque, const TIOParamsVals& params, std::uint64_t dataPixels);
   // The picture so far; nil before the first frame.
   TVQBitmap* Canvas() const { return canvas_.get(); }
 
  private:
   std::unique_ptr<TVQBitmap> canvas_;
+  std::uint64_t filled_ = 0;  // what the frames' data can fill, summed
   int prevX_ = 0, prevY_ = 0, prevW_ = 0, prevH_ = 0;
   Byte prevDisposal_ = 0;
 };

@@ -14,17 +14,6 @@
 
 std::function<bool(TVQMIOPreviewsForm& form)> MIOSaveParamsDialog;
 
-namespace {
-constexpr std::uint64_t kMIODefaultMaxLoadPixels = std::uint64_t(1) << 31;
-std::uint64_t gMIOMaxLoadPixels = kMIODefaultMaxLoadPixels;
-}  // namespace
-
-void MIOSetMaxLoadPixels(std::uint64_t pixels) {
-  gMIOMaxLoadPixels = pixels ? pixels : kMIODefaultMaxLoadPixels;
-}
-
-std::uint64_t MIOMaxLoadPixels() { return gMIOMaxLoadPixels; }
-
 TPictoraMIO::TPictoraMIO(TComponent* AOwner)
     : TComponent(AOwner),
       twainParams_(std::make_unique<TVQTWainParams>(this)),

@@ -50,7 +50,11 @@ class TPictoraMIO : public TComponent {
   void LoadFromFile(const std::string& FileName);
   // The file forms open the file for reading (a failure to open raises)
   // and clear Aborting first; the stream forms read from the stream's
-  // position. Frames go in at the selected entry (or 0), before it.
+  // position. Frames go in at the selected entry (or 0), before it. A load
+  // takes at most the resource budget's MaxFrames frames and MaxLoadPixels
+  // pixels (each stored picture as VQLoadFramePixels counts it), so a small
+  // file of many frames cannot fill the view's store; past either it stops
+  // with Aborting, keeping the frames before.
   void LoadGif(const std::string& FileName);
   void LoadGif(TStream* Stream);
   void LoadTiff(const std::string& FileName);
@@ -146,14 +150,6 @@ class TPictoraMIO : public TComponent {
   int acquirePosition_ = 0;
   std::uint32_t acquireState_ = 0;
 };
-
-// The most pixels one load stores in the view, all its frames together: a
-// small file of many frames each as large as a reader allows must not fill
-// the view's store. A load that would pass it stops with Aborting, keeping
-// the frames before. Tests and fuzzing lower it; 0 restores the default
-// (2^31 pixels).
-void MIOSetMaxLoadPixels(std::uint64_t pixels);
-std::uint64_t MIOMaxLoadPixels();
 
 // What the save-parameters dialog gets from the multi-image component.
 struct TVQMIOPreviewsForm {

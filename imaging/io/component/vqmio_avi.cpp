@@ -75,7 +75,9 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
   }
   const int frameCount = static_cast<int>(std::min<DWORD>(info.dwLength, INT_MAX));
   // A file may claim any number of frames; a load takes the budget's count.
-  const int count = std::min(frameCount, std::max(VQResourceBudget().MaxFrames, 1));
+  const TVQResourceBudget budget = VQResourceBudget();
+  const int count = std::min(frameCount, std::max(budget.MaxFrames, 1));
+  const std::uint64_t maxPixels = budget.MaxLoadPixels;
   // A header without a rate or a scale gives no time to divide.
   int delay = 0;
   if (info.dwRate && info.dwScale)
@@ -92,8 +94,8 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
       }
       TVQBitmap frame;
       const int bits = FrameToBitmap(dib, MIODibSize(dib), &frame);
-      stored += std::uint64_t(std::max(frame.GetWidth(), 0)) * std::uint64_t(std::max(frame.GetHeight(), 0));
-      if (stored > MIOMaxLoadPixels()) {
+      stored += VQLoadFramePixels(frame.GetWidth(), frame.GetHeight());
+      if (stored > maxPixels) {
         Aborting = true;
         break;
       }

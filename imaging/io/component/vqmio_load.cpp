@@ -38,26 +38,42 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
     Aborting = true;
     return;
   }
-  // The counts the icon and DCX readers do not give are taken first.
-  int count = 0;
-  if (kind == TLoadKind::Icon) count = ReadIcoCount(&Stream);
+  // The counts the icon and DCX readers do not give are taken first, with
+  // what the budget lets a load take of them.
+  int count = 0, listed = 0;
+  if (kind == TLoadKind::Icon) {
+    listed = ReadIcoCount(&Stream);
+    count = ReadIcoLoadCount(&Stream);
+  }
   if (kind == TLoadKind::Dcx) {
-    count = CountDcxPages(&Stream);
-    // No pages (or no DCX at all): nothing can be loaded.
-    if (count <= 0) {
-      Aborting = true;
-      return;
-    }
+    listed = CountDcxPages(&Stream);
+    count = CountDcxLoadablePages(&Stream);
+  }
+  // No images a load may take (or no such file at all): nothing is loaded.
+  if ((kind == TLoadKind::Icon || kind == TLoadKind::Dcx) && count <= 0) {
+    Aborting = true;
+    return;
   }
   int pos = InsertionPoint();
-  // A file may claim any number of frames; a load takes the budget's count.
-  const int maxFrames = std::max(VQResourceBudget().MaxFrames, 1);
+  // A file may claim any number of frames; a load takes the budget's count
+  // and pixels, every entry counted as VQLoadFramePixels says.
+  const TVQResourceBudget budget = VQResourceBudget();
+  const int maxFrames = std::max(budget.MaxFrames, 1);
   TGifStreamIndex gifIndex;
   TTiffStreamIndex tiffIndex;
   TVQGifComposer composer;
   int delay = 100;
   std::uint64_t stored = 0;
   for (int k = 0;; ++k) {
+    // A GIF frame the index knows is counted before it is decoded, at least
+    // at its own size.
+    if (kind == TLoadKind::Gif && k > 0 && std::size_t(k) < gifIndex.Frames.size()) {
+      const TGifStreamIndex::TFrame& f = gifIndex.Frames[std::size_t(k)];
+      if (stored + VQLoadFramePixels(f.Width, f.Height) > budget.MaxLoadPixels) {
+        Aborting = true;
+        break;
+      }
+    }
     attachedView_->InsertImage(pos);
     TIOParamsVals* p = GetParams(pos);
     if (!p) {
@@ -99,7 +115,7 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
     }
     TVQBitmap* picture = frame.get();
     if (!Aborting && kind == TLoadKind::Gif && count > 1) {
-      if (composer.Add(*frame, opaque, *p))
+      if (composer.Add(*frame, opaque, *p, GifFrameDataPixels(gifIndex.Frames[std::size_t(k)])))
         picture = composer.Canvas();
       else
         Aborting = true;
@@ -112,8 +128,8 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
       attachedView_->DeleteImage(pos);
       break;
     }
-    stored += std::uint64_t(picture->GetWidth()) * std::uint64_t(std::max(picture->GetHeight(), 0));
-    if (stored > MIOMaxLoadPixels()) {
+    stored += VQLoadFramePixels(picture->GetWidth(), picture->GetHeight());
+    if (stored > budget.MaxLoadPixels) {
       attachedView_->DeleteImage(pos);
       Aborting = true;
       break;
@@ -142,7 +158,7 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
     if (Aborting) break;
     // The frames past the budget are left out, and the load says so.
     if (k + 1 >= count) {
-      if (kind == TLoadKind::Tiff && tiffIndex.Truncated) Aborting = true;
+      if ((kind == TLoadKind::Tiff && tiffIndex.Truncated) || count < listed) Aborting = true;
       break;
     }
     if (k + 1 >= maxFrames) {

@@ -34,7 +34,13 @@ constexpr std::int32_t kIcoHeaderSideLimit = 2048;
 // A directory entry holds each side in one byte, 0 standing for 256.
 constexpr int kIcoLargestSide = 256;
 constexpr Byte kIcoPngSignature[4] = {0x89, 'P', 'N', 'G'};
-constexpr int kIcoRowBand = 64;
+// Rows are read and decoded in bands of about this many bytes, and shared
+// among threads only in runs of about this many pixels: an icon-sized entry
+// decodes faster than threads wake.
+constexpr std::int64_t kIcoBandBytes = std::int64_t(1) << 20;
+constexpr int kIcoParallelPixels = 1 << 16;
+// Progress is reported, and the abort flag looked at, every this many rows.
+constexpr int kIcoProgressRows = 64;
 constexpr TRGBPixel kIcoWhite{255, 255, 255};
 
 struct TIcoEntry {
@@ -59,6 +65,34 @@ TIcoEntry IcoEntryAt(const std::uint8_t* p) {
 }
 
 std::int64_t IcoRowBytes(std::int64_t width, int bits) { return ((width * bits + 31) / 32) * 4; }
+
+// The bytes of an entry's data that tell its picture's size: a BMP info
+// header, or the PNG signature and header chunk.
+constexpr int kIcoSizeBytes = int(kIcoInfoBytes);
+constexpr int kIcoPngSizeBytes = 24;
+
+bool IcoIsPng(const std::uint8_t* data) { return std::memcmp(data, kIcoPngSignature, sizeof kIcoPngSignature) == 0; }
+
+// The picture size of a DIB entry from its directory entry and its info
+// header; false for a header size no info header has. The directory's
+// sides (0 for 256 or more) give way to the header's where they differ,
+// unless the header claims a side no icon has.
+bool IcoDibSize(const TIcoEntry& e, const std::uint8_t* h, bool cursor, std::int64_t& width, std::int64_t& height) {
+  TByteReader r(h, kIcoInfoBytes);
+  const std::uint32_t infoSize = r.U32();
+  const std::int32_t headerWidth = r.I32(), headerHeight = r.I32();
+  if (infoSize < kIcoInfoBytes || infoSize > kIcoLargestInfoBytes) return false;
+  width = e.Width;
+  height = e.Height;
+  if (width == 0) width = headerWidth;
+  if (height == 0) height = headerHeight / 2;
+  if (!cursor && e.Width != 0 && headerWidth != 0 && e.Width != headerWidth && headerWidth < kIcoHeaderSideLimit &&
+      headerHeight < kIcoHeaderSideLimit) {
+    width = headerWidth;
+    height = headerHeight / 2;
+  }
+  return true;
+}
 
 inline bool IcoBit(const Byte* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
@@ -145,12 +179,12 @@ void IcoLoadDibEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
   }
   TByteReader r(h, sizeof h);
   const std::uint32_t infoSize = r.U32();
-  const std::int32_t headerWidth = r.I32(), headerHeight = r.I32();
-  r.Skip(2);
+  r.Skip(10);
   const int headerBits = r.U16();
   r.Skip(8);
   const std::int32_t ppmX = r.I32(), ppmY = r.I32();
-  if (infoSize < kIcoInfoBytes || infoSize > kIcoLargestInfoBytes) {
+  std::int64_t width = 0, height = 0;
+  if (!IcoDibSize(e, h, c.Cursor, width, height)) {
     c.Aborting = true;
     return;
   }
@@ -168,14 +202,6 @@ void IcoLoadDibEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
   } else {
     c.Params.BitsPerSample = bits;
     c.Params.SamplesPerPixel = 1;
-  }
-  std::int64_t width = e.Width, height = e.Height;
-  if (width == 0) width = headerWidth;
-  if (height == 0) height = headerHeight / 2;
-  if (!c.Cursor && e.Width != 0 && headerWidth != 0 && e.Width != headerWidth &&
-      headerWidth < kIcoHeaderSideLimit && headerHeight < kIcoHeaderSideLimit) {
-    width = headerWidth;
-    height = headerHeight / 2;
   }
   if (!VQBudgetAllowsPixels(width, height)) {
     c.Aborting = true;
@@ -212,22 +238,10 @@ void IcoLoadDibEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
   const int w = int(width), hgt = int(height);
   const std::int64_t xorRow = IcoRowBytes(width, bits), andRow = IcoRowBytes(width, 1);
   // The colour rows must all be there; mask rows cut short count as opaque.
-  std::int64_t left = c.StreamSize - c.Stream.Position();
-  if (xorRow * hgt > left) {
+  const std::int64_t xorStart = c.Stream.Position(), andStart = xorStart + xorRow * hgt;
+  if (xorRow * hgt > c.StreamSize - xorStart) {
     c.Aborting = true;
     return;
-  }
-  std::vector<Byte> xorData(std::size_t(xorRow * hgt));
-  if (!ReadExact(&c.Stream, xorData.data(), std::int64_t(xorData.size()))) {
-    c.Aborting = true;
-    return;
-  }
-  std::vector<Byte> andData;
-  if (bits <= 8) {
-    andData.assign(std::size_t(andRow * hgt), 0);
-    left = std::max<std::int64_t>(0, c.StreamSize - c.Stream.Position());
-    const std::int64_t want = std::min<std::int64_t>(left, std::int64_t(andData.size()));
-    if (want > 0) c.Stream.Read(andData.data(), want);
   }
   c.Bitmap->Allocate(w, hgt, bits == 1 ? vqBits1 : vqRGB24);
   std::vector<Byte*> alphaRows;
@@ -245,10 +259,16 @@ void IcoLoadDibEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
   job.Background = c.Background;
   job.FlipUnderMask = c.Background == kIcoWhite;
   const TBmpRowDecoder decode(w, bits, palette, false);
-  auto rows = [&](int k0, int k1) {
-    for (int k = k0; k < k1; ++k) {
-      const int y = hgt - 1 - k;
-      IcoDecodeRow(job, decode, xorData.data() + xorRow * k, bits <= 8 ? andData.data() + andRow * k : nullptr,
+  // The file's rows are read a band at a time into the same small buffers,
+  // never whole: an entry costs its picture and no copy of its data.
+  const int band = int(std::clamp<std::int64_t>(kIcoBandBytes / xorRow, 1, hgt));
+  // Filled by every band's read before use.
+  const std::unique_ptr<Byte[]> xorData(new Byte[std::size_t(xorRow * band)]);
+  const std::unique_ptr<Byte[]> andData(new Byte[bits <= 8 ? std::size_t(andRow * band) : 1]);
+  auto rows = [&](int k0, int b, int e) {
+    for (int k = b; k < e; ++k) {
+      const int y = hgt - 1 - (k0 + k);
+      IcoDecodeRow(job, decode, xorData.get() + xorRow * k, bits <= 8 ? andData.get() + andRow * k : nullptr,
                    c.Bitmap->GetScanline(y), alphaRows.empty() ? nullptr : alphaRows[std::size_t(y)]);
     }
   };
@@ -256,14 +276,31 @@ void IcoLoadDibEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
   c.Progress.Per = per;
   // A file-backed image holds one row at a time.
   const bool fileBacked = c.Bitmap->Location() == vqTempFile;
-  for (int k0 = 0; k0 < hgt; k0 += kIcoRowBand) {
-    ReportProgress(&c.Progress, int(k0 * per));
-    if (c.Aborting) return;
-    const int k1 = std::min(hgt, k0 + kIcoRowBand);
-    if (fileBacked)
-      rows(k0, k1);
-    else
-      ParallelRows(k1 - k0, [&](int b, int e) { rows(k0 + b, k0 + e); });
+  for (int k0 = 0; k0 < hgt; k0 += band) {
+    const int n = std::min(hgt - k0, band);
+    c.Stream.SetPosition(xorStart + xorRow * k0);
+    if (!ReadExact(&c.Stream, xorData.get(), xorRow * n)) {
+      c.Aborting = true;
+      return;
+    }
+    if (bits <= 8) {
+      const std::int64_t at = andStart + andRow * k0;
+      std::int64_t got = 0;
+      if (at < c.StreamSize) {
+        c.Stream.SetPosition(at);
+        got = std::max<std::int64_t>(c.Stream.Read(andData.get(), andRow * n), 0);
+      }
+      std::fill(andData.get() + got, andData.get() + andRow * n, Byte(0));
+    }
+    for (int r0 = 0; r0 < n; r0 += kIcoProgressRows) {
+      ReportProgress(&c.Progress, int((k0 + r0) * per));
+      if (c.Aborting) return;
+      const int r1 = std::min(n, r0 + kIcoProgressRows);
+      if (fileBacked)
+        rows(k0, r0, r1);
+      else
+        ParallelRows(r1 - r0, [&](int b, int e) { rows(k0, r0 + b, r0 + e); }, std::max(1, kIcoParallelPixels / w));
+    }
   }
 }
 
@@ -289,28 +326,41 @@ void IcoLoad(TIcoLoad& c) {
     c.Aborting = true;
     return;
   }
-  // The whole directory must be in the stream before any of it is used.
+  // The whole directory must be in the stream before any of it is used;
+  // only the entries the block lists and the one wanted are read, so a
+  // load of every entry of a long directory is not quadratic.
   if (StreamBytesLeft(&c.Stream) < std::int64_t(count) * kIcoEntryBytes) {
     c.Aborting = true;
     return;
   }
-  std::vector<std::uint8_t> dir(std::size_t(count) * kIcoEntryBytes);
-  if (!ReadExact(&c.Stream, dir.data(), std::int64_t(dir.size()))) {
+  const int listed = c.Cursor ? 0 : std::min(count, TIOParamsVals::kIcoEntries);
+  std::uint8_t dir[TIOParamsVals::kIcoEntries * kIcoEntryBytes];
+  std::uint8_t wanted[kIcoEntryBytes];
+  if (!ReadExact(&c.Stream, dir, std::int64_t(listed) * kIcoEntryBytes)) {
     c.Aborting = true;
     return;
+  }
+  if (index < listed) {
+    std::memcpy(wanted, dir + index * kIcoEntryBytes, kIcoEntryBytes);
+  } else {
+    c.Stream.SetPosition(start + kIcoHeaderBytes + std::int64_t(index) * kIcoEntryBytes);
+    if (!ReadExact(&c.Stream, wanted, kIcoEntryBytes)) {
+      c.Aborting = true;
+      return;
+    }
   }
   if (!c.Cursor) {
     // 0 in a size byte means 256, so a loaded icon saves back at its sizes.
     for (int i = 0; i < TIOParamsVals::kIcoEntries; ++i) {
       c.Params.IcoSizes[i] = {};
       c.Params.IcoBitCounts[i] = 0;
-      if (i >= count) continue;
-      const TIcoEntry e = IcoEntryAt(dir.data() + i * kIcoEntryBytes);
+      if (i >= listed) continue;
+      const TIcoEntry e = IcoEntryAt(dir + i * kIcoEntryBytes);
       c.Params.IcoSizes[i] = {e.Width ? e.Width : kIcoLargestSide, e.Height ? e.Height : kIcoLargestSide};
       c.Params.IcoBitCounts[i] = e.Word6 ? e.Word6 : e.Colors ? CeilLog2(std::uint32_t(e.Colors)) : 24;
     }
   }
-  const TIcoEntry e = IcoEntryAt(dir.data() + std::size_t(index) * kIcoEntryBytes);
+  const TIcoEntry e = IcoEntryAt(wanted);
   if (c.Cursor) {
     c.Params.CurHotSpotX = e.Word4;
     c.Params.CurHotSpotY = e.Word6;
@@ -322,7 +372,7 @@ void IcoLoad(TIcoLoad& c) {
     c.Aborting = true;
     return;
   }
-  if (std::memcmp(magic, kIcoPngSignature, sizeof magic) == 0)
+  if (IcoIsPng(magic))
     IcoLoadPngEntry(c, e, dataStart);
   else
     IcoLoadDibEntry(c, e, dataStart);
@@ -337,6 +387,48 @@ int ReadIcoCount(TStream* Stream) {
   // Reserved 0, then type 1 (icon) or 2 (cursor): any other file has none.
   if (header[0] != 0 || header[1] != 0 || (header[2] != 1 && header[2] != 2) || header[3] != 0) return 0;
   return header[4] | header[5] << 8;
+}
+
+int ReadIcoLoadCount(TStream* Stream) {
+  const int count = ReadIcoCount(Stream);
+  TStreamPositionGuard guard(Stream);
+  const std::int64_t start = Stream->Position(), size = Stream->Size();
+  // A load reads no entry of a directory the stream does not hold whole.
+  if (StreamBytesLeft(Stream) < kIcoHeaderBytes + std::int64_t(count) * kIcoEntryBytes) return 0;
+  std::vector<std::uint8_t> dir(std::size_t(count) * kIcoEntryBytes);
+  Stream->SetPosition(start + kIcoHeaderBytes);
+  if (!ReadExact(Stream, dir.data(), std::int64_t(dir.size()))) return 0;
+  const TVQResourceBudget budget = VQResourceBudget();
+  std::uint64_t charged = 0;
+  // Entries naming the data before them read none again.
+  std::int64_t headerAt = -1;
+  std::uint8_t header[kIcoSizeBytes] = {};
+  std::int64_t headerBytes = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i >= budget.MaxFrames) return i;
+    const TIcoEntry e = IcoEntryAt(dir.data() + std::size_t(i) * kIcoEntryBytes);
+    const std::int64_t at = start + e.Offset;
+    if (at != headerAt) {
+      headerAt = at;
+      headerBytes = 0;
+      if (at < size) {
+        Stream->SetPosition(at);
+        headerBytes = Stream->Read(header, std::min<std::int64_t>(kIcoSizeBytes, size - at));
+      }
+    }
+    std::int64_t width = 0, height = 0;
+    if (headerBytes >= kIcoPngSizeBytes && IcoIsPng(header)) {
+      // The header chunk's width and height, most significant byte first.
+      width = std::int64_t(header[16]) << 24 | header[17] << 16 | header[18] << 8 | header[19];
+      height = std::int64_t(header[20]) << 24 | header[21] << 16 | header[22] << 8 | header[23];
+    } else if (headerBytes < kIcoSizeBytes || !IcoDibSize(e, header, false, width, height)) {
+      return i;
+    }
+    if (!VQBudgetAllowsPixels(width, height)) return i;
+    charged += VQLoadFramePixels(width, height);
+    if (charged > budget.MaxLoadPixels) return i;
+  }
+  return count;
 }
 
 void LoadIcoImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool NoAlpha,

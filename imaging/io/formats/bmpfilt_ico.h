@@ -16,6 +16,13 @@ struct TVQProgressRec;
 // stream is shorter than the header or is no icon or cursor); the position
 // is restored.
 int ReadIcoCount(TStream* Stream);
+// The images a load of every entry takes from the directory at the
+// stream's position, by the sizes the entries' headers give: those before
+// the first whose picture the resource budget refuses or whose data does
+// not start as an image, or past which MaxFrames or the load's pixels
+// (MaxLoadPixels, each entry as VQLoadFramePixels counts it) would be
+// exceeded. The position is restored.
+int ReadIcoLoadCount(TStream* Stream);
 
 // Reads directory entry IcoImageIndex of an icon file at the stream's
 // position (a stream that starts with "BM" is read as a BMP file). An index

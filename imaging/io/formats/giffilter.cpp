@@ -296,6 +296,11 @@ void LoadGifImage(TStream& Stream, TVQBitmap* Bitmap, int& FrameCount, bool NoAl
   if (!abortFlag) ReportProgress(&Progress, 100);
 }
 
+std::uint64_t GifFrameDataPixels(const TGifStreamIndex::TFrame& Frame) {
+  return std::min<std::uint64_t>(std::uint64_t(Frame.Width) * Frame.Height,
+                                 LzwMostOutput(Frame.DataBytes, Frame.CodeSize + 1));
+}
+
 // ---- writing -----------------------------------------------------------------------
 
 namespace {

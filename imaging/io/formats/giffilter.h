@@ -55,6 +55,9 @@ struct TGifStreamIndex {
 void LoadGifImage(TStream& Stream, TVQBitmap* Bitmap, int& FrameCount, bool NoAlphaMask,
                   std::unique_ptr<TVQMask>& Mask, bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params,
                   TGifStreamIndex* Index = nullptr);
+// The most pixels a frame's data can decode to: its area, or less when its
+// LZW data is too short to fill it.
+std::uint64_t GifFrameDataPixels(const TGifStreamIndex::TFrame& Frame);
 // Writes a complete one-frame GIF stream.
 void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQProgressRec& Progress);
 // Copies the file without frame Index (and the graphic control extension

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/io/component/pictoraio_filters.h"
@@ -35,6 +36,9 @@ TDcxTable ReadDcxTable(TStream* stream) {
   return t;
 }
 
+// A PCX header's bytes up to its picture's corners.
+constexpr int kDcxPageSizeBytes = 12;
+
 // A page runs from its offset to the nearest larger offset, or to the end.
 std::int64_t DcxPageSize(const std::vector<std::uint32_t>& offsets, std::size_t page, std::int64_t streamSize) {
   std::int64_t end = streamSize;
@@ -58,6 +62,32 @@ bool IsDcxStream(TStream* Stream) {
 int CountDcxPages(TStream* Stream) {
   TStreamPositionGuard guard(Stream);
   return int(ReadDcxTable(Stream).offsets.size());
+}
+
+int CountDcxLoadablePages(TStream* Stream) {
+  TStreamPositionGuard guard(Stream);
+  const std::int64_t size = Stream->Size();
+  const TDcxTable t = ReadDcxTable(Stream);
+  // A load reads no page of a table that is not whole.
+  if (!t.complete) return 0;
+  const TVQResourceBudget budget = VQResourceBudget();
+  std::uint64_t charged = 0;
+  std::uint8_t hd[kDcxPageSizeBytes];
+  for (std::size_t i = 0; i < t.offsets.size(); ++i) {
+    // A page naming the one before it has its size already.
+    if (i == 0 || t.offsets[i] != t.offsets[i - 1]) {
+      Stream->SetPosition(t.offsets[i]);
+      if (t.offsets[i] >= size || !ReadExact(Stream, hd, sizeof hd)) return int(i);
+    }
+    TByteReader h(hd, sizeof hd);
+    h.Skip(4);
+    const int xmin = h.U16(), ymin = h.U16(), xmax = h.U16(), ymax = h.U16();
+    const std::int64_t width = std::int64_t(xmax) - xmin + 1, height = std::int64_t(ymax) - ymin + 1;
+    if (int(i) >= budget.MaxFrames || !VQBudgetAllowsPixels(width, height)) return int(i);
+    charged += VQLoadFramePixels(width, height);
+    if (charged > budget.MaxLoadPixels) return int(i);
+  }
+  return int(t.offsets.size());
 }
 
 void LoadDcxPage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,

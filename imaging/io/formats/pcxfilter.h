@@ -21,6 +21,13 @@ bool IsDcxStream(TStream* Stream);
 // The number of page offsets in the table (those read before the stream
 // ends); the position is restored.
 int CountDcxPages(TStream* Stream);
+// The pages a load of every page takes, by the sizes their headers give:
+// those before the first whose header the stream does not hold or whose
+// picture the resource budget refuses, or past which MaxFrames or the
+// load's pixels (MaxLoadPixels, each page as VQLoadFramePixels counts it)
+// would be exceeded; 0 for a table the stream does not hold whole. The
+// position is restored.
+int CountDcxLoadablePages(TStream* Stream);
 
 // Reads the PCX image at the stream's position. DataSize: its bytes from
 // the header on, the 256-colour palette being the last 768 of them; 0 or

@@ -24,6 +24,7 @@
 #include "imaging/io/acquire/vqtwain.h"
 #include "imaging/io/component/vqmio.h"
 #include "imaging/io/formats/bmpfilt.h"
+#include "imaging/io/formats/bmpfilt_ico.h"
 #include "imaging/io/formats/giffilter.h"
 #include "imaging/io/formats/pcxfilter.h"
 #include "imaging/io/tiff/tiffilt.h"
@@ -33,6 +34,7 @@
 #include "platform/rtl/files/Streams.h"
 #include "tests/imaging/io/component/MioTestView.h"
 #include "tests/support/AviBuilder.h"
+#include "tests/support/HostileFrames.h"
 #include "tests/support/ManyPageTiff.h"
 
 namespace {
@@ -976,22 +978,22 @@ TEST_F(MultiImageIO, ALoadStopsAtItsPixelBudgetKeepingTheFramesBefore) {
     const char* file;
     std::uint64_t budget;
     int kept;
-  } cases[] = {{"gif/pillow_anim.gif", 3 * 24 * 16, 3},
+  } cases[] = {{"gif/pillow_anim.gif", 3 * VQLoadFramePixels(24, 16), 3},
                {"tiff/multi.tif", 1, 0},
-               {"avi/ff_raw24.avi", 2 * 16 * 12 + 5, 2}};
+               {"avi/ff_raw24.avi", 2 * VQLoadFramePixels(16, 12) + 5, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    MIOSetMaxLoadPixels(c.budget);
+    TVQResourceBudget budget;
+    budget.MaxLoadPixels = c.budget;
+    TVQBudgetScope scope(budget);
     TMioTestView v;
     TPictoraMIO m(nullptr);
     m.SetAttachedMView(&v);
     m.LoadFromFile(MioData(c.file));
-    MIOSetMaxLoadPixels(0);
     EXPECT_TRUE(m.Aborting);
     EXPECT_EQ(v.GetImageCount(), c.kept);
     EXPECT_EQ(m.ParamsCount(), c.kept);
   }
-  EXPECT_EQ(MIOMaxLoadPixels(), std::uint64_t(1) << 31);
 }
 
 }  // namespace
@@ -1105,6 +1107,77 @@ TEST_F(MultiImageIO, ALoadTakesNoMoreFramesThanTheBudgetAndSaysSo) {
   const MioBytes tiff = ManyPageGreyTiff(12);
   TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
   EXPECT_EQ(CountTiffImages(s), 5);
+}
+
+// Files of 20 frames, pages or entries all naming one picture, loaded under
+// a budget of pixels with room for three: each counts as VQLoadFramePixels
+// says (its pixels, but at least a fixed minimum, so 1 x 1 frames are no
+// cheaper than small ones). The load keeps three and says it left the
+// rest; the icon and DCX counters tell three before anything is decoded,
+// and a file of three loads whole.
+TEST_F(MultiImageIO, ALoadTakesNoMorePixelsThanTheBudgetAndTheCountersAgree) {
+  using TCounter = int (*)(TStream*);
+  struct Case {
+    const char* name;
+    hostile::Bytes all, three;
+    void (TPictoraMIO::*load)(TStream*);
+    TCounter counter;  // nil: the reader gives no count before loading
+    std::uint64_t each;
+    const char* ext;
+  };
+  const auto ico = [](const hostile::Bytes& entry, int side, int n) { return hostile::IcoRepeated(entry, side, n); };
+  const auto dcx = [](int n) { return hostile::DcxRepeated(hostile::PcxWhite1(300, 200), n); };
+  const Case cases[] = {
+      {"icon of 200 x 200 DIB entries", ico(hostile::IcoDib32(200), 200, 20), ico(hostile::IcoDib32(200), 200, 3),
+       &TPictoraMIO::LoadIcon, ReadIcoLoadCount, VQLoadFramePixels(200, 200), "ico"},
+      {"icon of 200 x 200 PNG entries", ico(hostile::IcoPng(200), 200, 20), ico(hostile::IcoPng(200), 200, 3),
+       &TPictoraMIO::LoadIcon, ReadIcoLoadCount, VQLoadFramePixels(200, 200), "ico"},
+      {"icon of 16 x 16 DIB entries", ico(hostile::IcoDib32(16), 16, 20), ico(hostile::IcoDib32(16), 16, 3),
+       &TPictoraMIO::LoadIcon, ReadIcoLoadCount, VQLoadFramePixels(16, 16), "ico"},
+      {"DCX of 300 x 200 pages", dcx(20), dcx(3), &TPictoraMIO::LoadDcx, CountDcxLoadablePages,
+       VQLoadFramePixels(300, 200), "dcx"},
+      {"GIF of 300 x 200 frames", hostile::Gif(300, 200, 300, 200, 20), hostile::Gif(300, 200, 300, 200, 3),
+       &TPictoraMIO::LoadGif, nullptr, VQLoadFramePixels(300, 200), "gif"},
+      {"GIF of 1 x 1 frames", hostile::Gif(1, 1, 1, 1, 20), hostile::Gif(1, 1, 1, 1, 3), &TPictoraMIO::LoadGif,
+       nullptr, VQLoadFramePixels(1, 1), "gif"},
+  };
+  ASSERT_GT(VQLoadFramePixels(16, 16), std::uint64_t(16 * 16));
+  ASSERT_EQ(VQLoadFramePixels(300, 200), std::uint64_t(300 * 200));
+  const std::string dir = GetTempPath() + "mio_budget_" + std::to_string(getpid());
+  ForceDirectories(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVQResourceBudget budget = VQResourceBudget();
+    budget.MaxLoadPixels = 3 * c.each + c.each / 2;
+    TVQBudgetScope scope(budget);
+    for (const hostile::Bytes* data : {&c.all, &c.three}) {
+      const bool cut = data == &c.all;
+      TMioTestView v;
+      TPictoraMIO m(nullptr);
+      m.SetAttachedMView(&v);
+      // An entry is made for every frame read: none past the budget.
+      int inserted = 0;
+      const TVQCallbackHandle counting = v.RegisterChangeCallback([&](TObject*, bool) {
+        if (v.GetLastChangeKind() == vqmcInsert) ++inserted;
+      });
+      TVQMemStream s(data->data(), std::int64_t(data->size()));
+      if (c.counter) EXPECT_EQ(c.counter(&s), 3);
+      (m.*c.load)(&s);
+      v.UnregisterChangeCallback(counting);
+      EXPECT_EQ(m.Aborting, cut);
+      EXPECT_EQ(v.GetImageCount(), 3);
+      EXPECT_EQ(inserted, 3);
+      for (const TMioTestView::TEntry& e : v.entries) ASSERT_NE(e.image, nullptr);
+      if (!c.counter) continue;
+      // The file counters of the open dialog say the same.
+      const std::string path = dir + "/pages." + c.ext;
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(data->data()), std::streamsize(data->size()));
+      EXPECT_EQ(std::string(c.ext) == "ico" ? IcoImageCount(path) : DcxPageCount(path), 3);
+      DeleteFile(path);
+    }
+  }
+  RemoveDir(dir);
 }
 
 }  // namespace

@@ -4,20 +4,26 @@
 // the little it really holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "imaging/core/base/vqzutils_budget.h"
+#include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "imaging/io/component/vqmio.h"
 #include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/imaging/io/component/MioTestView.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/HostileFrames.h"
 
 namespace {
 
@@ -27,8 +33,10 @@ struct THostileLoad {
   std::int64_t pictureBytes = 0;  // picture memory handed out by the load
 };
 
-THostileLoad HostileLoad(const hostile::Bytes& bytes, int type) {
+// gifFrame: the GIF frame to show (-1: every frame composed).
+THostileLoad HostileLoad(const hostile::Bytes& bytes, int type, int gifFrame = 0) {
   TPictoraIO io(nullptr);
+  io.Parameters()->GifImageIndex = gifFrame;
   const PictureMemoryCount before = PictureMemoryHandedOut();
   io.LoadFromBuffer(bytes.data(), std::int64_t(bytes.size()), type);
   THostileLoad r;
@@ -136,6 +144,101 @@ TEST_F(HostileInput, EveryReaderHonoursTheBudgetsPixels) {
       EXPECT_EQ(r.aborted, refused) << most;
       EXPECT_EQ(r.width, refused ? 0 : 200) << most;
       if (refused) EXPECT_EQ(r.pictureBytes, 0) << most;
+    }
+  }
+}
+
+// A GIF of a 0 x 0 screen whose first frame, side x side of one colour, is
+// coded in full, followed by a frame of 1 x side from a few codes.
+hostile::Bytes HostileGifFilledThenTall(int side) {
+  hostile::Bytes b = hostile::GifFrames("GIF89a", 0, 0, {{0, 0, 1, side}});
+  hostile::Bytes first{','};
+  for (int v : {0, 0, side, side}) hostile::Put16(first, unsigned(v));
+  first.push_back(0);
+  const std::vector<std::uint8_t> pixels(std::size_t(side) * std::size_t(side), 0);
+  TMemoryStream data;
+  GifLzwEncode(&data, side, side, 2, pixels.data(), false);
+  const auto* p = static_cast<const std::uint8_t*>(data.Memory());
+  first.insert(first.end(), p, p + data.Size());
+  b.insert(b.begin() + 13, first.begin(), first.end());
+  return b;
+}
+
+// What the multi-image component keeps of a file.
+struct THostileMioLoad {
+  bool aborted = false;
+  int entries = 0;
+  std::int64_t largest = 0;  // pixels of the largest entry
+};
+
+THostileMioLoad HostileMioLoad(const hostile::Bytes& bytes) {
+  TMioTestView view;
+  TPictoraMIO mio(nullptr);
+  mio.SetAttachedMView(&view);
+  TVQMemStream s(bytes.data(), std::int64_t(bytes.size()));
+  mio.LoadGif(&s);
+  THostileMioLoad r;
+  r.aborted = mio.Aborting;
+  r.entries = view.GetImageCount();
+  for (const TMioTestView::TEntry& e : view.entries)
+    if (e.image) r.largest = std::max(r.largest, std::int64_t(e.image->GetWidth()) * e.image->GetHeight());
+  return r;
+}
+
+// A screen of 0 x 0 grows to the frames' sizes, but past 2^22 pixels only
+// as far as the frames' data can fill: frames of a few codes each, one
+// wide and one tall, would make a canvas of megapixels of background. Such
+// a file stops at that frame, through either component, while one whose
+// first frame's data fills the canvas is composed.
+TEST_F(HostileInput, AGifCanvasGrowsOnlyAsFarAsItsFramesDataCanFill) {
+  const int side = 2100;  // 4.4 megapixels
+  const hostile::Bytes crossing = hostile::GifFrames("GIF89a", 0, 0, {{0, 0, side, 1}, {0, 0, 1, side}});
+  const THostileLoad refused = HostileLoad(crossing, ioGIF, -1);
+  EXPECT_TRUE(refused.aborted);
+  EXPECT_EQ(refused.width, side);
+  EXPECT_EQ(refused.height, 1);
+  EXPECT_LT(refused.pictureBytes, std::int64_t(1) << 20);
+  const THostileMioLoad mioRefused = HostileMioLoad(crossing);
+  EXPECT_TRUE(mioRefused.aborted);
+  EXPECT_EQ(mioRefused.entries, 1);
+  EXPECT_EQ(mioRefused.largest, side);
+
+  const hostile::Bytes filled = HostileGifFilledThenTall(side);
+  const THostileLoad composed = HostileLoad(filled, ioGIF, -1);
+  EXPECT_FALSE(composed.aborted);
+  EXPECT_EQ(composed.width, side);
+  EXPECT_EQ(composed.height, side);
+  const THostileMioLoad mioComposed = HostileMioLoad(filled);
+  EXPECT_FALSE(mioComposed.aborted);
+  EXPECT_EQ(mioComposed.entries, 2);
+  EXPECT_EQ(mioComposed.largest, std::int64_t(side) * side);
+}
+
+// The single-image load walks frames only while their pixels, each frame
+// counted as VQLoadFramePixels says (at least a fixed minimum), fit the
+// budget: frames side by side on the screen show how many were drawn.
+TEST_F(HostileInput, AGifLoadStopsAtItsPixelBudget) {
+  for (int side : {1, 200}) {
+    SCOPED_TRACE(side);
+    std::vector<hostile::GifRect> frames;
+    for (int i = 0; i < 20; ++i) frames.push_back({i * side, 0, side, side});
+    const hostile::Bytes gif = hostile::GifFrames("GIF89a", 20 * side, side, frames);
+    const std::uint64_t each = VQLoadFramePixels(side, side);
+    TVQResourceBudget budget;
+    budget.MaxLoadPixels = 3 * each + each / 2;
+    TVQBudgetScope scope(budget);
+    for (auto [wanted, drawn, aborted] : {std::tuple{-1, 3, true}, std::tuple{2, 3, false}, std::tuple{1, 2, false}}) {
+      SCOPED_TRACE(wanted);
+      TPictoraIO io(nullptr);
+      io.Parameters()->GifImageIndex = wanted;
+      io.LoadFromBuffer(gif.data(), std::int64_t(gif.size()), ioGIF);
+      EXPECT_EQ(io.Aborting, aborted);
+      TVQBitmap* picture = io.Image();
+      ASSERT_EQ(picture->GetWidth(), 20 * side);
+      ASSERT_TRUE(picture->HasAlphaChannel());
+      int opaque = 0;
+      for (int x = 0; x < picture->GetWidth(); ++x) opaque += picture->GetAlpha(x, 0) == 255;
+      EXPECT_EQ(opaque, drawn * side);
     }
   }
 }

@@ -498,6 +498,34 @@ IcoBytes IcoSave(TVQBitmap& img, TIOParamsVals& params, std::vector<std::int32_t
   return IcoBytes(m, m + s.Size());
 }
 
+// A directory longer than the block's size table: each entry is found,
+// those past the table too, and the table lists the first ones.
+TEST(IcoRead, EntriesPastTheSizeTableAreFound) {
+  TVQBitmap img;
+  img.Allocate(8, 8, vqRGB24);
+  img.Fill(0x204080);
+  TIOParamsVals params(nullptr);
+  std::vector<TIOParamsVals::TIcoSize> sizes;
+  for (int i = 1; i <= 20; ++i) sizes.push_back({i, i + 1});
+  bool abort = false;
+  const IcoBytes file = IcoSave(img, params, std::vector<std::int32_t>(20, 24), sizes, abort);
+  ASSERT_FALSE(abort);
+  for (int index : {0, 15, 16, 19}) {
+    SCOPED_TRACE(index);
+    TIcoLoaded l;
+    l.params.IcoImageIndex = index;
+    IcoLoadBytes(file, l);
+    ASSERT_FALSE(l.abort);
+    EXPECT_EQ(l.image.GetWidth(), index + 1);
+    EXPECT_EQ(l.image.GetHeight(), index + 2);
+    EXPECT_EQ(l.params.IcoSizes[TIOParamsVals::kIcoEntries - 1].Width, TIOParamsVals::kIcoEntries);
+  }
+  TIcoLoaded past;
+  past.params.IcoImageIndex = 20;
+  IcoLoadBytes(file, past);
+  EXPECT_TRUE(past.abort);
+}
+
 TEST(IcoWrite, DirectoryOfAn8BitAndA32BitEntry) {
   TVQBitmap img;
   IcoSourceImage("rgba16.png", img);
