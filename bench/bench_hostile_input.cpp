@@ -1,5 +1,5 @@
-// Small files that claim large pictures, each loaded once in a child
-// process: the time, the child's CPU time and its peak resident memory
+// Small files that claim large pictures or hold many frames, each loaded
+// once in a child process: the time, the child's CPU time and its peak resident memory
 // (cpu_s, peak_MiB), so one file's cost is not hidden by another's. The
 // "nothing" case is the child's own start: subtract its peak.
 #include <benchmark/benchmark.h>
@@ -16,11 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "app/pixels/RotateImage.h"
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_formats.h"
+#include "imaging/io/component/vqmio.h"
+#include "imaging/view/vqmview.h"
 #include "platform/rtl/files/IniFiles.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/HostileFrames.h"
 
 // After the project headers, which libjpeg's TRUE and FALSE macros would
 // rewrite; jpeglib.h needs size_t and FILE declared first.
@@ -168,13 +172,29 @@ void BenchInChild(benchmark::State& state, std::size_t bytes, const std::functio
   state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
-void BenchLoad(benchmark::State& state, const std::string& name, const hostile::Bytes& bytes) {
+// frame: the GIF frame to show (-1: every frame composed up to the last).
+void BenchLoad(benchmark::State& state, const std::string& name, const hostile::Bytes& bytes, int frame = 0) {
   const std::string path = BenchWriteFile(name, bytes);
   BenchInChild(state, bytes.size(), [&] {
     StartImagingLibrary();
     TPictoraIO io(nullptr);
+    io.Parameters()->GifImageIndex = frame;
     io.LoadFromFile(path);
     benchmark::DoNotOptimize(io.Aborting);
+  });
+  std::remove(path.c_str());
+}
+
+// The same file through the multi-image component into a multi-image view,
+// which keeps its entries in its temporary store (run with
+// LUMIQA_BACKEND=headless).
+void BenchMioLoad(benchmark::State& state, const std::string& name, const hostile::Bytes& bytes) {
+  const std::string path = BenchWriteFile(name, bytes);
+  BenchInChild(state, bytes.size(), [&] {
+    StartImagingLibrary();
+    TPictoraMView view(nullptr);
+    view.GetMIO()->LoadFromFile(path);
+    benchmark::DoNotOptimize(view.GetImageCount());
   });
   std::remove(path.c_str());
 }
@@ -201,6 +221,63 @@ void BM_GifFrame16000(benchmark::State& state) {
   BenchLoad(state, "frame16000.gif", hostile::Gif(16000, 16000, 16000, 16000));
 }
 BENCHMARK(BM_GifFrame16000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A screen of 0 x 0 and frames of 4104 x 1 and 1 x 23306: together a
+// canvas of 95 megapixels that a few bytes of codes cannot fill.
+hostile::Bytes BenchGifScreen0x0() {
+  return hostile::GifFrames("GIF89a", 0, 0, {{0, 0, 4104, 1}, {4000, 9000, 104, 1}, {0, 0, 1, 23306}});
+}
+
+void BM_GifScreen0x0FramesApart(benchmark::State& state) {
+  BenchLoad(state, "screen0x0.gif", BenchGifScreen0x0(), -1);
+}
+BENCHMARK(BM_GifScreen0x0FramesApart)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MioGifScreen0x0FramesApart(benchmark::State& state) {
+  BenchMioLoad(state, "mscreen0x0.gif", BenchGifScreen0x0());
+}
+BENCHMARK(BM_MioGifScreen0x0FramesApart)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Gif65535Frames1x1(benchmark::State& state) {
+  BenchLoad(state, "frames1x1.gif", hostile::Gif(1, 1, 1, 1, 65535), -1);
+}
+BENCHMARK(BM_Gif65535Frames1x1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MioGif65535Frames1x1(benchmark::State& state) {
+  BenchMioLoad(state, "mframes1x1.gif", hostile::Gif(1, 1, 1, 1, 65535));
+}
+BENCHMARK(BM_MioGif65535Frames1x1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MioIco65535DibEntries(benchmark::State& state) {
+  BenchMioLoad(state, "dib65535.ico", hostile::IcoRepeated(hostile::IcoDib32(256), 256, 65535));
+}
+BENCHMARK(BM_MioIco65535DibEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MioIco65535PngEntries(benchmark::State& state) {
+  BenchMioLoad(state, "png65535.ico", hostile::IcoRepeated(hostile::IcoPng(255), 255, 65535));
+}
+BENCHMARK(BM_MioIco65535PngEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The wizard's own loader, on the icon file of 65535 entries.
+void BM_WizardIco65535DibEntries(benchmark::State& state) {
+  const hostile::Bytes bytes = hostile::IcoRepeated(hostile::IcoDib32(256), 256, 65535);
+  const std::string path = BenchWriteFile("wdib65535.ico", bytes);
+  BenchInChild(state, bytes.size(), [&] { benchmark::DoNotOptimize(LoadPicture(path).get()); });
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_WizardIco65535DibEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1023 pages naming one run-length page of 10000 x 10000: one bit (under
+// 400 KB), or 24 bits (9.5 MB).
+void BM_MioDcx1023Pages10000(benchmark::State& state) {
+  BenchMioLoad(state, "pages.dcx", hostile::DcxRepeated(hostile::PcxWhite(10000, 10000), 1023));
+}
+BENCHMARK(BM_MioDcx1023Pages10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MioDcx1023RgbPages10000(benchmark::State& state) {
+  BenchMioLoad(state, "rgbpages.dcx", hostile::DcxRepeated(hostile::PcxWhite(10000, 10000, true), 1023));
+}
+BENCHMARK(BM_MioDcx1023RgbPages10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ProgressiveJpeg10000(benchmark::State& state) {
   BenchLoad(state, "prog10000.jpg", hostile::ProgressiveJpeg(10000, 10000));

@@ -102,22 +102,24 @@ inline Bytes IcoRepeated(const Bytes& entry, int side, int count) {
   return b;
 }
 
-// A one-bit run-length PCX of w x h, all white: runs of 63 bytes carried
-// from row to row, about 1/32 of a byte a pixel.
-inline Bytes PcxWhite1(int w, int h) {
-  const int bpl = (w + 15) / 16 * 2;
+// A run-length PCX of w x h, all white: one bit in one plane, or (rgb)
+// eight bits in three planes; runs of 63 bytes carried from row to row,
+// about 1/32 of a byte a sample.
+inline Bytes PcxWhite(int w, int h, bool rgb = false) {
+  const int bits = rgb ? 8 : 1, planes = rgb ? 3 : 1;
+  const int bpl = (w * bits + 15) / 16 * 2;
   Bytes b(128, 0);
   b[0] = 10;
   b[1] = 5;
   b[2] = 1;
-  b[3] = 1;
+  b[3] = std::uint8_t(bits);
   b[8] = std::uint8_t(w - 1), b[9] = std::uint8_t((w - 1) >> 8);
   b[10] = std::uint8_t(h - 1), b[11] = std::uint8_t((h - 1) >> 8);
   b[12] = b[14] = 72;
   b[19] = b[20] = b[21] = 255;  // palette entry 1: white
-  b[65] = 1;
+  b[65] = std::uint8_t(planes);
   b[66] = std::uint8_t(bpl), b[67] = std::uint8_t(bpl >> 8);
-  for (std::int64_t left = std::int64_t(bpl) * h; left > 0; left -= 63)
+  for (std::int64_t left = std::int64_t(bpl) * planes * h; left > 0; left -= 63)
     b.insert(b.end(), {std::uint8_t(0xC0 | std::min<std::int64_t>(left, 63)), 0xFF});
   return b;
 }

@@ -1126,7 +1126,7 @@ TEST_F(MultiImageIO, ALoadTakesNoMorePixelsThanTheBudgetAndTheCountersAgree) {
     const char* ext;
   };
   const auto ico = [](const hostile::Bytes& entry, int side, int n) { return hostile::IcoRepeated(entry, side, n); };
-  const auto dcx = [](int n) { return hostile::DcxRepeated(hostile::PcxWhite1(300, 200), n); };
+  const auto dcx = [](int n) { return hostile::DcxRepeated(hostile::PcxWhite(300, 200), n); };
   const Case cases[] = {
       {"icon of 200 x 200 DIB entries", ico(hostile::IcoDib32(200), 200, 20), ico(hostile::IcoDib32(200), 200, 3),
        &TPictoraMIO::LoadIcon, ReadIcoLoadCount, VQLoadFramePixels(200, 200), "ico"},
