@@ -248,6 +248,17 @@ void BM_MioGif65535Frames1x1(benchmark::State& state) {
 }
 BENCHMARK(BM_MioGif65535Frames1x1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// 50000 comments, which every frame's block lists, before 10000 frames.
+void BM_GifComments50000Frames10000(benchmark::State& state) {
+  BenchLoad(state, "comments.gif", hostile::GifCommentsAndFrames(50000, 10000), -1);
+}
+BENCHMARK(BM_GifComments50000Frames10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MioGifComments50000Frames10000(benchmark::State& state) {
+  BenchMioLoad(state, "mcomments.gif", hostile::GifCommentsAndFrames(50000, 10000));
+}
+BENCHMARK(BM_MioGifComments50000Frames10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_MioIco65535DibEntries(benchmark::State& state) {
   BenchMioLoad(state, "dib65535.ico", hostile::IcoRepeated(hostile::IcoDib32(256), 256, 65535));
 }

@@ -36,6 +36,16 @@ inline Bytes GifFrames(const char* signature, int screenW, int screenH, const st
   return b;
 }
 
+// A GIF89a of 1 x 1 whose `comments` comment extensions of one character
+// come before `frames` frames of 1 x 1.
+inline Bytes GifCommentsAndFrames(int comments, int frames) {
+  Bytes b = GifFrames("GIF89a", 1, 1, std::vector<GifRect>(std::size_t(frames)));
+  Bytes c;
+  for (int i = 0; i < comments; ++i) c.insert(c.end(), {0x21, 0xFE, 1, 'x', 0});
+  b.insert(b.begin() + 13, c.begin(), c.end());
+  return b;
+}
+
 // The data of an icon entry: a 32-bit DIB of side x side, all one colour,
 // opaque, its mask rows after the colour rows.
 inline Bytes IcoDib32(int side) {
