@@ -41,13 +41,16 @@ bool VQBudgetAllowsFrames(std::int64_t count) {
   return count >= 0 && count <= VQResourceBudget().MaxFrames;
 }
 
-std::uint64_t VQLoadFramePixels(std::int64_t width, std::int64_t height) {
+std::uint64_t VQLoadFramePixels(std::int64_t width, std::int64_t height, bool bilevel) {
   // About the pixels a frame of a few bytes costs in its reading, its
   // bitmaps and its entry, measured on 1 x 1 GIF frames.
   constexpr std::uint64_t kLeast = 16384;
   const std::uint64_t w = width > 0 ? std::uint64_t(width) : 0, h = height > 0 ? std::uint64_t(height) : 0;
   // Sides past 2^32 cannot come from a file; the product stays exact below.
-  return std::max(kLeast, std::min<std::uint64_t>(w, 0xFFFFFFFFu) * std::min<std::uint64_t>(h, 0xFFFFFFFFu));
+  const std::uint64_t pixels = std::min<std::uint64_t>(w, 0xFFFFFFFFu) * std::min<std::uint64_t>(h, 0xFFFFFFFFu);
+  // A two-colour page holds eight pixels a byte and decodes as cheaply, so
+  // a fax or scanned document of many pages is not cut as if each were a photo.
+  return std::max(kLeast, bilevel ? (pixels + 7) / 8 : pixels);
 }
 
 bool VQReserveTempBytes(std::uint64_t bytes) {

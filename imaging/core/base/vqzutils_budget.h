@@ -40,9 +40,10 @@ bool VQBudgetAllowsPixels(std::int64_t width, std::int64_t height);
 // True when count frames or pages fit MaxFrames.
 bool VQBudgetAllowsFrames(std::int64_t count);
 // What a frame, page or entry of width x height counts in a load's
-// MaxLoadPixels: its pixels, but never less than a fixed minimum, since
-// reading and storing one costs that much whatever its size.
-std::uint64_t VQLoadFramePixels(std::int64_t width, std::int64_t height);
+// MaxLoadPixels: its pixels (an eighth of them for a two-colour frame), but
+// never less than a fixed minimum, since reading and storing one costs that
+// much whatever its size.
+std::uint64_t VQLoadFramePixels(std::int64_t width, std::int64_t height, bool bilevel = false);
 
 // Temporary storage: a reservation succeeds only while the total stays
 // within MaxTempBytes; every successful reservation is released once.

@@ -128,7 +128,7 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
       attachedView_->DeleteImage(pos);
       break;
     }
-    stored += VQLoadFramePixels(picture->GetWidth(), picture->GetHeight());
+    stored += VQLoadFramePixels(picture->GetWidth(), picture->GetHeight(), picture->GetPixelFormat() == vqBits1);
     if (stored > budget.MaxLoadPixels) {
       attachedView_->DeleteImage(pos);
       Aborting = true;

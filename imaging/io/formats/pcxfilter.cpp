@@ -38,6 +38,8 @@ TDcxTable ReadDcxTable(TStream* stream) {
 
 // A PCX header's bytes up to its picture's corners.
 constexpr int kDcxPageSizeBytes = 12;
+// Through the plane count, which tells a two-colour page.
+constexpr int kDcxPageKindBytes = 66;
 
 // A page runs from its offset to the nearest larger offset, or to the end.
 std::int64_t DcxPageSize(const std::vector<std::uint32_t>& offsets, std::size_t page, std::int64_t streamSize) {
@@ -72,19 +74,23 @@ int CountDcxLoadablePages(TStream* Stream) {
   if (!t.complete) return 0;
   const TVQResourceBudget budget = VQResourceBudget();
   std::uint64_t charged = 0;
-  std::uint8_t hd[kDcxPageSizeBytes];
+  std::uint8_t hd[kDcxPageKindBytes] = {};
   for (std::size_t i = 0; i < t.offsets.size(); ++i) {
     // A page naming the one before it has its size already.
     if (i == 0 || t.offsets[i] != t.offsets[i - 1]) {
+      if (t.offsets[i] >= size) return int(i);
+      const auto have = std::size_t(std::min<std::int64_t>(kDcxPageKindBytes, size - t.offsets[i]));
       Stream->SetPosition(t.offsets[i]);
-      if (t.offsets[i] >= size || !ReadExact(Stream, hd, sizeof hd)) return int(i);
+      if (have < std::size_t(kDcxPageSizeBytes) || !ReadExact(Stream, hd, have)) return int(i);
+      if (have < sizeof hd) hd[65] = 0;
     }
     TByteReader h(hd, sizeof hd);
     h.Skip(4);
     const int xmin = h.U16(), ymin = h.U16(), xmax = h.U16(), ymax = h.U16();
     const std::int64_t width = std::int64_t(xmax) - xmin + 1, height = std::int64_t(ymax) - ymin + 1;
     if (int(i) >= budget.MaxFrames || !VQBudgetAllowsPixels(width, height)) return int(i);
-    charged += VQLoadFramePixels(width, height);
+    // Counted as the load counts the page it stores: one bit in one plane is two-colour.
+    charged += VQLoadFramePixels(width, height, hd[3] == 1 && hd[65] == 1);
     if (charged > budget.MaxLoadPixels) return int(i);
   }
   return int(t.offsets.size());

@@ -973,6 +973,40 @@ TEST_F(MultiImageIO, AViewThatTakesNoEntryAbortsTheLoad) {
 
 namespace {
 
+// A document of two-colour pages (a fax, a scan) counts an eighth of its
+// pixels, so the budget that takes six photo-sized pages takes dozens.
+TEST_F(MultiImageIO, TwoColourPagesCountAnEighthOfTheirPixels) {
+  constexpr int kW = 512, kH = 256, kPages = 12;
+  TMemoryStream file;
+  for (int page = 0; page < kPages; ++page) {
+    TVQBitmap img;
+    img.Allocate(kW, kH, vqBits1);
+    img.Fill(TColor(0xFFFFFF));
+    TIOParamsVals p(nullptr);
+    p.TiffImageIndex = page;
+    p.BitsPerSample = 1;
+    p.SamplesPerPixel = 1;
+    TVQProgressRec progress;
+    file.SetPosition(0);
+    SaveTiffImage(file, page > 0, &img, progress, p);
+  }
+  MioBytes tiff(std::size_t(file.Size()));
+  file.SetPosition(0);
+  file.Read(tiff.data(), std::int64_t(tiff.size()));
+  TVQResourceBudget budget;
+  budget.MaxLoadPixels = 6 * VQLoadFramePixels(kW, kH);
+  TVQBudgetScope scope(budget);
+  TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
+  TMioTestView v;
+  TPictoraMIO m(nullptr);
+  m.SetAttachedMView(&v);
+  m.LoadTiff(&s);
+  ASSERT_GT(v.GetImageCount(), 0);
+  EXPECT_EQ(v.entries.front().image->GetPixelFormat(), vqBits1);
+  EXPECT_FALSE(m.Aborting);
+  ASSERT_EQ(v.GetImageCount(), kPages);
+}
+
 TEST_F(MultiImageIO, ALoadStopsAtItsPixelBudgetKeepingTheFramesBefore) {
   struct Case {
     const char* file;
@@ -1134,8 +1168,8 @@ TEST_F(MultiImageIO, ALoadTakesNoMorePixelsThanTheBudgetAndTheCountersAgree) {
        &TPictoraMIO::LoadIcon, ReadIcoLoadCount, VQLoadFramePixels(200, 200), "ico"},
       {"icon of 16 x 16 DIB entries", ico(hostile::IcoDib32(16), 16, 20), ico(hostile::IcoDib32(16), 16, 3),
        &TPictoraMIO::LoadIcon, ReadIcoLoadCount, VQLoadFramePixels(16, 16), "ico"},
-      {"DCX of 300 x 200 pages", dcx(20), dcx(3), &TPictoraMIO::LoadDcx, CountDcxLoadablePages,
-       VQLoadFramePixels(300, 200), "dcx"},
+      {"DCX of 300 x 200 two-colour pages", dcx(20), dcx(3), &TPictoraMIO::LoadDcx, CountDcxLoadablePages,
+       VQLoadFramePixels(300, 200, true), "dcx"},
       {"GIF of 300 x 200 frames", hostile::Gif(300, 200, 300, 200, 20), hostile::Gif(300, 200, 300, 200, 3),
        &TPictoraMIO::LoadGif, nullptr, VQLoadFramePixels(300, 200), "gif"},
       {"GIF of 1 x 1 frames", hostile::Gif(1, 1, 1, 1, 20), hostile::Gif(1, 1, 1, 1, 3), &TPictoraMIO::LoadGif,
