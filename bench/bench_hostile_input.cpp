@@ -22,7 +22,10 @@
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/vqmio.h"
 #include "imaging/view/vqmview.h"
+#include "app/main/uMain.h"
+#include "app/pixels/RotateImage.h"
 #include "platform/rtl/files/IniFiles.h"
+#include "tests/support/HostileChunks.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/HostileFrames.h"
 
@@ -199,6 +202,13 @@ void BenchMioLoad(benchmark::State& state, const std::string& name, const hostil
   std::remove(path.c_str());
 }
 
+// The same file through the wizard's own loader, within its pixel bound.
+void BenchWizardLoad(benchmark::State& state, const std::string& name, const hostile::Bytes& bytes) {
+  const std::string path = BenchWriteFile(name, bytes);
+  BenchInChild(state, bytes.size(), [&] { benchmark::DoNotOptimize(LoadPicture(path, WizardMaxPixels).get()); });
+  std::remove(path.c_str());
+}
+
 void BM_Nothing(benchmark::State& state) { BenchInChild(state, 0, [] {}); }
 BENCHMARK(BM_Nothing)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -365,6 +375,33 @@ BENCHMARK(BM_PngZeros16384)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WmfHugeBox(benchmark::State& state) { BenchLoad(state, "box.wmf", hostile::Wmf(32000, 32000)); }
 BENCHMARK(BM_WmfHugeBox)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Files whose cost could follow a count instead of their data.
+void BM_PngEmptyIdat1M(benchmark::State& state) { BenchLoad(state, "idat.png", hostile::PngEmptyIdat(1'000'000)); }
+BENCHMARK(BM_PngEmptyIdat1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AviEmptyChunks500k(benchmark::State& state) {
+  BenchLoad(state, "empty.avi", hostile::AviEmptyChunks(500'000));
+}
+BENCHMARK(BM_AviEmptyChunks500k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Rle8EndOfLines10000(benchmark::State& state) {
+  BenchLoad(state, "eol.bmp", hostile::Rle8Lines(10000, 10000, 10000));
+}
+BENCHMARK(BM_Rle8EndOfLines10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Rle8EndOfLines10000Wizard(benchmark::State& state) {
+  BenchWizardLoad(state, "eolw.bmp", hostile::Rle8Lines(10000, 10000, 10000));
+}
+BENCHMARK(BM_Rle8EndOfLines10000Wizard)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_J2kComponents16384(benchmark::State& state) {
+  BenchLoad(state, "comps.j2k", hostile::J2kEmpty(1, 1, 16384, 16384));
+}
+BENCHMARK(BM_J2kComponents16384)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_J2kEmpty9000(benchmark::State& state) { BenchLoad(state, "empty9000.j2k", hostile::J2kEmpty(9000, 9000, 3, 3)); }
+BENCHMARK(BM_J2kEmpty9000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_IniBlankLines(benchmark::State& state) {
   const std::string text = hostile::BlankLinesIni();

@@ -182,6 +182,49 @@ void DecodeRle(TByteReader& r, bool rle4, TDibImage& out) {
   // Data ending without an end-of-bitmap code leaves the remaining rows black.
 }
 
+// A run-length picture must be written, not skipped: end-of-line and delta
+// records cost two or four bytes however much they pass over, so a few
+// kilobytes of them claim any picture. Past kRleFreePixels, the runs and
+// literals must write one pixel in kRleMostSkipped of the area.
+constexpr std::uint64_t kRleFreePixels = std::uint64_t(1) << 20;
+constexpr std::uint64_t kRleMostSkipped = 8;
+
+// The pixels the records write as DecodeRle writes them: runs and literals
+// clipped to their row, on the picture's rows, up to the end of the bitmap
+// or of the data; skipped pixels count for nothing.
+std::uint64_t RlePixelsWritten(const std::uint8_t* p, std::size_t size, bool rle4, int w, int h) {
+  std::uint64_t written = 0;
+  std::uint64_t x = 0, y = 0;
+  const std::uint64_t width = std::uint64_t(w), height = std::uint64_t(h);
+  for (std::size_t i = 0; size - i >= 2 && y < height;) {
+    const unsigned count = p[i], value = p[i + 1];
+    i += 2;
+    std::uint64_t n = 0;
+    if (count > 0) {
+      n = count;
+    } else if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (size - i < 2) break;
+      x = std::min(width, x + p[i]);
+      y += p[i + 1];
+      i += 2;
+    } else {
+      const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
+      if (size - i < bytes + (bytes & 1)) break;
+      i += bytes + (bytes & 1);
+      n = value;
+    }
+    n = std::min(n, width - x);
+    written += n;
+    x += n;
+  }
+  return written;
+}
+
 bool Is555(const std::uint32_t m[4]) { return m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F; }
 bool Is565(const std::uint32_t m[4]) { return m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F; }
 bool IsBgr32(const std::uint32_t m[4]) { return m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF; }
@@ -299,6 +342,12 @@ TDibImage ReadDib(TByteReader& r, std::uint64_t pixelOffset, TDibImage* iconMask
   const int width = L.Width, height = L.Height;
   const bool topDown = L.TopDown;
   r.Seek(L.PixelOffset);
+  const bool rle = L.Compression == BMP_RLE8 || L.Compression == BMP_RLE4;
+  const std::uint64_t area = std::uint64_t(width) * std::uint64_t(height);
+  if (rle && area > kRleFreePixels &&
+      RlePixelsWritten(r.Data() + r.Pos(), r.Left(), L.Compression == BMP_RLE4, width, height) <
+          area / kRleMostSkipped)
+    Bad("Run-length data writes too little of the bitmap");
 
   TDibImage img;
   img.Palette = L.Palette;
@@ -306,7 +355,7 @@ TDibImage ReadDib(TByteReader& r, std::uint64_t pixelOffset, TDibImage* iconMask
   img.Is565 = L.Is565;
 
   const std::size_t srcStride = std::size_t(L.SrcStride);
-  if (L.Compression == BMP_RLE8 || L.Compression == BMP_RLE4) {
+  if (rle) {
     DecodeRle(r, L.Compression == BMP_RLE4, img);
   } else {
     const std::uint64_t need = L.PixelBytes;

@@ -35,6 +35,12 @@ constexpr int kAviMaxStreams = 100;
 // An index past this (four million frames) is read only this far, and a
 // walk of movi stops after as many frames.
 constexpr std::uint64_t kAviMaxIndex = 64u << 20;
+// Chunks without data only repeat the frame before them: a walk that finds
+// more of them than chunks with data, by this many, ends there, so a movi
+// list of nothing but empty chunks is not walked header by header.
+constexpr std::uint64_t kAviMostSpareEmpty = 4096;
+// A walk reads the file a block at a time, not a chunk header at a time.
+constexpr std::size_t kAviWalkBlock = 64 * 1024;
 constexpr std::uint64_t kAviDefaultMaxPixels = std::uint64_t(1) << 26;
 std::atomic<std::uint64_t> aviMaxPixels{kAviDefaultMaxPixels};
 std::atomic<int> aviInitCount{0};
@@ -98,6 +104,21 @@ struct TAviFile {
     if (offset > end || end - offset < 8 || !ReadAt(offset, h, 8)) return false;
     id = AviU32(h);
     size = AviU32(h + 4);
+    return true;
+  }
+  // Reads count bytes at offset (before end) through block, which keeps the
+  // blockSize bytes from blockAt and is refilled from offset when they do
+  // not hold the range.
+  bool ReadThrough(std::uint64_t offset, std::uint64_t end, std::size_t count, Byte* out, std::vector<Byte>& block,
+                   std::uint64_t& blockAt, std::size_t& blockSize) const {
+    if (offset > end || end - offset < count) return false;
+    if (offset < blockAt || offset - blockAt + count > blockSize) {
+      const std::size_t want = std::size_t(std::min<std::uint64_t>(block.size(), end - offset));
+      if (want < count || !ReadAt(offset, block.data(), want)) return false;
+      blockAt = offset;
+      blockSize = want;
+    }
+    std::memcpy(out, block.data() + (offset - blockAt), count);
     return true;
   }
   bool Parse();
@@ -217,16 +238,19 @@ bool TAviFile::ReadIndex(std::uint64_t at, std::uint64_t size, std::uint64_t mov
 }
 
 void TAviFile::ScanMovi(std::uint64_t from, std::uint64_t end) {
+  std::vector<Byte> block(kAviWalkBlock);
+  std::uint64_t blockAt = 0;
+  std::size_t blockSize = 0;
   std::uint64_t pos = from;
-  FOURCC id = 0;
-  std::uint32_t size = 0;
-  std::uint64_t found = 0;
-  while (found < kAviMaxIndex / 16 && ChunkAt(pos, end, id, size)) {
+  std::uint64_t found = 0, empty = 0, full = 0;
+  Byte h[12];
+  while (found < kAviMaxIndex / 16 && ReadThrough(pos, end, 8, h, block, blockAt, blockSize)) {
+    const FOURCC id = AviU32(h);
+    const std::uint32_t size = AviU32(h + 4);
     if (id == kAviList) {
-      Byte type[4];
-      if (end - pos < 12 || !ReadAt(pos + 8, type, 4)) break;
+      if (!ReadThrough(pos, end, 12, h, block, blockAt, blockSize)) break;
       // Frames grouped in rec lists are read as if they were not grouped.
-      if (AviU32(type) == kAviRec) {
+      if (AviU32(h + 8) == kAviRec) {
         pos += 12;
         continue;
       }
@@ -234,6 +258,10 @@ void TAviFile::ScanMovi(std::uint64_t from, std::uint64_t end) {
       TAviChunk chunk;
       chunk.Offset = pos;
       chunk.Size = std::uint32_t(std::min<std::uint64_t>(size, end - pos - 8));
+      if (chunk.Size != 0)
+        ++full;
+      else if (++empty > full + kAviMostSpareEmpty)
+        break;
       // Without an index nothing tells key frames: only the first is one.
       chunk.Key = Streams[std::size_t(stream)].Chunks.empty();
       Streams[std::size_t(stream)].Chunks.push_back(chunk);

@@ -5,7 +5,8 @@
 // Files: RIFF "AVI " with its header list (avih, strl with strh, strf,
 // strn), the movi list (chunks found through idx1, whose offsets may count
 // from the movi list or from the file's start, or by walking movi, LIST rec
-// included) and JUNK anywhere. Every chunk size, index offset and entry
+// included, until empty chunks outnumber the others by 4096) and JUNK
+// anywhere. Every chunk size, index offset and entry
 // count is checked against the file; what runs past it is cut or refused.
 //
 // Frames (AVIStreamGetFrame): a 40-byte BITMAPINFOHEADER (BI_RGB, rows

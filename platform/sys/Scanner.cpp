@@ -13,6 +13,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/sys/ScannerReads.h"
+
 namespace {
 
 constexpr const char* kScannerDefaultLibrary = "libsane.so.1";
@@ -21,31 +23,13 @@ constexpr std::int64_t kScannerMaxLineBytes = std::int64_t(64) << 20;
 constexpr std::int64_t kScannerMaxPixelsPerLine = 1 << 20;
 // Options a device describes at most; a count past it is a broken backend.
 constexpr SANE_Int kScannerMaxOptions = 4096;
-// A blocking read that keeps returning nothing is a backend gone astray.
-constexpr int kScannerMaxEmptyReads = 100000;
 
-struct TScannerApi {
-  void* library = nullptr;
-  bool started = false;
-  SANE_Status (*init)(SANE_Int*, SANE_Auth_Callback) = nullptr;
-  void (*exit)() = nullptr;
-  SANE_Status (*getDevices)(const SANE_Device***, SANE_Bool) = nullptr;
-  SANE_Status (*open)(SANE_String_Const, SANE_Handle*) = nullptr;
-  void (*close)(SANE_Handle) = nullptr;
-  const SANE_Option_Descriptor* (*describe)(SANE_Handle, SANE_Int) = nullptr;
-  SANE_Status (*control)(SANE_Handle, SANE_Int, SANE_Action, void*, SANE_Int*) = nullptr;
-  SANE_Status (*parameters)(SANE_Handle, SANE_Parameters*) = nullptr;
-  SANE_Status (*start)(SANE_Handle) = nullptr;
-  SANE_Status (*read)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*) = nullptr;
-  void (*cancel)(SANE_Handle) = nullptr;
-};
-
+// Held for the sessions' table and SANE's device list, never across a scan.
 std::recursive_mutex gScannerLock;
 // One session a library file: a session lasts once started, since ending it
 // unloads SANE's backends and loses what they cached.
 std::map<std::string, TScannerApi> gScannerSessions;
 std::string gScannerLibraryName = kScannerDefaultLibrary;
-TScannerApi* gScanner = nullptr;  // the session of gScannerLibraryName
 
 template <class F>
 bool ScannerSymbol(void* library, F& target, const char* name) {
@@ -53,13 +37,13 @@ bool ScannerSymbol(void* library, F& target, const char* name) {
   return target != nullptr;
 }
 
-// Loads and starts the library's session once; false on a machine without
-// it (the sessions of other names stay as they are).
-bool ScannerStart() {
+// Loads and starts the library's session once; nil on a machine without
+// it (the sessions of other names stay as they are). Under the lock.
+TScannerApi* ScannerStart() {
   TScannerApi& api = gScannerSessions[gScannerLibraryName];
   if (!api.started) {
     if (!api.library) api.library = dlopen(gScannerLibraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!api.library) return false;
+    if (!api.library) return nullptr;
     void* l = api.library;
     const bool complete = ScannerSymbol(l, api.init, "sane_init") && ScannerSymbol(l, api.exit, "sane_exit") &&
                           ScannerSymbol(l, api.getDevices, "sane_get_devices") &&
@@ -69,13 +53,30 @@ bool ScannerStart() {
                           ScannerSymbol(l, api.parameters, "sane_get_parameters") &&
                           ScannerSymbol(l, api.start, "sane_start") && ScannerSymbol(l, api.read, "sane_read") &&
                           ScannerSymbol(l, api.cancel, "sane_cancel");
+    ScannerSymbol(l, api.getSelectFd, "sane_get_select_fd");
     SANE_Int version = 0;
     api.started = complete && api.init(&version, nullptr) == SANE_STATUS_GOOD;
-    if (!api.started) return false;
+    if (!api.started) return nullptr;
   }
-  gScanner = &api;
-  return true;
+  return &api;
 }
+
+// A use of a session (a device open, or a read left inside the backend),
+// counted so that the session is not ended under it; taken under the lock.
+class TScannerUse {
+ public:
+  explicit TScannerUse(TScannerApi& api) : api_(api) {}
+  ~TScannerUse() {
+    if (!handedOver_) api_.users.fetch_sub(1);
+  }
+  TScannerUse(const TScannerUse&) = delete;
+  TScannerUse& operator=(const TScannerUse&) = delete;
+  void HandOver() { handedOver_ = true; }
+
+ private:
+  TScannerApi& api_;
+  bool handedOver_ = false;
+};
 
 std::string ScannerText(SANE_String_Const text) { return text ? std::string(text) : std::string(); }
 
@@ -87,25 +88,33 @@ std::string ScannerLower(std::string text) {
 // An open device, closed (after a cancel) when it goes.
 class TScannerSession {
  public:
-  explicit TScannerSession(SANE_Handle handle) : handle_(handle) {}
+  TScannerSession(TScannerApi& api, TScannerUse& use, SANE_Handle handle) : api_(api), use_(use), handle_(handle) {}
   ~TScannerSession() {
-    gScanner->cancel(handle_);
-    gScanner->close(handle_);
+    if (handedOver_) return;
+    api_.cancel(handle_);
+    api_.close(handle_);
   }
   TScannerSession(const TScannerSession&) = delete;
   TScannerSession& operator=(const TScannerSession&) = delete;
+  TScannerApi& Api() const { return api_; }
   SANE_Handle Handle() const { return handle_; }
+  // A read left inside the backend closes the handle when it comes back,
+  // and ends the use with it.
+  void HandOver() {
+    handedOver_ = true;
+    use_.HandOver();
+  }
 
   // The option's number and description, when active; -1 otherwise.
   int Find(const char* name, const SANE_Option_Descriptor** found) const {
     SANE_Int count = 0;
-    const SANE_Option_Descriptor* first = gScanner->describe(handle_, 0);
+    const SANE_Option_Descriptor* first = api_.describe(handle_, 0);
     if (!first || first->type != SANE_TYPE_INT || first->size != SANE_Int(sizeof(SANE_Int)) ||
-        gScanner->control(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        api_.control(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
       return -1;
     count = std::min(count, kScannerMaxOptions);
     for (SANE_Int i = 1; i < count; ++i) {
-      const SANE_Option_Descriptor* option = gScanner->describe(handle_, i);
+      const SANE_Option_Descriptor* option = api_.describe(handle_, i);
       if (!option || !option->name || std::strcmp(option->name, name) != 0) continue;
       if (!SANE_OPTION_IS_ACTIVE(option->cap)) return -1;
       *found = option;
@@ -134,7 +143,7 @@ class TScannerSession {
       return false;
     std::vector<char> buffer(std::size_t(option->size), '\0');
     std::memcpy(buffer.data(), value.data(), value.size());
-    return gScanner->control(handle_, index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) == SANE_STATUS_GOOD;
+    return api_.control(handle_, index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) == SANE_STATUS_GOOD;
   }
 
   // A one-word numeric or boolean option: the value, clamped to the range
@@ -163,7 +172,7 @@ class TScannerSession {
         if (std::llabs(std::int64_t(list[i]) - word) < std::llabs(std::int64_t(best) - word)) best = list[i];
       word = best;
     }
-    return gScanner->control(handle_, index, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
+    return api_.control(handle_, index, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
   }
 
   bool SetText(const char* name, const std::string& value) {
@@ -182,7 +191,7 @@ class TScannerSession {
     SANE_Word word = 0;
     if (index < 0 || option->size != SANE_Int(sizeof(SANE_Word)) ||
         (option->type != SANE_TYPE_INT && option->type != SANE_TYPE_FIXED) ||
-        gScanner->control(handle_, index, SANE_ACTION_GET_VALUE, &word, nullptr) != SANE_STATUS_GOOD)
+        api_.control(handle_, index, SANE_ACTION_GET_VALUE, &word, nullptr) != SANE_STATUS_GOOD)
       return 0;
     return option->type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : double(word);
   }
@@ -230,7 +239,10 @@ class TScannerSession {
   }
 
  private:
+  TScannerApi& api_;
+  TScannerUse& use_;
   SANE_Handle handle_;
+  bool handedOver_ = false;
 };
 
 // The first choice whose lower-case form contains one of the words.
@@ -248,16 +260,30 @@ bool ScannerIsFeeder(const std::string& source) {
   return lower.find("adf") != std::string::npos || lower.find("feeder") != std::string::npos;
 }
 
-TScanResult ScannerOpen(const std::string& device, SANE_Handle& handle) {
-  std::string name = device;
-  if (name.empty()) {
-    const SANE_Device** list = nullptr;
-    if (gScanner->getDevices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list || !list[0] || !list[0]->name)
-      return TScanResult::NoDevice;
-    name = list[0]->name;
+// Starts the session and takes a use of it for the device (the first one
+// when none is named); nil with the reason when there is none.
+TScannerApi* ScannerEnter(std::string& device, TScanResult& why) {
+  const std::lock_guard<std::recursive_mutex> hold(gScannerLock);
+  TScannerApi* api = ScannerStart();
+  if (!api) {
+    why = TScanResult::NoLibrary;
+    return nullptr;
   }
+  if (device.empty()) {
+    const SANE_Device** list = nullptr;
+    if (api->getDevices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list || !list[0] || !list[0]->name) {
+      why = TScanResult::NoDevice;
+      return nullptr;
+    }
+    device = list[0]->name;
+  }
+  api->users.fetch_add(1);
+  return api;
+}
+
+TScanResult ScannerOpen(TScannerApi& api, const std::string& name, SANE_Handle& handle) {
   handle = nullptr;
-  switch (gScanner->open(name.c_str(), &handle)) {
+  switch (api.open(name.c_str(), &handle)) {
     case SANE_STATUS_GOOD:
       return handle ? TScanResult::Done : TScanResult::Failed;
     case SANE_STATUS_DEVICE_BUSY:
@@ -416,28 +442,48 @@ TScanResult ScannerStatus(SANE_Status status) {
   }
 }
 
-// Reads one started page to its end into page.
+// Room for one more row: the page grows with its data, never past the lines
+// it claims, so a claim alone allocates nothing.
+void ScannerGrowPage(TScanPage& page, const TScannerLayout& layout, std::int64_t rows) {
+  const std::size_t need = std::size_t(rows + 1) * layout.rowBytes;
+  if (need > page.Data.capacity()) {
+    std::size_t room = std::max(need, page.Data.capacity() * 2);
+    if (layout.lines > 0) room = std::min(room, std::size_t(layout.lines) * layout.rowBytes);
+    page.Data.reserve(room);
+  }
+  page.Data.resize(need);
+}
+
+// Reads one started page to its end into page. The progress hook is asked
+// when the percentage changes and, data or not, at least every hook period;
+// its stop cancels the page at once.
 TScanResult ScannerReadPage(TScannerSession& session, const TScannerLayout& layout, int threshold,
                             const TScanHooks& hooks, TScanPage& page) {
   page.Width = layout.width;
   page.Pixels = layout.pixels;
   page.RowBytes = layout.rowBytes;
   page.Data.clear();
-  if (layout.lines > 0) page.Data.resize(std::size_t(layout.lines) * layout.rowBytes);
+  TScannerReads reads(session.Api(), session.Handle(), [&session] { session.HandOver(); });
+  auto cancelled = [&] {
+    reads.Stop();
+    return TScanResult::Cancelled;
+  };
   std::vector<std::uint8_t> line(std::size_t(layout.lineBytes));
   std::vector<std::uint8_t> chunk(64 * 1024);
   std::size_t filled = 0;
   std::int64_t rows = 0, surplus = 0;
   // Data past the page's lines is dropped, up to one page's worth.
   const std::int64_t surplusLimit = layout.lines > 0 ? layout.lines * layout.lineBytes : 0;
-  int emptyReads = 0, lastPercent = -1;
+  int lastPercent = -1;
+  TScannerClock::time_point asked = TScannerClock::now();
   for (;;) {
     SANE_Int got = 0;
-    const SANE_Status status = gScanner->read(session.Handle(), chunk.data(), SANE_Int(chunk.size()), &got);
+    bool timedOut = false;
+    const SANE_Status status =
+        reads.Read(chunk.data(), SANE_Int(chunk.size()), &got, asked + kScannerHookPeriod, &timedOut);
     if (status == SANE_STATUS_EOF) break;
     if (status != SANE_STATUS_GOOD) return ScannerStatus(status);
     if (got < 0 || got > SANE_Int(chunk.size())) return TScanResult::BadData;
-    if (got == 0 && ++emptyReads > kScannerMaxEmptyReads) return TScanResult::Failed;
     for (std::size_t at = 0; at < std::size_t(got);) {
       const std::size_t take = std::min(std::size_t(got) - at, line.size() - filled);
       std::memcpy(line.data() + filled, chunk.data() + at, take);
@@ -454,23 +500,25 @@ TScanResult ScannerReadPage(TScannerSession& session, const TScannerLayout& layo
         if (hooks.AllowsSize ? !hooks.AllowsSize(layout.width, rows + 1)
                              : (rows + 1) * layout.width > std::int64_t(0x7FFFFFFF))
           return TScanResult::BadData;
-        page.Data.resize(std::size_t(rows + 1) * layout.rowBytes);
       }
+      ScannerGrowPage(page, layout, rows);
       ScannerConvertLine(layout, threshold, line.data(), page.Data.data() + std::size_t(rows) * layout.rowBytes);
       ++rows;
     }
     // A page of unknown length reports half way until it ends.
     const int percent = layout.lines > 0 ? int(std::min<std::int64_t>(rows, layout.lines) * 100 / layout.lines) : 50;
-    if (percent != lastPercent) {
+    const TScannerClock::time_point now = TScannerClock::now();
+    if (percent != lastPercent || now - asked >= kScannerHookPeriod) {
       lastPercent = percent;
-      if (hooks.Progress && !hooks.Progress(percent)) return TScanResult::Cancelled;
+      asked = now;
+      if (hooks.Progress && !hooks.Progress(percent)) return cancelled();
     }
   }
   // A page that ends early keeps the lines that came.
   if (rows == 0) return TScanResult::BadData;
   page.Height = int(rows);
   page.Data.resize(std::size_t(rows) * layout.rowBytes);
-  if (lastPercent != 100 && hooks.Progress && !hooks.Progress(100)) return TScanResult::Cancelled;
+  if (lastPercent != 100 && hooks.Progress && !hooks.Progress(100)) return cancelled();
   return TScanResult::Done;
 }
 
@@ -492,14 +540,16 @@ extern "C" int pthread_setcanceltype(int type, int* oldtype) {
 
 bool ScannerAvailable() {
   std::lock_guard<std::recursive_mutex> hold(gScannerLock);
-  return ScannerStart();
+  return ScannerStart() != nullptr;
 }
 
 std::vector<TScannerDevice> ScannerDevices() {
+  // SANE's list lasts until its next call: it is copied under the lock.
   std::lock_guard<std::recursive_mutex> hold(gScannerLock);
   std::vector<TScannerDevice> devices;
   const SANE_Device** list = nullptr;
-  if (!ScannerStart() || gScanner->getDevices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list) return devices;
+  TScannerApi* api = ScannerStart();
+  if (!api || api->getDevices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list) return devices;
   for (std::size_t i = 0; list[i] && i < 4096; ++i) {
     if (!list[i]->name) continue;
     devices.push_back({list[i]->name, ScannerText(list[i]->vendor), ScannerText(list[i]->model),
@@ -509,11 +559,15 @@ std::vector<TScannerDevice> ScannerDevices() {
 }
 
 bool ScannerDescribe(const std::string& device, TScannerFeatures& features) {
-  std::lock_guard<std::recursive_mutex> hold(gScannerLock);
   features = TScannerFeatures();
+  std::string name = device;
+  TScanResult why = TScanResult::Done;
+  TScannerApi* api = ScannerEnter(name, why);
+  if (!api) return false;
+  TScannerUse use(*api);
   SANE_Handle handle = nullptr;
-  if (!ScannerStart() || ScannerOpen(device, handle) != TScanResult::Done) return false;
-  TScannerSession session(handle);
+  if (ScannerOpen(*api, name, handle) != TScanResult::Done) return false;
+  TScannerSession session(*api, use, handle);
   const std::vector<std::string> modes = session.Choices(SANE_NAME_SCAN_MODE);
   features.Color = !ScannerChoice(modes, {"color", "colour"}).empty();
   features.Grey = !ScannerChoice(modes, {"gray", "grey"}).empty();
@@ -537,26 +591,31 @@ bool ScannerDescribe(const std::string& device, TScannerFeatures& features) {
 
 TScanResult ScanPages(const std::string& device, const TScanSettings& settings, const TScanHooks& hooks,
                       int* pages) {
-  std::lock_guard<std::recursive_mutex> hold(gScannerLock);
   if (pages) *pages = 0;
-  if (!ScannerStart()) return TScanResult::NoLibrary;
+  // The lock is held only to find the session and the device: a scan that
+  // waits on its backend keeps no other call waiting.
+  std::string name = device;
+  TScanResult why = TScanResult::Done;
+  TScannerApi* api = ScannerEnter(name, why);
+  if (!api) return why;
+  TScannerUse use(*api);
   SANE_Handle handle = nullptr;
-  const TScanResult opened = ScannerOpen(device, handle);
+  const TScanResult opened = ScannerOpen(*api, name, handle);
   if (opened != TScanResult::Done) return opened;
-  TScannerSession session(handle);
+  TScannerSession session(*api, use, handle);
   bool feeder = false;
   const bool deviceLineart = ScannerApply(session, settings, feeder);
   const double resolution = session.Number(SANE_NAME_SCAN_RESOLUTION);
   const int threshold = std::clamp(settings.Threshold, 0, 256);
   for (int done = 0;; ++done) {
     if (settings.MaxPages > 0 && done >= settings.MaxPages) return TScanResult::Done;
-    const SANE_Status started = gScanner->start(session.Handle());
+    const SANE_Status started = api->start(session.Handle());
     if (started == SANE_STATUS_NO_DOCS && done > 0) return TScanResult::Done;  // the feeder is empty
     if (started != SANE_STATUS_GOOD) return ScannerStatus(started);
     // The parameters are exact only once the page has started.
     SANE_Parameters parameters{};
     TScannerLayout layout;
-    if (gScanner->parameters(session.Handle(), &parameters) != SANE_STATUS_GOOD) return TScanResult::Failed;
+    if (api->parameters(session.Handle(), &parameters) != SANE_STATUS_GOOD) return TScanResult::Failed;
     if (!ScannerLayoutOf(parameters, !deviceLineart, hooks, layout)) return TScanResult::BadData;
     TScanPage page;
     page.Resolution = resolution;
@@ -571,7 +630,7 @@ TScanResult ScanPages(const std::string& device, const TScanSettings& settings, 
 void ScannerShutdown() {
   std::lock_guard<std::recursive_mutex> hold(gScannerLock);
   for (auto& [name, api] : gScannerSessions)
-    if (api.started) {
+    if (api.started && api.users.load() == 0) {
       api.exit();
       api.started = false;
     }

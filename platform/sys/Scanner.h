@@ -1,7 +1,9 @@
 // Scanners through SANE. libsane is loaded on first use and never linked:
 // a machine without it simply has no scanners (an empty device list, every
-// scan answering NoLibrary) instead of a program that does not start. All
-// calls are serialised; a scan runs in the calling thread.
+// scan answering NoLibrary) instead of a program that does not start. A
+// scan runs in the calling thread, which also calls its hooks, and holds no
+// lock while it reads: other calls, the device list among them, go on
+// meanwhile.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +64,9 @@ enum class TScanResult {
 };
 
 struct TScanHooks {
-  // The page's percentage so far; False cancels the scan.
+  // The page's percentage so far, asked when it changes and at least every
+  // quarter second while a page is read, data or not; False cancels the
+  // scan, within a second even while the backend waits.
   std::function<bool(int percent)> Progress;
   // The caller's budget for one page; none allows any size the int range holds.
   std::function<bool(std::int64_t width, std::int64_t height)> AllowsSize;
@@ -89,9 +93,10 @@ bool ScannerDescribe(const std::string& device, TScannerFeatures& features);
 // the number of pages handed to the Page hook.
 TScanResult ScanPages(const std::string& device, const TScanSettings& settings, const TScanHooks& hooks,
                       int* pages = nullptr);
-// Ends every SANE session; the next call starts anew and reads SANE's
-// configuration again. SANE unloads its backends then, losing what they
-// cached, so a program calls it at its end if at all.
+// Ends every SANE session that no scan uses (nor a read a stop left inside
+// its backend); the next call starts anew and reads SANE's configuration
+// again. SANE unloads its backends then, losing what they cached, so a
+// program calls it at its end if at all.
 void ScannerShutdown();
 // For tests: the library file to load (nullptr: "libsane.so.1"). A name
 // that cannot be loaded makes the machine one without libsane; a session

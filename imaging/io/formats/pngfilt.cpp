@@ -24,6 +24,12 @@ constexpr png_uint_32 kPngrMaxSide = 65535;
 // the bytes left is a claim the file cannot hold.
 constexpr std::uint64_t kPngrMostInflate = 1032;
 constexpr png_alloc_size_t kPngrMaxChunk = png_alloc_size_t(8) << 20;
+// Chunks without data cost a header each and carry nothing: a file of more
+// is refused, so the work follows the data.
+constexpr int kPngrMostEmptyChunks = 1024;
+// libpng asks for a few bytes at a time (a chunk's header, its CRC): the
+// stream is read in blocks of this size.
+constexpr std::size_t kPngrReadBlock = 64 * 1024;
 
 // Chunks libpng would otherwise decode (and, for zTXt and iCCP, inflate);
 // the filter keeps none of them.
@@ -35,6 +41,10 @@ const png_byte kPngrIgnored[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, '
 // longjmp, which must not pass over objects with destructors.
 struct TPngrState {
   TStream* stream = nullptr;
+  // Bytes read from the stream ahead of libpng: block[taken .. held).
+  Byte* block = nullptr;
+  std::size_t held = 0, taken = 0;
+  int emptyChunks = 0;
   bool* aborting = nullptr;
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -63,13 +73,43 @@ void PngrWarning(png_structp, png_const_charp) {}
 
 void PngrRead(png_structp png, png_bytep data, png_size_t length) {
   auto* s = static_cast<TPngrState*>(png_get_io_ptr(png));
-  bool ok = false;
+  bool ok = true;
+  png_bytep to = data;
+  png_size_t left = length;
   try {
-    ok = ReadExact(s->stream, data, std::int64_t(length));
+    while (ok && left > 0) {
+      if (s->taken == s->held) {
+        // Long reads (image data) go straight to libpng's buffer.
+        if (left >= kPngrReadBlock) {
+          ok = ReadExact(s->stream, to, std::int64_t(left));
+          break;
+        }
+        const std::int64_t got = s->stream->Read(s->block, std::int64_t(kPngrReadBlock));
+        ok = got > 0;
+        s->held = ok ? std::size_t(got) : 0;
+        s->taken = 0;
+        continue;
+      }
+      const std::size_t n = std::min(left, s->held - s->taken);
+      std::memcpy(to, s->block + s->taken, n);
+      s->taken += n;
+      to += n;
+      left -= n;
+    }
   } catch (...) {
     ok = false;
   }
   if (!ok) png_error(png, "short read");
+  if ((png_get_io_state(png) & PNG_IO_CHUNK_HDR) && length == 8 && data[0] == 0 && data[1] == 0 && data[2] == 0 &&
+      data[3] == 0 && ++s->emptyChunks > kPngrMostEmptyChunks)
+    png_error(png, "too many empty chunks");
+}
+
+// Where libpng is in the stream: the stream's position less what is read
+// ahead; -1 when the stream cannot tell.
+std::int64_t PngrPosition(const TPngrState& s) {
+  const std::int64_t at = s.stream->Position();
+  return at < 0 ? -1 : at - std::int64_t(s.held - s.taken);
 }
 
 Byte PngrTo8(png_uint_16 v, int depth) {
@@ -82,7 +122,7 @@ Byte PngrTo8(png_uint_16 v, int depth) {
 // The rows before filtering take height x (1 + row bytes) inflated bytes
 // (interlaced ones a little more): no fewer can come from the bytes left.
 bool PngrDataCanHold(TPngrState& s) {
-  const std::int64_t size = s.stream->Size(), at = s.stream->Position();
+  const std::int64_t size = s.stream->Size(), at = PngrPosition(s);
   if (size < 0 || at < 0) return true;
   const std::uint64_t left = std::uint64_t(std::max<std::int64_t>(size - at, 0));
   const int channels = png_get_channels(s.png, s.info);
@@ -231,8 +271,10 @@ bool IsPngStream(TStream* Stream) {
 void LoadPngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, bool NoAlphaMask,
                   std::unique_ptr<TVQMask>& Mask, bool ParamsOnly, TVQProgressRec& Progress) {
   bool localAbort = false;
+  std::vector<Byte> block(kPngrReadBlock);
   TPngrState s;
   s.stream = &Stream;
+  s.block = block.data();
   s.aborting = Progress.Aborting ? Progress.Aborting : &localAbort;
   s.noAlphaMask = NoAlphaMask;
   s.native = Params->NativePixelFormat;
@@ -312,5 +354,12 @@ void LoadPngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, boo
     }
   }
   if (s.png) png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
+  // The stream is left where libpng stopped, not where the block did.
+  if (s.held > s.taken) {
+    try {
+      Stream.Seek(-std::int64_t(s.held - s.taken), soCurrent);
+    } catch (...) {
+    }
+  }
   if (!ok) *s.aborting = true;
 }

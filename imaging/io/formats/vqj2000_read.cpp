@@ -22,6 +22,15 @@ constexpr std::int64_t kJ2krBandBytes = std::int64_t(1) << 22;
 // Every tile has a tile-part header of its own, SOT and SOD, 14 bytes, and
 // at least one byte of packet header for each of its components.
 constexpr std::int64_t kJ2krTilePartBytes = 14;
+// Wavelet coding with nothing to code takes a byte a packet, so a few bytes
+// can claim any picture, and the codec works through all of it. Past
+// kJ2krFreePixels the code stream must hold a byte for every
+// kJ2krMostPixelsPerByte pixels it claims, and components past the fourth
+// (a picture is read from at most four) kJ2krComponentBytes each.
+constexpr std::uint64_t kJ2krFreePixels = std::uint64_t(1) << 22;
+constexpr std::uint64_t kJ2krMostPixelsPerByte = 512;
+constexpr std::uint64_t kJ2krFreeComponents = 4;
+constexpr std::uint64_t kJ2krComponentBytes = 64;
 constexpr int kJ2krMaxBoxes = 1024;
 constexpr std::uint32_t kJ2krCodeStreamBox = 0x6A703263;  // "jp2c"
 
@@ -57,10 +66,11 @@ std::int64_t J2krCodeStreamAt(TStream& s, std::int64_t start, std::int64_t end, 
 }
 
 // The size header of the code stream, checked before the codec sees it: the
-// picture within the pixel cap and its samples within four a pixel, and
-// bytes enough for a tile-part header a tile and a packet a component in
-// it, so the codec builds no records for tiles and components that are not
-// there. A stream without a readable size header is left to the codec.
+// picture within the pixel cap and its samples within four a pixel, bytes
+// enough for a tile-part header a tile and a packet a component in it, so
+// the codec builds no records for tiles and components that are not there,
+// and for the area and the components it claims. A stream without a
+// readable size header is left to the codec.
 bool J2krSizePlausible(TStream& s, bool jp2) {
   TStreamPositionGuard guard(&s);
   const std::int64_t start = s.Position(), end = s.Size();
@@ -79,8 +89,11 @@ bool J2krSizePlausible(TStream& s, bool jp2) {
   const std::uint64_t tiles = ((x1 - tileX + tileW - 1) / tileW) * ((y1 - tileY + tileH - 1) / tileH);
   // Samples the codec may hold: four components of the largest picture.
   const std::uint64_t most = VQResourceBudget().MaxPixels;
+  const std::uint64_t bytes = std::uint64_t(end - at);
   return pixels <= most && comps <= most * 4 / std::max<std::uint64_t>(pixels, 1) &&
-         tiles <= std::uint64_t(end - at) / (kJ2krTilePartBytes + comps);
+         tiles <= bytes / (kJ2krTilePartBytes + comps) &&
+         (pixels <= kJ2krFreePixels || pixels / kJ2krMostPixelsPerByte <= bytes) &&
+         (comps <= kJ2krFreeComponents || comps - kJ2krFreeComponents <= bytes / kJ2krComponentBytes);
 }
 
 // One component as the rows read it: the sample under image pixel (x, y) is

@@ -10,6 +10,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "tests/platform/graphics/metafile/MetafileBuilder.h"
+#include "tests/support/HostileChunks.h"
 #include "tests/support/HostileFiles.h"
 
 namespace {
@@ -174,6 +175,7 @@ TEST(LoadPicture, GivesNoneForWhatItCannotRead) {
   auto picture = GradientPicture(16, 16);
   const std::string bmp = BmpBytes(*picture);
   const std::string jpg = JpegBytes(*picture, false);
+  const hostile::Bytes lineEnds = hostile::Rle8Lines(10000, 10000, 10000);
   struct Case {
     const char* name;
     std::string bytes;
@@ -189,6 +191,7 @@ TEST(LoadPicture, GivesNoneForWhatItCannotRead) {
       {"garbage.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(200, '\x5A')},
       {"mask-only.ico", IconBytes().substr(0, 30)},
       {"drawing.wmf", std::string(64, '\x01')},
+      {"line-ends.bmp", std::string(lineEnds.begin(), lineEnds.end())},  // 21 KB claiming 10000 x 10000
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

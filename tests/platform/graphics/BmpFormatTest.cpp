@@ -420,6 +420,48 @@ TEST(BmpReader, RunLengthDataWithoutEndCodeLeavesTheRestBlack) {
   EXPECT_EQ(Index(img, 0, 0), 0);
 }
 
+// End-of-line and delta records pass over pixels without writing them, a
+// few bytes for any stretch: a picture whose records write only a sliver
+// of its area claims what its data does not hold and is refused before it
+// is allocated. One its runs fill, even half, loads, and so does a small
+// one of line ends alone.
+TEST(BmpReader, RunLengthDataMustWriteThePictureItClaims) {
+  struct FillCase {
+    const char* name;
+    int w, h;
+    int written;  // pixels each row's runs write, from its left
+    bool loads;
+  };
+  const FillCase cases[] = {
+      {"every pixel written", 2000, 2000, 2000, true},
+      {"half of each row written", 2000, 2000, 1000, true},
+      {"a small picture of line ends alone", 500, 500, 0, true},
+      {"line ends alone", 10000, 10000, 0, false},
+      {"one pixel a row", 4000, 4000, 1, false},
+  };
+  for (int bits : {8, 4}) {
+    for (const FillCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (bits == 8 ? " (RLE8)" : " (RLE4)"));
+      std::vector<std::uint8_t> data;
+      for (int y = 0; y < c.h; ++y) {
+        for (int left = c.written; left > 0; left -= 250) data.insert(data.end(), {std::uint8_t(std::min(left, 250)), 0x55});
+        data.insert(data.end(), {0, 0});
+      }
+      data.insert(data.end(), {0, 1});
+      const std::vector<std::uint8_t> file = MakeBmp(Rle(std::uint16_t(bits), c.w, c.h, data));
+      if (!c.loads) {
+        EXPECT_THROW(ReadBmp(file.data(), file.size()), EInvalidGraphic);
+        continue;
+      }
+      // Index 0x55 in RLE8, 5 (both nibbles) in RLE4.
+      const int index = bits == 8 ? 0x55 : 5;
+      const TDibImage img = ReadBmp(file.data(), file.size());
+      EXPECT_EQ(Index(img, 0, c.h - 1), c.written ? index : 0);
+      EXPECT_EQ(Index(img, c.w - 1, 0), c.written == c.w ? index : 0);
+    }
+  }
+}
+
 // ---- Writer ----------------------------------------------------------------
 
 TEST(BmpWriter, RoundTripsEveryDepth) {

@@ -186,7 +186,11 @@ TEST_F(PictureFiles, BitmapHeadersPastTheBudgetOrTooWideAreInvalid) {
   s.width = 1 << 20;
   s.height = 2;
   s.palette.resize(256);
-  s.pixels = {2, 7, 0, 1};
+  // Its data writes the bottom row, as a picture's must write a good part
+  // of it.
+  s.pixels.clear();
+  for (int x = 0; x < s.width; x += 255) s.pixels.insert(s.pixels.end(), {255, 7});
+  s.pixels.insert(s.pixels.end(), {0, 1});
   const std::string path = Write("wide.bmp", MakeBmp(s));
   TBitmap b;
   b.LoadFromFile(path);
@@ -196,8 +200,8 @@ TEST_F(PictureFiles, BitmapHeadersPastTheBudgetOrTooWideAreInvalid) {
 // ---- icons ----------------------------------------------------------------
 
 // An icon file whose `count` entries all name one 8-bit run-length image of
-// w x h (with its mask).
-std::vector<std::uint8_t> SharedImageIcon(int count, int w, int h) {
+// w x h (with its mask): three pixels of index 9, or every pixel when whole.
+std::vector<std::uint8_t> SharedImageIcon(int count, int w, int h, bool whole = false) {
   std::vector<std::uint8_t> dib;
   Put(dib, 40, 4);
   Put(dib, std::uint32_t(w), 4);
@@ -207,7 +211,11 @@ std::vector<std::uint8_t> SharedImageIcon(int count, int w, int h) {
   Put(dib, BMP_RLE8, 4);
   for (int i = 0; i < 5; ++i) Put(dib, 0, 4);
   for (int i = 0; i < 256; ++i) Put(dib, std::uint32_t(i) * 0x010101u, 4);
-  for (std::uint8_t b : {std::uint8_t(3), std::uint8_t(9), std::uint8_t(0), std::uint8_t(1)}) dib.push_back(b);
+  for (int y = 0; y < (whole ? h : 1); ++y) {
+    for (int x = 0; x < (whole ? w : 3); x += 255) dib.insert(dib.end(), {std::uint8_t(whole ? 255 : 3), 9});
+    dib.insert(dib.end(), {0, 0});
+  }
+  dib.insert(dib.end(), {0, 1});
   dib.resize(dib.size() + std::size_t((w + 31) / 32 * 4) * std::size_t(h), 0);  // the mask
   std::vector<std::uint8_t> f;
   Put(f, 0, 2);
@@ -241,12 +249,12 @@ TEST(IconBudget, EntriesNamingOneImageShareItsDecode) {
 
 TEST(IconBudget, EveryDecodedImageCountsAgainstTheBudget) {
   // 8 MiB and its mask per entry: 256 of them are 2.25 GiB.
-  std::vector<std::uint8_t> file = SharedImageIcon(256, 2048, 4096);
+  std::vector<std::uint8_t> file = SharedImageIcon(256, 2048, 4096, true);
   TIcon icon;
   EXPECT_THROW(icon.LoadFromBytes(file.data(), file.size()), EInvalidGraphic);
   EXPECT_TRUE(icon.Empty());
   // Twelve of them fit.
-  file = SharedImageIcon(12, 2048, 4096);
+  file = SharedImageIcon(12, 2048, 4096, true);
   icon.LoadFromBytes(file.data(), file.size());
   EXPECT_EQ(icon.ImageCount(), 12);
 }

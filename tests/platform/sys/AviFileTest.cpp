@@ -321,6 +321,32 @@ TEST(AviFile, LengthIsTheFramesTheFileHolds) {
   }
 }
 
+// Without an index the movi list is walked. Empty chunks among the frames
+// keep their places, each showing the frame before it; a list of twenty
+// thousand empty chunks is not counted out to its end.
+TEST(AviFile, AWalkKeepsEmptyChunksAmongFramesButNotEndlessOnes) {
+  avibuild::Stream s;
+  s.Format = avibuild::InfoHeader(1, 1, 24, 0);
+  s.Frames = {Bytes{1, 2, 3, 0}, Bytes{}, Bytes{}, Bytes{4, 5, 6, 0}};
+  avibuild::Options walk;
+  walk.IndexKind = avibuild::Index::None;
+  {
+    const avibuild::TempFile file(avibuild::Build({s}, walk));
+    AviOpen avi(file.Path());
+    ASSERT_NE(avi.Frames, nullptr);
+    EXPECT_EQ(avi.Info.dwLength, 4u);
+    EXPECT_EQ(avi.Frame(2), (Bytes{3, 2, 1}));
+    EXPECT_EQ(avi.Frame(3), (Bytes{6, 5, 4}));
+  }
+  s.Frames.assign(20'000, Bytes{});
+  s.Frames.push_back(Bytes{4, 5, 6, 0});
+  const avibuild::TempFile file(avibuild::Build({s}, walk));
+  AviOpen avi(file.Path());
+  ASSERT_NE(avi.Frames, nullptr);
+  EXPECT_LT(avi.Info.dwLength, 20'000u);
+  EXPECT_EQ(AVIStreamGetFrame(avi.Frames, 0), nullptr);
+}
+
 TEST(AviFile, HandlesStayValidUntilTheLastRelease) {
   PAVIFILE file = nullptr;
   ASSERT_EQ(AVIFileOpenA(&file, AviPath("ff_raw24.avi").c_str(), OF_READ, nullptr), AVIERR_OK);

@@ -6,7 +6,11 @@
 #include <pthread.h>
 #include <sane/sane.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -184,6 +188,8 @@ TEST(ScannerTest, OddBackendsScanOrFailCleanly) {
       {{{"read-limit", "1"}, {"read-limit-size", "1"}}, false, TScanResult::Done, 375},
       {{{"ppl-loss", "7"}}, false, TScanResult::Done, 368},
       {{{"fuzzy-parameters", "1"}}, false, TScanResult::Done, 375},
+      // Reads that wait on the backend's descriptor.
+      {{{"select-fd", "1"}}, false, TScanResult::Done, 375},
       {{{"hand-scanner", "1"}}, false, TScanResult::Done, 0},
       {{{"three-pass", "1"}}, false, TScanResult::BadData, 0},
       {{{"read-return-value", "SANE_STATUS_IO_ERROR"}}, false, TScanResult::Failed, 0},
@@ -248,20 +254,31 @@ class TScannerFakeSane {
       set_ = reinterpret_cast<TSet>(dlsym(library_, "FakeSaneSet"));
       useReader_ = reinterpret_cast<TUseReader>(dlsym(library_, "FakeSaneUseReader"));
       readerSeen_ = reinterpret_cast<TReaderSeen>(dlsym(library_, "FakeSaneReaderSeen"));
+      wait_ = reinterpret_cast<TWait>(dlsym(library_, "FakeSaneWait"));
+      release_ = reinterpret_cast<TRelease>(dlsym(library_, "FakeSaneRelease"));
+      idle_ = reinterpret_cast<TIdle>(dlsym(library_, "FakeSaneIdle"));
     }
   }
   ~TScannerFakeSane() {
     if (useReader_) useReader_(0);
+    if (release_) release_();
+    if (idle_) idle_(60);
+    if (wait_) wait_(0);
     ScannerSetLibraryName(nullptr);
     if (library_) dlclose(library_);
   }
   TScannerFakeSane(const TScannerFakeSane&) = delete;
   TScannerFakeSane& operator=(const TScannerFakeSane&) = delete;
-  bool Loaded() const { return set_ && useReader_ && readerSeen_; }
+  bool Loaded() const { return set_ && useReader_ && readerSeen_ && wait_ && release_ && idle_; }
   void Set(const SANE_Parameters& p, long bytes, SANE_Int overstate = 0, int noise = 0) {
     set_(&p, bytes, overstate, noise);
   }
   void UseReader(bool on) { useReader_(on ? 1 : 0); }
+  // How the next pages' reads wait (see FakeSane.cpp), and the end of every wait.
+  void Wait(int mode) { wait_(mode); }
+  void Release() { release_(); }
+  // True once no read waits inside the backend (within a minute).
+  bool Idle(int seconds = 60) { return idle_(seconds) != 0; }
   // The cancellation type the last page's reader found, and whether it was stopped.
   std::pair<int, bool> ReaderSeen() const {
     int type = -1, stopped = 0;
@@ -273,10 +290,28 @@ class TScannerFakeSane {
   using TSet = void (*)(const SANE_Parameters*, long, SANE_Int, int);
   using TUseReader = void (*)(int);
   using TReaderSeen = void (*)(int*, int*);
+  using TWait = void (*)(int);
+  using TRelease = void (*)();
+  using TIdle = int (*)(int);
   void* library_ = nullptr;
   TSet set_ = nullptr;
   TUseReader useReader_ = nullptr;
   TReaderSeen readerSeen_ = nullptr;
+  TWait wait_ = nullptr;
+  TRelease release_ = nullptr;
+  TIdle idle_ = nullptr;
+};
+
+// What a test thread and a scan thread share, with a bounded wait: twenty
+// seconds are a safety net, not a timing.
+struct TScannerEvents {
+  std::mutex lock;
+  std::condition_variable changed;
+  template <class F>
+  bool WaitFor(F done) {
+    std::unique_lock<std::mutex> hold(lock);
+    return changed.wait_for(hold, std::chrono::seconds(20), done);
+  }
 };
 
 // Backends start a reader thread per page with asynchronous cancellation
@@ -355,6 +390,98 @@ TEST(ScannerTest, ABackendsBadSizesAndDataAreRefused) {
     ASSERT_FALSE(got.Data.empty());
     EXPECT_EQ(got.Data[0], 0x80);
   }
+}
+
+// However a backend waits (in a read until the page is cancelled, in a
+// read that never comes back, in reads that each bring nothing, on a
+// descriptor that never gets ready),
+// the progress hook is still asked while the percentage stands still and
+// its stop ends the scan; meanwhile another thread's device list is served.
+TEST(ScannerTest, AStopEndsTheScanWhateverTheBackendWaitsOn) {
+  TScannerFakeSane fake;
+  ASSERT_TRUE(fake.Loaded());
+  const struct {
+    const char* what;
+    int wait;
+    bool leftInside;  // a read stays inside the backend after the stop
+  } cases[] = {
+      {"a read waiting for the cancel", 1, false}, {"a read that never comes back", 2, true},
+      {"reads bringing nothing", 3, false},        {"a descriptor never ready", 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.Set({SANE_FRAME_GRAY, SANE_TRUE, 10, 10, 4, 8}, 40);
+    fake.Wait(c.wait);
+    TScannerEvents events;
+    int calls = 0, callsAfterStop = 0;
+    bool stop = false, scanned = false, listed = false;
+    TScanResult result = TScanResult::Done;
+    TScanHooks hooks;
+    hooks.Progress = [&](int) {
+      const std::lock_guard<std::mutex> hold(events.lock);
+      ++calls;
+      if (stop) ++callsAfterStop;
+      events.changed.notify_all();
+      return !stop;
+    };
+    std::thread scan([&] {
+      const TScanResult r = ScanPages("fake:0", TScanSettings(), hooks, nullptr);
+      const std::lock_guard<std::mutex> hold(events.lock);
+      result = r;
+      scanned = true;
+      events.changed.notify_all();
+    });
+    // No data moves the percentage: a second call is the hook asked anyway.
+    EXPECT_TRUE(events.WaitFor([&] { return calls >= 2; }));
+    std::vector<TScannerDevice> devices;
+    std::thread list([&] {
+      std::vector<TScannerDevice> found = ScannerDevices();
+      const std::lock_guard<std::mutex> hold(events.lock);
+      devices = std::move(found);
+      listed = true;
+      events.changed.notify_all();
+    });
+    EXPECT_TRUE(events.WaitFor([&] { return listed; }));
+    {
+      const std::lock_guard<std::mutex> hold(events.lock);
+      stop = true;
+    }
+    const bool ended = events.WaitFor([&] { return scanned; });
+    EXPECT_TRUE(ended);
+    // The cancel came from the waiting side: no read waits on unless the
+    // backend ignores cancels.
+    EXPECT_EQ(fake.Idle(0), !c.leftInside);
+    // A scan that did not end is let go before the threads are joined.
+    fake.Release();
+    scan.join();
+    list.join();
+    EXPECT_EQ(result, TScanResult::Cancelled);
+    EXPECT_EQ(callsAfterStop, 1);
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].Name, "fake:0");
+    // A read left inside the backend comes back once it lets go.
+    EXPECT_TRUE(fake.Idle());
+    fake.Wait(0);
+  }
+}
+
+// A page is kept as its lines come: a backend that claims 10000 x 10000
+// and sends one line gives a page of one line that never held room for
+// the claim.
+TEST(ScannerTest, APageGrowsWithItsDataNotWithItsClaim) {
+  TScannerFakeSane fake;
+  ASSERT_TRUE(fake.Loaded());
+  fake.Set({SANE_FRAME_GRAY, SANE_TRUE, 10000, 10000, 10000, 8}, 10000);
+  TScanPage got;
+  TScanHooks hooks;
+  hooks.Page = [&](TScanPage& page) {
+    got = std::move(page);
+    return true;
+  };
+  EXPECT_EQ(ScanPages("fake:0", TScanSettings(), hooks, nullptr), TScanResult::Done);
+  EXPECT_EQ(got.Height, 1);
+  EXPECT_EQ(got.Data.size(), 10000u);
+  EXPECT_LT(got.Data.capacity(), std::size_t(1) << 20);
 }
 
 }  // namespace

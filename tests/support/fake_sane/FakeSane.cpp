@@ -1,14 +1,19 @@
 // A libsane that misbehaves on request: one device, "fake:0", whose pages
 // have the parameters and data the test sets through FakeSaneSet. The
 // scanner tests load it in place of libsane to see what odd parameters,
-// short or overlong data and lying read counts do to the frontend.
+// short or overlong data, lying read counts and reads that wait do to the
+// frontend.
 #include <pthread.h>
 #include <sane/sane.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -47,6 +52,30 @@ void* FakeSaneReader(void*) {
   return nullptr;
 }
 
+// How a page's reads wait (FakeSaneWait): 0 they do not; 1 each blocks
+// until the page is cancelled; 2 each blocks until FakeSaneRelease,
+// whatever a cancel says; 3 each returns nothing after 10 ms; 4 a select
+// descriptor that never becomes ready, reads blocking as in 1.
+// FakeSaneRelease ends every wait (reads then end the page) until the next
+// FakeSaneWait.
+int gFakeWait = 0;
+std::mutex gFakeWaitLock;
+std::condition_variable gFakeWaitChanged;
+bool gFakeCancelled = false;
+bool gFakeReleased = false;
+int gFakeWaiting = 0;  // reads inside a wait now
+int gFakeSelectPipe[2] = {-1, -1};
+
+// Blocks the read until the wait's mode lets it go; the status it ends with.
+SANE_Status FakeSaneBlock() {
+  std::unique_lock<std::mutex> hold(gFakeWaitLock);
+  ++gFakeWaiting;
+  gFakeWaitChanged.notify_all();
+  gFakeWaitChanged.wait(hold, [] { return gFakeReleased || (gFakeWait != 2 && gFakeCancelled); });
+  --gFakeWaiting;
+  return gFakeReleased ? SANE_STATUS_EOF : SANE_STATUS_CANCELLED;
+}
+
 SANE_Device gFakeDevice{"fake:0", "Fake", "misbehaving", "virtual device"};
 const SANE_Device* gFakeList[] = {&gFakeDevice, nullptr};
 SANE_Option_Descriptor gFakeCount{"", "", "", SANE_TYPE_INT, SANE_UNIT_NONE, sizeof(SANE_Word),
@@ -65,6 +94,24 @@ __attribute__((visibility("default"))) void FakeSaneSet(const SANE_Parameters* p
 }
 
 __attribute__((visibility("default"))) void FakeSaneUseReader(int on) { gFakeUseReader = on != 0; }
+
+__attribute__((visibility("default"))) void FakeSaneWait(int mode) {
+  const std::lock_guard<std::mutex> hold(gFakeWaitLock);
+  gFakeWait = mode;
+  gFakeReleased = false;
+}
+
+__attribute__((visibility("default"))) void FakeSaneRelease() {
+  const std::lock_guard<std::mutex> hold(gFakeWaitLock);
+  gFakeReleased = true;
+  gFakeWaitChanged.notify_all();
+}
+
+// Waits (at most `seconds`) until no read is inside a wait; true when none is.
+__attribute__((visibility("default"))) int FakeSaneIdle(int seconds) {
+  std::unique_lock<std::mutex> hold(gFakeWaitLock);
+  return gFakeWaitChanged.wait_for(hold, std::chrono::seconds(seconds), [] { return gFakeWaiting == 0; }) ? 1 : 0;
+}
 
 // The cancellation type the last page's reader found in force, and whether
 // the cancel stopped it.
@@ -104,6 +151,10 @@ __attribute__((visibility("default"))) SANE_Status sane_get_parameters(SANE_Hand
 }
 __attribute__((visibility("default"))) SANE_Status sane_start(SANE_Handle) {
   gFakeSent = 0;
+  {
+    const std::lock_guard<std::mutex> hold(gFakeWaitLock);
+    gFakeCancelled = false;
+  }
   if (gFakeUseReader && !gFakeReaderRunning) {
     gFakeReaderType.store(-1);
     gFakeReaderStopped.store(0);
@@ -119,8 +170,19 @@ __attribute__((visibility("default"))) SANE_Status sane_start(SANE_Handle) {
 }
 __attribute__((visibility("default"))) SANE_Status sane_read(SANE_Handle, SANE_Byte* data, SANE_Int max,
                                                              SANE_Int* length) {
-  const long end = gFakeNoise < 0 ? -1 : gFakeBytes + gFakeNoise;
   *length = 0;
+  int wait = 0;
+  {
+    const std::lock_guard<std::mutex> hold(gFakeWaitLock);
+    wait = gFakeReleased ? -1 : gFakeWait;
+    if (wait < 0) return SANE_STATUS_EOF;
+  }
+  if (wait == 1 || wait == 2 || wait == 4) return FakeSaneBlock();
+  if (wait == 3) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return SANE_STATUS_GOOD;
+  }
+  const long end = gFakeNoise < 0 ? -1 : gFakeBytes + gFakeNoise;
   if (end >= 0 && gFakeSent >= end) return SANE_STATUS_EOF;
   const long left = end < 0 ? max : end - gFakeSent;
   const SANE_Int n = SANE_Int(std::min<long>(std::min<long>(max, left), 4096));
@@ -129,7 +191,20 @@ __attribute__((visibility("default"))) SANE_Status sane_read(SANE_Handle, SANE_B
   *length = n + gFakeOverstate;
   return SANE_STATUS_GOOD;
 }
+__attribute__((visibility("default"))) SANE_Status sane_get_select_fd(SANE_Handle, SANE_Int* fd) {
+  const std::lock_guard<std::mutex> hold(gFakeWaitLock);
+  if (gFakeWait != 4) return SANE_STATUS_UNSUPPORTED;
+  // Nothing is ever written to it.
+  if (gFakeSelectPipe[0] < 0 && pipe(gFakeSelectPipe) != 0) return SANE_STATUS_IO_ERROR;
+  *fd = gFakeSelectPipe[0];
+  return SANE_STATUS_GOOD;
+}
 __attribute__((visibility("default"))) void sane_cancel(SANE_Handle) {
+  {
+    const std::lock_guard<std::mutex> hold(gFakeWaitLock);
+    gFakeCancelled = true;
+    gFakeWaitChanged.notify_all();
+  }
   if (!gFakeReaderRunning) return;
   pthread_cancel(gFakeReader);
   pthread_join(gFakeReader, nullptr);

@@ -33,6 +33,7 @@
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
+#include "tests/support/HostileChunks.h"
 
 namespace {
 
@@ -450,6 +451,36 @@ TEST(J2kRead, HugeImagesAreRefusedBeforeDecoding) {
     J2kLoad(b, r, paramsOnly);
     EXPECT_TRUE(r.abort);
     EXPECT_TRUE(r.image.IsEmpty());
+  }
+}
+
+// Wavelet coding of nothing takes a byte a packet, so a few bytes can claim
+// any area and, three bytes each, any number of components. A claim past a
+// small picture's must come with bytes for it: such claims are refused
+// before the codec builds anything, while the same kind of stream for a
+// small picture loads.
+TEST(J2kRead, ClaimsWithoutTheirDataAreRefused) {
+  struct ClaimCase {
+    const char* name;
+    J2kBytes bytes;
+    int width;  // of the picture loaded; 0: refused
+  };
+  const ClaimCase cases[] = {
+      {"4000 x 4000 in 90 bytes", hostile::J2kEmpty(4000, 4000, 1, 1), 0},
+      {"9000 x 9000 of three components in 90 bytes", hostile::J2kEmpty(9000, 9000, 3, 3), 0},
+      {"16384 components of one pixel", hostile::J2kEmpty(1, 1, 16384, 16384), 0},
+      {"1000 x 1000 in 90 bytes", hostile::J2kEmpty(1000, 1000, 1, 1), 1000},
+      {"four components of one pixel", hostile::J2kEmpty(1, 1, 4, 4), 1},
+  };
+  for (const ClaimCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool paramsOnly : {true, false}) {
+      TJ2kLoaded r;
+      J2kLoad(c.bytes, r, paramsOnly);
+      EXPECT_EQ(r.abort, c.width == 0) << paramsOnly;
+      EXPECT_EQ(r.params.Width, c.width) << paramsOnly;
+      if (!paramsOnly) EXPECT_EQ(r.image.IsEmpty() ? 0 : r.image.GetWidth(), c.width);
+    }
   }
 }
 

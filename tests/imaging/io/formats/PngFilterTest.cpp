@@ -22,6 +22,7 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/pngfilt.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/support/HostileChunks.h"
 
 namespace {
 
@@ -351,6 +352,48 @@ TEST(PngFilter, HugeDimensionsAreRefusedBeforeAllocating) {
   PngReadInto(r, f);
   EXPECT_TRUE(r.aborted);
   EXPECT_TRUE(r.image->IsEmpty());
+}
+
+// Chunks without data cost a header each and hold nothing. A few among a
+// file's image data change nothing; a file of 200,000 is refused having
+// read little of itself. The stream is left right after the PNG, whatever
+// the reader read ahead.
+TEST(PngFilter, EmptyChunksAreBoundedAndTheStreamEndsWhereThePngDoes) {
+  const PngBytes good = PngFixture("rgb8.png");
+  const PngBytes idat = {'I', 'D', 'A', 'T'};
+  const auto at = std::search(good.begin(), good.end(), idat.begin(), idat.end());
+  ASSERT_NE(at, good.end());
+  const std::size_t chunk = std::size_t(at - good.begin()) - 4;
+  const PngBytes empty = hostile::PngEmptyIdat(1);
+  // The empty IDAT of that file: its 12 bytes before IEND's.
+  const PngBytes one(empty.end() - 24, empty.end() - 12);
+  PngBytes padded(good.begin(), good.begin() + long(chunk));
+  for (int i = 0; i < 10; ++i) padded.insert(padded.end(), one.begin(), one.end());
+  padded.insert(padded.end(), good.begin() + long(chunk), good.end());
+  TPngRead plain, withEmpty;
+  PngReadInto(plain, good);
+  PngReadInto(withEmpty, padded);
+  ASSERT_FALSE(plain.aborted);
+  EXPECT_FALSE(withEmpty.aborted);
+  EXPECT_EQ(PngAllHex(withEmpty.image.get()), PngAllHex(plain.image.get()));
+
+  for (const PngBytes& bytes : {good, hostile::PngEmptyIdat(200'000)}) {
+    const bool hostileFile = bytes.size() != good.size();
+    SCOPED_TRACE(hostileFile ? "200,000 empty chunks" : "a picture");
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
+    s.WriteBuffer("trailing bytes", 14);
+    s.SetPosition(0);
+    TPngRead r;
+    TVQProgressRec progress;
+    progress.Aborting = &r.aborted;
+    LoadPngImage(s, r.image.get(), r.params.get(), false, r.mask, false, progress);
+    EXPECT_EQ(r.aborted, hostileFile);
+    if (hostileFile)
+      EXPECT_LT(s.Position(), std::int64_t(1) << 20);
+    else
+      EXPECT_EQ(s.Position(), std::int64_t(bytes.size()));
+  }
 }
 
 TEST(PngFilter, TheComponentLoadsAndSavesPngFiles) {
