@@ -26,9 +26,12 @@ constexpr std::int64_t kJ2krTilePartBytes = 14;
 // can claim any picture, and the codec works through all of it. Past
 // kJ2krFreePixels the code stream must hold a byte for every
 // kJ2krMostPixelsPerByte pixels it claims, and components past the fourth
-// (a picture is read from at most four) kJ2krComponentBytes each.
-constexpr std::uint64_t kJ2krFreePixels = std::uint64_t(1) << 22;
-constexpr std::uint64_t kJ2krMostPixelsPerByte = 512;
+// (a picture is read from at most four) kJ2krComponentBytes each. A plain
+// picture really codes into very little (3000 x 3000 of one colour in 200
+// bytes), so the free area is generous and the ratio loose: what the bound
+// stops is a few kilobytes claiming the largest pictures.
+constexpr std::uint64_t kJ2krFreePixels = std::uint64_t(1) << 24;
+constexpr std::uint64_t kJ2krMostPixelsPerByte = 4096;
 constexpr std::uint64_t kJ2krFreeComponents = 4;
 constexpr std::uint64_t kJ2krComponentBytes = 64;
 constexpr int kJ2krMaxBoxes = 1024;

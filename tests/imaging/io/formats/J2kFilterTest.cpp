@@ -466,7 +466,7 @@ TEST(J2kRead, ClaimsWithoutTheirDataAreRefused) {
     int width;  // of the picture loaded; 0: refused
   };
   const ClaimCase cases[] = {
-      {"4000 x 4000 in 90 bytes", hostile::J2kEmpty(4000, 4000, 1, 1), 0},
+      {"8000 x 8000 in 90 bytes", hostile::J2kEmpty(8000, 8000, 1, 1), 0},
       {"9000 x 9000 of three components in 90 bytes", hostile::J2kEmpty(9000, 9000, 3, 3), 0},
       {"16384 components of one pixel", hostile::J2kEmpty(1, 1, 16384, 16384), 0},
       {"1000 x 1000 in 90 bytes", hostile::J2kEmpty(1000, 1000, 1, 1), 1000},
@@ -482,6 +482,23 @@ TEST(J2kRead, ClaimsWithoutTheirDataAreRefused) {
       if (!paramsOnly) EXPECT_EQ(r.image.IsEmpty() ? 0 : r.image.GetWidth(), c.width);
     }
   }
+}
+
+// A plain picture really codes into a few hundred bytes; the bound on claims
+// must not refuse what the writer itself makes of one.
+TEST(J2kRead, APlainPictureOfFewBytesStillLoads) {
+  TVQBitmap img;
+  img.Allocate(2000, 2500, vqRGB24);
+  img.Fill(TColor(0x3070B0));
+  TIOParamsVals params(nullptr);
+  bool abort = false;
+  const J2kBytes bytes = J2kSave(img, params, kJ2kFormatJp2, abort);
+  ASSERT_FALSE(abort);
+  ASSERT_LT(bytes.size(), 2000u);  // far under a byte for every 512 pixels
+  TJ2kLoaded r;
+  J2kLoad(bytes, r, false);
+  EXPECT_FALSE(r.abort);
+  EXPECT_EQ(r.image.IsEmpty() ? 0 : r.image.GetWidth(), 2000);
 }
 
 // ---- colour models made through the codec itself ----------------------------------
