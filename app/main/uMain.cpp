@@ -207,6 +207,17 @@ void HistoryClear() {
   ShowHistoryButtons();
 }
 
+void HistoryLetGo(const TBitmap* reads) {
+  if (History) History->LetGo(reads);
+}
+
+void FitKeptPictureMemory() {
+  if (!WorkImage || WorkImage->Empty() || !History) return;
+  const std::int64_t shown = (std::int64_t(WorkImage->Width()) * 3 + 3) / 4 * 4 * std::int64_t(WorkImage->Height());
+  if (History->EntryBytes(History->Index() - 1) > shown) return;
+  ReturnFreeHeapMemory();
+}
+
 int NextEnabledStep(const std::array<bool, 5>& stepEnabled, int step) {
   int k = step;
   while (k < 6 && k >= 1 && !stepEnabled[size_t(k - 1)]) ++k;
@@ -632,7 +643,13 @@ void TFrm_Main::Btn_NextClick(TObject*) {
   // The smoothing's first pass starts at once, on all cores, while the page
   // before is taken down and the step's page is made and shown.
   std::unique_ptr<TSmoothFirstPass> smoothing;
-  if (CurrentStep == stepSmooth) smoothing = StartFirstSmoothing(WorkImage.get());
+  if (CurrentStep == stepSmooth) {
+    // The step before lets go of its entries first, as its page would when
+    // it goes: their writes still queued are dropped rather than hold
+    // pictures beside the two the pass makes.
+    HistoryClear();
+    smoothing = StartFirstSmoothing(WorkImage.get());
+  }
   ShowStep(CurrentStep);
   if (auto* page = dynamic_cast<TFrm_Smooth*>(StepForm)) page->TakeFirstPass(std::move(smoothing));
   ShowPictureOnNewPage(StepForm->Image1);
@@ -808,6 +825,7 @@ void TFrm_Main::ShowHistoryPicture(std::unique_ptr<TBitmap> picture) {
     switch (CurrentStep) {
       case stepSize:
         CentrePicture(StepForm->Image1, StepForm->ScrollBox_Image1);
+        FitKeptPictureMemory();
         break;
       case stepHighLight:
         if (RectSelection) {

@@ -102,6 +102,17 @@ void HistoryReplaceCurrent(TBitmap* bitmap);
 std::unique_ptr<TBitmap> HistoryUndo();
 std::unique_ptr<TBitmap> HistoryRedo();
 void HistoryClear();
+// Before an action makes a photo-sized picture from `reads` or writes one in
+// place (reads: none): the pictures the history holds only until their
+// writes end go first, as TStepHistory::LetGo says.
+void HistoryLetGo(const TBitmap* reads = nullptr);
+// The size step's pictures change size, and the picture memory kept for
+// reuse is bounded by the largest picture the step has made: a turned one,
+// larger than the photo, would hold that bound up once undone, past three
+// photos' worth while the user pauses. After an undo or redo that leaves
+// WorkImage at least as large as the picture the next undo brings back, the
+// bound is measured again by the pictures live now (ReturnFreeHeapMemory).
+void FitKeptPictureMemory();
 
 // Marks a modal dialog or message of the wizard for as long as it is up.
 // The handler that opened it still runs beneath, on the page it started

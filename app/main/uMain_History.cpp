@@ -154,6 +154,11 @@ int TryLockAt(int dir) {
 
 std::string HistoryEntryName(int position) { return std::to_string(position) + ".bmp"; }
 
+// The rows of a picture as a 24-bit entry holds them.
+std::int64_t EntryBytesOf(const TBitmap& picture) {
+  return (std::int64_t(picture.Width()) * 3 + 3) / 4 * 4 * std::int64_t(picture.Height());
+}
+
 // A history file's stream that closes its descriptor with it.
 class THistoryFileStream : public THandleStream {
  public:
@@ -501,9 +506,9 @@ bool TStepHistory::Push(TBitmap* bitmap, bool keepShared) {
   // The new file took the place of the entry at position, if there was one.
   if (position < Count()) {
     DropFrom(position + 1);
-    entries_[std::size_t(position)] = TEntry{name, held, 0, keepShared};
+    entries_[std::size_t(position)] = TEntry{name, held, 0, keepShared, EntryBytesOf(*bitmap)};
   } else {
-    entries_.push_back(TEntry{name, held, 0, keepShared});
+    entries_.push_back(TEntry{name, held, 0, keepShared, EntryBytesOf(*bitmap)});
   }
   index_ = position;
   Trim();
@@ -530,7 +535,8 @@ bool TStepHistory::Keep(TBitmap* bitmap, bool keepShared) {
     held->Assign(bitmap);
     held->SetPixelFormat(pf24bit);
   }
-  TEntry entry{HistoryEntryName(position), held, ++tickets_, keepShared && bitmap->PixelFormat() == pf24bit};
+  TEntry entry{HistoryEntryName(position), held, ++tickets_, keepShared && bitmap->PixelFormat() == pf24bit,
+               EntryBytesOf(*held)};
   if (position < Count()) {
     DropFrom(position + 1);
     entries_[std::size_t(position)] = entry;
@@ -564,11 +570,40 @@ void TStepHistory::Flush() {
   Collect();
 }
 
+namespace {
+// Whether two bitmaps hold the very same pixels (one shares the other's).
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  return !a.Empty() && !b.Empty() && a.Width() == b.Width() && a.Height() == b.Height() &&
+         a.PixelFormat() == b.PixelFormat() && a.ScanLine(0) == b.ScanLine(0);
+}
+}  // namespace
+
+bool TStepHistory::HoldsForWrites(const TBitmap* besides) const {
+  const auto holds = [besides](const TEntry& e) {
+    return e.held && e.ticket != 0 && !(besides && SamePixels(*e.held, *besides));
+  };
+  return holds(aside_) || std::any_of(entries_.begin(), entries_.end(), holds);
+}
+
+bool TStepHistory::LetGo(const TBitmap* besides) {
+  Collect();
+  if (!HoldsForWrites(besides)) return false;
+  if (onWaiting_) onWaiting_();
+  Flush();
+  return true;
+}
+
+void TStepHistory::SetOnWaiting(std::function<void()> hook) { onWaiting_ = std::move(hook); }
+
 TStepHistory::TWrites TStepHistory::TakeWriteResult() {
   Collect();
   const TWrites result = failedSinceAsked_ ? TWrites::Failed : wroteSinceAsked_ ? TWrites::Written : TWrites::None;
   failedSinceAsked_ = wroteSinceAsked_ = false;
   return result;
+}
+
+std::int64_t TStepHistory::EntryBytes(int position) const {
+  return position >= 0 && position < Count() ? entries_[std::size_t(position)].bytes : 0;
 }
 
 bool TStepHistory::InMemory(int position) const {

@@ -98,6 +98,18 @@ class TStepHistory {
   bool ReplaceCurrentLater(TBitmap* bitmap);
   // Waits until every write and removal asked for has ended.
   void Flush();
+  // Lets go of the pictures held in memory only until their files are
+  // written (entries, the picture kept aside), but for those sharing
+  // `besides`' pixels: when there are any it waits for the writes (Flush),
+  // and they leave memory. Called before an action makes a photo-sized
+  // picture (besides: the picture it reads) or writes one in place (none:
+  // an entry sharing it would have the write copy it), so a user acting
+  // again while a write is still under way makes no further picture.
+  // True when it waited.
+  bool LetGo(const TBitmap* besides = nullptr);
+  // Told on the calling thread when LetGo is about to wait; none by default
+  // (tests release a write they hold up).
+  void SetOnWaiting(std::function<void()> hook);
   // Takes in the writes that ended: entries written leave memory (see
   // InMemory), so their pictures may be the caller's alone again. The
   // history also does this itself on the main thread as each write ends
@@ -150,6 +162,9 @@ class TStepHistory {
   // none by default.
   void SetOnWritten(std::function<void()> listener);
 
+  // The bytes of the 24-bit picture the entry at position holds (rows
+  // padded to 32 bits); 0 when there is no such entry.
+  std::int64_t EntryBytes(int position) const;
   bool CanUndo() const { return index_ > 0; }
   bool CanRedo() const { return index_ >= 0 && index_ < Count() - 1; }
   // The entry the working picture corresponds to; -1 when empty.
@@ -175,6 +190,7 @@ class TStepHistory {
     std::shared_ptr<TBitmap> held;  // the picture in memory, or nullptr
     std::uint64_t ticket = 0;       // the write asked for it; 0 once written
     bool keepWhileShared = false;
+    std::int64_t bytes = 0;  // the 24-bit picture's rows
   };
   // The rows of the file open on fd (taken over, closed on failure).
   static std::unique_ptr<TEntryRows> OpenFileRows(int fd);
@@ -187,6 +203,9 @@ class TStepHistory {
   int OpenEntry(const std::string& name) const;
   void DeleteEntryFile(const std::string& name);
   void DropFrom(int position);
+  // Whether a picture is held for a write not yet ended whose pixels are
+  // not `besides`' (any such picture when besides is none).
+  bool HoldsForWrites(const TBitmap* besides) const;
   bool Keep(TBitmap* bitmap, bool keepShared = false);
   void Trim();
   std::string folder_;
@@ -206,5 +225,6 @@ class TStepHistory {
     std::function<void()> listener;
   };
   std::shared_ptr<TNotice> onWritten_;
+  std::function<void()> onWaiting_;
   std::unique_ptr<TWriter> writer_;
 };

@@ -158,6 +158,7 @@ void TFrm_Color::OnLassoDone(int MinX, int MaxX, const TRegionArray& Region, int
   TScreenCursorGuard hourglass(crHourGlass);
   const TLab lab = RgbToLab(means[0], means[1], means[2]);
   const TRgbBytes target = LabToRgb(SkinTargetLightness(lab.L, CB_Light->Checked()), kTargetA, kTargetB);
+  HistoryLetGo();
   ChannelCurveAdjust(WorkImage.get(), means, {target.R, target.G, target.B});
   ShowAndPush();
 }
@@ -165,6 +166,9 @@ void TFrm_Color::OnLassoDone(int MinX, int MaxX, const TRegionArray& Region, int
 void TFrm_Color::Btn_RotateClick(TObject*) {
   if (!WorkImage || WorkImage->Empty()) return;
   TScreenCursorGuard hourglass(crHourGlass);
+  // Both corrections write the picture in place: the entries let go of it
+  // first rather than have it copied.
+  HistoryLetGo();
   AutoLevels(WorkImage.get());
   ShowAndPush();
 }

@@ -172,7 +172,10 @@ void TFrm_HighLight::ApplyRange() {
   const HighlightMask& mask = CurrentHighlightMask();
   if (mask.Width != Patch->Width() || mask.Height != Patch->Height()) PrepareHighlightMask(Patch.get());
   // The removal reads the mask alone, so it writes straight into the
-  // patch's place in the picture.
+  // patch's place in the picture, which the last change's entry lets go of
+  // first (its write waited for if still under way) rather than have it
+  // copied.
+  HistoryLetGo();
   const RowImage to = BitmapRows(WorkImage.get());
   const RowImage patch{PatchRect.Width(), PatchRect.Height(),
                        to.Row(PatchRect.Top) + std::ptrdiff_t(PatchRect.Left) * 3, to.Stride};

@@ -14,6 +14,7 @@
 #include "app/dialogs/uZoom.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/DibImage.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/forms/Screen.h"
 #include "skin/controls/SkinBoxCtrls_Spin.h"
@@ -171,6 +172,10 @@ void TFrm_Size::FormDestroy(TObject*) {
 }
 
 void TFrm_Size::TakeResult(std::unique_ptr<TBitmap> picture) {
+  // While the result and the picture it came from (the one an undo brings
+  // back) are both live, the memory kept for pictures is bounded by them:
+  // not by a larger one the step made before and the user undid.
+  ReturnFreeHeapMemory();
   WorkImage = std::move(picture);
   // A picture grown past what the display holds at this zoom, or cut below
   // a display pixel, would be shown squeezed or stretched, and display
@@ -214,6 +219,9 @@ void TFrm_Size::Btn_RotateClick(TObject*) {
     if (Frm_Main) Frm_Main->Ask("图片尺寸过大，无法按此角度旋转。", mtError, false);
     return;
   }
+  // A picture the history holds for a write still under way goes first,
+  // rather than staying beside the one turned and the turn.
+  HistoryLetGo(WorkImage.get());
   std::unique_ptr<TBitmap> turned;
   if (c == 180) turned = Rotate180(WorkImage.get());
   else if (c == 90) turned = Rotate90(WorkImage.get());
@@ -270,6 +278,7 @@ void TFrm_Size::Image1DblClick(TObject*) {
     if (Frm_Main) Frm_Main->ShowPictureZoomed(WorkImage.get(), Image1, 0);
     return;
   }
+  HistoryLetGo(WorkImage.get());
   TakeResult(CopyBlock(WorkImage.get(), block));
 }
 
@@ -288,5 +297,6 @@ void TFrm_Size::Btn_ZoomClick(TObject*) {
   dialog.reset();
   // The dialog refuses these sizes; the routines are never asked for them.
   if (!ResizeWithinBudget(WorkImage->Width(), WorkImage->Height(), w, h)) return;
+  HistoryLetGo(WorkImage.get());
   TakeResult(ResizePicture(WorkImage.get(), w, h));
 }

@@ -370,6 +370,10 @@ bool TFrm_Smooth::RunFirstPass() {
     SmoothResult = std::move(pass->Smoothing);
     WorkImage = std::move(pass->Blend);
   }
+  // The picture before goes to its file now, not at the user's first change:
+  // a write of it still under way after the pass is waited for, so the step
+  // holds its two pictures, not three, by the time the user acts.
+  HistoryLetGo(WorkImage.get());
   KeepSourceInItsFile();
   return true;
 }
@@ -419,6 +423,11 @@ void TFrm_Smooth::ApplySliders() {
   if (!HasSource()) return;
   // Over the pass, the display copy and the history's entry.
   TScreenCursorGuard hourglass(crHourGlass);
+  // The last result's entry lets go of its picture, which the change writes
+  // into, and the picture before leaves memory for its file (their writes
+  // waited for if still under way): else a third and a fourth picture.
+  HistoryLetGo();
+  KeepSourceInItsFile();
   // A radius change that fails stays asked for: the next change smooths.
   if (radiusChanged_)
     RunSmoothing(this);

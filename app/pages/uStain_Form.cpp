@@ -66,9 +66,10 @@ void TFrm_Stain::FormDestroy(TObject*) {
 void TFrm_Stain::ErasePatch(TPoint Position, int Radius) {
   if (!WorkImage || WorkImage->Empty() || !(ZoomFactor > 0)) return;
   TScreenCursorGuard hourglass(crHourGlass);
-  // Entries already written let go of the picture, so the fill below writes
-  // it in place instead of copying it away from them.
-  if (History) History->Collect();
+  // The entries let go of the picture (a write still under way is waited
+  // for), so the fill below writes it in place instead of copying it away
+  // from them.
+  HistoryLetGo();
   // A ring wholly off the picture leaves nothing to fill from: the picture
   // and the history stay as they are.
   if (!::ErasePatch(WorkImage.get(), Position, Radius, ZoomFactor)) return;

@@ -17,11 +17,15 @@
 
 namespace {
 
-// Weight of a ring pixel at squared distance s: the distance as a single, then (1/t)^2 as a single.
+// Weight of a ring pixel at squared distance s, all in single precision: the
+// distance, its inverse and the square each rounded to single. The root is
+// taken in double (s is exact there) and then narrowed: double's 53 bits are
+// enough for that to give the single nearest the distance, which
+// sqrtf(float(s)) is not once s needs more than 24 bits.
 float InverseSquareWeight(std::int64_t s) {
-  float t = float(std::sqrt(double(s)));
-  double inv = 1.0 / double(t);
-  return float(inv * inv);
+  const float t = float(std::sqrt(double(s)));
+  const float inverse = 1.0f / t;
+  return inverse * inverse;
 }
 
 // Beyond this radius the weight table would be too large; the weights are then
@@ -73,9 +77,11 @@ struct RingColumns {
 // to single, and the sum rounded to single, in ring order. The vector paths
 // fill runs of neighbouring disc pixels of one row, a pixel per lane, and form
 // the quotient without a division: with y the single nearest 1 / total, q the
-// single nearest (c w) y is within an ulp of the quotient, the remainder
-// c w - q total is exact in a fused multiply-add, and q + remainder y rounded
-// once is the quotient rounded to single (Markstein's correction), to the bit.
+// single nearest (c w) y is within an ulp and a half of the quotient, and
+// q + (c w - q total) y, each rounded once in a fused multiply-add, is the
+// quotient rounded to single (Markstein's correction), to the bit: checked on
+// every pair of significands whose quotient lies near enough a rounding
+// midpoint for the correction's error to matter.
 
 #if defined(LUMIQA_ERASE_WIDE)
 // Asks for the lines of the `count` weights from w, those a run reads.
@@ -86,10 +92,9 @@ inline void StainFetch(const float* w) {
   _mm_prefetch(reinterpret_cast<const char*>(w + count - 1), _MM_HINT_T0);
 }
 
-// Conversions and square root on all eight lanes; the zero-masked forms with
+// Conversion and square root on all eight lanes; the zero-masked forms with
 // every lane chosen are the plain instructions, without the undefined source
 // vector GCC's plain forms warn about.
-__attribute__((target("avx512f"))) inline __m512d StainWiden(__m256 v) { return _mm512_maskz_cvtps_pd(0xFF, v); }
 __attribute__((target("avx512f"))) inline __m256 StainNarrow(__m512d v) { return _mm512_maskz_cvtpd_ps(0xFF, v); }
 __attribute__((target("avx512f"))) inline __m512d StainSqrt(__m512d v) { return _mm512_maskz_sqrt_pd(0xFF, v); }
 
@@ -106,9 +111,8 @@ __attribute__((target("avx512f"))) inline __m256 StainWeightsEight(const RingCol
   const __m512d ey = _mm512_set1_pd(double(ring.Y[i] - y));
   const __m512d ex = _mm512_sub_pd(_mm512_set1_pd(double(ring.X[i] - x)), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
   const __m512d s = _mm512_add_pd(_mm512_mul_pd(ey, ey), _mm512_mul_pd(ex, ex));
-  const __m512d t = StainWiden(StainNarrow(StainSqrt(s)));
-  const __m512d inverse = _mm512_div_pd(_mm512_set1_pd(1.0), t);
-  return StainNarrow(_mm512_mul_pd(inverse, inverse));
+  const __m256 inverse = _mm256_div_ps(_mm256_set1_ps(1.0f), StainNarrow(StainSqrt(s)));
+  return _mm256_mul_ps(inverse, inverse);
 }
 
 // The weight totals of 32 neighbouring pixels from (y, x), for the first run
@@ -191,9 +195,8 @@ __attribute__((target("avx2,fma"))) inline __m128 StainWeightsFour(const RingCol
   const __m256d ey = _mm256_set1_pd(double(ring.Y[i] - y));
   const __m256d ex = _mm256_sub_pd(_mm256_set1_pd(double(ring.X[i] - x)), _mm256_setr_pd(0, 1, 2, 3));
   const __m256d s = _mm256_add_pd(_mm256_mul_pd(ey, ey), _mm256_mul_pd(ex, ex));
-  const __m256d t = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sqrt_pd(s)));
-  const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), t);
-  return _mm256_cvtpd_ps(_mm256_mul_pd(inverse, inverse));
+  const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), _mm256_cvtpd_ps(_mm256_sqrt_pd(s)));
+  return _mm_mul_ps(inverse, inverse);
 }
 
 // The weight totals of 8 neighbouring pixels, as StainTotalsAvx512.

@@ -16,6 +16,22 @@
 // Beside each action: the process's kernel CPU time and page faults during
 // it (the clearing of fresh pages shows there), its resident size and the
 // picture memory live, kept and freshly mapped afterwards.
+// Each action's line of memory also gives the resident size just before its
+// input and the process's peak from the input to its end, in MiB and as
+// multiples of the photo opened. LUMIQA_X11_PAUSE_MS=2000 waits that long
+// before each input once the page holds still, as a user pausing would (the
+// history's writes and the background work of the step done by then); the
+// default is the 300 ms of stillness alone, actions following within a
+// second or two. LUMIQA_X11_STILL_MS=100 takes that long a still spell
+// (instead of 300 before an input and 500 twice after it) to tell that an
+// action is over, so the next follows a few tenths of a second after it, as
+// a quick user's would, while the history still writes the entry before.
+// LUMIQA_X11_WRITE_MS=1000 has every file the wizard saves take that much
+// longer, as on a slow disk: the history's writes are then pending when the
+// next action comes. LUMIQA_X11_BALLAST_MIB=20 holds that much more heap,
+// written, for the run, as a process whose libraries, threads and display
+// take more beside its pictures than this one here does (the kept pictures'
+// resident limit then binds).
 // The machine's load and LUMIQA_THREADS are the caller's to report.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -50,6 +66,7 @@
 #include "platform/backend/BackendSelect.h"
 #include "platform/backend/x11/X11Display.h"
 #include "platform/rtl/compute/PictureMemory.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "platform/rtl/threads/Threads.h"
 #include "platform/ui/dialogs/FileDialog.h"
 #include "platform/ui/forms/Application.h"
@@ -101,13 +118,59 @@ double ResidentMiB() {
   return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
+// A size line of /proc/self/status ("VmHWM": the resident peak since the
+// last reset) in MiB.
+double StatusMiB(const char* key) {
+  double kib = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, key, n) == 0 && line[n] == ':') kib = std::atof(line + n + 1);
+    std::fclose(f);
+  }
+  return kib / 1024.0;
+}
+// Starts a new peak at the present resident size.
+void ResetPeak() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// The photo's size in MiB once opened (24 bits a pixel, rows of whole
+// words), the unit of the memory multiples.
+double gPhotoMiB = 0;
+double Pictures(double mib) { return gPhotoMiB > 0 ? mib / gPhotoMiB : 0; }
+
+int PauseMs() {
+  const char* v = std::getenv("LUMIQA_X11_PAUSE_MS");
+  return v ? std::max(0, std::atoi(v)) : 0;
+}
+// The still spell that tells an action is over, `usual` unless asked.
+int StillMs(int usual) {
+  const char* v = std::getenv("LUMIQA_X11_STILL_MS");
+  return v ? std::max(10, std::atoi(v)) : usual;
+}
+
+// What the process held just before an action's input.
+struct TMemoryBefore {
+  TKernelUse use = TKernelUse::Now();
+  PictureMemoryMapped mapped = PictureMemoryMappedNow();
+  double resident = ResidentMiB();
+};
+
 // Kernel time, faults, resident size and picture memory since `from`.
-void PrintMemoryUse(const TKernelUse& from, const PictureMemoryMapped& mappedFrom) {
+void PrintMemoryUse(const TMemoryBefore& from) {
   const TKernelUse to = TKernelUse::Now();
   const PictureMemoryMapped m = PictureMemoryMappedNow();
+  const double resident = ResidentMiB(), peak = StatusMiB("VmHWM");
   std::printf("%-20s kernel %6.1f ms  faults %6ld  resident %6.1f MiB  pictures %5.1f live %5.1f kept %5.1f fresh MiB\n",
-              "", to.systemMs - from.systemMs, to.faults - from.faults, ResidentMiB(), double(m.live) / 1048576.0,
-              double(m.kept) / 1048576.0, double(m.fresh - mappedFrom.fresh) / 1048576.0);
+              "", to.systemMs - from.use.systemMs, to.faults - from.use.faults, resident, double(m.live) / 1048576.0,
+              double(m.kept) / 1048576.0, double(m.fresh - from.mapped.fresh) / 1048576.0);
+  std::printf("%-20s resident before %6.1f MiB = %.2fx  peak %6.1f MiB = %.2fx  after %6.1f MiB = %.2fx\n", "",
+              from.resident, Pictures(from.resident), peak, Pictures(peak), resident, Pictures(resident));
 }
 
 class TDriver {
@@ -131,7 +194,8 @@ class TDriver {
     Press(false);
   }
   // Waits until the area holds still for `quiet` ms and the wizard is idle.
-  void Settle(const TRect& area, int quiet = 300) {
+  void Settle(const TRect& area, int usual = 300) {
+    const int quiet = StillMs(usual);
     std::vector<char> last = Grab(area);
     auto still = Clock::now();
     for (;;) {
@@ -155,7 +219,8 @@ class TDriver {
                int clicks = 1, bool settleFirst = true) {
     MoveTo(at);
     if (settleFirst) Settle(area);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    else std::this_thread::sleep_for(std::chrono::milliseconds(StillMs(300)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(PauseMs()));
     std::vector<char> last = Grab(area);
     // Within the watched area only: the highlight step watches inside its
     // rectangle alone.
@@ -163,8 +228,8 @@ class TDriver {
                     std::min(picture_.Right, area.Right), std::min(picture_.Bottom, area.Bottom)};
     const bool watchBox = box.Left < box.Right && box.Top < box.Bottom;
     const unsigned long pointer = eye_.CursorShown();
-    const TKernelUse use = TKernelUse::Now();
-    const PictureMemoryMapped mapped = PictureMemoryMappedNow();
+    const TMemoryBefore before;
+    ResetPeak();
     const auto t0 = Clock::now();
     if (dragTo_.X >= 0) {
       // A drag: pressed here, released there.
@@ -199,7 +264,7 @@ class TDriver {
         if (boxDiffers) shown = ms;
         still = t;
         answered = false;
-      } else if (t - still > std::chrono::milliseconds(500)) {
+      } else if (t - still > std::chrono::milliseconds(StillMs(500))) {
         // Held still: once the wizard's loop answers, the action is over
         // (a dialog's loop answers too: `done` tells when it is). An action
         // that peeks at its messages answers from inside, so the answer
@@ -221,7 +286,7 @@ class TDriver {
     std::printf("%-20s first change %7.1f ms  picture shown %7.1f ms  page shown whole %7.1f ms  cursor changed %7.1f ms"
                 "  input at %.6f s\n",
                 action, first, shown, changed, cursor, std::chrono::duration<double>(t0.time_since_epoch()).count());
-    PrintMemoryUse(use, mapped);
+    PrintMemoryUse(before);
     std::fflush(stdout);
   }
 
@@ -261,6 +326,7 @@ void Drive(const std::string& photo, const std::string& folder) {
   // Every step page lays its picture's box where the open page has it.
   d.SetPictureBox(OnMain([main] { return ScreenRect(main->StepForm->ScrollBox_Image1); }));
   click("open", [main] { return main->Btn_File; }, [] { return WorkImage != nullptr; });
+  gPhotoMiB = OnMain([] { return double(WorkImage->Height()) * double((WorkImage->Width() * 3 + 3) / 4 * 4) / 1048576.0; });
   next("enter size");
   // The turn: the dialog by real clicks, timed from its OK.
   const TPoint rotate = OnMain([main] { return ScreenCentre(dynamic_cast<TFrm_Size*>(main->StepForm)->Btn_Rotate); });
@@ -380,8 +446,9 @@ void Drive(const std::string& photo, const std::string& folder) {
   const TPoint save = OnMain([main] { return ScreenCentre(main->Btn_Next); });
   d.MoveTo(save);
   d.Settle(whole);
-  const TKernelUse use = TKernelUse::Now();
-  const PictureMemoryMapped mapped = PictureMemoryMappedNow();
+  std::this_thread::sleep_for(std::chrono::milliseconds(PauseMs()));
+  const TMemoryBefore before;
+  ResetPeak();
   const auto t0 = Clock::now();
   d.Press(true);
   d.Press(false);
@@ -392,7 +459,7 @@ void Drive(const std::string& photo, const std::string& folder) {
   std::printf("%-28s dialog after save     %8.1f ms  input at %.6f s\n", "save JPEG q100",
               std::chrono::duration<double, std::milli>(Clock::now() - t0).count(),
               std::chrono::duration<double>(t0.time_since_epoch()).count());
-  PrintMemoryUse(use, mapped);
+  PrintMemoryUse(before);
   OnMain([done] {
     done->SetModalResult(mrOk);
     return 0;
@@ -418,6 +485,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   TBackend backend(std::move(x11), TBackendKind::X11);
+  std::vector<char> ballast;
+  if (const char* v = std::getenv("LUMIQA_X11_BALLAST_MIB"))
+    ballast.assign(std::size_t(std::max(0, std::atoi(v))) << 20, 1);
+  if (const char* v = std::getenv("LUMIQA_X11_WRITE_MS")) {
+    const int ms = std::max(0, std::atoi(v));
+    SafeSaveFaults().TempCreated = [ms](const std::string&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+  }
   const std::string folder = (fs::temp_directory_path() / ("wizard_x11-" + std::to_string(getpid()))).string();
   fs::create_directories(folder);
   fs::create_directory_symlink(fs::path(LUMIQA_SOURCE_DIR) / "resources" / "Skin", folder + "/Skin");

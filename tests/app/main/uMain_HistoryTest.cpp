@@ -16,6 +16,7 @@
 #include <future>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/pixels/BitmapRows.h"
@@ -587,6 +588,59 @@ TEST(StepHistory, ClearingLeavesNoFileOfAWriteStillQueued) {
   EXPECT_EQ(h.Count(), 0);
   EXPECT_TRUE(FilesIn(h.Folder()).empty());
   EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::None);
+}
+
+// A picture held only for a write still under way (an entry's or the one
+// kept aside) goes before an action makes a picture beside it or writes one
+// in place: its write is waited for. One holding the very pixels the action
+// reads is no picture beside them, and nothing is waited for.
+TEST(StepHistory, LetGoWaitsForTheWritesOfPicturesBesideTheOneRead) {
+  enum TRead { kTheSame, kAnother, kNone };
+  const struct {
+    bool aside;  // the write under way is the picture kept aside's
+    TRead read;
+    bool waits;
+  } cases[] = {{false, kTheSame, false}, {false, kAnother, true}, {false, kNone, true},
+               {true, kTheSame, false},  {true, kAnother, true},  {true, kNone, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.aside ? "aside" : "entry") << ", read " << int(c.read));
+    TTempFolder program;
+    TStepHistory h(program.Path());
+    ASSERT_TRUE(h.Push(Picture(1).get()));
+    const std::unique_ptr<TBitmap> held = Picture(2), other = Picture(3);
+    std::promise<void> release;
+    const std::shared_future<void> go = release.get_future().share();
+    bool released = false, told = false;
+    const auto let = [&] {
+      if (!std::exchange(released, true)) release.set_value();
+    };
+    {
+      FaultGuard guard;
+      SafeSaveFaults().TempCreated = [go](const std::string&) { go.wait(); };
+      ASSERT_TRUE(c.aside ? h.KeepAside(held.get()) : h.PushLater(held.get()));
+      ASSERT_TRUE(held->SharesPixels());
+      h.SetOnWaiting([&] {
+        told = true;
+        let();
+      });
+      const TBitmap* read = c.read == kTheSame ? held.get() : c.read == kAnother ? other.get() : nullptr;
+      EXPECT_EQ(h.LetGo(read), c.waits);
+      h.SetOnWaiting(nullptr);
+      EXPECT_EQ(told, c.waits);
+      // Waited for, the write has ended and the history holds the picture no more.
+      EXPECT_EQ(c.aside ? h.AsideInMemory() : h.InMemory(1), !c.waits);
+      EXPECT_EQ(held->SharesPixels(), !c.waits);
+      let();
+      h.Flush();
+    }
+    // The files hold the pictures all the same.
+    if (c.aside) {
+      EXPECT_EQ(TagOf(h.Aside()), 2);
+    } else {
+      EXPECT_EQ(TagOf(h.Undo()), 1);
+      EXPECT_EQ(TagOf(h.Redo()), 2);
+    }
+  }
 }
 
 // An entry pushed to be kept while shared stays in memory as long as the

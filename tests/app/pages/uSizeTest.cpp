@@ -4,7 +4,9 @@
 // dropped by a right click, the crop question, and the history after each
 // operation. Results are compared with the routines applied directly.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <future>
 #include <optional>
 
 #include "app/tools/HandCutFrame.h"
@@ -16,8 +18,11 @@
 #include "app/pages/uSize.h"
 #include "app/dialogs/uZoom.h"
 #include "platform/graphics/DibImage.h"
+#include "platform/rtl/compute/PictureMemory.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "skin/controls/SkinBoxCtrls.h"
 #include "skin/controls/SkinBoxCtrls_Spin.h"
+#include "tests/app/TempFolder.h"
 #include "tests/app/tools/SelectionSupport.h"
 #include "tests/app/WizardTestSupport.h"
 #include "themed/buttons/KZUButton.h"
@@ -87,6 +92,18 @@ class SizeStep : public WizardTest {
     for (int i = 0; i < 8; ++i) s.display.KeyPress(VK_BACK);
     s.display.Text(text.c_str());
     Idle();
+  }
+
+  // A turn through the dialog: the radio button by name, and the angle
+  // typed into its edit for a free one.
+  void Turn(const char* radio, const char* angle = nullptr) {
+    WithDialog<TFrm_Rotate>(SizePage()->Btn_Rotate, [&](TFrm_Rotate* d) {
+      auto* button = dynamic_cast<TkzuRadioButton*>(d->FindComponent(radio));
+      ASSERT_NE(button, nullptr);
+      Click(button);
+      if (angle) TypeInto(button == d->RB_POther ? d->NEdt_POther : d->NEdt_NOther, angle);
+      Click(d->Btn_Ok);
+    });
   }
 
   TPoint OnImage(int x, int y) const { return Image()->ClientToScreen(TPoint{x, y}); }
@@ -923,6 +940,81 @@ TEST_F(SizeStep, TwoTurnsUndoneAndAThirdDropTheRedo) {
   // Leaving the step clears its files.
   Click(main->Btn_Next);
   EXPECT_FALSE(FileExists(History->Folder() + "/1.bmp"));
+}
+
+// Picture blocks of 8 MiB and more are mapped in whole huge pages.
+std::int64_t MappedBytes(int w, int h) {
+  constexpr std::int64_t kHuge = std::int64_t(2) << 20;
+  return (std::int64_t(RowImageStride(w)) * h + kHuge - 1) / kHuge * kHuge;
+}
+
+// Picture blocks are kept however large the test program is beside them.
+struct TNoResidentLimit {
+  TNoResidentLimit() { SetPictureKeptResidentLimit(0); }
+  ~TNoResidentLimit() { SetPictureKeptResidentLimit(kPictureKeptResidentTenths); }
+  TNoResidentLimit(const TNoResidentLimit&) = delete;
+  TNoResidentLimit& operator=(const TNoResidentLimit&) = delete;
+};
+
+// Turned by 30 degrees a picture of over 8 MiB grows by half again. Once the
+// turn is undone, the memory kept for the next picture is bounded by the
+// picture shown (live and kept within twice it), not by the turned one,
+// which left more than three photos' worth in the process while the user
+// paused; a redo still brings the turn back.
+TEST_F(SizeStep, AnUndoneLargerTurnNoLongerBoundsTheKeptMemory) {
+  const TNoResidentLimit noLimit;
+  constexpr int kW = 1700, kH = 1690;
+  Enter(kW, kH);
+  Turn("RB_POther", "30");
+  ASSERT_GT(MappedBytes(WorkImage->Width(), WorkImage->Height()), MappedBytes(kW, kH));
+  History->Flush();
+  Click(main->Btn_Undo);
+  History->Flush();
+  EXPECT_EQ(MaxDifference(*WorkImage, *original), 0);
+  const PictureMemoryMapped m = PictureMemoryMappedNow();
+  EXPECT_LE(m.live + m.kept, 2 * MappedBytes(kW, kH)) << m.live << " live, " << m.kept << " kept";
+  Click(main->Btn_Redo);
+  EXPECT_EQ(MaxDifference(*WorkImage, *RotateAnyAngle(original.get(), 30)), 0);
+}
+
+// A quick user turns, undoes and turns again while the history still
+// writes the first turn's entry. The second turn waits for that write, so
+// the first turn's picture is gone before the second is made: after it only
+// the new picture and the test's copy of the one entered are live, and the
+// kept memory is bounded by the new turn and its undo, not the larger first
+// turn. The history stays whole.
+TEST_F(SizeStep, ATurnWaitsForTheWriteOfAnUndoneTurnsPicture) {
+  const TNoResidentLimit noLimit;
+  constexpr int kW = 1700, kH = 1690;
+  Enter(kW, kH);
+  History->Flush();
+  std::promise<void> release;
+  const std::shared_future<void> go = release.get_future().share();
+  {
+    FaultGuard guard;
+    SafeSaveFaults().TempCreated = [go](const std::string&) { go.wait(); };
+    Turn("RB_POther", "30");
+    Click(main->Btn_Undo);
+    ASSERT_TRUE(History->InMemory(1)) << "the first turn's write is under way";
+    bool waited = false;
+    History->SetOnWaiting([&] {
+      waited = true;
+      release.set_value();
+    });
+    Turn("RB_P90D");
+    History->SetOnWaiting(nullptr);
+    EXPECT_TRUE(waited);
+    const PictureMemoryMapped m = PictureMemoryMappedNow();
+    EXPECT_LE(m.live, 2 * MappedBytes(kW, kH));
+    EXPECT_LE(m.live + m.kept, 2 * MappedBytes(kW, kH)) << m.live << " live, " << m.kept << " kept";
+    if (!waited) release.set_value();
+    History->Flush();
+  }
+  EXPECT_EQ(MaxDifference(*WorkImage, *Rotate90(original.get())), 0);
+  EXPECT_EQ(History->Count(), 2);
+  Click(main->Btn_Undo);
+  EXPECT_EQ(MaxDifference(*WorkImage, *original), 0);
+  EXPECT_FALSE(main->Btn_Undo->Enabled());
 }
 
 TEST_F(SizeStep, APictureCutBelowADisplayPixelIsShownAtALargerZoom) {

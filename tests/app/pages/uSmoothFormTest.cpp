@@ -11,6 +11,7 @@
 #include <future>
 #include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/pixels/RotateImage.h"
@@ -194,6 +195,40 @@ TEST_F(SmoothPage, EnteringTheStepKeepsThePictureBeforeAndShowsTheFirstResult) {
   EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
+// Entering the step while the history's thread is slow to write the
+// picture before: once the first pass is over, the page waits for that
+// write and lets go of the picture, so the step holds its two pictures, not
+// three, when the user can act.
+TEST_F(SmoothPage, EnteringLetsGoOfThePictureBeforeOnceItIsWritten) {
+  std::unique_ptr<TBitmap> picture = GrainPicture(97, 61);
+  source = Copy(picture.get());
+  picture->SaveToFile(Picture("face.bmp"));
+  Open("face.bmp");
+  ASSERT_NE(WorkImage, nullptr);
+  main->StepEnabled = {false, false, false, true, false};
+  History->Flush();
+  std::promise<void> release;
+  const std::shared_future<void> go = release.get_future().share();
+  bool waited = false;
+  {
+    FaultGuard guard;
+    SafeSaveFaults().TempCreated = [go](const std::string&) { go.wait(); };
+    History->SetOnWaiting([&] {
+      if (!std::exchange(waited, true)) release.set_value();
+    });
+    Click(main->Btn_Next);
+    History->SetOnWaiting(nullptr);
+    ASSERT_EQ(main->CurrentStep, stepSmooth);
+    TFrm_Smooth* p = Smooth();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(p->SmoothSource, nullptr);
+    EXPECT_NE(p->SourceRows, nullptr);
+    if (!waited) release.set_value();
+    History->Flush();
+  }
+  ExpectResultOverSource(*Expected(10, {0, 40, 50}));
+}
+
 // A photo-sized picture's first pass writes the two pictures made (and
 // backed by a helper thread) when the page was created: the same bytes as
 // the routines, and the radius slider then smooths into them again.
@@ -276,8 +311,8 @@ TEST_F(SmoothPage, ArrowKeysOnASliderReblend) {
 // Once the picture before is written as the history's first entry, the
 // step lets go of it (the history too) and reads it back from that file for
 // each change: the smoothing and the result are all it holds, and every
-// change, in place or into a new picture while the last result's write is
-// pending, gives the routines' bytes. Undo to the picture before reads it
+// change gives the routines' bytes in place, a write of the last result
+// still under way waited for first. Undo to the picture before reads it
 // from the file as well.
 TEST_F(SmoothPage, OnceThePictureBeforeIsWrittenChangesReadItFromItsFile) {
   Enter(GrainPicture(97, 61));
@@ -315,16 +350,26 @@ TEST_F(SmoothPage, OnceThePictureBeforeIsWrittenChangesReadItFromItsFile) {
       const std::shared_future<void> go = release.get_future().share();
       {
         FaultGuard guard;
+        bool waited = false;
         if (pending) {
           // The last result's entry is written again and waits, so the
-          // history shares its memory: the change goes into a new picture.
+          // history shares its memory: the change waits for that write
+          // (let go here) rather than put a new picture beside it.
           SafeSaveFaults().TempCreated = [go](const std::string&) { go.wait(); };
           HistoryReplaceCurrent(WorkImage.get());
+          History->SetOnWaiting([&] {
+            waited = true;
+            release.set_value();
+          });
         }
         const TBitmap* shown = WorkImage.get();
+        const void* pixels = static_cast<const TBitmap*>(shown)->ScanLine(0);
         Release(c.slider, c.value);
-        EXPECT_EQ(WorkImage.get() != shown, pending);
-        release.set_value();
+        History->SetOnWaiting(nullptr);
+        EXPECT_EQ(waited, pending);
+        EXPECT_EQ(WorkImage.get(), shown);
+        EXPECT_EQ(static_cast<const TBitmap*>(WorkImage.get())->ScanLine(0), pixels);
+        if (!waited) release.set_value();
         History->Flush();
       }
       ExpectResultOverSource(*Expected(c.radius, c.amounts));
@@ -390,8 +435,9 @@ TEST_F(SmoothPage, ASourceThatCannotBeReadBackLeavesThePictureAsItWas) {
 }
 
 // Once its history entry is written, the result's own memory takes the
-// next blend in place, with the routine's bytes; while the entry still
-// shares it, a new picture is made.
+// next blend in place, with the routine's bytes; while the entry's write is
+// still under way, it is waited for and the blend goes in place all the
+// same, with no picture beside it.
 TEST_F(SmoothPage, AnAmountChangeReusesTheResultsMemoryOnceItsEntryIsWritten) {
   Enter(GrainPicture(64, 48));
   TFrm_Smooth* p = Smooth();
@@ -403,17 +449,26 @@ TEST_F(SmoothPage, AnAmountChangeReusesTheResultsMemoryOnceItsEntryIsWritten) {
   EXPECT_EQ(WorkImage.get(), result);
   EXPECT_EQ(static_cast<const TBitmap*>(WorkImage.get())->ScanLine(0), pixels);
   ExpectResultOverSource(*Expected(10, {30, mid, rough}));
-  // Held by a write not yet taken in, the picture is left to it.
+  // Held by a write not yet ended, the picture waits for it.
+  History->Flush();
   std::promise<void> release;
   const std::shared_future<void> go = release.get_future().share();
   {
     FaultGuard guard;
     SafeSaveFaults().TempCreated = [go](const std::string&) { go.wait(); };
     Release(p->Slider_Fine, 60);
-    const TBitmap* written = WorkImage.get();
+    ASSERT_TRUE(History->InMemory(1)) << "the write of 60 is under way";
+    bool waited = false;
+    History->SetOnWaiting([&] {
+      waited = true;
+      release.set_value();
+    });
     Release(p->Slider_Fine, 70);
-    EXPECT_NE(WorkImage.get(), written);
-    release.set_value();
+    History->SetOnWaiting(nullptr);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(WorkImage.get(), result);
+    EXPECT_EQ(static_cast<const TBitmap*>(WorkImage.get())->ScanLine(0), pixels);
+    if (!waited) release.set_value();
     History->Flush();
   }
   ExpectResultOverSource(*Expected(10, {70, mid, rough}));

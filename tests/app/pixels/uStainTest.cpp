@@ -111,7 +111,8 @@ void ReferenceErase(const RowImage& image, int cx, int cy, int R) {
       std::vector<float> w;
       for (const P& p : ring) {
         float t = float(std::sqrt(double((p.y - y) * (p.y - y) + (p.x - x) * (p.x - x))));
-        w.push_back(float((1.0 / t) * (1.0 / t)));
+        float inverse = 1.0f / t;
+        w.push_back(inverse * inverse);
         total += w.back();
       }
       for (int c = 0; c < 3; ++c) {
@@ -278,6 +279,97 @@ TEST(EraseDiscPixels, EveryPathAndThreadCountMatchesTheDirectForm) {
       }
     });
   }
+}
+
+// The step read plainly in single precision, one disc pixel and channel at a
+// time: the sums before rounding, and the picture as the step leaves it.
+struct SingleStep {
+  std::vector<float> Sums;
+  RowImageBuffer Result;
+};
+SingleStep StepInSingle(const RowImage& source, int cx, int cy, int R) {
+  SingleStep out{{}, RowImageBuffer::CopyOf(source)};
+  struct RingEntry {
+    int x, y;
+  };
+  std::vector<RingEntry> ring;
+  const int f = int(std::floor(std::sqrt(R * R / 2.0)));
+  for (int y = std::max(0, cy - R); y <= std::min(source.Height - 1, cy + R); ++y)
+    for (int x = std::max(0, cx - R); x <= std::min(source.Width - 1, cx + R); ++x)
+      if (!(std::abs(y - cy) < f && std::abs(x - cx) < f) &&
+          std::nearbyint(std::sqrt(double((y - cy) * (y - cy) + (x - cx) * (x - cx)))) == R)
+        ring.push_back({x, y});
+  for (int y = std::max(0, cy - R + 1); y <= std::min(source.Height - 1, cy + R - 1); ++y)
+    for (int x = std::max(0, cx - R + 1); x <= std::min(source.Width - 1, cx + R - 1); ++x) {
+      if (std::sqrt(double((y - cy) * (y - cy) + (x - cx) * (x - cx))) > R - 1)
+        continue;
+      std::vector<float> weights;
+      float total = 0.0f;
+      for (const RingEntry& p : ring) {
+        const float t = std::sqrt(float((p.x - x) * (p.x - x) + (p.y - y) * (p.y - y)));
+        const float inverse = 1.0f / t;
+        weights.push_back(inverse * inverse);
+        total = total + weights.back();
+      }
+      for (int c = 0; c < 3; ++c) {
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+          const float product = float(Channel(source, ring[i].x, ring[i].y, c)) * weights[i];
+          const float term = product / total;
+          sum = sum + term;
+        }
+        out.Sums.push_back(sum);
+        Channel(out.Result, x, y, c) = Byte(std::nearbyint(sum));  // halves to even
+      }
+    }
+  return out;
+}
+
+// Pictures whose left half is a colour and right half the next level, with a
+// disc centred between them whose ring's top and bottom lie off the picture:
+// the ring is mirrored across the centre column, so every pixel of that
+// column sums to exactly a level and a half, and in single precision to it or
+// an ulp or two beside it. A weight formed in double and rounded once moves
+// such sums across the half; so does rounding halves up. Radii beyond 512
+// work their weights out pixel by pixel instead of from a table.
+TEST(EraseDiscPixels, SumsOnAndBesideHalvesAreThoseOfTheStepInSingle) {
+  const struct {
+    int R, height, cy;
+    Byte left[3];
+  } cases[] = {{3, 3, 1, {2, 157, 254}},      {3, 4, 1, {100, 1, 158}},     {7, 9, 4, {158, 0, 201}},
+               {12, 20, 9, {157, 158, 3}},    {24, 40, 23, {254, 100, 2}},  {31, 61, 30, {158, 201, 0}},
+               {45, 70, 40, {1, 157, 158}},   {520, 5, 2, {158, 157, 100}}, {600, 9, 3, {254, 0, 201}}};
+  bool onEvenHalf = false, besideHalf = false;
+  for (const auto& d : cases) {
+    SCOPED_TRACE(testing::Message() << "R " << d.R << " height " << d.height << " centre row " << d.cy);
+    const int width = 2 * d.R + 3, cx = d.R + 1;
+    RowImageBuffer source(width, d.height);
+    for (int y = 0; y < d.height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c)
+          Channel(source, x, y, c) = Byte(x < cx ? d.left[c] : x > cx ? d.left[c] + 1 : 77);
+    const SingleStep expected = StepInSingle(source, cx, d.cy, d.R);
+    for (float sum : expected.Sums) {
+      const float half = std::floor(sum) + 0.5f, level = std::floor(sum);
+      onEvenHalf |= sum == half && std::fmod(level, 2.0f) == 0.0f;
+      besideHalf |= sum != half && std::fabs(sum - half) <= 2 * (std::nextafter(half, 512.0f) - half);
+    }
+    ForEachCpuPath([&] {
+      for (int threads : {1, 3, 8}) {
+        TThreadCountScope count(threads);
+        RowImageBuffer image = RowImageBuffer::CopyOf(source);
+        ASSERT_TRUE(EraseDiscPixels(image, EraseDisc{cx, d.cy, d.R}));
+        for (int y = 0; y < d.height; ++y)
+          for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+              ASSERT_EQ(Channel(image, x, y, c), Channel(expected.Result, x, y, c))
+                  << threads << " threads, pixel " << x << "," << y << " channel " << c;
+      }
+    });
+  }
+  // The table must keep meeting the cases it is for.
+  EXPECT_TRUE(onEvenHalf);
+  EXPECT_TRUE(besideHalf);
 }
 
 }  // namespace
