@@ -247,8 +247,10 @@ void LoadGifImage(TStream& Stream, TVQBitmap* Bitmap, int& FrameCount, bool NoAl
                               table[1] == TRGBPixel{255, 255, 255};
       const TVQPixelFormat format = blackWhite ? vqBits1 : Params.NativePixelFormat ? vqPalette8 : vqRGB24;
       Bitmap->Allocate(width, height, format);
-      if (format == vqPalette8)
+      if (format == vqPalette8) {
+        Bitmap->SetPaletteCount(1 << Params.BitsPerSample);
         for (int i = 0; i < 256; ++i) Bitmap->SetPaletteColor(i, table[i]);
+      }
       TVQMask* mask = nullptr;
       if (!NoAlphaMask) {
         if (!Mask) Mask = std::make_unique<TVQMask>();

@@ -331,6 +331,8 @@ void LoadPngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, boo
         Bitmap->Allocate(int(s.width), int(s.height), format);
         if (Bitmap->GetRowLength() < int(s.rowBytes) && !alpha) ok = false;
         if (format == vqPalette8) {
+          // A palette file says how many entries it uses; a grey one uses them all.
+          if (s.colorType == PNG_COLOR_TYPE_PALETTE) Bitmap->SetPaletteCount(std::clamp(Params->ColorMapCount(), 1, 256));
           const TRGBPixel* map = Params->ColorMap();
           for (int i = 0; i < 256; ++i)
             Bitmap->SetPaletteColor(i, i < Params->ColorMapCount() ? map[i] : TRGBPixel{});

@@ -159,7 +159,8 @@ TEST_F(GifFilter, TwoColourTablesGiveOneBitOnlyWhenBlackThenWhite) {
   const Case cases[] = {{{{0, 0, 0}, {255, 255, 255}}, false, vqBits1},
                         {{{255, 255, 255}, {0, 0, 0}}, false, vqRGB24},
                         {{{255, 255, 255}, {0, 0, 0}}, true, vqPalette8},
-                        {kGifGrey4, false, vqRGB24}};
+                        {kGifGrey4, false, vqRGB24},
+                        {kGifGrey4, true, vqPalette8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.format));
     TGifTestFrame f;
@@ -171,6 +172,8 @@ TEST_F(GifFilter, TwoColourTablesGiveOneBitOnlyWhenBlackThenWhite) {
     Read(r, GifTestFile(9, 2, c.table, 0, {f}), 0);
     ASSERT_FALSE(r.aborted);
     ASSERT_EQ(r.image.GetPixelFormat(), c.format);
+    // A palette picture counts the table's entries, not 256.
+    if (c.format == vqPalette8) EXPECT_EQ(r.image.PaletteCount(), int(c.table.size()));
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 9; ++x) {
         const TGifRgb want = c.table[f.pixels[std::size_t(y * 9 + x)]];

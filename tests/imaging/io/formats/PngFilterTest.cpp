@@ -161,6 +161,17 @@ TEST(PngFilter, PaletteEntriesGoToTheColorMapInBlueGreenRedOrder) {
   EXPECT_TRUE(r.image->IsEmpty());
 }
 
+// A palette picture read in its own format uses the file's entries only, so
+// a palette shown from PaletteCount() has no black padding.
+TEST(PngFilter, APalettePictureCountsTheFilesEntries) {
+  TPngRead r;
+  r.params->NativePixelFormat = true;
+  PngReadInto(r, PngFixture("palette_trns.png"));
+  ASSERT_FALSE(r.aborted);
+  ASSERT_EQ(r.image->GetPixelFormat(), vqPalette8);
+  EXPECT_EQ(r.image->PaletteCount(), 4);
+}
+
 TEST(PngFilter, OneBitFilesKeepTheirPackedRows) {
   TPngRead r;
   PngReadInto(r, PngFixture("gray1.png"));
