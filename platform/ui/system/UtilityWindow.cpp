@@ -12,6 +12,14 @@ using THolder = std::shared_ptr<TUtilityWndProc>;
 
 LRESULT UtilityProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* holder = reinterpret_cast<THolder*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+  // A window destroyed without DeallocateHWnd (a parent's or the program's
+  // teardown) gives its handler back as it goes.
+  if (msg == WM_NCDESTROY && holder) {
+    SetWindowLongPtr(hwnd, GWLP_USERDATA, 0);
+    const LRESULT r = *holder && **holder ? (**holder)(hwnd, msg, wp, lp) : DefWindowProc(hwnd, msg, wp, lp);
+    delete holder;
+    return r;
+  }
   if (!holder || !*holder || !**holder) return DefWindowProc(hwnd, msg, wp, lp);
   // A copy keeps the handler alive should it deallocate its own window.
   THolder keep = *holder;

@@ -1,5 +1,6 @@
 // Fixture helpers: a scratch skin folder with generated pictures and ini.
 #pragma once
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,8 +57,16 @@ class TSkinFolder {
   // code: a few bytes on disk, w * h bytes of pixels once decoded.
   static std::vector<std::uint8_t> RunLengthBmp(std::int32_t w, std::int32_t h) {
     constexpr std::uint32_t kFileHeader = 14, kInfoHeader = 40, kTable = 256 * 4;
-    const std::uint8_t endOfBitmap[] = {0, 1};
-    std::vector<std::uint8_t> b(kFileHeader + kInfoHeader + kTable + sizeof endOfBitmap, 0);
+    // Every row written by runs of colour 1, as an encoder writes a plain
+    // picture: a few bytes a row, however wide.
+    std::vector<std::uint8_t> data;
+    for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t x = 0; x < w; x += 255) data.insert(data.end(), {std::uint8_t(std::min(255, w - x)), 1});
+      data.insert(data.end(), {0, 0});  // end of line
+    }
+    data.insert(data.end(), {0, 1});  // end of bitmap
+    std::vector<std::uint8_t> b(kFileHeader + kInfoHeader + kTable, 0);
+    b.insert(b.end(), data.begin(), data.end());
     b[0] = 'B';
     b[1] = 'M';
     PutU32(&b[2], std::uint32_t(b.size()));
@@ -68,9 +77,7 @@ class TSkinFolder {
     PutU16(&b[26], 1);                   // planes
     PutU16(&b[28], 8);                   // bits per pixel
     PutU32(&b[30], BMP_RLE8);
-    PutU32(&b[34], sizeof endOfBitmap);  // image size
-    b[b.size() - 2] = endOfBitmap[0];
-    b[b.size() - 1] = endOfBitmap[1];
+    PutU32(&b[34], std::uint32_t(data.size()));  // image size
     return b;
   }
   // A .cur file of one solid image with its hot spot.
