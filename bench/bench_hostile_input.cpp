@@ -17,15 +17,18 @@
 #include <vector>
 
 #include "app/pixels/RotateImage.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/metafile/Metafile.h"
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/vqmio.h"
 #include "imaging/view/vqmview.h"
 #include "app/main/uMain.h"
-#include "app/pixels/RotateImage.h"
 #include "platform/rtl/files/IniFiles.h"
 #include "tests/support/HostileChunks.h"
+#include "tests/platform/graphics/metafile/MetafileHostile.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/HostileFrames.h"
 
@@ -402,6 +405,88 @@ BENCHMARK(BM_J2kComponents16384)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_J2kEmpty9000(benchmark::State& state) { BenchLoad(state, "empty9000.j2k", hostile::J2kEmpty(9000, 9000, 3, 3)); }
 BENCHMARK(BM_J2kEmpty9000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Metafiles whose records draw far more than their bytes: each is played
+// until the pixel budget is spent. The box-only ones draw nothing at
+// 10000 x 10000 (the picture's own size).
+void BM_EmfHugeBox(benchmark::State& state) { BenchLoad(state, "box.emf", mfhostile::EmfRectangles(10000, 0)); }
+BENCHMARK(BM_EmfHugeBox)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EmfFills100At10000(benchmark::State& state) {
+  BenchLoad(state, "fills100.emf", mfhostile::EmfRectangles(10000, 100));
+}
+BENCHMARK(BM_EmfFills100At10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EmfFills40000At10000(benchmark::State& state) {
+  BenchLoad(state, "fills40000.emf", mfhostile::EmfRectangles(10000, 40000));
+}
+BENCHMARK(BM_EmfFills40000At10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EmfFills1900000At1000(benchmark::State& state) {
+  BenchLoad(state, "fills1900000.emf", mfhostile::EmfRectangles(1000, 1900000));
+}
+BENCHMARK(BM_EmfFills1900000At1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EmfStretchDibs2000At10000(benchmark::State& state) {
+  BenchLoad(state, "dibs2000.emf", mfhostile::EmfStretchedDibs(10000, 2000));
+}
+BENCHMARK(BM_EmfStretchDibs2000At10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_WmfFills100000At10000(benchmark::State& state) {
+  BenchLoad(state, "fills100000.wmf", mfhostile::WmfRectangles(10000, 100000));
+}
+BENCHMARK(BM_WmfFills100000At10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Runs of large glyphs reaching off the right edge, each in a new size.
+void BM_EmfTextOffTheEdge(benchmark::State& state) {
+  BenchLoad(state, "text.emf", mfhostile::EmfLongText(1000, 2000, 26, 1000, 256, 992));
+}
+BENCHMARK(BM_EmfTextOffTheEdge)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Lines from the top edge to the bottom and back, 50 points a record.
+void BM_EmfZigzagThin(benchmark::State& state) {
+  BenchLoad(state, "zigzag1.emf", mfhostile::EmfZigzag(10000, 200000, 1, 50));
+}
+BENCHMARK(BM_EmfZigzagThin)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EmfZigzagWide(benchmark::State& state) {
+  BenchLoad(state, "zigzag3.emf", mfhostile::EmfZigzag(10000, 200000, 3, 50));
+}
+BENCHMARK(BM_EmfZigzagWide)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The work the legitimate fixtures count at their own size, against which
+// the budget's bound is set.
+void BM_MetafileFixtureWork(benchmark::State& state) {
+  const char* names[] = {"shapes.emf", "shapes.wmf", "text.emf", "text.wmf", "dib.emf", "dib.wmf"};
+  std::uint64_t most = 0;
+  for (auto _ : state)
+    for (const char* name : names) {
+      TMetafile mf;
+      mf.LoadFromFile(std::string(LUMIQA_SOURCE_DIR) + "/tests/data/metafile/" + name);
+      mf.MaxDrawPixels = ~std::uint64_t(0);
+      TBitmap target;
+      target.SetPixelFormat(pf24bit);
+      target.SetSize(mf.Width(), mf.Height());
+      target.Canvas()->StretchDraw(TRect{0, 0, mf.Width(), mf.Height()}, &mf);
+      most = std::max(most, mf.DrawnPixels());
+    }
+  state.counters["most_counted_px"] = double(most);
+}
+BENCHMARK(BM_MetafileFixtureWork)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The wizard's own loader draws metafiles too, onto a white picture.
+void BenchWizardLoad(benchmark::State& state, const std::string& name, const hostile::Bytes& bytes) {
+  const std::string path = BenchWriteFile(name, bytes);
+  BenchInChild(state, bytes.size(), [&] { benchmark::DoNotOptimize(LoadPicture(path).get()); });
+  std::remove(path.c_str());
+}
+
+void BM_WizardEmfFills40000At10000(benchmark::State& state) {
+  BenchWizardLoad(state, "wfills40000.emf", mfhostile::EmfRectangles(10000, 40000));
+}
+BENCHMARK(BM_WizardEmfFills40000At10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_WizardWmfHugeBox(benchmark::State& state) { BenchWizardLoad(state, "wbox.wmf", hostile::Wmf(10000, 10000)); }
+BENCHMARK(BM_WizardWmfHugeBox)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_IniBlankLines(benchmark::State& state) {
   const std::string text = hostile::BlankLinesIni();

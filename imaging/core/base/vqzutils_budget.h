@@ -16,8 +16,11 @@ struct TVQResourceBudget {
   std::uint64_t MaxTempBytes = std::uint64_t(8) << 30;
   // Records one metafile play may run; a bound of work, not of file size.
   std::uint64_t MaxMetafileRecords = 2'000'000;
-  // Pixels one metafile play may touch: each record's clipped area, summed.
-  std::uint64_t MaxMetafilePixels = 1'000'000'000;
+  // Pixels one metafile play may touch: each record's clipped area, summed
+  // (0: no bound). A load plays twice, the picture and its alpha, so this
+  // holds it to about half a second of fills, a hundredfold what real
+  // pictures at their own size draw.
+  std::uint64_t MaxMetafilePixels = 300'000'000;
   // Block visits of one JPEG decode: every scan walks its components' blocks,
   // so a progressive file's work grows with its scans, not with its bytes.
   // A 24-megapixel photo in 380 scans makes 72 million at 4:2:0 and 144

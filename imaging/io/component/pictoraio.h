@@ -146,7 +146,11 @@ class TPictoraIO : public TComponent {
   // to 16000 and the picture to the budget's pixels, proportions kept), on
   // Background; WithAlpha makes what the picture leaves undrawn
   // transparent. A file that cannot be read ends with the abort flag; the
-  // budget's MaxMetafileRecords bounds the records played.
+  // budget's MaxMetafileRecords bounds the records played, and its
+  // MaxMetafilePixels the pixels each render may touch: a picture cut short
+  // by it keeps what was drawn and ends with the abort flag. A large
+  // picture is drawn in bands, so the load holds the image and its alpha
+  // and little more.
   virtual void LoadMetafile(const std::string& FileName, int Width, int Height, bool WithAlpha);
   // Always synchronous, as the memory is the caller's only while it runs.
   virtual void LoadFromBuffer(const void* Buffer, std::int64_t Size, int FileType);

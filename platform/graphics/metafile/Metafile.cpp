@@ -237,6 +237,7 @@ void TMetafile::Assign(const TPersistent* source) {
   data_ = other->data_;
   Enhanced = other->Enhanced;
   MaxRecords = other->MaxRecords;
+  MaxDrawPixels = other->MaxDrawPixels;
   width_ = other->width_;
   height_ = other->height_;
   wmfStart_ = other->wmfStart_;
@@ -256,11 +257,14 @@ void TMetafile::SaveToStream(TStream& stream) {
 }
 
 void TMetafile::Draw(TCanvas& canvas, const TRect& rect) {
+  drawnPixels_ = 0;
+  drawCut_ = false;
   if (data_.empty() || rect.Right == rect.Left || rect.Bottom == rect.Top) return;
   HDC dc = canvas.Handle();
   if (!dc) return;
   TMetafilePlayer player(dc, objects_);
   player.SetRecordLimit(MaxRecords);
+  player.SetPixelLimit(MaxDrawPixels);
   const double w = double(rect.Right) - rect.Left, h = double(rect.Bottom) - rect.Top;
   if (Enhanced) {
     // The frame, in reference pixels, fills the rectangle.
@@ -287,4 +291,6 @@ void TMetafile::Draw(TCanvas& canvas, const TRect& rect) {
     player.SetViewportExt(w, h);
     PlayWmfRecords(data_.data() + wmfStart_, data_.size() - wmfStart_, player);
   }
+  drawnPixels_ = player.PixelsTaken();
+  drawCut_ = player.PixelsSpent();
 }

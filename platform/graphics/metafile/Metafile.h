@@ -26,6 +26,16 @@ class TMetafile : public TGraphic {
   bool Enhanced = true;
   // Records one Draw plays at most (0: all); the rest are left undrawn.
   std::uint64_t MaxRecords = 0;
+  // Pixels one Draw may touch at most, each drawing record's clipped box
+  // summed (0: no bound); the record that would pass it and the rest are
+  // left undrawn. The default holds a draw to about a third of a second of
+  // fills, far beyond any real picture; the imaging library sets its own
+  // budget's.
+  static constexpr std::uint64_t DefaultMaxDrawPixels = 300'000'000;
+  std::uint64_t MaxDrawPixels = DefaultMaxDrawPixels;
+  // What the last Draw counted, and whether MaxDrawPixels stopped it.
+  std::uint64_t DrawnPixels() const { return drawnPixels_; }
+  bool DrawCut() const { return drawCut_; }
 
   // From another metafile: its bytes, kind and playing size.
   void Assign(const TPersistent* source) override;
@@ -50,4 +60,6 @@ class TMetafile : public TGraphic {
   // EMF: reference device pixels per millimetre; left_.. hold the frame
   // in reference pixels.
   double pxPerMmX_ = 0, pxPerMmY_ = 0;
+  std::uint64_t drawnPixels_ = 0;
+  bool drawCut_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/rtl/text/CodePage.h"
@@ -12,6 +13,23 @@ namespace {
 constexpr double kMfPi = 3.14159265358979323846;
 // Pen widths and text heights beyond this many pixels are drawn at it.
 constexpr double kMfMaxToolPixels = 1 << 15;
+// What drawing costs, in pixels of a solid fill, where a pixel or a step
+// costs more than one (measured on the GDI's own loops): a one-pixel pen
+// plots its lines pixel by pixel; a wide pen merges each segment into the
+// stroke's shape, a row at a time; a filler steps every edge row by row;
+// patterns look each pixel up; blends, keyed and masked blits take each
+// source pixel apart; a region frame erodes the region pass by pass, each
+// pass walking all its bands.
+constexpr std::uint64_t kMfLineStepPixels = 16;
+constexpr std::uint64_t kMfMergeRowPixels = 2;
+constexpr std::uint64_t kMfEdgeRowPixels = 4;
+constexpr std::uint64_t kMfPatternWeight = 2;
+constexpr std::uint64_t kMfBlendWeight = 8;
+constexpr std::uint64_t kMfKeyedWeight = 2;
+constexpr std::uint64_t kMfMaskWeight = 4;
+constexpr std::uint64_t kMfErosionBandPixels = 64;
+// The widest region frame the GDI draws.
+constexpr int kMfMaxFrame = 4096;
 // Saved states kept at most; deeper saves are ignored with their restores.
 constexpr std::size_t kMfMaxSavedStates = 4096;
 
@@ -304,16 +322,19 @@ void TMetafilePlayer::DeleteObject(int index) {
 
 // ---- tools ------------------------------------------------------------------------
 
+int TMetafilePlayer::PenPixels() const {
+  const double w = std::min(std::fabs(MfFinite(st_.Pen.Width * LinearScale())), kMfMaxToolPixels);
+  return std::max(1, int(std::floor(w + 0.5)));
+}
+
 void TMetafilePlayer::UsePen(bool visible) {
   HPEN made;
   const UINT style = st_.Pen.Style & PS_STYLE_MASK;
   if (!visible || style == PS_NULL) {
     made = CreatePen(PS_NULL, 0, 0);
   } else {
-    const double w = std::min(std::fabs(MfFinite(st_.Pen.Width * LinearScale())), kMfMaxToolPixels);
-    int width = std::max(1, int(std::floor(w + 0.5)));
     int s = style <= PS_INSIDEFRAME ? int(style) : PS_SOLID;
-    made = CreatePen(s, width, st_.Pen.Color & 0xFFFFFF);
+    made = CreatePen(s, PenPixels(), st_.Pen.Color & 0xFFFFFF);
   }
   ::SelectObject(dc_, made);
   if (pen_) ::DeleteObject(pen_);
@@ -368,6 +389,7 @@ void TMetafilePlayer::UseFont() {
   lf.lfQuality = NONANTIALIASED_QUALITY;
   HFONT made = CreateFontIndirect(&lf);
   if (!made) return;
+  fontTurned_ = tenths != 0;
   ::SelectObject(dc_, made);
   if (font_) ::DeleteObject(font_);
   font_ = made;
@@ -383,33 +405,136 @@ void TMetafilePlayer::UseAttributes() {
   ::SetArcDirection(dc_, AD_COUNTERCLOCKWISE);
 }
 
+// ---- work ----------------------------------------------------------------------------
+
+void TMetafilePlayer::TMfBox::Add(POINT p) {
+  Left = std::min<std::int64_t>(Left, p.X);
+  Top = std::min<std::int64_t>(Top, p.Y);
+  Right = std::max<std::int64_t>(Right, std::int64_t(p.X) + 1);
+  Bottom = std::max<std::int64_t>(Bottom, std::int64_t(p.Y) + 1);
+}
+
+void TMetafilePlayer::TMfBox::Pad(std::int64_t by) {
+  if (Left >= Right) return;
+  Left -= by;
+  Top -= by;
+  Right += by;
+  Bottom += by;
+}
+
+std::uint64_t TMetafilePlayer::ClippedPixels(const TMfBox& box) const {
+  RECT clip{};
+  if (GetClipBox(dc_, &clip) == ERROR) return 0;
+  const std::int64_t l = std::max<std::int64_t>(box.Left, clip.Left), r = std::min<std::int64_t>(box.Right, clip.Right);
+  const std::int64_t t = std::max<std::int64_t>(box.Top, clip.Top), b = std::min<std::int64_t>(box.Bottom, clip.Bottom);
+  if (r <= l || b <= t) return 0;
+  return std::uint64_t(r - l) * std::uint64_t(b - t);
+}
+
+bool TMetafilePlayer::Afford(std::uint64_t pixels) {
+  if (!pixelLimited_) return true;
+  if (pixelsSpent_ || pixels > pixelsLeft_) {
+    pixelsSpent_ = true;
+    return false;
+  }
+  pixelsLeft_ -= pixels;
+  pixelsTaken_ += pixels;
+  return true;
+}
+
+bool TMetafilePlayer::Draws(std::uint64_t work) { return Afford(work) && work != 0; }
+
+int TMetafilePlayer::PenReach() const { return PenPixels() + 1; }
+
+std::uint64_t TMetafilePlayer::FillWeight() const {
+  return st_.Brush.Style == BS_HATCHED || st_.Brush.Style == BS_DIBPATTERN ? kMfPatternWeight : 1;
+}
+
+std::uint64_t TMetafilePlayer::StrokeWork(const POINT* pts, std::size_t n, bool closed) const {
+  if (n == 0 || (st_.Pen.Style & PS_STYLE_MASK) == PS_NULL) return 0;
+  RECT clip{};
+  if (GetClipBox(dc_, &clip) == ERROR) return 0;
+  const int pen = PenPixels();
+  std::uint64_t work = 0, merged = 0;
+  const std::size_t segments = std::max<std::size_t>(closed ? n : n - 1, 1);
+  for (std::size_t i = 0; i < segments; ++i) {
+    // A wide pen merges each segment into the stroke's shape so far,
+    // walking every row of it, also for a segment outside the clip.
+    work += kMfMergeRowPixels * merged;
+    TMfBox seg;
+    seg.Add(pts[i]);
+    seg.Add(pts[(i + 1) % n]);
+    seg.Pad(PenReach());
+    const std::int64_t w = std::min<std::int64_t>(seg.Right, clip.Right) - std::max<std::int64_t>(seg.Left, clip.Left);
+    const std::int64_t h = std::min<std::int64_t>(seg.Bottom, clip.Bottom) - std::max<std::int64_t>(seg.Top, clip.Top);
+    if (w <= 0 || h <= 0) continue;
+    if (pen <= 1) {
+      // A one-pixel pen walks the segment's longer side.
+      work += kMfLineStepPixels * std::uint64_t(std::max(w, h));
+    } else {
+      work += std::uint64_t(w) * std::uint64_t(h);
+      merged += std::uint64_t(h);
+    }
+  }
+  return work;
+}
+
+std::uint64_t TMetafilePlayer::FillWork(const POINT* pts, const int* counts, std::size_t figures) const {
+  RECT clip{};
+  if (GetClipBox(dc_, &clip) == ERROR) return 0;
+  TMfBox box;
+  std::uint64_t edges = 0;
+  std::size_t at = 0;
+  for (std::size_t f = 0; f < figures; ++f) {
+    const std::size_t n = std::size_t(std::max(counts[f], 0));
+    for (std::size_t i = 0; i < n; ++i) {
+      const POINT p = pts[at + i], q = pts[at + (i + 1) % n];
+      box.Add(p);
+      // The filler steps each edge through the clip's rows it crosses.
+      const std::int64_t y0 = std::max<std::int64_t>(std::min(p.Y, q.Y), clip.Top);
+      const std::int64_t y1 = std::min<std::int64_t>(std::max(p.Y, q.Y), clip.Bottom);
+      if (y1 > y0) edges += std::uint64_t(y1 - y0);
+    }
+    at += n;
+  }
+  return ClippedPixels(box) * FillWeight() + kMfEdgeRowPixels * edges;
+}
+
 // ---- figures ------------------------------------------------------------------------
 
 void TMetafilePlayer::DrawFigures(const std::vector<TMfFigure>& figs, bool fill, bool stroke) {
   std::vector<POINT> pts;
   std::vector<int> counts;
-  UseAttributes();
-  if (fill) {
+  if (fill)
     for (const TMfFigure& f : figs) {
       if (f.Pts.size() < 2) continue;
       for (const TMfPoint& p : f.Pts) pts.push_back(ToDc(p));
       counts.push_back(int(f.Pts.size()));
     }
-    if (!counts.empty()) {
-      UsePen(false);
-      UseBrush(true);
-      ::PolyPolygon(dc_, pts.data(), counts.data(), int(counts.size()));
+  // Each outline as drawn: closed ones end where they began.
+  std::vector<std::vector<POINT>> lines;
+  if (stroke)
+    for (const TMfFigure& f : figs) {
+      if (f.Pts.empty()) continue;
+      std::vector<POINT>& line = lines.emplace_back();
+      for (const TMfPoint& p : f.Pts) line.push_back(ToDc(p));
+      if (f.Closed) line.push_back(line.front());
     }
+  if (pixelLimited_) {
+    std::uint64_t work = FillWork(pts.data(), counts.data(), counts.size());
+    for (const std::vector<POINT>& line : lines) work += StrokeWork(line.data(), line.size(), false);
+    if (!Draws(work)) return;
+  }
+  UseAttributes();
+  if (!counts.empty()) {
+    UsePen(false);
+    UseBrush(true);
+    ::PolyPolygon(dc_, pts.data(), counts.data(), int(counts.size()));
   }
   if (stroke) {
     UsePen(true);
-    for (const TMfFigure& f : figs) {
-      if (f.Pts.empty()) continue;
-      pts.clear();
-      for (const TMfPoint& p : f.Pts) pts.push_back(ToDc(p));
-      if (f.Closed) pts.push_back(pts.front());
-      if (pts.size() >= 2) ::Polyline(dc_, pts.data(), int(pts.size()));
-    }
+    for (const std::vector<POINT>& line : lines)
+      if (line.size() >= 2) ::Polyline(dc_, line.data(), int(line.size()));
   }
 }
 
@@ -472,9 +597,11 @@ void TMetafilePlayer::PolylineTo(const std::vector<TMfPoint>& pts) {
     dc.reserve(pts.size() + 1);
     dc.push_back(ToDc(ToDevice(st_.Pos)));
     for (const TMfPoint& p : pts) dc.push_back(ToDc(ToDevice(p)));
-    UseAttributes();
-    UsePen(true);
-    ::Polyline(dc_, dc.data(), int(dc.size()));
+    if (!pixelLimited_ || Draws(StrokeWork(dc.data(), dc.size(), false))) {
+      UseAttributes();
+      UsePen(true);
+      ::Polyline(dc_, dc.data(), int(dc.size()));
+    }
   }
   st_.Pos = pts.back();
 }
@@ -493,14 +620,18 @@ void TMetafilePlayer::Polyline(const std::vector<TMfPoint>& pts, const std::vect
     AddToPath(std::move(figs));
     return;
   }
+  std::vector<std::vector<POINT>> lines;
+  std::uint64_t work = 0;
+  for (const TMfFigure& f : figs) {
+    std::vector<POINT>& dc = lines.emplace_back();
+    for (const TMfPoint& p : f.Pts) dc.push_back(ToDc(p));
+    if (pixelLimited_ && dc.size() >= 2) work += StrokeWork(dc.data(), dc.size(), false);
+  }
+  if (pixelLimited_ && !Draws(work)) return;
   UseAttributes();
   UsePen(true);
-  std::vector<POINT> dc;
-  for (const TMfFigure& f : figs) {
-    dc.clear();
-    for (const TMfPoint& p : f.Pts) dc.push_back(ToDc(p));
+  for (const std::vector<POINT>& dc : lines)
     if (dc.size() >= 2) ::Polyline(dc_, dc.data(), int(dc.size()));
-  }
 }
 
 void TMetafilePlayer::Polygon(const std::vector<TMfPoint>& pts, const std::vector<std::uint32_t>& counts) {
@@ -526,6 +657,15 @@ void TMetafilePlayer::Polygon(const std::vector<TMfPoint>& pts, const std::vecto
     n.push_back(int(f.Pts.size()));
   }
   if (n.empty()) return;
+  if (pixelLimited_) {
+    std::uint64_t work = FillWork(dc.data(), n.data(), n.size());
+    std::size_t at = 0;
+    for (int count : n) {
+      work += StrokeWork(dc.data() + at, std::size_t(count), true);
+      at += std::size_t(count);
+    }
+    if (!Draws(work)) return;
+  }
   UseShapeTools();
   ::PolyPolygon(dc_, dc.data(), n.data(), int(n.size()));
 }
@@ -542,10 +682,11 @@ void TMetafilePlayer::PolyBezier(const std::vector<TMfPoint>& pts) {
     AddToPath({std::move(f)});
     return;
   }
-  UseAttributes();
-  UsePen(true);
   std::vector<POINT> dc;
   for (const TMfPoint& p : f.Pts) dc.push_back(ToDc(p));
+  if (pixelLimited_ && !Draws(StrokeWork(dc.data(), dc.size(), false))) return;
+  UseAttributes();
+  UsePen(true);
   if (dc.size() >= 2) ::Polyline(dc_, dc.data(), int(dc.size()));
 }
 
@@ -577,6 +718,34 @@ void TMetafilePlayer::PathOrDraw(TMfFigure f, bool fill) {
     DrawFigures({f}, fill, true);
 }
 
+bool TMetafilePlayer::AffordRegion(HRGN rgn, std::uint64_t weight, std::uint64_t extra) {
+  if (!pixelLimited_) return true;
+  RECT r{};
+  if (GetRgnBox(rgn, &r) == NULLREGION) return false;
+  TMfBox box;
+  box.Add(POINT{r.Left, r.Top});
+  box.Add(POINT{r.Right, r.Bottom});
+  const std::uint64_t inside = ClippedPixels(box);
+  return inside != 0 && Draws(inside * weight + extra);
+}
+
+bool TMetafilePlayer::AffordRect(POINT a, POINT b, std::uint64_t weight) {
+  if (!pixelLimited_) return true;
+  TMfBox box;
+  box.Add(a);
+  box.Add(b);
+  return Draws(ClippedPixels(box) * weight);
+}
+
+bool TMetafilePlayer::AffordShape(POINT a, POINT b) {
+  if (!pixelLimited_) return true;
+  TMfBox box;
+  box.Add(a);
+  box.Add(b);
+  box.Pad(PenReach());
+  return Draws(ClippedPixels(box) * FillWeight());
+}
+
 void TMetafilePlayer::UseShapeTools() {
   UseAttributes();
   UsePen(true);
@@ -593,6 +762,7 @@ void TMetafilePlayer::Rectangle(TMfPoint a, TMfPoint b) {
     return;
   }
   const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b));
+  if (!AffordShape(p, q)) return;
   UseShapeTools();
   ::Rectangle(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y));
 }
@@ -605,6 +775,7 @@ void TMetafilePlayer::Ellipse(TMfPoint a, TMfPoint b) {
     return;
   }
   const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b));
+  if (!AffordShape(p, q)) return;
   UseShapeTools();
   ::Ellipse(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y));
 }
@@ -628,6 +799,7 @@ void TMetafilePlayer::RoundRect(TMfPoint a, TMfPoint b, double w, double h) {
     return;
   }
   const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b));
+  if (!AffordShape(p, q)) return;
   UseShapeTools();
   ::RoundRect(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y),
               MfClampInt(std::fabs(w * t.M11)), MfClampInt(std::fabs(h * t.M22)));
@@ -641,6 +813,7 @@ void TMetafilePlayer::ArcShape(ArcKind kind, TMfPoint a, TMfPoint b, TMfPoint st
   if (kind != ArcKind::ArcTo && !inPath_ && t.AxisAligned()) {
     const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b)), s = ToDc(t.Apply(start)), e = ToDc(t.Apply(end));
     if (t.Det() < 0) clockwise = !clockwise;
+    if (!AffordShape(p, q)) return;
     UseAttributes();
     UsePen(true);
     UseBrush(true);
@@ -683,12 +856,14 @@ void TMetafilePlayer::ArcShape(ArcKind kind, TMfPoint a, TMfPoint b, TMfPoint st
 void TMetafilePlayer::SetPixel(TMfPoint p, COLORREF c) {
   if (inPath_) return;
   const POINT d = ToDc(ToDevice(p));
+  if (!Afford(1)) return;
   ::SetPixelV(dc_, d.X, d.Y, c & 0xFFFFFF);
 }
 
 void TMetafilePlayer::PatBlt(TMfPoint a, TMfPoint b, DWORD rop) {
   if (inPath_) return;
   const POINT p = ToDc(ToDevice(a)), q = ToDc(ToDevice(b));
+  if (!AffordRect(p, q, FillWeight())) return;
   UseAttributes();
   UseBrush(true);
   ::PatBlt(dc_, std::min(p.X, q.X), std::min(p.Y, q.Y), std::abs(q.X - p.X), std::abs(q.Y - p.Y), rop);
@@ -718,7 +893,7 @@ bool TMetafilePlayer::PictureRect(TMfPoint a, TMfPoint b, POINT& p, POINT& q) co
 void TMetafilePlayer::Dib(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh, const TMfDib& dib, DWORD rop) {
   if (inPath_ || sw == 0 || sh == 0) return;
   POINT p, q;
-  if (!PictureRect(a, b, p, q)) return;
+  if (!PictureRect(a, b, p, q) || !AffordRect(p, q, 1)) return;
   UseAttributes();
   UseBrush(true);
   ::StretchDIBits(dc_, p.X, p.Y, q.X - p.X, q.Y - p.Y, sx, sy, sw, sh, dib.Bits, &dib.Info, dib.Usage, rop);
@@ -784,13 +959,25 @@ void TMetafilePlayer::GradientFill(const std::vector<TMfVertex>& vertices, const
     v.Alpha = colour.Alpha;
     return v;
   };
+  // Each shape fills its own box.
+  auto box = [](std::initializer_list<const TRIVERTEX*> corners) {
+    TMfBox b;
+    for (const TRIVERTEX* v : corners) b.Add(POINT{v->x, v->y});
+    return b;
+  };
   std::vector<TRIVERTEX> dv;
   std::vector<GRADIENT_TRIANGLE> tris;
   if (rects && t.AxisAligned()) {
     for (const TMfVertex& v : vertices) dv.push_back(vertex(v.P, v));
     std::vector<GRADIENT_RECT> mesh(indexes.size() / 2);
     for (std::size_t i = 0; i < mesh.size(); ++i) mesh[i] = GRADIENT_RECT{indexes[2 * i], indexes[2 * i + 1]};
-    if (!mesh.empty()) ::GradientFill(dc_, dv.data(), UINT(dv.size()), mesh.data(), UINT(mesh.size()), mode);
+    if (mesh.empty()) return;
+    if (pixelLimited_) {
+      std::uint64_t work = 0;
+      for (const GRADIENT_RECT& r : mesh) work += ClippedPixels(box({&dv[r.UpperLeft], &dv[r.LowerRight]}));
+      if (!Draws(work)) return;
+    }
+    ::GradientFill(dc_, dv.data(), UINT(dv.size()), mesh.data(), UINT(mesh.size()), mode);
     return;
   }
   if (rects) {
@@ -814,8 +1001,14 @@ void TMetafilePlayer::GradientFill(const std::vector<TMfVertex>& vertices, const
     for (std::size_t i = 0; i + 2 < indexes.size(); i += 3)
       tris.push_back(GRADIENT_TRIANGLE{indexes[i], indexes[i + 1], indexes[i + 2]});
   }
-  if (!tris.empty() && !dv.empty())
-    ::GradientFill(dc_, dv.data(), UINT(dv.size()), tris.data(), UINT(tris.size()), GRADIENT_FILL_TRIANGLE);
+  if (tris.empty() || dv.empty()) return;
+  if (pixelLimited_) {
+    std::uint64_t work = 0;
+    for (const GRADIENT_TRIANGLE& g : tris)
+      work += ClippedPixels(box({&dv[g.Vertex1], &dv[g.Vertex2], &dv[g.Vertex3]}));
+    if (!Draws(work)) return;
+  }
+  ::GradientFill(dc_, dv.data(), UINT(dv.size()), tris.data(), UINT(tris.size()), GRADIENT_FILL_TRIANGLE);
 }
 
 void TMetafilePlayer::AlphaBlend(TMfPoint a, TMfPoint b, int sx, int sy, int sw, int sh, const TMfDib& dib,
@@ -823,6 +1016,7 @@ void TMetafilePlayer::AlphaBlend(TMfPoint a, TMfPoint b, int sx, int sy, int sw,
   POINT p, q;
   if (inPath_ || sw <= 0 || sh <= 0 || !PictureRect(a, b, p, q)) return;
   MfNormalise(p, q);
+  if (!AffordRect(p, q, kMfBlendWeight)) return;
   const TMfSourceDc source(dc_, dib);
   if (!source.Dc()) return;
   ::AlphaBlend(dc_, p.X, p.Y, q.X - p.X, q.Y - p.Y, source.Dc(), sx, sy, sw, sh, blend);
@@ -833,6 +1027,7 @@ void TMetafilePlayer::TransparentBlt(TMfPoint a, TMfPoint b, int sx, int sy, int
   POINT p, q;
   if (inPath_ || sw <= 0 || sh <= 0 || !PictureRect(a, b, p, q)) return;
   MfNormalise(p, q);
+  if (!AffordRect(p, q, kMfKeyedWeight)) return;
   const TMfSourceDc source(dc_, dib);
   if (!source.Dc()) return;
   ::TransparentBlt(dc_, p.X, p.Y, q.X - p.X, q.Y - p.Y, source.Dc(), sx, sy, sw, sh, key & 0xFFFFFF);
@@ -844,7 +1039,7 @@ void TMetafilePlayer::MaskBlt(TMfPoint a, TMfPoint b, int sx, int sy, const TMfD
   if (inPath_ || !PictureRect(a, b, p, q)) return;
   MfNormalise(p, q);
   // The mask is a bitmap of one bit a pixel; its colours do not count.
-  if (mask.Info.bmiHeader.biBitCount != 1) return;
+  if (mask.Info.bmiHeader.biBitCount != 1 || !AffordRect(p, q, kMfMaskWeight)) return;
   const TMfSourceDc maskBits(dc_, mask);
   std::unique_ptr<TMfSourceDc> from;
   if (source) {
@@ -867,7 +1062,8 @@ void TMetafilePlayer::Text(TMfPoint ref, const std::string& utf8, const std::vec
   const double sx = std::hypot(t.M11, t.M12);
   const bool update = (st_.TextAlign & TA_UPDATECP) != 0;
   ::SetTextAlign(dc_, st_.TextAlign & ~TA_UPDATECP);
-  ::SetTextCharacterExtra(dc_, MfClampInt(st_.CharExtra * sx));
+  const int extra = MfClampInt(st_.CharExtra * sx);
+  ::SetTextCharacterExtra(dc_, extra);
   const POINT at = ToDc(t.Apply(update ? st_.Pos : ref));
   RECT box{};
   const RECT* boxp = nullptr;
@@ -889,12 +1085,68 @@ void TMetafilePlayer::Text(TMfPoint ref, const std::string& utf8, const std::vec
       placed = next;
     }
   }
-  ::ExtTextOut(dc_, at.X, at.Y, boxp ? opts : 0, boxp, utf8.data(), UINT(utf8.size()), adv.empty() ? nullptr : adv.data());
+  // Text wholly outside the clip is not drawn, but a run that moves the
+  // position is still measured.
+  bool visible = true;
+  if (pixelLimited_ && !Afford(TextWork(at, utf8, adv, extra, boxp && (opts & ETO_OPAQUE) ? boxp : nullptr, update, visible)))
+    return;
+  if (visible)
+    ::ExtTextOut(dc_, at.X, at.Y, boxp ? opts : 0, boxp, utf8.data(), UINT(utf8.size()), adv.empty() ? nullptr : adv.data());
   if (update) {
     SIZE size{};
     if (GetTextExtentPoint32(dc_, utf8.data(), int(utf8.size()), &size) && sx > 0)
       st_.Pos = {st_.Pos.X + size.cx / sx, st_.Pos.Y};
   }
+}
+
+std::uint64_t TMetafilePlayer::TextWork(POINT at, const std::string& utf8, const std::vector<int>& adv, int extra,
+                                        const RECT* opaque, bool measured, bool& visible) const {
+  visible = false;
+  TEXTMETRIC tm{};
+  if (!GetTextMetrics(dc_, &tm)) return 0;
+  std::uint64_t chars = 0;
+  for (char c : utf8) chars += (std::uint8_t(c) & 0xC0) != 0x80;
+  const std::int64_t cellW = std::max<std::int64_t>({tm.tmMaxCharWidth, tm.tmAveCharWidth, 1});
+  const std::int64_t cellH = std::max<std::int64_t>(tm.tmHeight, 1);
+  // The pens run from 0 through the advances' sums; without advances the
+  // run is at most a widest character (and the extra) each, which needs
+  // no glyph to know.
+  std::int64_t lo = 0, hi = 0, width = 0;
+  if (!adv.empty()) {
+    for (int d : adv) {
+      width += d;
+      lo = std::min(lo, width);
+      hi = std::max(hi, width);
+    }
+  } else {
+    width = hi = std::int64_t(chars) * (cellW + std::abs(std::int64_t(extra)));
+  }
+  TMfBox box;
+  if (fontTurned_) {
+    // A turned run lies within its length and a cell of the point.
+    const std::int64_t reach = std::max(-lo, hi) + cellW + cellH;
+    box = TMfBox{at.X - reach, at.Y - reach, at.X + reach, at.Y + reach};
+  } else {
+    // Aligned right or centred, the run ends at or straddles the point.
+    const UINT align = st_.TextAlign;
+    std::int64_t shift = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+      shift = -width / 2;
+    else if (align & TA_RIGHT)
+      shift = -width;
+    std::int64_t top = 0;  // TA_TOP: the cell hangs below the point
+    if ((align & TA_BASELINE) == TA_BASELINE)
+      top = -tm.tmAscent;
+    else if (align & TA_BOTTOM)
+      top = -cellH;
+    // A cell of room round it for overhangs, accents and bearings.
+    box = TMfBox{at.X + shift + lo - cellW, at.Y + top - cellH, at.X + shift + hi + cellW, at.Y + top + 2 * cellH};
+  }
+  std::uint64_t inside = ClippedPixels(box);
+  if (opaque) inside += ClippedPixels(TMfBox{opaque->Left, opaque->Top, opaque->Right, opaque->Bottom});
+  visible = inside != 0;
+  // Every glyph drawn or measured is rasterised whole before it is clipped.
+  return (visible || measured ? chars * std::uint64_t(cellW) * std::uint64_t(cellH) : 0) + inside;
 }
 
 // ---- paths ----------------------------------------------------------------------------
@@ -1027,6 +1279,10 @@ void TMetafilePlayer::FillRegion(const std::vector<TMfRect>& rects, std::int64_t
   if (inPath_) return;
   const TMfBrush selected = SelectRegionBrush(brush);
   HRGN rgn = MakeRegion(rects, false);
+  if (rgn && !AffordRegion(rgn, FillWeight(), 0)) {
+    ::DeleteObject(rgn);
+    rgn = nullptr;
+  }
   if (rgn) {
     UseAttributes();
     UseBrush(true);
@@ -1040,17 +1296,23 @@ void TMetafilePlayer::FrameRegion(const std::vector<TMfRect>& rects, std::int64_
   if (inPath_) return;
   const TMfBrush selected = SelectRegionBrush(brush);
   HRGN rgn = MakeRegion(rects, false);
-  if (rgn) {
+  // Widths of the reference device's pixels, as the region's own.
+  auto side = [](double v, double scale) {
+    return int(std::clamp(std::floor(std::fabs(MfFinite(v * scale)) + 0.5), 1.0, kMfMaxToolPixels));
+  };
+  const int fw = side(w, std::hypot(playback_.M11, playback_.M12)), fh = side(h, std::hypot(playback_.M21, playback_.M22));
+  // The GDI erodes the region once for every pixel of the frame's widths,
+  // each pass walking all its bands, wherever they lie. The frame lies
+  // inside the region.
+  const std::uint64_t erosion = fw <= kMfMaxFrame && fh <= kMfMaxFrame
+                                    ? kMfErosionBandPixels * std::uint64_t(2 * fw + 2 * fh) * (rects.size() + 1)
+                                    : 0;
+  if (rgn && AffordRegion(rgn, FillWeight(), erosion)) {
     UseAttributes();
     UseBrush(true);
-    // Widths of the reference device's pixels, as the region's own.
-    auto side = [](double v, double scale) {
-      return int(std::clamp(std::floor(std::fabs(MfFinite(v * scale)) + 0.5), 1.0, kMfMaxToolPixels));
-    };
-    ::FrameRgn(dc_, rgn, brush_, side(w, std::hypot(playback_.M11, playback_.M12)),
-               side(h, std::hypot(playback_.M21, playback_.M22)));
-    ::DeleteObject(rgn);
+    ::FrameRgn(dc_, rgn, brush_, fw, fh);
   }
+  if (rgn) ::DeleteObject(rgn);
   st_.Brush = selected;
 }
 
@@ -1058,7 +1320,7 @@ void TMetafilePlayer::InvertRegion(const std::vector<TMfRect>& rects) {
   if (inPath_) return;
   HRGN rgn = MakeRegion(rects, false);
   if (!rgn) return;
-  ::InvertRgn(dc_, rgn);
+  if (AffordRegion(rgn, 1, 0)) ::InvertRgn(dc_, rgn);
   ::DeleteObject(rgn);
 }
 

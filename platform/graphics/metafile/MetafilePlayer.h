@@ -10,7 +10,8 @@
 // the DC in its own logical coordinates, clamped to GDI's coordinate range,
 // and GDI clips them to the target's rows before rasterising. Curves and
 // paths are flattened into a bounded number of points, so absurd extents
-// cost no more than sensible ones.
+// cost no more than sensible ones; what the records draw is counted against
+// a bound of pixels (SetPixelLimit).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -246,8 +247,25 @@ class TMetafilePlayer {
   // Records played at most (0: no bound); the records after them are not
   // played, so a file of countless records cannot keep a play going.
   void SetRecordLimit(std::uint64_t records) { recordsLeft_ = records; limited_ = records != 0; }
-  // Counts one record; false once the limit is spent.
+  // Pixels the drawing records may touch at most (0: no bound), counted as
+  // pixels of a solid fill: each record's box on the target, clipped, and
+  // more where a pixel costs more (lines plotted step by step, patterns,
+  // blends, region frames); text counts every glyph it rasterises, which
+  // the engine does before clipping. A record is counted before it draws;
+  // the first that would pass the bound draws nothing and ends the play,
+  // so a small file cannot fill a large target for ever. Under a bound a
+  // record wholly outside the clip is not drawn at all.
+  void SetPixelLimit(std::uint64_t pixels) {
+    pixelsLeft_ = pixels;
+    pixelLimited_ = pixels != 0;
+  }
+  // True once the pixel bound ended the play.
+  bool PixelsSpent() const { return pixelsSpent_; }
+  // Pixels counted so far.
+  std::uint64_t PixelsTaken() const { return pixelsTaken_; }
+  // Counts one record; false once a limit is spent.
   bool TakeRecord() {
+    if (pixelsSpent_) return false;
     if (!limited_) return true;
     if (recordsLeft_ == 0) return false;
     --recordsLeft_;
@@ -257,6 +275,8 @@ class TMetafilePlayer {
  private:
   std::uint64_t recordsLeft_ = 0;
   bool limited_ = false;
+  std::uint64_t pixelsLeft_ = 0, pixelsTaken_ = 0;
+  bool pixelLimited_ = false, pixelsSpent_ = false;
 
   struct TMfFigure {
     std::vector<TMfPoint> Pts;  // target coordinates
@@ -279,6 +299,46 @@ class TMetafilePlayer {
     int CharExtra = 0;
     TMfPoint Pos{0, 0};
   };
+
+  // ---- work: boxes in the DC's coordinates, right and bottom excluded ----
+  // Work is counted in pixels of a solid fill.
+  struct TMfBox {
+    std::int64_t Left = INT64_MAX, Top = INT64_MAX, Right = INT64_MIN, Bottom = INT64_MIN;
+    void Add(POINT p);
+    // Grown by `by` pixels on every side.
+    void Pad(std::int64_t by);
+  };
+  // The box's pixels inside the DC's clip box.
+  std::uint64_t ClippedPixels(const TMfBox& box) const;
+  // Takes `pixels` from the bound; false, ending the play, when they do not fit.
+  bool Afford(std::uint64_t pixels);
+  // Whether a record of this work draws: not once the bound is spent, nor
+  // when its work is 0, which means that nothing of it lies in the clip
+  // (a band of a large target skips most records so).
+  bool Draws(std::uint64_t work);
+  // A blit's rectangle between two corners, each pixel costing `weight`.
+  bool AffordRect(POINT a, POINT b, std::uint64_t weight);
+  // A shape inside the rectangle with its outline.
+  bool AffordShape(POINT a, POINT b);
+  // A region's box (the DC's coordinates), each pixel costing `weight`,
+  // and `extra` work drawing it takes besides.
+  bool AffordRegion(HRGN rgn, std::uint64_t weight, std::uint64_t extra);
+  // The selected pen's width in pixels, as UsePen makes it, and how far
+  // past a point its stroke may reach (a square cap at a slant included).
+  int PenPixels() const;
+  int PenReach() const;
+  // What a pixel of the selected brush costs.
+  std::uint64_t FillWeight() const;
+  // Stroking the points with the selected pen (`closed`: back to the first).
+  std::uint64_t StrokeWork(const POINT* pts, std::size_t n, bool closed) const;
+  // Filling the figures (DC points, `counts` each) with the selected brush.
+  std::uint64_t FillWork(const POINT* pts, const int* counts, std::size_t figures) const;
+  // What the text costs at `at` (the DC's point, `extra` pixels between
+  // characters): its glyphs and the box they and the opaque rectangle
+  // cover; `visible` is whether any of that lies in the clip. Glyphs are
+  // counted when the text is drawn or `measured`.
+  std::uint64_t TextWork(POINT at, const std::string& utf8, const std::vector<int>& adv, int extra, const RECT* opaque,
+                         bool measured, bool& visible) const;
 
   TMfMatrix PageMatrix() const;
   POINT ToDc(TMfPoint device) const;
@@ -327,4 +387,6 @@ class TMetafilePlayer {
   HBRUSH brush_ = nullptr;
   HBITMAP brushBitmap_ = nullptr;
   HFONT font_ = nullptr;
+  // The selected font's baseline is turned.
+  bool fontTurned_ = false;
 };

@@ -1,11 +1,13 @@
 // Metafiles rendered by the I/O component: sizes, the 16000-pixel limit,
-// background and key-colour alpha, failures, dispatch by name and type,
-// and the fixtures against the renders their exporter made.
+// background and key-colour alpha, failures, dispatch by name and type, the
+// pixel budget, large pictures drawn in bands, and the fixtures against the
+// renders their exporter made.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,10 +20,14 @@
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/pngfilt.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/metafile/Metafile.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/metafile/MetafileBuilder.h"
+#include "tests/platform/graphics/metafile/MetafileHostile.h"
 
 namespace {
 
@@ -286,6 +292,160 @@ TEST_F(IOMetafile, AThreadedLoadRendersIntoTheAttachedBitmap) {
   EXPECT_EQ(target.GetWidth(), 96);
   EXPECT_EQ(target.GetHeight(), 48);
   EXPECT_TRUE(target.HasAlphaChannel());
+}
+
+// ---- the pixel budget and bands ------------------------------------------------------
+
+// The metafile drawn once over a whole w x h bitmap on the background, as
+// the framework draws it, without a bound.
+std::unique_ptr<TBitmap> MfWhole(const MfBytes& bytes, int w, int h, TColor background, std::uint64_t* counted = nullptr) {
+  TMetafile mf;
+  mf.LoadFromBytes(bytes.data(), bytes.size());
+  mf.MaxDrawPixels = counted ? ~std::uint64_t(0) : 0;
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf24bit);
+  bitmap->SetSize(w, h);
+  bitmap->Canvas()->Brush()->SetColor(background);
+  bitmap->Canvas()->FillRect(TRect{0, 0, w, h});
+  bitmap->Canvas()->StretchDraw(TRect{0, 0, w, h}, &mf);
+  if (counted) *counted = mf.DrawnPixels();
+  return bitmap;
+}
+
+// Red rectangles in cells 1 to `count` of five 64-pixel cells.
+MfBytes MfCellPicture(int count) {
+  TEmfBuilder b(5 * 64, 64);
+  mfhostile::EmfRedBrush(b);
+  for (int i = 1; i <= count; ++i) b.Add(43, {i * 64 + 8, 8, i * 64 + 56, 56});
+  return b.Bytes();
+}
+
+TEST_F(IOMetafile, APixelBudgetStopsTheLoadKeepingWhatWasDrawn) {
+  std::uint64_t each = 0;
+  MfWhole(MfCellPicture(1), 5 * 64, 64, clWhite, &each);
+  ASSERT_GT(each, 0u);
+  const std::string path = Write("cells.emf", MfCellPicture(3));
+  io_->SetBackground(clWhite);
+  struct Case {
+    std::uint64_t budget;
+    bool cut;
+  };
+  // 0 sets no bound.
+  for (const Case& c : {Case{2 * each + 1, true}, Case{3 * each, false}, Case{0, false}}) {
+    SCOPED_TRACE(c.budget);
+    TVQResourceBudget budget;
+    budget.MaxMetafilePixels = c.budget;
+    TVQBudgetScope scope(budget);
+    events_ = TMfEvents();
+    io_->LoadMetafile(path, -1, -1, true);
+    EXPECT_EQ(io_->Aborting, c.cut);
+    EXPECT_EQ(events_.abortingAtFinish, c.cut);
+    ASSERT_EQ(Image().GetWidth(), 5 * 64);
+    TVQBitmap* alpha = Image().GetAlphaChannel();
+    for (int cell = 1; cell <= 3; ++cell) {
+      const bool drawn = cell < 3 || !c.cut;
+      EXPECT_EQ(Rgb(cell * 64 + 32, 32), drawn ? 0xFF0000u : 0xFFFFFFu) << cell;
+      EXPECT_EQ(alpha->GetScanline(32)[cell * 64 + 32], drawn ? 255 : 0) << cell;
+    }
+  }
+}
+
+// A band holds 524 rows of a 16000-pixel-wide picture: one of 600 rows
+// takes two, the second one short.
+constexpr int kMfBandW = 16000, kMfBandH = 600;
+
+TEST_F(IOMetafile, ALargePictureDrawnInBandsIsTheSameAsOneRender) {
+  // Shapes across the bands' edge (row 524): a hatched fill, whose pattern
+  // must run on across it, a wide outline, a polygon, a gradient, a
+  // stretched DIB, text and a clip; the second band's rows past the
+  // picture are not drawn.
+  TEmfBuilder b(kMfBandW, kMfBandH);
+  b.Add(18, {OPAQUE}).Add(25, {0x00FFFF}).Add(39, {1, BS_HATCHED, 0x0000FF, HS_DIAGCROSS}).Add(37, {1});
+  b.Add(37, {mfhostile::kNullPen}).Add(43, {100, 100, 15900, 590});
+  b.Add(38, {2, PS_SOLID, 9, 0, 0xFF0000}).Add(37, {2}).Add(39, {3, BS_SOLID, 0x00FF00, 0}).Add(37, {3});
+  b.Add(29, {3000, 500, 3400, 560}).Add(42, {2000, 300, 5000, 700});
+  b.Add(86, {0, 0, 0, 0, 3, (20 << 16) | 6000, (590 << 16) | 7000, (530 << 16) | 9000});
+  b.Add(118, {0, 0, 0, 0, 2, 1, GRADIENT_FILL_RECT_V, 10000, 400, 0xFF00, 0, 11000, 600, std::int32_t(0xFF000000u), 0,
+              0, 1});
+  MfBytes dib;
+  for (std::int32_t v : {0, 0, 0, 0, 12000, 480, 0, 0, 1, 1, 80, 40, 120, 4, 0, 0x00CC0020, 777, 100})
+    TEmfBuilder::Put32(dib, std::uint32_t(v));
+  for (std::int32_t v : {40, 1, 1, 0x00180001, 0, 0, 0, 0, 0, 0, 0x00C08040}) TEmfBuilder::Put32(dib, std::uint32_t(v));
+  b.Raw(81, dib);
+  MfBytes font;
+  for (std::int32_t v : {4, -90, 0, 0, 0, 700, 0, 0}) TEmfBuilder::Put32(font, std::uint32_t(v));
+  for (char c : std::string("DejaVu Sans")) TEmfBuilder::Put16(font, std::uint16_t(c));
+  font.resize(96, 0);
+  b.Raw(82, font).Add(37, {4}).Add(24, {0x800080});
+  MfBytes text;
+  for (std::int32_t v : {0, 0, 0, 0, 1, 0, 0, 13000, 480, 4, 76, 0, 0, 0, 0, 0, 0}) TEmfBuilder::Put32(text, std::uint32_t(v));
+  for (char c : std::string("Band")) TEmfBuilder::Put16(text, std::uint16_t(c));
+  b.Raw(84, text);
+  const MfBytes bytes = b.Bytes();
+  const std::string path = Write("bands.emf", bytes);
+
+  const TColor background = TColor(0xE0D0C0);
+  io_->SetBackground(background);
+  io_->LoadMetafile(path, -1, -1, true);
+  ASSERT_FALSE(io_->Aborting);
+  ASSERT_EQ(Image().GetWidth(), kMfBandW);
+  ASSERT_EQ(Image().GetHeight(), kMfBandH);
+  const std::unique_ptr<TBitmap> whole = MfWhole(bytes, kMfBandW, kMfBandH, background);
+  const std::unique_ptr<TBitmap> keyed = MfWhole(bytes, kMfBandW, kMfBandH, TColor(0x010203));
+  TVQBitmap* alpha = Image().GetAlphaChannel();
+  int differing = 0, firstRow = -1, transparent = 0;
+  for (int y = 0; y < kMfBandH; ++y) {
+    const auto* ref = static_cast<const Byte*>(whole->ScanLine(y));
+    const auto* key = static_cast<const Byte*>(keyed->ScanLine(y));
+    const Byte* a = alpha->GetScanline(y);
+    bool same = std::memcmp(Image().GetScanline(y), ref, std::size_t(kMfBandW) * 3) == 0;
+    for (int x = 0; x < kMfBandW && same; ++x) {
+      const bool left = key[3 * x] == 1 && key[3 * x + 1] == 2 && key[3 * x + 2] == 3;
+      same = a[x] == (left ? 0 : 255);
+      transparent += left;
+    }
+    if (!same && firstRow < 0) firstRow = y;
+    differing += !same;
+  }
+  EXPECT_EQ(differing, 0) << "first at row " << firstRow;
+  // The margin round the hatched rectangle at least.
+  EXPECT_GT(transparent, kMfBandW * 100);
+}
+
+TEST_F(IOMetafile, TheBandsOfOneLoadShareItsPixelBudget) {
+  // Two rectangles each covering a picture of two bands, red then green:
+  // each band counts its own rows of both.
+  const int h = kMfBandH;
+  TEmfBuilder b(kMfBandW, h);
+  mfhostile::EmfRedBrush(b);
+  b.Add(43, {0, 0, kMfBandW, h}).Add(39, {2, BS_SOLID, 0x00FF00, 0}).Add(37, {2});
+  b.Add(43, {0, 0, kMfBandW, h});
+  const std::string path = Write("two.emf", b.Bytes());
+  io_->SetBackground(clWhite);
+  const std::uint64_t picture = std::uint64_t(kMfBandW) * h;
+  struct Case {
+    std::uint64_t room;
+    bool cut;
+    std::uint32_t top, bottom;
+  };
+  // A pixel short of both: any one band has room for its share, the load
+  // has not, so the green one is left out of the last band. With room for
+  // half, the first band is cut at the red one and no band after it draws,
+  // nor marks its alpha.
+  const Case cases[] = {{2 * picture - 1, true, 0x00FF00, 0xFF0000},
+                        {2 * picture, false, 0x00FF00, 0x00FF00},
+                        {picture / 2, true, 0xFFFFFF, 0xFFFFFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    TVQResourceBudget budget;
+    budget.MaxMetafilePixels = c.room;
+    TVQBudgetScope scope(budget);
+    io_->LoadMetafile(path, -1, -1, true);
+    EXPECT_EQ(io_->Aborting, c.cut);
+    EXPECT_EQ(Rgb(100, 10), c.top);
+    EXPECT_EQ(Rgb(100, h - 10), c.bottom);
+    EXPECT_EQ(Image().GetAlphaChannel()->GetScanline(h - 10)[100], c.bottom == 0xFFFFFF ? 0 : 255);
+  }
 }
 
 // ---- the fixtures -------------------------------------------------------------------

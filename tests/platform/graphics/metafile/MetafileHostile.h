@@ -1,0 +1,109 @@
+// Small metafiles that ask for a lot of drawing: many records each filling
+// a large target, or one record whose box or glyphs cover it many times.
+// The tests load them under a pixel budget; the hostile-input benchmark
+// times them.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/platform/graphics/metafile/MetafileBuilder.h"
+
+namespace mfhostile {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// EMF records and stock objects used below.
+constexpr std::uint32_t kEmrSelectObject = 37, kEmrCreateBrush = 39, kEmrRectangle = 43, kEmrStretchDiBits = 81,
+                        kEmrExtCreateFontW = 82, kEmrExtTextOutW = 84, kEmrPolyline16 = 87, kEmrCreatePen = 38;
+constexpr std::int32_t kNullPen = std::int32_t(0x80000008u);
+
+// A red solid brush selected and the null pen.
+inline void EmfRedBrush(TEmfBuilder& e) {
+  e.Add(kEmrCreateBrush, {1, 0, 0x0000FF, 0}).Add(kEmrSelectObject, {1}).Add(kEmrSelectObject, {kNullPen});
+}
+
+// An EMF of side x side pixels and `count` rectangles each covering it.
+inline Bytes EmfRectangles(int side, int count) {
+  TEmfBuilder e(side, side);
+  EmfRedBrush(e);
+  for (int i = 0; i < count; ++i) e.Add(kEmrRectangle, {0, 0, side, side});
+  return e.Bytes();
+}
+
+// An EMF of side x side pixels and `count` StretchDIBits records, each a
+// one-pixel blue DIB stretched over the whole target.
+inline Bytes EmfStretchedDibs(int side, int count) {
+  TEmfBuilder e(side, side);
+  for (int i = 0; i < count; ++i) {
+    Bytes body;
+    for (std::int32_t v : {0, 0, side, side}) TEmfBuilder::Put32(body, std::uint32_t(v));  // bounds
+    // Destination, source corner and size, then where the DIB lies in the record.
+    for (std::int32_t v : {0, 0, 0, 0, 1, 1, 80, 40, 120, 4, 0, 0x00CC0020, side, side})
+      TEmfBuilder::Put32(body, std::uint32_t(v));
+    for (std::int32_t v : {40, 1, 1}) TEmfBuilder::Put32(body, std::uint32_t(v));
+    TEmfBuilder::Put16(body, 1);
+    TEmfBuilder::Put16(body, 24);
+    for (int k = 0; k < 6; ++k) TEmfBuilder::Put32(body, 0);
+    TEmfBuilder::Put32(body, 0x0000FF);  // the pixel's blue, green and red, and padding
+    e.Raw(kEmrStretchDiBits, body);
+  }
+  return e.Bytes();
+}
+
+// A placeable WMF of side x side pixels and `count` rectangles covering it.
+inline Bytes WmfRectangles(int side, int count) {
+  TWmfBuilder w(side, side, 4);
+  // A red brush in slot 0 and a null pen in slot 1, both selected.
+  w.Add(0x02FC, {0, 0xFF, 0, 0}).Add(0x012D, {0}).Add(0x02FA, {5, 0, 0, 0, 0}).Add(0x012D, {1});
+  for (int i = 0; i < count; ++i) w.Add(0x041B, {std::int16_t(side), std::int16_t(side), 0, 0});
+  return w.Bytes();
+}
+
+// An EMF of side x side pixels writing `count` records of `chars`
+// characters each from (x, 0): placed near the right edge, every glyph is
+// rasterised though few show. The records' fonts are `height` pixels tall
+// and taller, in `sizes` sizes taken in turn (many sizes: few glyphs come
+// from a cache).
+inline Bytes EmfLongText(int side, int count, int chars, int height, int sizes, int x) {
+  TEmfBuilder e(side, side);
+  for (int i = 0; i < count; ++i) {
+    Bytes font;
+    TEmfBuilder::Put32(font, 1);
+    for (std::int32_t v : {-(height + i % sizes), 0, 0, 0, 400}) TEmfBuilder::Put32(font, std::uint32_t(v));
+    for (int k = 0; k < 8; ++k) font.push_back(0);
+    for (char c : std::string("DejaVu Sans")) TEmfBuilder::Put16(font, std::uint16_t(c));
+    font.resize(4 + 20 + 8 + 64, 0);
+    e.Raw(kEmrExtCreateFontW, font).Add(kEmrSelectObject, {1});
+    Bytes body;
+    for (std::int32_t v : {0, 0, 0, 0, 1, 0, 0}) TEmfBuilder::Put32(body, std::uint32_t(v));  // bounds, mode, scales
+    // The reference point, then the string after the header.
+    for (std::int32_t v : {x, 0, chars, 76, 0, 0, 0, 0, 0, 0}) TEmfBuilder::Put32(body, std::uint32_t(v));
+    for (int k = 0; k < chars; ++k) TEmfBuilder::Put16(body, std::uint16_t(0x41 + k % 26));
+    e.Raw(kEmrExtTextOutW, body);
+  }
+  return e.Bytes();
+}
+
+// An EMF of side x side pixels with polylines of `points` points in all,
+// `each` a record, running from the top edge to the bottom and back, drawn
+// with a pen `pen` pixels wide: every segment crosses every row.
+inline Bytes EmfZigzag(int side, int points, int pen, int each = 0) {
+  if (each <= 0) each = points;
+  TEmfBuilder e(side, side);
+  e.Add(kEmrCreatePen, {1, 0, pen, 0, 0}).Add(kEmrSelectObject, {1});
+  for (int first = 0; first < points; first += each) {
+    const int n = std::min(each, points - first);
+    Bytes body;
+    for (std::int32_t v : {0, 0, side, side, n}) TEmfBuilder::Put32(body, std::uint32_t(v));
+    for (int i = first; i < first + n; ++i) {
+      TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(i % side)));
+      TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(i % 2 ? side : 0)));
+    }
+    e.Raw(kEmrPolyline16, body);
+  }
+  return e.Bytes();
+}
+
+}  // namespace mfhostile

@@ -1,0 +1,270 @@
+// The pixel budget of a metafile play: what each drawing record counts, and
+// that the record which would pass the budget and all after it are left
+// undrawn while what came before stays.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/metafile/Metafile.h"
+#include "tests/platform/graphics/metafile/MetafileBuilder.h"
+#include "tests/platform/graphics/metafile/MetafileHostile.h"
+
+namespace {
+
+using MfWorkBytes = std::vector<std::uint8_t>;
+
+// Cells of the picture, side pixels square, in a row: records draw into
+// the middle three, far enough from the edges that each counts the same.
+constexpr int kMfCell = 64, kMfCells = 5;
+constexpr std::uint64_t kMfNoBound = ~std::uint64_t(0);
+
+struct TMfWorkDraw {
+  std::unique_ptr<TBitmap> Bitmap;
+  std::uint64_t Pixels = 0;
+  bool Cut = false;
+  // Pixels of columns [x0, x1) that are no longer white.
+  int Drawn(int x0, int x1) const {
+    int n = 0;
+    for (int y = 0; y < Bitmap->Height(); ++y) {
+      const auto* row = static_cast<const std::uint8_t*>(Bitmap->ScanLine(y));
+      for (int x = x0; x < std::min(x1, Bitmap->Width()); ++x)
+        n += row[3 * x] != 0xFF || row[3 * x + 1] != 0xFF || row[3 * x + 2] != 0xFF;
+    }
+    return n;
+  }
+  int Cell(int cell) const { return Drawn(cell * kMfCell, (cell + 1) * kMfCell); }
+  int All() const { return Drawn(0, Bitmap->Width()); }
+};
+
+TMfWorkDraw MfWorkDraw(const MfWorkBytes& bytes, int w, int h, std::uint64_t limit) {
+  TMetafile mf;
+  mf.LoadFromBytes(bytes.data(), bytes.size());
+  mf.MaxDrawPixels = limit;
+  TMfWorkDraw d;
+  d.Bitmap = std::make_unique<TBitmap>();
+  d.Bitmap->SetPixelFormat(pf24bit);
+  d.Bitmap->SetSize(w, h);
+  d.Bitmap->Canvas()->Brush()->SetColor(clWhite);
+  d.Bitmap->Canvas()->FillRect(TRect{0, 0, w, h});
+  d.Bitmap->Canvas()->StretchDraw(TRect{0, 0, w, h}, &mf);
+  d.Pixels = mf.DrawnPixels();
+  d.Cut = mf.DrawCut();
+  return d;
+}
+
+void MfPut32(MfWorkBytes& b, std::initializer_list<std::int32_t> words) {
+  for (std::int32_t v : words) TEmfBuilder::Put32(b, std::uint32_t(v));
+}
+
+// A one-pixel blue DIB (header and bits) as records carry it.
+MfWorkBytes MfWorkDib() {
+  MfWorkBytes d;
+  MfPut32(d, {40, 1, 1});
+  TEmfBuilder::Put16(d, 1);
+  TEmfBuilder::Put16(d, 24);
+  MfPut32(d, {0, 0, 0, 0, 0, 0, 0x0000FF});
+  return d;
+}
+
+// Each case sets its tools up and draws one record into a cell; a file
+// holds the setup and a record for each of the middle cells.
+struct TMfWorkCase {
+  std::string name;
+  std::function<void(TEmfBuilder&)> setup;
+  std::function<void(TEmfBuilder&, int x)> draw;  // x: the cell's left edge
+};
+
+std::vector<TMfWorkCase> MfWorkCases() {
+  const int s = kMfCell;
+  auto redTools = [](TEmfBuilder& b) { mfhostile::EmfRedBrush(b); };
+  std::vector<TMfWorkCase> cases;
+  cases.push_back({"rectangle", redTools, [=](TEmfBuilder& b, int x) { b.Add(43, {x + 2, 2, x + s - 2, s - 2}); }});
+  cases.push_back({"ellipse", redTools, [=](TEmfBuilder& b, int x) { b.Add(42, {x + 2, 2, x + s - 2, s - 2}); }});
+  cases.push_back({"round rectangle with a wide pen",
+                   [](TEmfBuilder& b) { b.Add(38, {2, PS_SOLID, 5, 0, 0xFF0000}).Add(37, {2}); },
+                   [=](TEmfBuilder& b, int x) { b.Add(44, {x + 4, 4, x + s - 4, s - 4, 6, 6}); }});
+  cases.push_back({"polygon", redTools, [=](TEmfBuilder& b, int x) {
+                     b.Add(86, {0, 0, 0, 0, 3, (2 << 16) | (x + 2), (2 << 16) | (x + s - 2), ((s - 2) << 16) | (x + 2)});
+                   }});
+  cases.push_back({"polyline", nullptr, [=](TEmfBuilder& b, int x) {
+                     b.Add(87, {0, 0, 0, 0, 3, (2 << 16) | (x + 2), ((s - 2) << 16) | (x + s - 2), (2 << 16) | (x + s - 2)});
+                   }});
+  cases.push_back({"path", redTools, [=](TEmfBuilder& b, int x) {
+                     b.Add(59, {}).Add(43, {x + 2, 2, x + s - 2, s - 2}).Add(60, {}).Add(62, {0, 0, 0, 0});
+                   }});
+  cases.push_back({"pattern blit", redTools, [=](TEmfBuilder& b, int x) {
+                     MfWorkBytes r;
+                     MfPut32(r, {0, 0, 0, 0, x + 2, 2, s - 4, s - 4, 0x00F00021, 0, 0});
+                     MfPut32(r, {0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 0, 0, 0, 0});
+                     b.Raw(76, r);
+                   }});
+  cases.push_back({"stretched DIB", nullptr, [=](TEmfBuilder& b, int x) {
+                     MfWorkBytes r;
+                     MfPut32(r, {0, 0, 0, 0, x + 2, 2, 0, 0, 1, 1, 80, 40, 120, 4, 0, 0x00CC0020, s - 4, s - 4});
+                     const MfWorkBytes dib = MfWorkDib();
+                     r.insert(r.end(), dib.begin(), dib.end());
+                     b.Raw(81, r);
+                   }});
+  cases.push_back({"gradient", nullptr, [=](TEmfBuilder& b, int x) {
+                     // Red to green: each vertex x, y, then red and green, blue and alpha.
+                     b.Add(118, {0, 0, 0, 0, 2, 1, GRADIENT_FILL_RECT_H, x + 2, 2, 0xFF00, 0, x + s - 2, s - 2,
+                                 std::int32_t(0xFF000000u), 0, 0, 1});
+                   }});
+  cases.push_back({"filled region", redTools, [=](TEmfBuilder& b, int x) {
+                     b.Add(71, {0, 0, 0, 0, 48, 1, 32, 1, 1, 16, x + 2, 2, x + s - 2, s - 2, x + 2, 2, x + s - 2, s - 2});
+                   }});
+  cases.push_back({"text", [](TEmfBuilder& b) {
+                     MfWorkBytes font;
+                     MfPut32(font, {1, -20, 0, 0, 0, 400, 0, 0});
+                     for (char c : std::string("DejaVu Sans")) TEmfBuilder::Put16(font, std::uint16_t(c));
+                     font.resize(4 + 20 + 8 + 64, 0);
+                     b.Raw(82, font).Add(37, {1});
+                   },
+                   [=](TEmfBuilder& b, int x) {
+                     MfWorkBytes r;
+                     MfPut32(r, {0, 0, 0, 0, 1, 0, 0, x + 4, 2, 1, 76, 0, 0, 0, 0, 0, 0});
+                     TEmfBuilder::Put16(r, 'W');
+                     b.Raw(84, r);
+                   }});
+  return cases;
+}
+
+MfWorkBytes MfWorkFile(const TMfWorkCase& c, int records) {
+  TEmfBuilder b(kMfCell * kMfCells, kMfCell);
+  if (c.setup) c.setup(b);
+  for (int i = 1; i <= records; ++i) c.draw(b, i * kMfCell);
+  // A last pixel in the last cell: cheap enough for any budget left.
+  b.Add(15, {kMfCell * 4 + 1, 1, 0});
+  return b.Bytes();
+}
+
+TEST(MetafileWork, EachRecordIsCountedBeforeItDrawsAndTheFirstPastTheBoundEndsThePlay) {
+  const int w = kMfCell * kMfCells, h = kMfCell;
+  for (const TMfWorkCase& c : MfWorkCases()) {
+    SCOPED_TRACE(c.name);
+    // One record and the pixel: what one record counts.
+    const TMfWorkDraw one = MfWorkDraw(MfWorkFile(c, 1), w, h, kMfNoBound);
+    const std::uint64_t each = one.Pixels - 1;
+    const int drawn = one.Cell(1);
+    ASSERT_FALSE(one.Cut);
+    ASSERT_GT(drawn, 0);
+    ASSERT_EQ(one.Cell(4), 1);
+    // The count covers every pixel the record changed.
+    EXPECT_GE(each, std::uint64_t(drawn));
+
+    const TMfWorkDraw all = MfWorkDraw(MfWorkFile(c, 3), w, h, 3 * each + 1);
+    EXPECT_FALSE(all.Cut);
+    EXPECT_EQ(all.Pixels, 3 * each + 1);
+    EXPECT_EQ(all.Cell(3), drawn);
+    EXPECT_EQ(all.Cell(4), 1);
+
+    // Two records fit with a pixel to spare: the third and the pixel after
+    // it are not drawn, the first two stay.
+    const TMfWorkDraw two = MfWorkDraw(MfWorkFile(c, 3), w, h, 2 * each + 1);
+    EXPECT_TRUE(two.Cut);
+    EXPECT_EQ(two.Pixels, 2 * each);
+    EXPECT_EQ(two.Cell(1), drawn);
+    EXPECT_EQ(two.Cell(2), drawn);
+    EXPECT_EQ(two.Cell(3), 0);
+    EXPECT_EQ(two.Cell(4), 0);
+  }
+}
+
+TEST(MetafileWork, ABoxCountsOnlyWhereTheClipLetsItDraw) {
+  auto counted = [](const std::function<void(TEmfBuilder&)>& records) {
+    TEmfBuilder b(40, 30);
+    mfhostile::EmfRedBrush(b);
+    records(b);
+    return MfWorkDraw(b.Bytes(), 40, 30, kMfNoBound).Pixels;
+  };
+  const std::int32_t far = 1 << 30;
+  // Far larger than the target: the target's pixels.
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); }), 40u * 30u);
+  // Wholly outside it: nothing.
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {far / 2, 0, far, far}); }), 0u);
+  // Inside a clip rectangle the picture set: the clip's pixels.
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(30, {5, 5, 15, 25}).Add(43, {-far, -far, far, far}); }), 10u * 20u);
+  // Text wholly off the target is not drawn and costs nothing; text
+  // reaching into it counts every glyph, as each is made whole before it
+  // is clipped.
+  const TMfWorkDraw off = MfWorkDraw(mfhostile::EmfLongText(40, 1, 10, 40, 1, -1000000), 40, 30, kMfNoBound);
+  EXPECT_EQ(off.All(), 0);
+  EXPECT_EQ(off.Pixels, 0u);
+  const TMfWorkDraw edge = MfWorkDraw(mfhostile::EmfLongText(40, 1, 10, 40, 1, 30), 40, 30, kMfNoBound);
+  EXPECT_GT(edge.All(), 0);
+  EXPECT_GE(edge.Pixels, 10u * 40u * 10u);
+}
+
+TEST(MetafileWork, LinesFillsAndFramesCountEveryPassTheyMake) {
+  // Segments from the top edge to the bottom and back: each crosses every
+  // row, far more work than the picture's own pixels.
+  const int side = 100, points = 200;
+  const std::uint64_t rows = std::uint64_t(points - 1) * side;
+  for (int pen : {1, 3}) {
+    SCOPED_TRACE(pen);
+    const TMfWorkDraw line = MfWorkDraw(mfhostile::EmfZigzag(side, points, pen), side, side, kMfNoBound);
+    EXPECT_GE(line.Pixels, rows);
+    EXPECT_GT(line.All(), 0);
+  }
+  // The same points as a filled polygon.
+  TEmfBuilder b(side, side);
+  mfhostile::EmfRedBrush(b);
+  std::vector<std::int32_t> words{0, 0, 0, 0, points};
+  for (int i = 0; i < points; ++i) words.push_back(((i % 2 ? side : 0) << 16) | (i % side));
+  MfWorkBytes poly;
+  for (std::int32_t v : words) TEmfBuilder::Put32(poly, std::uint32_t(v));
+  b.Raw(86, poly);
+  EXPECT_GE(MfWorkDraw(b.Bytes(), side, side, kMfNoBound).Pixels, rows);
+
+  // A wide pen's line down the picture, then segments far below it: each
+  // is merged into the stroke's shape, walking its rows, though it lands
+  // outside.
+  const int below = 200;
+  TEmfBuilder wide(side, side);
+  wide.Add(38, {1, PS_SOLID, 5, 0, 0}).Add(37, {1});
+  std::vector<std::int32_t> line{0, 0, 0, 0, below + 2, (0 << 16) | 10, (side << 16) | 10};
+  for (int i = 0; i < below; ++i) line.push_back((5000 << 16) | (10 + i % 2));
+  MfWorkBytes polyline;
+  for (std::int32_t v : line) TEmfBuilder::Put32(polyline, std::uint32_t(v));
+  wide.Raw(87, polyline);
+  EXPECT_GE(MfWorkDraw(wide.Bytes(), side, side, kMfNoBound).Pixels, std::uint64_t(below) * side);
+
+  // A region of 50 one-row rectangles framed 100 pixels wide: the frame is
+  // the region less its erosion, made a pass for each pixel of the widths,
+  // each pass walking every band.
+  TEmfBuilder frame(side, side);
+  mfhostile::EmfRedBrush(frame);
+  std::vector<std::int32_t> region{0, 0, 40, 100, 32 + 50 * 16, 1, 100, 100, 32, 1, 50, 50 * 16, 0, 0, 40, 100};
+  for (int k = 0; k < 50; ++k)
+    for (std::int32_t v : {0, 2 * k, 40, 2 * k + 1}) region.push_back(v);
+  MfWorkBytes framed;
+  for (std::int32_t v : region) TEmfBuilder::Put32(framed, std::uint32_t(v));
+  frame.Raw(72, framed);
+  EXPECT_GE(MfWorkDraw(frame.Bytes(), side, side, kMfNoBound).Pixels, 4u * 100u * 50u);
+}
+
+TEST(MetafileWork, AMetafileNobodySetABoundOnStopsAtTheDefault) {
+  // Text records in one large font, each counting all its glyphs: past the
+  // default bound together. A metafile drawn as the wizard draws it, with
+  // the bound it came with, stops there.
+  const std::uint64_t each = MfWorkDraw(mfhostile::EmfLongText(40, 1, 26, 400, 1, 0), 40, 30, kMfNoBound).Pixels;
+  ASSERT_GT(each, 0u);
+  const MfWorkBytes bytes =
+      mfhostile::EmfLongText(40, int(TMetafile::DefaultMaxDrawPixels / each) + 2, 26, 400, 1, 0);
+  TMetafile fresh;
+  fresh.LoadFromBytes(bytes.data(), bytes.size());
+  const TMfWorkDraw bounded = MfWorkDraw(bytes, 40, 30, fresh.MaxDrawPixels);
+  EXPECT_TRUE(bounded.Cut);
+  EXPECT_LE(bounded.Pixels, TMetafile::DefaultMaxDrawPixels);
+  EXPECT_GT(bounded.Pixels, TMetafile::DefaultMaxDrawPixels - each);
+}
+
+}  // namespace
