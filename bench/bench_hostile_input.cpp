@@ -474,12 +474,6 @@ void BM_MetafileFixtureWork(benchmark::State& state) {
 BENCHMARK(BM_MetafileFixtureWork)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The wizard's own loader draws metafiles too, onto a white picture.
-void BenchWizardLoad(benchmark::State& state, const std::string& name, const hostile::Bytes& bytes) {
-  const std::string path = BenchWriteFile(name, bytes);
-  BenchInChild(state, bytes.size(), [&] { benchmark::DoNotOptimize(LoadPicture(path).get()); });
-  std::remove(path.c_str());
-}
-
 void BM_WizardEmfFills40000At10000(benchmark::State& state) {
   BenchWizardLoad(state, "wfills40000.emf", mfhostile::EmfRectangles(10000, 40000));
 }
