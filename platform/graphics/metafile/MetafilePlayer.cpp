@@ -20,8 +20,8 @@ constexpr double kMfMaxToolPixels = 1 << 15;
 // patterns look each pixel up; blends, keyed and masked blits take each
 // source pixel apart; a region frame erodes the region pass by pass, each
 // pass walking all its bands.
-constexpr std::uint64_t kMfLineStepPixels = 16;
-constexpr std::uint64_t kMfMergeRowPixels = 2;
+constexpr std::uint64_t kMfLineStepPixels = 40;
+constexpr std::uint64_t kMfMergeRowPixels = 5;
 constexpr std::uint64_t kMfEdgeRowPixels = 4;
 constexpr std::uint64_t kMfPatternWeight = 2;
 constexpr std::uint64_t kMfBlendWeight = 8;
