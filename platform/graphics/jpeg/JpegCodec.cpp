@@ -333,9 +333,9 @@ TJpegInfo ReadInfo(TDecoder& d) {
 
 // The scans' work as their headers claim it, before any scan decodes: the
 // scan libjpeg has read the header of, and the scans in the data after it
-// (a reader's file read ahead for the walk). False past a bound, the reason
-// in the error's message.
-bool ClaimedScansWithinBounds(TDecoder& d, std::uint64_t maxBytes) {
+// (a reader's file read ahead for the walk, at most readAhead bytes). False
+// past a bound, the reason in the error's message.
+bool ClaimedScansWithinBounds(TDecoder& d, std::uint64_t readAhead) {
   const jpeg_decompress_struct& ci = d.cinfo;
   const TJpegScanFrame frame = JpegScanFrameOf(ci);
   int ids[MAX_COMPS_IN_SCAN] = {};
@@ -344,7 +344,7 @@ bool ClaimedScansWithinBounds(TDecoder& d, std::uint64_t maxBytes) {
   TJpegScanWork work{1, JpegScanVisits(frame, ids, named)};
   // A sequential scan of every component is the only one libjpeg takes.
   if (ci.progressive_mode || ci.comps_in_scan < ci.num_components) {
-    if (d.source && d.rest) ReadRest(d, maxBytes);
+    if (d.source && d.rest) ReadRest(d, readAhead);
     work = JpegClaimedScanWork(ci.src->next_input_byte, ci.src->bytes_in_buffer, frame,
                                d.maxScans > 0 ? d.maxScans : INT_MAX, d.maxVisits, work);
   }
@@ -381,7 +381,10 @@ TJpegDecodeResult Decode(TDecoder& d, const TJpegDecodeOptions& options, const T
   ci.mem->max_memory_to_use = long(options.MaxBytes);
   d.maxScans = options.MaxScans;
   d.maxVisits = options.MaxBlockVisits;
-  if (!ClaimedScansWithinBounds(d, options.MaxBytes)) Fail(d);
+  // Scans take fewer bytes than the coefficients they fill; a megabyte more
+  // holds the segments between them. A file longer than that is weighed
+  // past the read-ahead as its scans start.
+  if (!ClaimedScansWithinBounds(d, std::min(options.MaxBytes, work + (std::uint64_t(1) << 20)))) Fail(d);
   d.progress.progress_monitor = JpegProgress;
   ci.client_data = &d;
   ci.progress = &d.progress;

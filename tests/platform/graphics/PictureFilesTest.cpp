@@ -422,16 +422,14 @@ TEST(JpegBudget, ScansAreBoundByTheBlockVisitsTheirHeadersClaim) {
   // 64 x 64 at 4:2:0: 16 MCUs of 6 blocks. Two DC scans of all components,
   // 126 of each one alone.
   const std::uint64_t manyVisits = 2 * 16 * 6 + 126 * (64 + 16 + 16);
-  auto bound = [](std::uint64_t visits, std::uint64_t maxBytes = DefaultPictureBudget) {
+  auto bound = [](std::uint64_t visits) {
     TJpegDecodeOptions o;
     o.MaxBlockVisits = visits;
-    o.MaxBytes = maxBytes;
     return o;
   };
-  // A reader's file is read ahead for the walk as far as MaxBytes; the
-  // scans past that are weighed as they come.
-  const std::vector<std::uint8_t> padded = WithCommentBeforeScan(many, 2, 180000);
-  constexpr std::uint64_t kShortReadAhead = 96 << 10;
+  // A reader's file is read ahead for the walk as far as its coefficients'
+  // bytes and a megabyte; the scans past that are weighed as they come.
+  const std::vector<std::uint8_t> padded = WithCommentBeforeScan(many, 2, std::size_t(1536) << 10);
   // The wizard's options for 100 megapixels: the frame below fits them.
   TJpegDecodeOptions wizard;
   wizard.MaxPixels = 100'000'000;
@@ -451,9 +449,8 @@ TEST(JpegBudget, ScansAreBoundByTheBlockVisitsTheirHeadersClaim) {
       {"380 scans one visit past the bound", many, bound(manyVisits - 1), "block visits"},
       {"a sequential picture within a bound of its blocks", sequential, bound(16 * 6), nullptr},
       {"a sequential picture one block past the bound", sequential, bound(16 * 6 - 1), "block visits"},
-      {"scans past the read-ahead within the bound", padded, bound(manyVisits, kShortReadAhead), nullptr},
-      {"scans past the read-ahead one visit past the bound", padded, bound(manyVisits - 1, kShortReadAhead),
-       "block visits"},
+      {"scans past the read-ahead within the bound", padded, bound(manyVisits), nullptr},
+      {"scans past the read-ahead one visit past the bound", padded, bound(manyVisits - 1), "block visits"},
       {"hundreds of scans over a 100-megapixel frame", huge, wizard, "block visits"},
       {"a broken scan before those past the bound", WithBrokenScan(huge, 3), wizard, "block visits"},
   };
