@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/pixels/RotateImage.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/jpeg/JPEGImage.h"
@@ -69,6 +70,8 @@ bool LoadJpeg(TBitmap& bitmap, const std::string& fileName, std::uint64_t maxPix
   // pixel), plus row padding.
   options.MaxPixels = maxPixels;
   options.MaxBytes = maxPixels * 8 + (std::uint64_t(16) << 20);
+  // The scans' work is bound as the imaging library's reader binds it.
+  options.MaxBlockVisits = VQResourceBudget().MaxJpegBlockVisits;
   return DecodeJpegInto(read, options, [&bitmap, maxPixels](int width, int height, int bitCount) {
            if (std::uint64_t(width) * std::uint64_t(height) > maxPixels)
              throw EPictureTooLarge("JPEG image is larger than the picture budget");

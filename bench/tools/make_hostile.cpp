@@ -6,6 +6,13 @@
 // rle12000x14000.bmp 8-bit run-length BMP of 12000 x 14000, a few runs
 // prog999_8192.jpg   progressive JPEG of 999 scans, 8192 x 8192, flat
 // prog999_13000.jpg  the same at 13000 x 13000
+// smooth380_3000.jpg one colour at 3000 x 2000 in 380 scans of a few bytes
+//                    (each AC coefficient of each component alone, then
+//                    refined by a bit): a legitimate file that costs a pass
+//                    per scan
+// smooth380_6000.jpg the same at 6000 x 4000
+// gradient380_3000.jpg a smooth gradient at 3000 x 2000, quality 75, in the
+//                    same 380 scans
 // and the small claims of tests/support/HostileFiles.h (GIF, TIFF, PNG,
 // progressive JPEG, WMF), as the fuzz seeds keep them.
 // libjpeg is used directly: the project's encoder has no scan scripts, and
@@ -90,6 +97,50 @@ bool WriteJpeg(const std::string& name, int width, int height, bool grey, bool p
   return true;
 }
 
+// One colour, or a gradient across and down, at 4:2:0 in 380 scans.
+bool WriteSmoothJpeg380(const std::string& name, int width, int height, bool gradient, int quality) {
+  FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) return false;
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = JDIMENSION(width);
+  c.image_height = JDIMENSION(height);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  std::vector<jpeg_scan_info> scans = {{3, {0, 1, 2, 0}, 0, 0, 0, 1}, {3, {0, 1, 2, 0}, 0, 0, 1, 0}};
+  for (int comp = 0; comp < 3; ++comp)
+    for (int k = 1; k <= 63; ++k) {
+      scans.push_back({1, {comp, 0, 0, 0}, k, k, 0, 1});
+      scans.push_back({1, {comp, 0, 0, 0}, k, k, 1, 0});
+    }
+  c.scan_info = scans.data();
+  c.num_scans = int(scans.size());
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(std::size_t(width) * 3);
+  JSAMPROW rows[1] = {row.data()};
+  while (c.next_scanline < c.image_height) {
+    const int y = int(c.next_scanline);
+    for (int x = 0; x < width; ++x) {
+      JSAMPLE* p = &row[std::size_t(x) * 3];
+      p[0] = JSAMPLE(gradient ? x * 255 / (width - 1) : 90);
+      p[1] = JSAMPLE(gradient ? y * 255 / (height - 1) : 140);
+      p[2] = JSAMPLE(gradient ? 255 - (x + y) * 255 / (width + height - 2) : 200);
+    }
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  const long size = std::ftell(f);
+  std::fclose(f);
+  std::printf("%s: %d x %d, %zu scans, %ld bytes\n", name.c_str(), width, height, scans.size(), size);
+  return size > 0;
+}
+
 void Put16(std::vector<std::uint8_t>& b, unsigned v) {
   b.push_back(std::uint8_t(v));
   b.push_back(std::uint8_t(v >> 8));
@@ -146,6 +197,9 @@ int main(int argc, char** argv) {
   ok = WriteRleBmp(dir + "rle12000x14000.bmp", 12000, 14000) && ok;
   ok = WriteJpeg(dir + "prog999_8192.jpg", 8192, 8192, false, true) && ok;
   ok = WriteJpeg(dir + "prog999_13000.jpg", 13000, 13000, false, true) && ok;
+  ok = WriteSmoothJpeg380(dir + "smooth380_3000.jpg", 3000, 2000, false, 75) && ok;
+  ok = WriteSmoothJpeg380(dir + "smooth380_6000.jpg", 6000, 4000, false, 75) && ok;
+  ok = WriteSmoothJpeg380(dir + "gradient380_3000.jpg", 3000, 2000, true, 75) && ok;
   const std::pair<const char*, hostile::Bytes> small[] = {
       {"hostile_frame16384.gif", hostile::Gif(16384, 16384, 16384, 16384)},
       {"hostile_frame10000.gif", hostile::Gif(10000, 10000, 10000, 10000)},

@@ -12,11 +12,11 @@
 #include "imaging/core/metadata/vqzutils_metadata.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/formats/jpegfilt_codec.h"
-#include "imaging/io/formats/jpegfilt_scans.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "platform/graphics/jpeg/JpegScanWork.h"
 
 namespace {
 // A JPEG may follow up to 99 bytes of something else (a stream header).
@@ -208,20 +208,6 @@ std::uint64_t JpegrBlocks(const jpeg_decompress_struct& ci) {
   return blocks;
 }
 
-// The frame's components and MCUs, for weighing scans by their headers.
-TJpegScanFrame JpegrScanFrame(const jpeg_decompress_struct& ci) {
-  TJpegScanFrame frame;
-  for (int i = 0; i < ci.num_components; ++i) {
-    const jpeg_component_info& c = ci.comp_info[i];
-    frame.components.push_back({c.component_id, std::uint64_t(c.width_in_blocks) * c.height_in_blocks,
-                                c.h_samp_factor * c.v_samp_factor});
-  }
-  const std::uint64_t mcuWidth = std::uint64_t(std::max(ci.max_h_samp_factor, 1)) * DCTSIZE;
-  const std::uint64_t mcuHeight = std::uint64_t(std::max(ci.max_v_samp_factor, 1)) * DCTSIZE;
-  frame.mcus = (ci.image_width + mcuWidth - 1) / mcuWidth * ((ci.image_height + mcuHeight - 1) / mcuHeight);
-  return frame;
-}
-
 // False when the scans claim more scans or block visits than allowed, so
 // such a file is refused before a single scan decodes. A stream of several
 // scans is walked for their headers from the start of the JPEG and put
@@ -229,14 +215,14 @@ TJpegScanFrame JpegrScanFrame(const jpeg_decompress_struct& ci) {
 bool JpegrScansWithinBudget(const TJpegrState& s, TStream* stream, std::int64_t start) {
   const jpeg_decompress_struct& ci = s.cinfo;
   if (!ci.progressive_mode && ci.comps_in_scan >= ci.num_components) {
-    const TJpegScanFrame frame = JpegrScanFrame(ci);
+    const TJpegScanFrame frame = JpegScanFrameOf(ci);
     std::vector<int> ids;
     for (const TJpegScanFrame::TComponent& c : frame.components) ids.push_back(c.id);
     return JpegScanVisits(frame, ids.data(), int(ids.size())) <= s.mostVisits;
   }
   TStreamPositionGuard guard(stream);
   stream->Seek(start, soBeginning);
-  const TJpegScanWork work = JpegClaimedScanWork(stream, JpegrScanFrame(ci), kJpegrMaxScans, s.mostVisits);
+  const TJpegScanWork work = JpegClaimedScanWork(stream, JpegScanFrameOf(ci), kJpegrMaxScans, s.mostVisits);
   return work.scans <= kJpegrMaxScans && work.visits <= s.mostVisits;
 }
 

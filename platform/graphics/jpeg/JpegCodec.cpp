@@ -1,6 +1,7 @@
 #include "platform/graphics/jpeg/JpegCodec.h"
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "platform/graphics/jpeg/JpegDecodeBands.h"
 #include "platform/graphics/jpeg/JpegEncodeBands.h"
 #include "platform/graphics/jpeg/JpegErrors.h"
+#include "platform/graphics/jpeg/JpegScanWork.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/compute/PictureMemory.h"
@@ -29,7 +31,6 @@ struct TReaderSource {
   const TJpegReader* read = nullptr;
   std::uint8_t* buffer = nullptr;
   std::size_t capacity = 0;
-  std::size_t fed = 0;           // bytes the reader gave
   bool started = false;          // some bytes came before the end
   bool ended = false;            // the reader gave 0 (or raised): it is not asked again
   std::exception_ptr failure;    // what the reader raised, raised again in C++
@@ -84,7 +85,6 @@ extern "C" boolean ReaderFill(j_decompress_ptr cinfo) {
     return TRUE;
   }
   s->started = true;
-  s->fed += n;
   if (s->record) Record(*s, n);
   s->pub.next_input_byte = s->buffer;
   s->pub.bytes_in_buffer = n;
@@ -117,10 +117,13 @@ void InitReaderSource(TReaderSource& s, const TJpegReader& read, std::uint8_t* b
   s.capacity = kSourceBuffer;
 }
 
-// The rest of a reader's file, read ahead for a decode in bands.
+// The rest of a reader's file, read ahead for the walk over its scans or
+// for a decode in bands.
 struct TReadAhead {
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;
+  bool tried = false;
+  bool whole = false;  // the file's end is in it
 };
 
 // Decoder state between the plain-data phases below.
@@ -130,24 +133,48 @@ struct TDecoder {
   bool created = false;
   jpeg_progress_mgr progress;
   int maxScans = 0;
+  std::uint64_t maxVisits = 0;
+  // The scans libjpeg has started, weighed as they come (JpegProgress).
+  int scanSeen = 0;
+  std::uint64_t visits = 0;
   TReaderSource* source = nullptr;  // else the data below, in memory
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
-  // Reader only: the recorded headers (0: none) and the rest of the file,
-  // read ahead for a decode in bands.
+  // Reader only: the recorded headers (0: none), and the rest of the file
+  // read ahead.
   std::size_t headerSize = 0;
   std::vector<std::uint8_t>* header = nullptr;
   TReadAhead* rest = nullptr;
 };
 
-// libjpeg calls this while it reads; too many scans end the decode as an
-// error, through the same jump as libjpeg's own.
+void TooManyScans(TDecoder& d) {
+  std::snprintf(d.err.message, sizeof d.err.message, "more than %d scans", d.maxScans);
+}
+
+void TooManyVisits(TDecoder& d) {
+  std::snprintf(d.err.message, sizeof d.err.message, "scans of more than %llu block visits",
+                static_cast<unsigned long long>(d.maxVisits));
+}
+
+// libjpeg calls this while it reads. The scans were weighed from their
+// headers before the decode; each is weighed again as it starts, for what
+// that walk did not see (a reader's file longer than its read-ahead). Past
+// a bound the decode ends as an error, through the same jump as libjpeg's
+// own.
 extern "C" void JpegProgress(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   auto* d = reinterpret_cast<jpeg_decompress_struct*>(cinfo);
   auto* dec = static_cast<TDecoder*>(cinfo->client_data);
+  if (d->input_scan_number != dec->scanSeen) {
+    dec->scanSeen = d->input_scan_number;
+    dec->visits += std::uint64_t(d->MCUs_per_row) * d->MCU_rows_in_scan * std::uint64_t(d->blocks_in_MCU);
+  }
   if (dec->maxScans > 0 && d->input_scan_number > dec->maxScans) {
-    std::snprintf(dec->err.message, sizeof dec->err.message, "more than %d scans", dec->maxScans);
+    TooManyScans(*dec);
+    std::longjmp(dec->err.jump, 1);
+  }
+  if (dec->visits > dec->maxVisits) {
+    TooManyVisits(*dec);
     std::longjmp(dec->err.jump, 1);
   }
 }
@@ -172,95 +199,6 @@ bool PhaseStart(TDecoder& d) {
   return true;
 }
 
-// Blocks a scan visits: the blocks of each of its components.
-double ScanBlocks(const jpeg_decompress_struct& ci) {
-  double blocks = 0;
-  for (int i = 0; i < ci.comps_in_scan; ++i)
-    blocks += double(ci.cur_comp_info[i]->width_in_blocks) * double(ci.cur_comp_info[i]->height_in_blocks);
-  return blocks;
-}
-
-// Start-of-scan markers in the rest of the data, read through the source
-// without decoding: entropy-coded bytes never hold FF DA (an FF there is
-// followed by 00 or a restart marker). Stops at the end of the image.
-int CountScansLeft(jpeg_decompress_struct& ci) {
-  jpeg_source_mgr* src = ci.src;
-  int scans = 0;
-  bool afterFF = false;
-  for (;;) {
-    if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(&ci)) return scans;
-    const JOCTET byte = *src->next_input_byte++;
-    --src->bytes_in_buffer;
-    if (afterFF) {
-      if (byte == 0xDA) ++scans;
-      if (byte == 0xD9) return scans;
-      afterFF = byte == 0xFF;
-    } else {
-      afterFF = byte == 0xFF;
-    }
-  }
-}
-
-// Bytes of the file libjpeg has taken from its source.
-double TakenBytes(const TDecoder& d) {
-  const std::size_t left = d.cinfo.src->bytes_in_buffer;
-  const std::size_t given = d.source ? d.source->fed : d.size;
-  return given > left ? double(given - left) : 0.0;
-}
-
-// Buffered mode: takes in whole scans while they fit the budget of passes
-// and of the bytes taken so far, then starts the one output pass on what
-// has arrived. A scan past the budget is never decoded, and the rest of the
-// file is never read.
-bool PhaseAbsorb(TDecoder& d, double maxPasses, double visitsPerByte) {
-  if (setjmp(d.err.jump)) return false;
-  jpeg_decompress_struct& ci = d.cinfo;
-  double picture = 0;
-  for (int i = 0; i < ci.num_components; ++i)
-    picture += double(ci.comp_info[i].width_in_blocks) * double(ci.comp_info[i].height_in_blocks);
-  const double base = maxPasses * picture;
-  // The header read has already read the first scan's header.
-  double spent = ScanBlocks(ci);
-  int complete = 0;  // scans taken in whole
-  for (;;) {
-    const int r = jpeg_consume_input(&ci);
-    if (r == JPEG_REACHED_EOI || r == JPEG_SUSPENDED) {
-      complete = ci.input_scan_number;
-      break;
-    }
-    if (r == JPEG_REACHED_SOS) {
-      // The header of the next scan is read; its data is not.
-      complete = ci.input_scan_number - 1;
-      if (d.maxScans > 0 && ci.input_scan_number > d.maxScans) {
-        std::snprintf(d.err.message, sizeof d.err.message, "more than %d scans", d.maxScans);
-        return false;
-      }
-      const double cost = ScanBlocks(ci);
-      if (complete > 0 && spent + cost > base + visitsPerByte * TakenBytes(d)) {
-        // The scans left are counted, not decoded, so the cap on scans
-        // holds for the whole file.
-        if (d.maxScans > 0 && ci.input_scan_number + CountScansLeft(ci) > d.maxScans) {
-          std::snprintf(d.err.message, sizeof d.err.message, "more than %d scans", d.maxScans);
-          return false;
-        }
-        break;
-      }
-      spent += cost;
-    }
-  }
-  jpeg_start_output(&ci, complete > 0 ? complete : 1);
-  return true;
-}
-
-// In buffered mode the input may stop short of the end on purpose: finishing
-// the decompression would read (and decode) the rest of the file.
-void FinishRows(TDecoder& d) {
-  if (d.cinfo.buffered_image)
-    jpeg_finish_output(&d.cinfo);
-  else
-    jpeg_finish_decompress(&d.cinfo);
-}
-
 // Reads every row straight into its destination: row y at top + y * pitch.
 // libjpeg hands over up to rec_outbuf_height rows a call.
 bool PhaseRows(TDecoder& d, std::uint8_t* top, std::ptrdiff_t pitch) {
@@ -273,7 +211,7 @@ bool PhaseRows(TDecoder& d, std::uint8_t* top, std::ptrdiff_t pitch) {
     for (JDIMENSION i = 0; i < n; ++i) rows[i] = top + std::ptrdiff_t(y + i) * pitch;
     jpeg_read_scanlines(&d.cinfo, rows, n);
   }
-  FinishRows(d);
+  jpeg_finish_decompress(&d.cinfo);
   return true;
 }
 
@@ -288,7 +226,7 @@ bool PhaseCmykRows(TDecoder& d, std::uint8_t* scratch, std::uint8_t* bgr, std::u
     jpeg_read_scanlines(&d.cinfo, &row, 1);
     ConvertJpegCmykRow(scratch, out, bgr, w, grey);
   }
-  FinishRows(d);
+  jpeg_finish_decompress(&d.cinfo);
   return true;
 }
 
@@ -329,16 +267,18 @@ void EndRecord(TDecoder& d) {
   s.record = nullptr;
 }
 
-// The reader's data after the headers, read ahead into one block of at most
-// the budget (and 256 MiB) and handed to libjpeg from there: a file the
-// block cannot hold goes on from the reader. True when the whole file is in
-// memory. The block is reserved up front, never cleared, and advised for
-// huge pages: no copy as it fills, and a few page faults instead of
+// The reader's data after the headers, read ahead (once) into one block of
+// at most the budget (and 256 MiB) and handed to libjpeg from there: a file
+// the block cannot hold goes on from the reader. True when the whole file
+// is in memory. The block is reserved up front, never cleared, and advised
+// for huge pages: no copy as it fills, and a few page faults instead of
 // thousands.
 bool ReadRest(TDecoder& d, std::uint64_t maxBytes) {
   TReaderSource& s = *d.source;
   TReadAhead& rest = *d.rest;
-  if (s.ended || !d.headerSize) return false;
+  if (rest.tried) return rest.whole;
+  rest.tried = true;
+  if (s.ended) return false;
   constexpr std::size_t kBlock = std::size_t(1) << 20, kMost = std::size_t(256) << 20;
   const std::size_t capacity =
       std::max(std::size_t(std::min<std::uint64_t>(maxBytes, kMost)), s.pub.bytes_in_buffer);
@@ -354,13 +294,14 @@ bool ReadRest(TDecoder& d, std::uint64_t maxBytes) {
   }
   s.pub.next_input_byte = rest.bytes.get();
   s.pub.bytes_in_buffer = rest.size;
-  return s.ended && !s.failure;
+  rest.whole = s.ended && !s.failure;
+  return rest.whole;
 }
 
 // The bytes a decode in bands starts from; false when there are none.
 bool BandSource(TDecoder& d, std::uint64_t maxBytes, TJpegBandSource& band) {
   if (d.source) {
-    if (!d.header || !d.rest || !ReadRest(d, maxBytes)) return false;
+    if (!d.header || !d.headerSize || !d.rest || !ReadRest(d, maxBytes)) return false;
     band.Header = d.header->data();
     band.HeaderSize = d.headerSize;
     band.Data = d.rest->bytes.get();
@@ -390,6 +331,34 @@ TJpegInfo ReadInfo(TDecoder& d) {
   return info;
 }
 
+// The scans' work as their headers claim it, before any scan decodes: the
+// scan libjpeg has read the header of, and the scans in the data after it
+// (a reader's file read ahead for the walk, at most readAhead bytes). False
+// past a bound, the reason in the error's message.
+bool ClaimedScansWithinBounds(TDecoder& d, std::uint64_t readAhead) {
+  const jpeg_decompress_struct& ci = d.cinfo;
+  const TJpegScanFrame frame = JpegScanFrameOf(ci);
+  int ids[MAX_COMPS_IN_SCAN] = {};
+  const int named = std::min(ci.comps_in_scan, int(MAX_COMPS_IN_SCAN));
+  for (int i = 0; i < named; ++i) ids[i] = ci.cur_comp_info[i]->component_id;
+  TJpegScanWork work{1, JpegScanVisits(frame, ids, named)};
+  // A sequential scan of every component is the only one libjpeg takes.
+  if (ci.progressive_mode || ci.comps_in_scan < ci.num_components) {
+    if (d.source && d.rest) ReadRest(d, readAhead);
+    work = JpegClaimedScanWork(ci.src->next_input_byte, ci.src->bytes_in_buffer, frame,
+                               d.maxScans > 0 ? d.maxScans : INT_MAX, d.maxVisits, work);
+  }
+  if (d.maxScans > 0 && work.scans > d.maxScans) {
+    TooManyScans(d);
+    return false;
+  }
+  if (work.visits > d.maxVisits) {
+    TooManyVisits(d);
+    return false;
+  }
+  return true;
+}
+
 TJpegDecodeResult Decode(TDecoder& d, const TJpegDecodeOptions& options, const TJpegAllocate& allocate) {
   InitJpegError(d.err);
   d.cinfo.err = &d.err.pub;
@@ -411,6 +380,11 @@ TJpegDecodeResult Decode(TDecoder& d, const TJpegDecodeOptions& options, const T
   if (work > options.MaxBytes) throw EPictureTooLarge("JPEG image is larger than the picture budget");
   ci.mem->max_memory_to_use = long(options.MaxBytes);
   d.maxScans = options.MaxScans;
+  d.maxVisits = options.MaxBlockVisits;
+  // Scans take fewer bytes than the coefficients they fill; a megabyte more
+  // holds the segments between them. A file longer than that is weighed
+  // past the read-ahead as its scans start.
+  if (!ClaimedScansWithinBounds(d, std::min(options.MaxBytes, work + (std::uint64_t(1) << 20)))) Fail(d);
   d.progress.progress_monitor = JpegProgress;
   ci.client_data = &d;
   ci.progress = &d.progress;
@@ -439,14 +413,8 @@ TJpegDecodeResult Decode(TDecoder& d, const TJpegDecodeOptions& options, const T
   } else {
     ci.dct_method = JDCT_ISLOW;
   }
-  ci.buffered_image = ci.progressive_mode ? TRUE : FALSE;
-  // Smoothing guesses coefficients a scan has not brought yet, from what
-  // libjpeg has seen of scan headers; without it a file stopped at the
-  // budget shows exactly what its whole scans hold, as a file that ends
-  // there does. A complete file is never smoothed anyway.
-  ci.do_block_smoothing = FALSE;
+  // A progressive file's scans are all taken in by the start.
   if (!PhaseStart(d)) Fail(d);
-  if (ci.buffered_image && !PhaseAbsorb(d, options.MaxScanPasses, std::max(options.ScanVisitsPerByte, 0.0))) Fail(d);
 
   // Files with restart markers decode in bands on several threads; the
   // sequential decode below is the reference, and takes over whenever the
@@ -503,12 +471,12 @@ TJpegDecodeResult DecodeJpegInto(const TJpegReader& read, const TJpegDecodeOptio
   InitReaderSource(source, read, buffer.data());
   TDecoder d;
   d.source = &source;
+  d.rest = &rest;
   if (ParallelThreadCount() > 1) {
     // The headers are kept as they pass, for bands to start from.
     source.record = &header;
     source.recordLimit = std::size_t(std::min<std::uint64_t>(options.MaxBytes, SIZE_MAX));
     d.header = &header;
-    d.rest = &rest;
   }
   return Decode(d, options, allocate);
 }

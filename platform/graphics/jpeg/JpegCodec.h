@@ -20,18 +20,15 @@ struct TJpegDecodeOptions {
   // Most pixels of the decoded picture (0: no bound), checked from the
   // frame header before any scan is read.
   std::uint64_t MaxPixels = 0;
-  // Most scans a progressive file may have: each one costs a pass over the
-  // whole coefficient buffer, so thousands of tiny scans are a time bomb.
+  // Each scan is a pass over the blocks of the components it names, however
+  // few bytes it brings: smooth pictures refine in hundreds of scans of a
+  // few bytes, and a few bytes of scans over a large frame are minutes of
+  // work. A file is refused as bad data when its scans number more than MaxScans (0: no
+  // bound) or visit more than MaxBlockVisits blocks in all; both are told
+  // from the scan headers before any scan decodes. A 24-megapixel photo in
+  // 380 scans visits 72 million blocks at 4:2:0.
   int MaxScans = 1000;
-  // Scans of a progressive file are taken in until they have cost this many
-  // passes over all of the picture's blocks (a scan of one component costs
-  // that component's share); the picture is then shown as refined so far,
-  // as a viewer shows a file still arriving. Common files need 4 to 10.
-  double MaxScanPasses = 20;
-  // Beyond those passes, every byte of the file taken in so far pays for
-  // this many more block visits: a file of hundreds of real refinement
-  // scans is taken in whole, a few bytes of scans over a large frame not.
-  double ScanVisitsPerByte = 128;
+  std::uint64_t MaxBlockVisits = 200'000'000;
 };
 
 struct TJpegInfo {

@@ -7,6 +7,7 @@
 #include "tests/app/TempFolder.h"
 #include "app/main/uMain.h"
 #include "app/pixels/RotateImage.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "tests/platform/graphics/metafile/MetafileBuilder.h"
@@ -317,6 +318,26 @@ TEST(LoadPicture, AProgressiveJpegIsJudgedByTheWizardsRuleFromItsFrameHeader) {
   ASSERT_NE(picture, nullptr) << int(why);
   EXPECT_EQ(picture->Width(), 10000);
   EXPECT_EQ(picture->Height(), 10000);
+}
+
+// The wizard's JPEG decode takes the imaging library's bound on the block
+// visits a file's scans claim, as the library's own reader does.
+TEST(LoadPicture, AJpegsScansAreBoundByTheImagingBudget) {
+  TTempFolder t;
+  auto picture = GradientPicture(40, 25);
+  const auto* top = static_cast<const Byte*>(picture->ScanLine(0));
+  const std::ptrdiff_t pitch = static_cast<const Byte*>(picture->ScanLine(1)) - top;
+  TJpegEncodeOptions progressive;
+  progressive.Progressive = true;
+  const std::vector<std::uint8_t> v = EncodeJpegRows(top, pitch, 40, 25, false, progressive);
+  WriteAll(t / "p.jpg", std::string(v.begin(), v.end()));
+  EXPECT_NE(LoadPicture(t / "p.jpg", WizardMaxPixels), nullptr);
+  TVQResourceBudget tight;
+  tight.MaxJpegBlockVisits = 100;  // its ten scans visit 176 blocks
+  TVQBudgetScope scope(tight);
+  TPictureRefusal why = TPictureRefusal::None;
+  EXPECT_EQ(LoadPicture(t / "p.jpg", WizardMaxPixels, &why, nullptr), nullptr);
+  EXPECT_EQ(why, TPictureRefusal::Damaged);
 }
 
 }  // namespace

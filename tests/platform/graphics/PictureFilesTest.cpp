@@ -26,6 +26,7 @@
 #include "platform/rtl/files/SafeSave.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/BmpBuilder.h"
+#include "tests/platform/graphics/jpeg/JpegTestSupport.h"
 
 // After the project headers: libjpeg defines TRUE and FALSE as macros.
 #include "tests/platform/graphics/jpeg/JpegRefEncode.h"
@@ -342,82 +343,158 @@ std::vector<std::uint8_t> WithRepeatedFirstScan(const std::vector<std::uint8_t>&
   return out;
 }
 
-// The data up to the n-th start of scan, closed with an end marker: what a
-// decoder had after n - 1 whole scans.
-std::vector<std::uint8_t> CutBeforeScan(const std::vector<std::uint8_t>& data, int n) {
+// Where the n-th segment of the marker code starts (0: none). Coded data
+// holds no FF but before 00 or a restart marker.
+std::size_t MarkerAt(const std::vector<std::uint8_t>& data, std::uint8_t code, int n = 1) {
   int seen = 0;
   for (std::size_t i = 0; i + 1 < data.size(); ++i)
-    if (data[i] == 0xFF && data[i + 1] == 0xDA && ++seen == n) {
-      std::vector<std::uint8_t> out(data.begin(), data.begin() + std::ptrdiff_t(i));
-      out.push_back(0xFF);
-      out.push_back(0xD9);
-      return out;
-    }
+    if (data[i] == 0xFF && data[i + 1] == code && ++seen == n) return i;
+  return 0;
+}
+
+// The same scans under a frame header that claims w x h.
+std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> data, int w, int h) {
+  const std::size_t sof = MarkerAt(data, 0xC2);
+  EXPECT_GT(sof, 0u);
+  data[sof + 5] = std::uint8_t(h >> 8), data[sof + 6] = std::uint8_t(h);
+  data[sof + 7] = std::uint8_t(w >> 8), data[sof + 8] = std::uint8_t(w);
   return data;
 }
 
-// Scans past the budget of passes are never applied: the picture is the one
-// the scans before them make, as if the file ended there; within the budget
-// every scan counts.
-TEST(JpegBudget, ProgressiveScansStopAtTheBudgetOfPasses) {
-  TDibImage img;
-  img.Allocate(64, 48, 24);
-  for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 192; ++x) img.Row(y)[x] = std::uint8_t((x * 7) ^ (y * 13));
-  TJpegEncodeOptions enc;
-  enc.Progressive = true;
-  const std::vector<std::uint8_t> data = EncodeJpeg(img, enc);
-  const TDibImage whole = DecodeJpeg(data.data(), data.size());
-  TJpegDecodeOptions o;
-  o.ScanVisitsPerByte = 0;  // passes only
-  o.MaxScanPasses = 1000;
-  EXPECT_EQ(DecodeJpeg(data.data(), data.size(), o).Bits, whole.Bits);
-  // The first scan (every component's DC) costs one pass; any further one
-  // passes a budget of one.
-  o.MaxScanPasses = 1;
-  const TDibImage first = DecodeJpeg(data.data(), data.size(), o);
-  const std::vector<std::uint8_t> cut = CutBeforeScan(data, 2);
-  ASSERT_LT(cut.size(), data.size());
-  EXPECT_EQ(first.Width, 64);
-  EXPECT_EQ(first.Bits, DecodeJpeg(cut.data(), cut.size()).Bits);
-  EXPECT_NE(first.Bits, whole.Bits);
-  // Less than one scan's worth still gives the first scan.
-  o.MaxScanPasses = 0.1;
-  EXPECT_EQ(DecodeJpeg(data.data(), data.size(), o).Bits, first.Bits);
+// The n-th scan's spectral band turned inside out: libjpeg stops with an
+// error once it reaches that scan.
+std::vector<std::uint8_t> WithBrokenScan(std::vector<std::uint8_t> data, int n) {
+  const std::size_t sos = MarkerAt(data, 0xDA, n);
+  EXPECT_GT(sos, 0u);
+  const std::size_t ss = sos + 5 + 2 * std::size_t(data[sos + 4]);
+  data[ss] = 9, data[ss + 1] = 2;
+  return data;
 }
 
-// Beyond the budget of passes, the bytes a file's scans take pay for more:
-// hundreds of real refinement scans of a small picture are all taken in,
-// while the same bytes under the header of a large frame stop early.
-TEST(JpegBudget, TheBytesOfTheScansPayForPassesBeyondTheBudget) {
+// Comment segments of size bytes in all before the n-th scan.
+std::vector<std::uint8_t> WithCommentBeforeScan(std::vector<std::uint8_t> data, int n, std::size_t size) {
+  std::vector<std::uint8_t> comment;
+  for (std::size_t left = size; left > 0;) {
+    const std::size_t part = std::min<std::size_t>(left, 60000);
+    comment.insert(comment.end(), {0xFF, 0xFE, std::uint8_t((part + 2) >> 8), std::uint8_t(part + 2)});
+    comment.insert(comment.end(), part, 0x20);
+    left -= part;
+  }
+  const std::size_t sos = MarkerAt(data, 0xDA, n);
+  EXPECT_GT(sos, 0u);
+  data.insert(data.begin() + std::ptrdiff_t(sos), comment.begin(), comment.end());
+  return data;
+}
+
+// A decode from memory or through a reader in 4 KB pieces: the picture, or
+// the message it was refused with.
+struct TScanDecode {
+  bool allocated = false;
+  std::string refusal;
+  TDibImage image;
+};
+
+TScanDecode DecodeScans(const std::vector<std::uint8_t>& data, const TJpegDecodeOptions& o, bool reader) {
+  TScanDecode r;
+  const auto allocate = [&r](int w, int h, int bits) {
+    r.allocated = true;
+    r.image.Allocate(w, h, bits);
+    return TJpegRows{r.image.Row(0), -std::ptrdiff_t(r.image.Stride())};
+  };
+  try {
+    if (reader)
+      DecodeJpegInto(ChunkedJpegReader(data.data(), data.size(), 4096), o, allocate);
+    else
+      DecodeJpegInto(data.data(), data.size(), o, allocate);
+  } catch (const EInvalidGraphic& e) {
+    r.refusal = e.what();
+  }
+  return r;
+}
+
+// Each scan visits every block of its components however few bytes it
+// brings, so the work is bound by the block visits the scan headers claim,
+// added up before any scan decodes; smooth pictures refine in hundreds of
+// scans of a few bytes and load whole, as a plain sequential file of the
+// same picture does.
+TEST(JpegBudget, ScansAreBoundByTheBlockVisitsTheirHeadersClaim) {
   std::vector<std::uint8_t> rows(std::size_t(64) * 64 * 3);
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = std::uint8_t((i * 7) ^ (i / 192 * 13));
   TJpegRefSettings every;
   every.EveryCoefficientAlone = true;
   const std::vector<std::uint8_t> many = JpegRefEncode(rows, 64, 64, 3, every);
-  // 380 scans: 128 passes over the picture's 96 blocks.
-  ASSERT_EQ(CutBeforeScan(many, 381).size(), many.size());
-  ASSERT_LT(CutBeforeScan(many, 380).size(), many.size());
   const std::vector<std::uint8_t> sequential = JpegRefEncode(rows, 64, 64, 3, {});
+  ASSERT_GT(MarkerAt(many, 0xDA, 380), 0u);
+  ASSERT_EQ(MarkerAt(many, 0xDA, 381), 0u);
   const TDibImage want = DecodeJpeg(sequential.data(), sequential.size());
-  EXPECT_EQ(DecodeJpeg(many.data(), many.size()).Bits, want.Bits);
-  // Without the bytes' share the budget of 20 passes stops it.
-  TJpegDecodeOptions passesOnly;
-  passesOnly.ScanVisitsPerByte = 0;
-  EXPECT_NE(DecodeJpeg(many.data(), many.size(), passesOnly).Bits, want.Bits);
-  // The same scans under a 1024 x 1024 frame: 256 times the blocks for
-  // the same bytes.
-  std::vector<std::uint8_t> large = many;
-  for (std::size_t i = 0; i + 8 < large.size(); ++i)
-    if (large[i] == 0xFF && large[i + 1] == 0xC2) {
-      large[i + 5] = 0x04, large[i + 6] = 0x00, large[i + 7] = 0x04, large[i + 8] = 0x00;
-      break;
+  // 64 x 64 at 4:2:0: 16 MCUs of 6 blocks. Two DC scans of all components,
+  // 126 of each one alone.
+  const std::uint64_t manyVisits = 2 * 16 * 6 + 126 * (64 + 16 + 16);
+  auto bound = [](std::uint64_t visits) {
+    TJpegDecodeOptions o;
+    o.MaxBlockVisits = visits;
+    return o;
+  };
+  // A reader's file is read ahead for the walk as far as its coefficients'
+  // bytes and a megabyte; the scans past that are weighed as they come.
+  const std::vector<std::uint8_t> padded = WithCommentBeforeScan(many, 2, std::size_t(1536) << 10);
+  // The wizard's options for 100 megapixels: the frame below fits them.
+  TJpegDecodeOptions wizard;
+  wizard.MaxPixels = 100'000'000;
+  wizard.MaxBytes = wizard.MaxPixels * 8;
+  // The 380 scans over a 100-megapixel frame: over 300 million visits from
+  // a few kilobytes. Refused from the headers, before libjpeg reaches the
+  // broken third scan.
+  const std::vector<std::uint8_t> huge = WithFrameSize(many, 10000, 10000);
+  struct TScansCase {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    TJpegDecodeOptions options;
+    const char* refusal;  // nullptr: decodes to the sequential file's pixels
+  } cases[] = {
+      {"380 scans of real refinements", many, {}, nullptr},
+      {"380 scans within a bound of their visits", many, bound(manyVisits), nullptr},
+      {"380 scans one visit past the bound", many, bound(manyVisits - 1), "block visits"},
+      {"a sequential picture within a bound of its blocks", sequential, bound(16 * 6), nullptr},
+      {"a sequential picture one block past the bound", sequential, bound(16 * 6 - 1), "block visits"},
+      {"scans past the read-ahead within the bound", padded, bound(manyVisits), nullptr},
+      {"scans past the read-ahead one visit past the bound", padded, bound(manyVisits - 1), "block visits"},
+      {"hundreds of scans over a 100-megapixel frame", huge, wizard, "block visits"},
+      {"a broken scan before those past the bound", WithBrokenScan(huge, 3), wizard, "block visits"},
+  };
+  for (const TScansCase& c : cases)
+    for (bool reader : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.what << (reader ? ", through a reader" : ", from memory"));
+      const TScanDecode r = DecodeScans(c.file, c.options, reader);
+      if (!c.refusal) {
+        EXPECT_EQ(r.refusal, "");
+        EXPECT_TRUE(r.image.Bits == want.Bits);
+      } else {
+        EXPECT_NE(r.refusal.find(c.refusal), std::string::npos) << r.refusal;
+        EXPECT_FALSE(r.allocated);
+      }
     }
-  TJpegDecodeOptions unbounded;
-  unbounded.MaxScanPasses = 1e9;
-  const TDibImage stopped = DecodeJpeg(large.data(), large.size());
-  EXPECT_EQ(stopped.Width, 1024);
-  EXPECT_NE(stopped.Bits, DecodeJpeg(large.data(), large.size(), unbounded).Bits);
+}
+
+// One colour at 3000 x 2000 in 380 scans of a few bytes each (49 KB): every
+// scan is taken in, as a sequential file of the same picture gives it.
+TEST(JpegBudget, ASmoothPictureInHundredsOfTinyScansDecodesWhole) {
+  constexpr int kW = 3000, kH = 2000;
+  std::vector<std::uint8_t> rows(std::size_t(kW) * kH * 3);
+  for (std::size_t i = 0; i < rows.size(); i += 3) rows[i] = 200, rows[i + 1] = 140, rows[i + 2] = 90;
+  TJpegRefSettings every;
+  every.EveryCoefficientAlone = true;
+  const std::vector<std::uint8_t> smooth = JpegRefEncode(rows, kW, kH, 3, every);
+  ASSERT_LT(smooth.size(), std::size_t(64) << 10);
+  const std::vector<std::uint8_t> sequential = JpegRefEncode(rows, kW, kH, 3, {});
+  const TDibImage want = DecodeJpeg(sequential.data(), sequential.size());
+  for (bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "through a reader" : "from memory");
+    const TScanDecode r = DecodeScans(smooth, {}, reader);
+    EXPECT_EQ(r.refusal, "");
+    EXPECT_EQ(r.image.Width, kW);
+    EXPECT_TRUE(r.image.Bits == want.Bits);
+  }
 }
 
 TEST(JpegBudget, CapsTheNumberOfProgressiveScans) {

@@ -140,18 +140,22 @@ std::vector<std::uint8_t> CmykJpeg(bool ycck, bool marker = true) {
 
 // ---- The codec --------------------------------------------------------------
 
+// A progressive file cut short too: the coefficients its scans never
+// brought are guessed from their neighbours, as libjpeg does by default.
 TEST(JpegCodec, DecodeEqualsLibjpegForEveryOption) {
-  for (bool progressive : {false, true}) {
+  for (int kind : {0, 1, 2}) {
+    const bool progressive = kind > 0;
     TJpegEncodeOptions eo;
     eo.Quality = 85;
     eo.Progressive = progressive;
     std::vector<std::uint8_t> data = EncodeJpeg(TestPicture(), eo);
     EXPECT_EQ(ReadJpegInfo(data.data(), data.size()).Progressive, progressive);
+    if (kind == 2) data.resize(data.size() / 2);
     for (int denom : {1, 2, 4, 8})
       for (bool fast : {false, true})
         for (bool grey : {false, true}) {
-          SCOPED_TRACE(::testing::Message() << "progressive " << progressive << " 1/" << denom << " fast " << fast
-                                            << " grey " << grey);
+          SCOPED_TRACE(::testing::Message() << "progressive " << progressive << " cut " << (kind == 2) << " 1/"
+                                            << denom << " fast " << fast << " grey " << grey);
           TJpegDecodeOptions o;
           o.ScaleDenom = denom;
           o.Fast = fast;

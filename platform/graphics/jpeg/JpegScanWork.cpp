@@ -1,7 +1,11 @@
-#include "imaging/io/formats/jpegfilt_scans.h"
+#include "platform/graphics/jpeg/JpegScanWork.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include <jpeglib.h>
+
+#include "platform/rtl/files/Streams.h"
 
 namespace {
 
@@ -11,15 +15,17 @@ constexpr int kJpegMostScanComponents = 4;
 
 bool JpegIsRestart(int code) { return code >= 0xD0 && code <= 0xD7; }
 
-// The stream a buffer at a time; a stream that raises counts as ended.
+// Bytes in memory, or a stream a buffer at a time; a stream that raises
+// counts as ended.
 class TJpegWalkInput {
  public:
+  TJpegWalkInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   explicit TJpegWalkInput(TStream* stream) : stream_(stream), buffer_(kJpegWalkBuffer) {}
 
   // The next byte, or -1 at the end.
   int Next() {
     if (at_ == size_ && !Fill()) return -1;
-    return buffer_[at_++];
+    return data_[at_++];
   }
 
   bool Skip(std::size_t count) {
@@ -50,9 +56,9 @@ class TJpegWalkInput {
   bool ToNextFF() {
     for (;;) {
       if (at_ == size_ && !Fill()) return false;
-      const void* ff = std::memchr(buffer_.data() + at_, 0xFF, size_ - at_);
+      const void* ff = std::memchr(data_ + at_, 0xFF, size_ - at_);
       if (ff) {
-        at_ = std::size_t(static_cast<const std::uint8_t*>(ff) - buffer_.data());
+        at_ = std::size_t(static_cast<const std::uint8_t*>(ff) - data_);
         return true;
       }
       at_ = size_;
@@ -60,6 +66,7 @@ class TJpegWalkInput {
   }
 
   bool Fill() {
+    if (!stream_) return false;
     std::int64_t got = 0;
     try {
       got = stream_->Read(buffer_.data(), std::int64_t(buffer_.size()));
@@ -67,13 +74,15 @@ class TJpegWalkInput {
       got = 0;
     }
     if (got <= 0) return false;
+    data_ = buffer_.data();
     size_ = std::min(std::size_t(got), buffer_.size());
     at_ = 0;
     return true;
   }
 
-  TStream* stream_;
+  TStream* stream_ = nullptr;
   std::vector<std::uint8_t> buffer_;
+  const std::uint8_t* data_ = nullptr;
   std::size_t at_ = 0, size_ = 0;
 };
 
@@ -84,6 +93,19 @@ const TJpegScanFrame::TComponent* JpegFindComponent(const TJpegScanFrame& frame,
 }
 
 }  // namespace
+
+TJpegScanFrame JpegScanFrameOf(const jpeg_decompress_struct& ci) {
+  TJpegScanFrame frame;
+  for (int i = 0; i < ci.num_components; ++i) {
+    const jpeg_component_info& c = ci.comp_info[i];
+    frame.components.push_back({c.component_id, std::uint64_t(c.width_in_blocks) * c.height_in_blocks,
+                                c.h_samp_factor * c.v_samp_factor});
+  }
+  const std::uint64_t mcuWidth = std::uint64_t(std::max(ci.max_h_samp_factor, 1)) * DCTSIZE;
+  const std::uint64_t mcuHeight = std::uint64_t(std::max(ci.max_v_samp_factor, 1)) * DCTSIZE;
+  frame.mcus = (ci.image_width + mcuWidth - 1) / mcuWidth * ((ci.image_height + mcuHeight - 1) / mcuHeight);
+  return frame;
+}
 
 std::uint64_t JpegScanVisits(const TJpegScanFrame& frame, const int* ids, int count) {
   if (count == 1) {
@@ -97,11 +119,10 @@ std::uint64_t JpegScanVisits(const TJpegScanFrame& frame, const int* ids, int co
   return perMcu * frame.mcus;
 }
 
-TJpegScanWork JpegClaimedScanWork(TStream* stream, const TJpegScanFrame& frame, int mostScans,
-                                  std::uint64_t mostVisits) {
-  TJpegScanWork work;
-  const std::int64_t back = stream->Position();
-  TJpegWalkInput in(stream);
+namespace {
+
+TJpegScanWork JpegWalkScans(TJpegWalkInput& in, const TJpegScanFrame& frame, int mostScans,
+                            std::uint64_t mostVisits, TJpegScanWork work) {
   for (int code = in.NextMarker(); code >= 0 && code != kJpegEoi;) {
     // Markers without a segment; restart markers within coded data too.
     if (code == kJpegSoi || code == kJpegTem || JpegIsRestart(code)) {
@@ -131,6 +152,27 @@ TJpegScanWork JpegClaimedScanWork(TStream* stream, const TJpegScanFrame& frame, 
     if (work.scans > mostScans || work.visits > mostVisits) break;
     code = in.NextMarker();
   }
+  return work;
+}
+
+}  // namespace
+
+TJpegScanWork JpegClaimedScanWork(TStream* stream, const TJpegScanFrame& frame, int mostScans,
+                                  std::uint64_t mostVisits) {
+  const std::int64_t back = stream->Position();
+  TJpegWalkInput in(stream);
+  const TJpegScanWork work = JpegWalkScans(in, frame, mostScans, mostVisits, {});
   stream->Seek(back, soBeginning);
   return work;
 }
+
+TJpegScanWork JpegClaimedScanWork(const std::uint8_t* data, std::size_t size, const TJpegScanFrame& frame,
+                                  int mostScans, std::uint64_t mostVisits, TJpegScanWork counted) {
+  TJpegWalkInput in(data, size);
+  return JpegWalkScans(in, frame, mostScans, mostVisits, counted);
+}
+
+// libjpeg's boolean macros would turn the drawing layer's TRUE and FALSE
+// constants into numbers in any file batched after this one.
+#undef TRUE
+#undef FALSE

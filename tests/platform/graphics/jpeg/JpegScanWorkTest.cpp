@@ -1,13 +1,13 @@
 // The walk over a JPEG stream's markers that tells the work its scans claim
 // before any of them decodes: hand-made streams of scan headers, coded data
-// and other segments.
+// and other segments, from a stream and from memory.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
-#include "imaging/io/formats/jpegfilt_scans.h"
+#include "platform/graphics/jpeg/JpegScanWork.h"
 #include "platform/rtl/files/Streams.h"
 
 namespace {
@@ -73,14 +73,45 @@ TEST(JpegScanWalk, CountsEveryScanHeaderUpToTheEndOfImage) {
   for (const TWalkCase& c : cases) {
     SCOPED_TRACE(c.what);
     // The stream stands past a leading byte, where the codec left it.
-    JpegWalkBytes bytes = {0x00};
-    bytes.insert(bytes.end(), c.stream.begin(), c.stream.end());
-    TVQMemStream s(bytes.data(), std::int64_t(bytes.size()));
+    TMemoryStream s;
+    s.Write("", 1);
+    s.Write(c.stream.data(), std::int64_t(c.stream.size()));
     s.Seek(1, soBeginning);
     const TJpegScanWork work = JpegClaimedScanWork(&s, JpegWalkFrame(), c.mostScans, UINT64_MAX);
     EXPECT_EQ(work.scans, c.scans);
     EXPECT_EQ(work.visits, c.visits);
     EXPECT_EQ(s.Position(), 1);
+    const TJpegScanWork inMemory =
+        JpegClaimedScanWork(c.stream.data(), c.stream.size(), JpegWalkFrame(), c.mostScans, UINT64_MAX);
+    EXPECT_EQ(inMemory.scans, c.scans);
+    EXPECT_EQ(inMemory.visits, c.visits);
+  }
+}
+
+// The codec has read the first scan's header when the walk starts: the
+// bytes begin in that scan's data, and its work is counted already.
+TEST(JpegScanWalk, CountsOnFromInsideTheFirstScansData) {
+  const JpegWalkBytes rest =
+      JpegWalkJoin({{0x12, 0xFF, 0x00, 0xDA, 0x01, 0xFF, 0xD0, 0x33}, JpegWalkSos({2}), {0x05}, JpegWalkSos({1, 2, 3}),
+                    {0xFF, 0xD9}});
+  const TJpegScanWork first{1, 81};
+  struct TBoundCase {
+    int mostScans;
+    std::uint64_t mostVisits;
+    int scans;
+    std::uint64_t visits;
+  } cases[] = {
+      {1000, UINT64_MAX, 3, 81 + 25 + 25 * 6},
+      // Bounds hold for the scans counted before the walk too.
+      {1, UINT64_MAX, 2, 81 + 25},
+      {1000, 81 + 24, 2, 81 + 25},
+  };
+  for (const TBoundCase& c : cases) {
+    SCOPED_TRACE(c.mostScans);
+    const TJpegScanWork work =
+        JpegClaimedScanWork(rest.data(), rest.size(), JpegWalkFrame(), c.mostScans, c.mostVisits, first);
+    EXPECT_EQ(work.scans, c.scans);
+    EXPECT_EQ(work.visits, c.visits);
   }
 }
 
