@@ -27,6 +27,7 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include "tests/support/HostileChunks.h"
 #include "tests/support/HostileFiles.h"
 
 namespace {
@@ -141,17 +142,8 @@ bool WriteSmoothJpeg380(const std::string& name, int width, int height, bool gra
   return size > 0;
 }
 
-void Put16(std::vector<std::uint8_t>& b, unsigned v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-
 bool WriteRleBmp(const std::string& name, int width, int height) {
-  std::vector<std::uint8_t> data;
+  hostile::Bytes data;
   // A few runs, then the end of the bitmap: the rest stays colour 0.
   for (int i = 0; i < 200; ++i) {
     data.push_back(255);
@@ -159,24 +151,7 @@ bool WriteRleBmp(const std::string& name, int width, int height) {
   }
   data.push_back(0);
   data.push_back(1);
-  const std::uint32_t offset = 14 + 40 + 256 * 4;
-  std::vector<std::uint8_t> b{'B', 'M'};
-  Put32(b, offset + std::uint32_t(data.size()));
-  Put32(b, 0);
-  Put32(b, offset);
-  Put32(b, 40);
-  Put32(b, std::uint32_t(width));
-  Put32(b, std::uint32_t(height));
-  Put16(b, 1);
-  Put16(b, 8);
-  Put32(b, 1);  // BI_RLE8
-  Put32(b, std::uint32_t(data.size()));
-  Put32(b, 2835);
-  Put32(b, 2835);
-  Put32(b, 256);
-  Put32(b, 0);
-  for (int i = 0; i < 256; ++i) Put32(b, std::uint32_t(i * 0x010101));
-  b.insert(b.end(), data.begin(), data.end());
+  const hostile::Bytes b = hostile::Rle8Bmp(width, height, data);
   FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return false;
   const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();

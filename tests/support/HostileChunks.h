@@ -79,16 +79,9 @@ inline Bytes AviEmptyChunks(std::uint32_t empty, int w = 4, int h = 4) {
   return b;
 }
 
-// An 8-bit run-length BMP of w x h whose data is `records` end-of-line
-// records, each after a run of `run` pixels (none when 0), and the end of
-// the bitmap.
-inline Bytes Rle8Lines(std::int32_t w, std::int32_t h, std::uint32_t records, std::uint8_t run = 0) {
-  Bytes data;
-  for (std::uint32_t i = 0; i < records; ++i) {
-    if (run) data.insert(data.end(), {run, std::uint8_t(i)});
-    data.insert(data.end(), {0, 0});
-  }
-  data.insert(data.end(), {0, 1});
+// An 8-bit run-length BMP of w x h with a grey palette around the records
+// given (which should end with the end of the bitmap).
+inline Bytes Rle8Bmp(std::int32_t w, std::int32_t h, const Bytes& data) {
   const std::uint32_t offset = 14 + 40 + 1024;
   Bytes b{'B', 'M'};
   Put32(b, offset + std::uint32_t(data.size()));
@@ -108,6 +101,19 @@ inline Bytes Rle8Lines(std::int32_t w, std::int32_t h, std::uint32_t records, st
   for (int i = 0; i < 256; ++i) Put32(b, std::uint32_t(i * 0x010101));
   b.insert(b.end(), data.begin(), data.end());
   return b;
+}
+
+// An 8-bit run-length BMP of w x h whose data is `records` end-of-line
+// records, each after a run of `run` pixels (none when 0), and the end of
+// the bitmap.
+inline Bytes Rle8Lines(std::int32_t w, std::int32_t h, std::uint32_t records, std::uint8_t run = 0) {
+  Bytes data;
+  for (std::uint32_t i = 0; i < records; ++i) {
+    if (run) data.insert(data.end(), {run, std::uint8_t(i)});
+    data.insert(data.end(), {0, 0});
+  }
+  data.insert(data.end(), {0, 1});
+  return Rle8Bmp(w, h, data);
 }
 
 inline void PutBE16(Bytes& b, unsigned v) {
