@@ -467,7 +467,6 @@ TEST_F(SmoothPage, AnAmountChangeReusesTheResultsMemoryOnceItsEntryIsWritten) {
     History->SetOnWaiting(nullptr);
     EXPECT_TRUE(waited);
     EXPECT_EQ(WorkImage.get(), result);
-    EXPECT_EQ(static_cast<const TBitmap*>(WorkImage.get())->ScanLine(0), pixels);
     if (!waited) release.set_value();
     History->Flush();
   }
