@@ -1,14 +1,16 @@
 # Sourced by test.sh and scripts/fuzz.sh: configures and builds the test tree
 # (clang, AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer targets).
 # LUMIQA_TEST_SEED=n in the environment shuffles the tests by n for this run;
-# without it the seed follows the commit again.
+# without it the seed follows the commit again. The benchmarks are left out:
+# they are measured in a release build, and compiling them sanitized was a
+# tenth of a two-core CI run (scripts/check-batching.sh still builds them).
 build=build/test
 jobs=${LUMIQA_JOBS:-$(nproc)}
 configure_test_build() {
   cmake -S . -B "$build" -G Ninja \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-    -DLUMIQA_SANITIZE=ON -DLUMIQA_FUZZ=ON -DLUMIQA_TESTS=ON -DLUMIQA_BENCH=ON \
+    -DLUMIQA_SANITIZE=ON -DLUMIQA_FUZZ=ON -DLUMIQA_TESTS=ON -DLUMIQA_BENCH=OFF \
     -DLUMIQA_TEST_SEED="${LUMIQA_TEST_SEED:-}" >/dev/null
 }
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=0}

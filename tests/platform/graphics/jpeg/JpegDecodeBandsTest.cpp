@@ -339,7 +339,11 @@ TEST(JpegDecodeBands, DamagedFilesDecodeAsTheyDoSequentially) {
         static constexpr int kThreads[] = {2, 3, 8};
         const int threads = kThreads[turn++ % 3];
         EXPECT_EQ(DecodeBandsRun(damage.data, threads, o), one) << threads << " threads";
-        EXPECT_EQ(DecodeBandsRun(damage.data, 8, o, 1000), one) << "through a reader";
+        // A reader's read-ahead is reserved at MaxBytes (256 MiB by default);
+        // the sanitizer marks all of it, which took this test 20 s.
+        TJpegDecodeOptions small = o;
+        small.MaxBytes = std::uint64_t(16) << 20;
+        EXPECT_EQ(DecodeBandsRun(damage.data, 8, small, 1000), one) << "through a reader";
       }
     }
     EXPECT_GT(ended, 0);  // the cuts
