@@ -21,8 +21,8 @@ function(lumiqa_library target folder)
     # from the target, whatever its own default.
     target_compile_features(${target} PUBLIC cxx_std_20)
     # Only the libraries carry fuzzing coverage: the fuzz targets explore
-    # them, and the tests and benchmarks need not pay for it.
-    if(LUMIQA_FUZZ)
+    # them, and test programs and benchmarks add none of their own.
+    if(LUMIQA_FUZZ AND LUMIQA_FUZZ_COVERAGE)
       target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
     if(LUMIQA_UNITY)

@@ -8,6 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/test-build.sh
+# Exploring is led by the libraries' coverage, so it has its own tree.
+build=build/fuzz coverage=ON
 want=${1:-}
 seconds=${2:-300}
 configure_test_build
