@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <X11/keysym.h>
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-
 #include "platform/backend/x11/X11Display.h"
 #include "platform/backend/x11/X11State.h"
 #include "platform/rtl/threads/Clock.h"
@@ -17,6 +13,11 @@
 #include "platform/user/User.h"
 #include "tests/platform/backend/x11/X11Fixture.h"
 #include "tests/support/ScreenPng.h"
+
+// After Xlib through the test fixture, which keeps the framework's Screen.
+#include <X11/keysym.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 
 namespace {
 

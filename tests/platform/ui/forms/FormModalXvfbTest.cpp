@@ -7,14 +7,15 @@
 #include <memory>
 #include <string>
 
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
-
 #include "platform/ui/edits/Edit.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/forms/Forms.h"
 #include "tests/platform/backend/x11/X11Fixture.h"
+#include "tests/support/Xlib.h"
 
+// After Xlib through the support header, which keeps the framework's Screen.
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
