@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -535,13 +536,18 @@ TEST(PrepareHighlightMask, MatchesThePlainFormOnManyRegions) {
 TEST(PrepareHighlightMask, SkinIsTheLikelihoodTestForEveryColour) {
   const TSkinTest isSkin(0.45);
   std::vector<BGR> colours;
-  std::vector<bool> wanted;
+  std::vector<std::uint8_t> wanted;
+  colours.reserve(std::size_t(1) << 21), wanted.reserve(std::size_t(1) << 21);
   int skin = 0, changes = 0;
   for (int g = 0; g < 256; ++g)
     for (int b = 0; b < 256; ++b) {
+      // The brightness grows with red: the first red bright enough.
+      int bright = 0;
+      for (int step = 256; step > 0; step /= 2)
+        if (bright + step <= 256 && ReferenceLuma(bright + step - 1, g, b) < 120) bright += step;
       bool want[256], picked[256] = {};
       for (int r = 0; r < 256; ++r) {
-        want[r] = ReferenceLuma(r, g, b) >= 120 && isSkin(r, g, b);
+        want[r] = r >= bright && isSkin(r, g, b);
         skin += want[r];
         picked[r] = r == 0 || r == 255 || (r + g * 7 + b * 3) % 16 == 0;
         if (r > 0 && want[r] != want[r - 1]) {
@@ -550,11 +556,16 @@ TEST(PrepareHighlightMask, SkinIsTheLikelihoodTestForEveryColour) {
             picked[near] = true;
         }
       }
+      BGR pick[256];
+      std::uint8_t pickWant[256];
+      int count = 0;
       for (int r = 0; r < 256; ++r)
         if (picked[r]) {
-          colours.push_back(BGR{Byte(b), Byte(g), Byte(r)});
-          wanted.push_back(want[r]);
+          pick[count] = BGR{Byte(b), Byte(g), Byte(r)};
+          pickWant[count++] = want[r];
         }
+      colours.insert(colours.end(), pick, pick + count);
+      wanted.insert(wanted.end(), pickWant, pickWant + count);
     }
   EXPECT_GT(skin, 100000);
   EXPECT_GT(changes, 10000);
@@ -564,7 +575,7 @@ TEST(PrepareHighlightMask, SkinIsTheLikelihoodTestForEveryColour) {
   for (std::size_t i = 0; i < colours.size(); ++i) Put(patch, int(i % W), int(i / W), colours[i]);
   const HighlightMask m = PrepareHighlightMask(patch);
   for (std::size_t i = 0; i < colours.size(); ++i)
-    if (bool(m.Skin[i]) != wanted[i])
+    if (bool(m.Skin[i]) != bool(wanted[i]))
       FAIL() << int(colours[i].R) << " " << int(colours[i].G) << " " << int(colours[i].B) << " luma "
              << int(m.Luma[i]);
 }
