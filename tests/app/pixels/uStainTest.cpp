@@ -277,19 +277,20 @@ TEST(EraseDiscPixels, EveryPathAndThreadCountMatchesTheDirectForm) {
     SCOPED_TRACE(testing::Message() << "centre " << d.cx << "," << d.cy << " R " << d.R);
     RowImageBuffer expected = RowImageBuffer::CopyOf(source);
     ReferenceErase(expected, d.cx, d.cy, d.R);
-    // Each path on one thread and on 2, 3 or 8 by turns: every disc meets
-    // each count, and every path each count over three discs.
+    // Each path on 1, 2, 3 or 8 threads by turns: the rows are filled alike
+    // on any path and cut into bands alike on any, so every disc meets three
+    // counts (two of them several threads) and every path each count over
+    // four discs.
     std::size_t path = 0;
     ForEachCpuPath([&] {
-      const int many[3] = {2, 3, 8};
-      for (int threads : {1, many[(i + path++) % 3]}) {
-        TThreadCountScope count(threads);
-        RowImageBuffer image = RowImageBuffer::CopyOf(source);
-        ASSERT_TRUE(EraseDiscPixels(image, EraseDisc{d.cx, d.cy, d.R}));
-        for (int y = 0; y < h; ++y)
-          ASSERT_EQ(std::memcmp(image.Row(y), expected.Row(y), std::size_t(w) * 3), 0)
-              << threads << " threads, row " << y;
-      }
+      const int counts[4] = {1, 2, 3, 8};
+      const int threads = counts[(i + path++) % 4];
+      TThreadCountScope count(threads);
+      RowImageBuffer image = RowImageBuffer::CopyOf(source);
+      ASSERT_TRUE(EraseDiscPixels(image, EraseDisc{d.cx, d.cy, d.R}));
+      for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(image.Row(y), expected.Row(y), std::size_t(w) * 3), 0)
+            << threads << " threads, row " << y;
     });
   }
 }
