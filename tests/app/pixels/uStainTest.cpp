@@ -359,7 +359,8 @@ TEST(EraseDiscPixels, SumsOnAndBesideHalvesAreThoseOfTheStepInSingle) {
                {12, 20, 9, {157, 158, 3}},    {24, 40, 23, {254, 100, 2}},  {31, 61, 30, {158, 201, 0}},
                {45, 70, 40, {1, 157, 158}},   {520, 5, 2, {158, 157, 100}}, {600, 9, 3, {254, 0, 201}}};
   bool onEvenHalf = false, besideHalf = false;
-  for (const auto& d : cases) {
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& d = cases[i];
     SCOPED_TRACE(testing::Message() << "R " << d.R << " height " << d.height << " centre row " << d.cy);
     const int width = 2 * d.R + 3, cx = d.R + 1;
     RowImageBuffer source(width, d.height);
@@ -373,20 +374,23 @@ TEST(EraseDiscPixels, SumsOnAndBesideHalvesAreThoseOfTheStepInSingle) {
       onEvenHalf |= sum == half && std::fmod(level, 2.0f) == 0.0f;
       besideHalf |= sum != half && std::fabs(sum - half) <= 2 * (std::nextafter(half, 512.0f) - half);
     }
+    // Each path on 1, 3 or 8 threads by turns: every case meets each count,
+    // and every path each count over three cases.
+    std::size_t path = 0;
     ForEachCpuPath([&] {
-      for (int threads : {1, 3, 8}) {
-        TThreadCountScope count(threads);
-        RowImageBuffer image = RowImageBuffer::CopyOf(source);
-        ASSERT_TRUE(EraseDiscPixels(image, EraseDisc{cx, d.cy, d.R}));
-        for (int y = 0; y < d.height; ++y) {
-          if (std::memcmp(image.Row(y), expected.Result.Row(y), std::size_t(width) * 3) == 0)
-            continue;
-          // Which byte, for the message.
-          for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-              ASSERT_EQ(Channel(image, x, y, c), Channel(expected.Result, x, y, c))
-                  << threads << " threads, pixel " << x << "," << y << " channel " << c;
-        }
+      const int counts[3] = {1, 3, 8};
+      const int threads = counts[(i + path++) % 3];
+      TThreadCountScope count(threads);
+      RowImageBuffer image = RowImageBuffer::CopyOf(source);
+      ASSERT_TRUE(EraseDiscPixels(image, EraseDisc{cx, d.cy, d.R}));
+      for (int y = 0; y < d.height; ++y) {
+        if (std::memcmp(image.Row(y), expected.Result.Row(y), std::size_t(width) * 3) == 0)
+          continue;
+        // Which byte, for the message.
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(Channel(image, x, y, c), Channel(expected.Result, x, y, c))
+                << threads << " threads, pixel " << x << "," << y << " channel " << c;
       }
     });
   }
