@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -62,6 +63,31 @@ std::unique_ptr<TBitmap> Uniform(int w, int h) {
   return b;
 }
 
+// MaxDifference's answer, with rows that match told by memcmp: on a
+// photo-sized picture the byte by byte loop took most of a test's time.
+int Difference(TBitmap& a, TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+  a.SetPixelFormat(pf24bit);
+  b.SetPixelFormat(pf24bit);
+  const std::size_t bytes = std::size_t(a.Width()) * 3;
+  int worst = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    const auto* ra = static_cast<const Byte*>(a.ScanLine(y));
+    const auto* rb = static_cast<const Byte*>(b.ScanLine(y));
+    if (std::memcmp(ra, rb, bytes) == 0) continue;
+    for (std::size_t x = 0; x < bytes; ++x) worst = std::max(worst, std::abs(int(ra[x]) - int(rb[x])));
+  }
+  return worst;
+}
+
+// Entry's answer through Difference.
+int EntryDifference(int position, TBitmap& against) {
+  History->Flush();
+  std::unique_ptr<TBitmap> e = LoadPicture(History->EntryFile(position));
+  if (!e) return -2;
+  return Difference(*e, against);
+}
+
 struct TAmounts {
   int fine, mid, rough;
 };
@@ -83,7 +109,25 @@ class SmoothPage : public WizardTest {
   // What the step should show for these settings, from the routines alone.
   std::unique_ptr<TBitmap> Expected(int radius, TAmounts a) {
     std::unique_ptr<TBitmap> smoothed = SmoothPicture(source.get(), radius);
-    return BlendByDifference(source.get(), smoothed.get(), a.fine, {}, a.rough, a.mid);
+    return Blended(smoothed.get(), a);
+  }
+  // The blend of the source with a smoothing already made.
+  std::unique_ptr<TBitmap> Blended(TBitmap* smoothed, TAmounts a) {
+    return BlendByDifference(source.get(), smoothed, a.fine, {}, a.rough, a.mid);
+  }
+  // The routines' smoothing and blend of a photo-sized picture, on one
+  // thread: their bytes are the same on any number (their own tests see to
+  // that), and one thread spends the least time on them. The count goes
+  // back to `threads` (0: the default) after.
+  void ExpectedOnOneThread(int radius, TAmounts a, int threads, std::unique_ptr<TBitmap>& smoothed,
+                           std::unique_ptr<TBitmap>& blended) {
+    struct TOneThread {
+      int after;
+      ~TOneThread() { SetParallelThreadCount(after); }
+    } one{threads};
+    SetParallelThreadCount(1);
+    smoothed = SmoothPicture(source.get(), radius);
+    blended = Blended(smoothed.get(), a);
   }
   // The user lets go of a slider at value v.
   void Release(TspSkinSlider* slider, int v) {
@@ -94,11 +138,11 @@ class SmoothPage : public WizardTest {
   // The result is shown and current, with the picture before as the one
   // entry behind it and nothing to redo.
   void ExpectResultOverSource(TBitmap& result) {
-    EXPECT_EQ(MaxDifference(*WorkImage, result), 0);
+    EXPECT_EQ(Difference(*WorkImage, result), 0);
     EXPECT_EQ(History->Count(), 2);
     EXPECT_EQ(History->Index(), 1);
-    EXPECT_EQ(Entry(0, *source), 0);
-    EXPECT_EQ(Entry(1, result), 0);
+    EXPECT_EQ(EntryDifference(0, *source), 0);
+    EXPECT_EQ(EntryDifference(1, result), 0);
     EXPECT_TRUE(main->Btn_Undo->Enabled());
     EXPECT_FALSE(main->Btn_Redo->Enabled());
   }
@@ -179,17 +223,17 @@ TEST_F(SmoothPage, EnteringTheStepKeepsThePictureBeforeAndShowsTheFirstResult) {
   Enter(GrainPicture(64, 48));
   TFrm_Smooth* p = Smooth();
   std::unique_ptr<TBitmap> expected = Expected(10, {0, 40, 50});
-  ASSERT_GT(MaxDifference(*expected, *source), 8) << "the picture must give the smoothing work";
+  ASSERT_GT(Difference(*expected, *source), 8) << "the picture must give the smoothing work";
   ExpectResultOverSource(*expected);
   std::unique_ptr<TBitmap> kept = p->SourcePicture();
   ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(MaxDifference(*kept, *source), 0);
+  EXPECT_EQ(Difference(*kept, *source), 0);
   std::unique_ptr<TBitmap> smoothed = SmoothPicture(source.get(), 10);
-  EXPECT_EQ(MaxDifference(*p->SmoothResult, *smoothed), 0);
+  EXPECT_EQ(Difference(*p->SmoothResult, *smoothed), 0);
   // The display shows the result at the zoom the step came in with.
   std::unique_ptr<TBitmap> shown = Copy(p->Image1->Picture()->Bitmap());
   EXPECT_EQ(shown->Width(), int(64 * ZoomFactor));
-  if (ZoomFactor == 1.0f) EXPECT_EQ(MaxDifference(*shown, *expected), 0);
+  if (ZoomFactor == 1.0f) EXPECT_EQ(Difference(*shown, *expected), 0);
   EXPECT_EQ(p->ProgressBar->Max(), 48);
   EXPECT_EQ(p->ProgressBar->Position(), 48);
   EXPECT_EQ(Screen->Cursor(), crDefault);
@@ -236,16 +280,19 @@ TEST_F(SmoothPage, APhotoSizedFirstPassGivesTheRoutinesBytes) {
   constexpr int kW = 1700, kH = 1690;  // over 8 MiB a picture
   Enter(GrainPicture(kW, kH));
   TFrm_Smooth* p = Smooth();
-  std::unique_ptr<TBitmap> expected = Expected(10, {0, 40, 50});
-  ExpectResultOverSource(*expected);
-  EXPECT_EQ(MaxDifference(*p->SmoothResult, *SmoothPicture(source.get(), 10)), 0);
+  std::unique_ptr<TBitmap> wantSmoothed, want;
+  ExpectedOnOneThread(10, {0, 40, 50}, 0, wantSmoothed, want);
+  ExpectResultOverSource(*want);
+  EXPECT_EQ(Difference(*p->SmoothResult, *wantSmoothed), 0);
+  wantSmoothed.reset();
   History->Flush();
   const TBitmap* smoothed = p->SmoothResult.get();
   const PictureMemoryCount before = PictureMemoryHandedOut();
   Release(p->Slider_Radius, 6);
   EXPECT_LT(PictureMemoryHandedOut().bytes - before.bytes, std::int64_t(kW) * 3 * kH);
   EXPECT_EQ(p->SmoothResult.get(), smoothed);
-  ExpectResultOverSource(*Expected(6, {0, 40, 50}));
+  ExpectedOnOneThread(6, {0, 40, 50}, 0, wantSmoothed, want);
+  ExpectResultOverSource(*want);
 }
 
 TEST_F(SmoothPage, AmountSlidersBlendTheSameSmoothedPictureAgain) {
@@ -273,7 +320,7 @@ TEST_F(SmoothPage, AmountSlidersBlendTheSameSmoothedPictureAgain) {
     EXPECT_EQ(c.label->Caption(), std::to_string(c.value));
     std::unique_ptr<TBitmap> expected =
         BlendByDifference(source.get(), marker.get(), c.amounts.fine, {}, c.amounts.rough, c.amounts.mid);
-    EXPECT_EQ(MaxDifference(*p->SmoothResult, *marker), 0);
+    EXPECT_EQ(Difference(*p->SmoothResult, *marker), 0);
     // Still two entries: the picture before and this result.
     ExpectResultOverSource(*expected);
   }
@@ -288,7 +335,7 @@ TEST_F(SmoothPage, TheRadiusSliderSmoothsAgainWithTheCurrentAmounts) {
     Release(p->Slider_Radius, radius);
     EXPECT_EQ(p->Lbl_RadiusValue->Caption(), std::to_string(radius));
     std::unique_ptr<TBitmap> smoothed = SmoothPicture(source.get(), radius);
-    EXPECT_EQ(MaxDifference(*p->SmoothResult, *smoothed), 0);
+    EXPECT_EQ(Difference(*p->SmoothResult, *smoothed), 0);
     std::unique_ptr<TBitmap> expected = Expected(radius, {0, 60, 50});
     ExpectResultOverSource(*expected);
   }
@@ -304,7 +351,7 @@ TEST_F(SmoothPage, ArrowKeysOnASliderReblend) {
   EXPECT_EQ(p->Slider_Mid->Value(), 41);
   EXPECT_EQ(p->Lbl_MidValue->Caption(), "41");
   std::unique_ptr<TBitmap> expected = Expected(10, {0, 41, 50});
-  EXPECT_EQ(MaxDifference(*WorkImage, *expected), 0);
+  EXPECT_EQ(Difference(*WorkImage, *expected), 0);
   EXPECT_EQ(History->Count(), 2);
 }
 
@@ -324,7 +371,7 @@ TEST_F(SmoothPage, OnceThePictureBeforeIsWrittenChangesReadItFromItsFile) {
   EXPECT_FALSE(History->InMemory(0));
   std::unique_ptr<TBitmap> kept = p->SourcePicture();
   ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(MaxDifference(*kept, *source), 0);
+  EXPECT_EQ(Difference(*kept, *source), 0);
   struct TCase {
     TspSkinSlider* slider;
     int value;
@@ -373,12 +420,12 @@ TEST_F(SmoothPage, OnceThePictureBeforeIsWrittenChangesReadItFromItsFile) {
         History->Flush();
       }
       ExpectResultOverSource(*Expected(c.radius, c.amounts));
-      EXPECT_EQ(MaxDifference(*p->SmoothResult, *SmoothPicture(source.get(), c.radius)), 0);
+      EXPECT_EQ(Difference(*p->SmoothResult, *SmoothPicture(source.get(), c.radius)), 0);
       EXPECT_EQ(p->SmoothSource, nullptr);
     }
   }
   Click(main->Btn_Undo);
-  EXPECT_EQ(MaxDifference(*WorkImage, *source), 0);
+  EXPECT_EQ(Difference(*WorkImage, *source), 0);
   Release(p->Slider_Mid, 20);
   ExpectResultOverSource(*Expected(5, {30, 20, 90}));
 }
@@ -419,12 +466,12 @@ TEST_F(SmoothPage, ASourceThatCannotBeReadBackLeavesThePictureAsItWas) {
     EXPECT_THROW(c.changed(), EReadError);
     EXPECT_EQ(Screen->Cursor(), crDefault);
     ASSERT_NE(WorkImage, nullptr);
-    EXPECT_EQ(MaxDifference(*WorkImage, *before), 0);
+    EXPECT_EQ(Difference(*WorkImage, *before), 0);
     ASSERT_NE(p->SmoothResult, nullptr);
-    EXPECT_EQ(MaxDifference(*p->SmoothResult, *smoothed), 0);
+    EXPECT_EQ(Difference(*p->SmoothResult, *smoothed), 0);
     EXPECT_EQ(History->Count(), 2);
     EXPECT_EQ(History->Index(), 1);
-    EXPECT_EQ(Entry(1, *before), 0);
+    EXPECT_EQ(EntryDifference(1, *before), 0);
   }
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);  // the same file the step holds
@@ -492,7 +539,7 @@ TEST_F(SmoothPage, ARadiusChangeReusesTheSmoothingAndResultMemory) {
   EXPECT_EQ(p->SmoothResult.get(), smoothed);
   EXPECT_EQ(WorkImage.get(), result);
   std::unique_ptr<TBitmap> expected = Expected(12, {0, 40, 50});
-  EXPECT_EQ(MaxDifference(*p->SmoothResult, *SmoothPicture(source.get(), 12)), 0);
+  EXPECT_EQ(Difference(*p->SmoothResult, *SmoothPicture(source.get(), 12)), 0);
   ExpectResultOverSource(*expected);
 }
 
@@ -501,11 +548,11 @@ TEST_F(SmoothPage, UndoShowsThePictureBeforeAndASliderChangeThenKeepsIt) {
   TFrm_Smooth* p = Smooth();
   std::unique_ptr<TBitmap> first = Copy(WorkImage.get());
   Click(main->Btn_Undo);
-  EXPECT_EQ(MaxDifference(*WorkImage, *source), 0);
+  EXPECT_EQ(Difference(*WorkImage, *source), 0);
   EXPECT_FALSE(main->Btn_Undo->Enabled());
   EXPECT_TRUE(main->Btn_Redo->Enabled());
   Click(main->Btn_Redo);
-  EXPECT_EQ(MaxDifference(*WorkImage, *first), 0);
+  EXPECT_EQ(Difference(*WorkImage, *first), 0);
   EXPECT_TRUE(main->Btn_Undo->Enabled());
   EXPECT_FALSE(main->Btn_Redo->Enabled());
   // Back at the picture before, both kinds of slider make a result that
@@ -524,9 +571,9 @@ TEST_F(SmoothPage, UndoShowsThePictureBeforeAndASliderChangeThenKeepsIt) {
     std::unique_ptr<TBitmap> expected = Expected(c.radius, c.amounts);
     ExpectResultOverSource(*expected);
     Click(main->Btn_Undo);
-    EXPECT_EQ(MaxDifference(*WorkImage, *source), 0);
+    EXPECT_EQ(Difference(*WorkImage, *source), 0);
     Click(main->Btn_Redo);
-    EXPECT_EQ(MaxDifference(*WorkImage, *expected), 0);
+    EXPECT_EQ(Difference(*WorkImage, *expected), 0);
   }
 }
 
@@ -577,13 +624,13 @@ TEST_F(SmoothPage, AFailedPassKeepsThePictureAndRestoresTheCursor) {
   EXPECT_THROW(p->Slider_FineChanged(p->Slider_Fine), Exception);
   EXPECT_EQ(Screen->Cursor(), crDefault);
   ASSERT_NE(WorkImage, nullptr);
-  EXPECT_EQ(MaxDifference(*WorkImage, *before), 0);
+  EXPECT_EQ(Difference(*WorkImage, *before), 0);
   EXPECT_EQ(History->Count(), 2);
-  EXPECT_EQ(Entry(1, *before), 0);
+  EXPECT_EQ(EntryDifference(1, *before), 0);
   // The radius smooths afresh and works again.
   Release(p->Slider_Radius, 12);
   std::unique_ptr<TBitmap> expected = Expected(12, {25, 40, 50});
-  EXPECT_EQ(MaxDifference(*WorkImage, *expected), 0);
+  EXPECT_EQ(Difference(*WorkImage, *expected), 0);
 }
 
 // Changes of two sliders queued behind other input run once, after it,
@@ -602,24 +649,24 @@ TEST_F(SmoothPage, QueuedChangesOfTwoSlidersRunOnceWithBoth) {
   p->Slider_FineChanged(p->Slider_Fine);
   EXPECT_TRUE(p->LatestWorkWaiting());
   Idle();
-  EXPECT_EQ(MaxDifference(*WorkImage, *first), 0);
+  EXPECT_EQ(Difference(*WorkImage, *first), 0);
   s.display.AdvanceTime(50);
   EXPECT_FALSE(p->LatestWorkWaiting());
   std::unique_ptr<TBitmap> expected = Expected(15, {30, start.mid, start.rough});
   ExpectResultOverSource(*expected);
   // The smoothing of the radius before would give another picture.
-  EXPECT_NE(MaxDifference(*Expected(10, {30, start.mid, start.rough}), *expected), 0);
+  EXPECT_NE(Difference(*Expected(10, {30, start.mid, start.rough}), *expected), 0);
 }
 
 TEST_F(SmoothPage, AUniformPictureStaysAsItIs) {
   Enter(Uniform(50, 40));
   TFrm_Smooth* p = Smooth();
-  EXPECT_EQ(MaxDifference(*WorkImage, *source), 0);
+  EXPECT_EQ(Difference(*WorkImage, *source), 0);
   Release(p->Slider_Radius, 50);
   Release(p->Slider_Fine, 100);
   Release(p->Slider_Mid, 100);
   Release(p->Slider_Rough, 100);
-  EXPECT_EQ(MaxDifference(*WorkImage, *source), 0);
+  EXPECT_EQ(Difference(*WorkImage, *source), 0);
 }
 
 TEST_F(SmoothPage, LeavingTheStepKeepsTheResultAndClearsItsHistory) {
@@ -629,7 +676,7 @@ TEST_F(SmoothPage, LeavingTheStepKeepsTheResultAndClearsItsHistory) {
   const std::string second = History->EntryFile(1);
   Click(main->Btn_Next);
   EXPECT_EQ(main->CurrentStep, 7);
-  EXPECT_EQ(MaxDifference(*WorkImage, *result), 0);
+  EXPECT_EQ(Difference(*WorkImage, *result), 0);
   EXPECT_EQ(History->Count(), 0);
   EXPECT_FALSE(FileExists(second));
 }
@@ -699,8 +746,8 @@ TEST_P(SmoothFirstPass, RunsWhileThePageIsShownAndGivesTheRoutinesBytesInDirtyMe
   ASSERT_TRUE(inDirty(smoothing)) << "the smoothing is made of the dirty block";
   ASSERT_TRUE(inDirty(*WorkImage)) << "the result is made of the dirty block";
 
-  std::unique_ptr<TBitmap> expected = Expected(10, {0, 40, 50});
-  std::unique_ptr<TBitmap> smoothed = SmoothPicture(source.get(), 10);
+  std::unique_ptr<TBitmap> smoothed, expected;
+  ExpectedOnOneThread(10, {0, 40, 50}, GetParam(), smoothed, expected);
   ExpectResultOverSource(*expected);
   struct TPair {
     const char* name;
@@ -724,7 +771,7 @@ TEST_P(SmoothFirstPass, RunsWhileThePageIsShownAndGivesTheRoutinesBytesInDirtyMe
   shown->MakeAll();
   std::unique_ptr<TZoomedDisplay> plain = ZoomedDisplay(expected.get(), nullptr, shown->Width(), shown->Height());
   ASSERT_NE(plain, nullptr);
-  EXPECT_EQ(MaxDifference(*shown, *plain), 0);
+  EXPECT_EQ(Difference(*shown, *plain), 0);
   EXPECT_EQ(p->ProgressBar->Position(), kH);
   EXPECT_EQ(Screen->Cursor(), crDefault);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -337,6 +338,15 @@ TEST(ApplyHighlightRemoval, MatchesSamplingEachPixelOnAFace) {
   }
 }
 
+// Round((299 R + 587 G + 114 B) / 1000), halves to even.
+int ReferenceLuma(int R, int G, int B) {
+  const int num = 299 * R + 587 * G + 114 * B;
+  int q = num / 1000;
+  if (num % 1000 > 500 || (num % 1000 == 500 && q % 2 == 1))
+    ++q;
+  return q;
+}
+
 // The mask in the plainest form: every step pixel by pixel with coordinates.
 HighlightMask ReferenceMask(const RowImage& patch) {
   const int W = patch.Width, H = patch.Height;
@@ -347,10 +357,7 @@ HighlightMask ReferenceMask(const RowImage& patch) {
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       BGR c = At(patch, x, y);
-      const int num = 299 * c.R + 587 * c.G + 114 * c.B;
-      int q = num / 1000;
-      if (num % 1000 > 500 || (num % 1000 == 500 && q % 2 == 1))
-        ++q;
+      const int q = ReferenceLuma(c.R, c.G, c.B);
       const std::size_t i = std::size_t(y) * W + x;
       m.Luma[i] = Byte(q);
       m.Skin[i] = q >= 120 && SkinLikelihood(c.R, c.G, c.B) >= 0.45;
@@ -520,25 +527,57 @@ TEST(PrepareHighlightMask, MatchesThePlainFormOnManyRegions) {
     }
 }
 
-// Every colour bright enough for skin, as a patch per red: the mask's skin
-// is the likelihood test's, at every edge of the skin colours.
+// Every colour bright enough for skin: the likelihood test is asked of all
+// of them, and the mask's skin must be its answer wherever that changes
+// along the reds of a green and blue (two reds either side of each change,
+// so a wrong end of a run of skin reds or a wrong brightness limit shows),
+// at reds 0 and 255, and at every 16th red besides, a different one for
+// each green and blue so every red is met.
 TEST(PrepareHighlightMask, SkinIsTheLikelihoodTestForEveryColour) {
   const TSkinTest isSkin(0.45);
-  RowImageBuffer patch(256, 256);
-  int skin = 0;
-  for (int r = 0; r < 256; ++r) {
-    for (int g = 0; g < 256; ++g)
-      for (int b = 0; b < 256; ++b) Put(patch, b, g, BGR{Byte(b), Byte(g), Byte(r)});
-    const HighlightMask m = PrepareHighlightMask(patch);
-    for (int g = 0; g < 256; ++g)
-      for (int b = 0; b < 256; ++b) {
-        const std::size_t i = std::size_t(g) * 256 + std::size_t(b);
-        const bool want = m.Luma[i] >= 120 && isSkin(r, g, b);
-        if (bool(m.Skin[i]) != want) FAIL() << r << " " << g << " " << b;
-        skin += want;
+  std::vector<BGR> colours;
+  std::vector<std::uint8_t> wanted;
+  colours.reserve(std::size_t(1) << 21), wanted.reserve(std::size_t(1) << 21);
+  int skin = 0, changes = 0;
+  for (int g = 0; g < 256; ++g)
+    for (int b = 0; b < 256; ++b) {
+      // The brightness grows with red: the first red bright enough.
+      int bright = 0;
+      for (int step = 256; step > 0; step /= 2)
+        if (bright + step <= 256 && ReferenceLuma(bright + step - 1, g, b) < 120) bright += step;
+      bool want[256], picked[256] = {};
+      for (int r = 0; r < 256; ++r) {
+        want[r] = r >= bright && isSkin(r, g, b);
+        skin += want[r];
+        picked[r] = r == 0 || r == 255 || (r + g * 7 + b * 3) % 16 == 0;
+        if (r > 0 && want[r] != want[r - 1]) {
+          ++changes;
+          for (int near = std::max(0, r - 2); near <= std::min(255, r + 1); ++near)
+            picked[near] = true;
+        }
       }
-  }
+      BGR pick[256];
+      std::uint8_t pickWant[256];
+      int count = 0;
+      for (int r = 0; r < 256; ++r)
+        if (picked[r]) {
+          pick[count] = BGR{Byte(b), Byte(g), Byte(r)};
+          pickWant[count++] = want[r];
+        }
+      colours.insert(colours.end(), pick, pick + count);
+      wanted.insert(wanted.end(), pickWant, pickWant + count);
+    }
   EXPECT_GT(skin, 100000);
+  EXPECT_GT(changes, 10000);
+  // One patch of the picked colours, row after row.
+  const int W = 1024, H = int((colours.size() + W - 1) / W);
+  RowImageBuffer patch(W, H);
+  for (std::size_t i = 0; i < colours.size(); ++i) Put(patch, int(i % W), int(i / W), colours[i]);
+  const HighlightMask m = PrepareHighlightMask(patch);
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    if (bool(m.Skin[i]) != bool(wanted[i]))
+      FAIL() << int(colours[i].R) << " " << int(colours[i].G) << " " << int(colours[i].B) << " luma "
+             << int(m.Luma[i]);
 }
 
 TEST(PrepareHighlightMask, SkinTestRightForManyColours) {

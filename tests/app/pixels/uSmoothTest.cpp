@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -90,42 +91,58 @@ TEST(SmoothPicture, PartialWeightByHand) {
   EXPECT_EQ(At(SmoothPicture(src, 7), 0, 1).B, 103);
 }
 
-// The smoothing written out pixel by pixel from its definition.
+// The smoothing written out pixel by pixel from its definition. The samples
+// for each count of neighbours and the weight of each difference are worked
+// out once a call, so the sums (not the bookkeeping) are what each pixel costs.
 RowImageBuffer ReferenceSmooth(const RowImage& src, int r) {
   if (r == 0)
     r = 5;
+  r = std::max(r, 0);  // a radius below 0 reaches no neighbour
   const int W = src.Width, H = src.Height;
   RowImageBuffer out(W, H);
+  // No pixel has more neighbours along a direction than the picture's larger side.
+  const int most = std::min(r, std::max(W, H));
+  std::vector<std::vector<int>> samples(std::size_t(most) + 1);
+  for (int n = 0; n <= most; ++n) {
+    std::vector<int>& ks = samples[std::size_t(n)];
+    if (n > 5) {
+      int b = int(std::nearbyint((n + 1) / 2.0));
+      for (int k : {1, (b + 1) / 2, b, int(std::nearbyint((b + n) / 2.0)), n})
+        ks.push_back(k), ks.push_back(-k);
+    } else {
+      for (int k = -n; k <= n; ++k)
+        if (k)
+          ks.push_back(k);
+    }
+  }
+  int weight[256];
+  for (int diff = 0; diff < 256; ++diff)
+    weight[diff] = diff <= 20 ? 255 : diff < 60 ? (60 - diff) * 255 / 40 : 0;
   const int dirs[4][2] = {{0, 1}, {1, 0}, {1, 1}, {-1, 1}};  // (row, column)
+  auto least = [](int a, int b) { return a < b ? a : b; };
+  auto apart = [](int a, int b) { return a < b ? b - a : a - b; };
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
-      BGR c = At(src, x, y);
-      long total = 255, s[3] = {255L * c.B, 255L * c.G, 255L * c.R};
+      const Byte* c = src.Row(y) + x * 3;
+      long total = 255, s0 = 255L * c[0], s1 = 255L * c[1], s2 = 255L * c[2];
+      const int across = least(r, least(x, W - 1 - x)), down = least(r, least(y, H - 1 - y));
       for (int d = 0; d < 4; ++d) {
-        int n = dirs[d][0] == 0   ? std::min({r, x, W - 1 - x})
-                : dirs[d][1] == 0 ? std::min({r, y, H - 1 - y})
-                                  : std::min({r, x, W - 1 - x, y, H - 1 - y});
-        std::vector<int> ks;
-        if (n > 5) {
-          int b = int(std::nearbyint((n + 1) / 2.0));
-          for (int k : {1, (b + 1) / 2, b, int(std::nearbyint((b + n) / 2.0)), n})
-            ks.push_back(k), ks.push_back(-k);
-        } else {
-          for (int k = -n; k <= n; ++k)
-            if (k)
-              ks.push_back(k);
-        }
-        for (int k : ks) {
-          BGR q = At(src, x + k * dirs[d][1], y + k * dirs[d][0]);
-          int diff = std::max({std::abs(q.B - c.B), std::abs(q.G - c.G), std::abs(q.R - c.R)});
-          int w = diff <= 20 ? 255 : diff < 60 ? (60 - diff) * 255 / 40 : 0;
+        const int n = dirs[d][0] == 0 ? across : dirs[d][1] == 0 ? down : least(across, down);
+        const std::vector<int>& ks = samples[std::size_t(n)];
+        const int* k = ks.data();
+        const std::size_t count = ks.size();
+        for (std::size_t i = 0; i < count; ++i) {
+          const Byte* q = src.Row(y + k[i] * dirs[d][0]) + (x + k[i] * dirs[d][1]) * 3;
+          int diff = apart(q[0], c[0]);
+          diff = diff < apart(q[1], c[1]) ? apart(q[1], c[1]) : diff;
+          diff = diff < apart(q[2], c[2]) ? apart(q[2], c[2]) : diff;
+          const int w = weight[diff];
           total += w;
-          s[0] += w * q.B, s[1] += w * q.G, s[2] += w * q.R;
+          s0 += w * q[0], s1 += w * q[1], s2 += w * q[2];
         }
       }
       Byte* o = out.Row(y) + x * 3;
-      for (int i = 0; i < 3; ++i)
-        o[i] = Byte(s[i] / total);
+      o[0] = Byte(s0 / total), o[1] = Byte(s1 / total), o[2] = Byte(s2 / total);
     }
   return out;
 }
@@ -222,30 +239,41 @@ TEST(SmoothPicture, MatchesTheDirectDefinitionAtTheWeightLimits) {
 // Interior runs long enough for the widest paths (64 and 32 pixels at once)
 // and every narrower one after them, on the band limits and on grain.
 TEST(SmoothPicture, MatchesTheDirectDefinitionOnWideInteriorRuns) {
-  ForEachSmoothPath([&] {
-    const int levels[] = {0, 255, 100, 120, 121, 159, 160, 161, 80, 19, 20, 21, 59, 60, 61};
-    unsigned seed = 3939;
-    auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
-    // Radii of 3 and 7 leave rows near the top and bottom with a pair of
-    // samples over a group of four.
-    for (int radius : {3, 7, 11})
-      for (int run : {33, 48, 55, 63, 64, 65, 71, 96, 97, 127, 128, 129, 191}) {
-        const int w = run + 2 * radius, h = 2 * radius + 4;
-        for (bool grain : {false, true}) {
-          RowImageBuffer src(w, h);
-          for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-              Byte* p = src.Row(y) + x * 3;
-              for (int c = 0; c < 3; ++c)
-                p[c] = grain ? Byte(std::clamp(110 + (x / 9 % 2) * 30 + next() % 61 - 30, 0, 255))
-                             : Byte(levels[(x * (2 * c + 3) + y * (c + 5)) % 15]);
-            }
-          RowImageBuffer got = SmoothPicture(src, radius), want = ReferenceSmooth(src, radius);
-          for (int y = 0; y < h; ++y)
-            ASSERT_EQ(std::memcmp(got.Row(y), want.Row(y), std::size_t(w) * 3), 0)
-                << "run " << run << " r" << radius << (grain ? " grain" : " limits") << " row " << y;
-        }
+  const int levels[] = {0, 255, 100, 120, 121, 159, 160, 161, 80, 19, 20, 21, 59, 60, 61};
+  unsigned seed = 3939;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+  // The direct sums do not depend on the path: each picture's once.
+  struct Case {
+    int radius, run;
+    bool grain;
+    RowImageBuffer src, want;
+  };
+  std::vector<Case> cases;
+  // Radii of 3 and 7 leave rows near the top and bottom with a pair of
+  // samples over a group of four.
+  for (int radius : {3, 7, 11})
+    for (int run : {33, 48, 55, 63, 64, 65, 71, 96, 97, 127, 128, 129, 191}) {
+      const int w = run + 2 * radius, h = 2 * radius + 4;
+      for (bool grain : {false, true}) {
+        RowImageBuffer src(w, h);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            Byte* p = src.Row(y) + x * 3;
+            for (int c = 0; c < 3; ++c)
+              p[c] = grain ? Byte(std::clamp(110 + (x / 9 % 2) * 30 + next() % 61 - 30, 0, 255))
+                           : Byte(levels[(x * (2 * c + 3) + y * (c + 5)) % 15]);
+          }
+        RowImageBuffer want = ReferenceSmooth(src, radius);
+        cases.push_back({radius, run, grain, std::move(src), std::move(want)});
       }
+    }
+  ForEachSmoothPath([&] {
+    for (const Case& c : cases) {
+      RowImageBuffer got = SmoothPicture(c.src, c.radius);
+      for (int y = 0; y < c.src.Height(); ++y)
+        ASSERT_EQ(std::memcmp(got.Row(y), c.want.Row(y), std::size_t(c.src.Width()) * 3), 0)
+            << "run " << c.run << " r" << c.radius << (c.grain ? " grain" : " limits") << " row " << y;
+    }
   });
 }
 
@@ -353,6 +381,29 @@ RowImageBuffer ReferenceBlend(const RowImage& src, const RowImage& sm, int fine,
   return out;
 }
 
+// Grain over blocks of two levels, with its direct smoothing and its blend
+// by the amounts 10, 40 and 70: the same for every path and thread count,
+// so worked out once.
+struct SmoothCase {
+  int w, h, radius;
+  RowImageBuffer src, wantSmooth, wantBlend;
+};
+
+std::vector<SmoothCase> SmoothCases(unsigned seed, std::initializer_list<std::tuple<int, int, int>> sizes) {
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+  std::vector<SmoothCase> cases;
+  for (auto [w, h, radius] : sizes) {
+    RowImageBuffer src(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * 3; ++x)
+        src.Row(y)[x] = Byte(std::clamp(100 + (x / 11 + y / 7) % 2 * 50 + next() % 61 - 30, 0, 255));
+    RowImageBuffer wantSmooth = ReferenceSmooth(src, radius);
+    RowImageBuffer wantBlend = ReferenceBlend(src, wantSmooth, 10, 70, 40);
+    cases.push_back({w, h, radius, std::move(src), std::move(wantSmooth), std::move(wantBlend)});
+  }
+  return cases;
+}
+
 TEST(BlendByDifference, MatchesThePlainFormBitForBit) {
   ForEachSmoothPath([&] {
   unsigned seed = 12345;
@@ -423,17 +474,13 @@ TEST(BlendByDifference, BitmapEntryPointMatchesTheBufferOne) {
 // direct definitions do, over whatever the bitmaps held, with the progress
 // heard in order up to the last row.
 TEST(SmoothAndBlendInto, WritesTheDirectSmoothingAndBlend) {
+  const std::vector<SmoothCase> cases =
+      SmoothCases(4242, {{71, 203, 10}, {33, 129, 0}, {5, 67, 3}, {130, 9, 7}, {1, 40, 4}, {150, 140, 9}, {97, 45, 6}});
   ForEachSmoothPath([&] {
-    unsigned seed = 4242;
-    auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
-    for (auto [w, h, radius] : {std::tuple{71, 203, 10}, {33, 129, 0}, {5, 67, 3}, {130, 9, 7}, {1, 40, 4},
-                                {150, 140, 9}, {97, 45, 6}}) {
+    for (const SmoothCase& c : cases) {
+      const int w = c.w, h = c.h, radius = c.radius;
       SCOPED_TRACE(testing::Message() << w << "x" << h << " radius " << radius);
-      RowImageBuffer src(w, h);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w * 3; ++x)
-          src.Row(y)[x] = Byte(std::clamp(100 + (x / 11 + y / 7) % 2 * 50 + next() % 61 - 30, 0, 255));
-      std::unique_ptr<TBitmap> source = BitmapFromRows(src);
+      std::unique_ptr<TBitmap> source = BitmapFromRows(c.src);
       std::unique_ptr<TBitmap> smoothed = BitmapFromRows(Make(w, h, Portrait));
       std::unique_ptr<TBitmap> blended = BitmapFromRows(Make(w, h, Portrait));
       std::vector<int> heard, totals;
@@ -441,12 +488,10 @@ TEST(SmoothAndBlendInto, WritesTheDirectSmoothingAndBlend) {
         totals.push_back(total);
         heard.push_back(done);
       }, smoothed.get(), blended.get());
-      const RowImageBuffer wantSmooth = ReferenceSmooth(src, radius);
-      const RowImageBuffer wantBlend = ReferenceBlend(src, wantSmooth, 10, 70, 40);
       const RowImage gotSmooth = BitmapRows(smoothed.get()), gotBlend = BitmapRows(blended.get());
       for (int y = 0; y < h; ++y) {
-        ASSERT_EQ(std::memcmp(gotSmooth.Row(y), wantSmooth.Row(y), std::size_t(w) * 3), 0) << "smoothed row " << y;
-        ASSERT_EQ(std::memcmp(gotBlend.Row(y), wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
+        ASSERT_EQ(std::memcmp(gotSmooth.Row(y), c.wantSmooth.Row(y), std::size_t(w) * 3), 0) << "smoothed row " << y;
+        ASSERT_EQ(std::memcmp(gotBlend.Row(y), c.wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
       }
       ASSERT_FALSE(heard.empty());
       EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
@@ -540,17 +585,14 @@ TEST(BlendByDifferenceFromRows, RefusesResultsThatDoNotFitAndPassesReadFailuresO
 // (windows that mostly repeat the last one's rows), with too few rows or
 // columns for the planes, and at once. Every row is asked for once.
 TEST(SmoothAndBlendFromRows, ReadsSmoothsAndBlendsInPlaceAsTheDirectDefinitions) {
+  const std::vector<SmoothCase> cases =
+      SmoothCases(5151, {{150, 140, 9}, {200, 64, 10}, {71, 203, 10}, {300, 130, 50}, {90, 19, 10}, {28, 50, 6},
+                         {5, 67, 3}, {1, 40, 4}, {130, 1, 7}});
   ForEachSmoothPath([&] {
-    unsigned seed = 5151;
-    auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
-    for (auto [width, h, radius] : {std::tuple{150, 140, 9}, {200, 64, 10}, {71, 203, 10}, {300, 130, 50},
-                                    {90, 19, 10}, {28, 50, 6}, {5, 67, 3}, {1, 40, 4}, {130, 1, 7}}) {
-      const int w = width;
+    for (const SmoothCase& c : cases) {
+      const int w = c.w, h = c.h, radius = c.radius;
+      const RowImageBuffer& src = c.src;
       SCOPED_TRACE(testing::Message() << w << "x" << h << " radius " << radius);
-      RowImageBuffer src(w, h);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w * 3; ++x)
-          src.Row(y)[x] = Byte(std::clamp(100 + (x / 11 + y / 7) % 2 * 50 + next() % 61 - 30, 0, 255));
       std::unique_ptr<TBitmap> smoothed = BitmapFromRows(Make(w, h, Portrait));
       std::unique_ptr<TBitmap> into = BitmapFromRows(Make(w, h, Portrait));
       std::vector<int> asked(std::size_t(h), 0);
@@ -567,12 +609,10 @@ TEST(SmoothAndBlendFromRows, ReadsSmoothsAndBlendsInPlaceAsTheDirectDefinitions)
             }
           },
           radius, 10, 70, 40, [&](int done, int) { heard.push_back(done); }, smoothed.get(), into.get(), &begun);
-      const RowImageBuffer wantSmooth = ReferenceSmooth(src, radius);
-      const RowImageBuffer wantBlend = ReferenceBlend(src, wantSmooth, 10, 70, 40);
       const RowImage gotSmooth = BitmapRows(smoothed.get()), gotBlend = BitmapRows(into.get());
       for (int y = 0; y < h; ++y) {
-        ASSERT_EQ(std::memcmp(gotSmooth.Row(y), wantSmooth.Row(y), std::size_t(w) * 3), 0) << "smoothed row " << y;
-        ASSERT_EQ(std::memcmp(gotBlend.Row(y), wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
+        ASSERT_EQ(std::memcmp(gotSmooth.Row(y), c.wantSmooth.Row(y), std::size_t(w) * 3), 0) << "smoothed row " << y;
+        ASSERT_EQ(std::memcmp(gotBlend.Row(y), c.wantBlend.Row(y), std::size_t(w) * 3), 0) << "blended row " << y;
       }
       EXPECT_EQ(std::count(asked.begin(), asked.end(), 1), std::ptrdiff_t(h));
       EXPECT_TRUE(begun);
@@ -625,16 +665,13 @@ TEST(SmoothAndBlendFromRows, RefusesPicturesThatDoNotFitAndTellsWhetherAFailureC
 // is asked for once, and the progress hears each 64th in order, on the
 // calling thread, up to the last row.
 TEST(SmoothAndBlendFromRows, BandsOnAnyNumberOfThreadsGiveTheDirectBytes) {
-  unsigned seed = 6161;
-  auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
-  for (auto [width, height, radius] : {std::tuple{90, 530, 10}, {72, 420, 50}, {66, 230, 3}}) {
-    const int w = width, h = height;
-    RowImageBuffer src(w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w * 3; ++x)
-        src.Row(y)[x] = Byte(std::clamp(100 + (x / 11 + y / 7) % 2 * 50 + next() % 61 - 30, 0, 255));
-    const RowImageBuffer wantSmooth = ReferenceSmooth(src, radius);
-    const RowImageBuffer wantBlend = ReferenceBlend(src, wantSmooth, 10, 70, 40);
+  // The middle picture is too narrow for the planes (its pixels go one by
+  // one, with the whole source read first): its width costs, not its height.
+  for (const SmoothCase& c : SmoothCases(6161, {{90, 530, 10}, {30, 420, 50}, {66, 230, 3}})) {
+    const int w = c.w, h = c.h, radius = c.radius;
+    const RowImageBuffer &src = c.src, &wantSmooth = c.wantSmooth, &wantBlend = c.wantBlend;
+    // What every picture written to held before.
+    const RowImageBuffer untouched = Make(w, h, Portrait);
     std::vector<int> wantHeard;
     const int step = (h + 63) / 64;
     for (int done = step; done < h + step; done += step) wantHeard.push_back(std::min(done, h));
@@ -643,12 +680,11 @@ TEST(SmoothAndBlendFromRows, BandsOnAnyNumberOfThreadsGiveTheDirectBytes) {
       TThreadCountScope count(threads);
       const std::thread::id caller = std::this_thread::get_id();
       // From rows read in bands, blended in place.
-      std::unique_ptr<TBitmap> smoothed = BitmapFromRows(Make(w, h, Portrait));
-      std::unique_ptr<TBitmap> into = BitmapFromRows(Make(w, h, Portrait));
+      std::unique_ptr<TBitmap> smoothed = BitmapFromRows(untouched);
+      std::unique_ptr<TBitmap> into = BitmapFromRows(untouched);
       std::vector<int> asked(std::size_t(h), 0), heard;
       std::mutex lock;
       bool elsewhere = false;
-      const RowImageBuffer untouched = Make(w, h, Portrait);
       std::size_t notYet = 0;
       SmoothAndBlendFromRows(
           [&](int first, const RowImage& rows) {
@@ -669,8 +705,8 @@ TEST(SmoothAndBlendFromRows, BandsOnAnyNumberOfThreadsGiveTheDirectBytes) {
           smoothed.get(), into.get());
       // From a source in memory into a picture of its own.
       std::unique_ptr<TBitmap> source = BitmapFromRows(src);
-      std::unique_ptr<TBitmap> smoothed2 = BitmapFromRows(Make(w, h, Portrait));
-      std::unique_ptr<TBitmap> blended2 = BitmapFromRows(Make(w, h, Portrait));
+      std::unique_ptr<TBitmap> smoothed2 = BitmapFromRows(untouched);
+      std::unique_ptr<TBitmap> blended2 = BitmapFromRows(untouched);
       SmoothAndBlendInto(source.get(), radius, 10, 70, 40, {}, smoothed2.get(), blended2.get());
       const RowImage gotSmooth = BitmapRows(smoothed.get()), gotBlend = BitmapRows(into.get());
       const RowImage gotSmooth2 = BitmapRows(smoothed2.get()), gotBlend2 = BitmapRows(blended2.get());
@@ -685,7 +721,7 @@ TEST(SmoothAndBlendFromRows, BandsOnAnyNumberOfThreadsGiveTheDirectBytes) {
       EXPECT_FALSE(elsewhere);
       if (threads == 1) EXPECT_EQ(notYet, wantHeard.size() - 1);
       // The blend alone, from rows read in bands, tells its progress alike.
-      std::unique_ptr<TBitmap> blended3 = BitmapFromRows(Make(w, h, Portrait));
+      std::unique_ptr<TBitmap> blended3 = BitmapFromRows(untouched);
       heard.clear();
       BlendByDifferenceFromRows(
           [&](int first, const RowImage& rows) {

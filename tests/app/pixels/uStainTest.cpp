@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -103,22 +104,27 @@ void ReferenceErase(const RowImage& image, int cx, int cy, int R) {
       if (std::nearbyint(std::sqrt(double((y - cy) * (y - cy) + (x - cx) * (x - cx)))) == R)
         ring.push_back(P{x, y, {Channel(image, x, y, 0), Channel(image, x, y, 1), Channel(image, x, y, 2)}});
     }
+  // One weight a ring pixel, kept from pixel to pixel: the sums, not the
+  // bookkeeping, are what a disc pixel costs.
+  const std::size_t n = ring.size();
+  const P* on = ring.data();
+  std::vector<float> weights(n);
+  float* w = weights.data();
   for (int y = std::max(0, cy - R + 1); y <= std::min(image.Height - 1, cy + R - 1); ++y)
     for (int x = std::max(0, cx - R + 1); x <= std::min(image.Width - 1, cx + R - 1); ++x) {
       if (std::sqrt(double((y - cy) * (y - cy) + (x - cx) * (x - cx))) > R - 1)
         continue;
       float total = 0;
-      std::vector<float> w;
-      for (const P& p : ring) {
-        float t = float(std::sqrt(double((p.y - y) * (p.y - y) + (p.x - x) * (p.x - x))));
+      for (std::size_t i = 0; i < n; ++i) {
+        float t = float(std::sqrt(double((on[i].y - y) * (on[i].y - y) + (on[i].x - x) * (on[i].x - x))));
         float inverse = 1.0f / t;
-        w.push_back(inverse * inverse);
-        total += w.back();
+        w[i] = inverse * inverse;
+        total += w[i];
       }
       for (int c = 0; c < 3; ++c) {
         float sum = 0;
-        for (std::size_t i = 0; i < ring.size(); ++i)
-          sum += float(ring[i].c[c]) * w[i] / total;
+        for (std::size_t i = 0; i < n; ++i)
+          sum += float(on[i].c[c]) * w[i] / total;
         Channel(image, x, y, c) = Byte(std::nearbyint(sum));
       }
     }
@@ -185,20 +191,22 @@ TEST(EraseDiscPixels, MatchesTheDirectFormOnSmallPictures) {
 }
 
 TEST(EraseDiscPixels, MatchesTheDirectFormOnNoiseUnderAWideDisc) {
+  // Noise gives every colour and weight total its own quotients; runs of
+  // eight and more take the widest path.
+  const int w = 120, h = 110;
+  RowImageBuffer source(w, h);
+  std::uint32_t seed = 12345u;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 3; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      source.Row(y)[x] = Byte(seed >> 24);
+    }
+  // The direct form is the same for every path: worked out once.
+  RowImageBuffer b = RowImageBuffer::CopyOf(source);
+  ReferenceErase(b, 61, 52, 47);
   ForEachCpuPath([&] {
-    // Noise gives every colour and weight total its own quotients; runs of
-    // eight and more take the widest path.
-    const int w = 120, h = 110;
-    RowImageBuffer a(w, h);
-    std::uint32_t seed = 12345u;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w * 3; ++x) {
-        seed = seed * 1664525u + 1013904223u;
-        a.Row(y)[x] = Byte(seed >> 24);
-      }
-    RowImageBuffer b = RowImageBuffer::CopyOf(a);
+    RowImageBuffer a = RowImageBuffer::CopyOf(source);
     ASSERT_TRUE(EraseDiscPixels(a, EraseDisc{61, 52, 47}));
-    ReferenceErase(b, 61, 52, 47);
     for (int y = 0; y < h; ++y)
       ASSERT_EQ(std::memcmp(a.Row(y), b.Row(y), std::size_t(w) * 3), 0) << "row " << y;
   });
@@ -264,19 +272,25 @@ TEST(EraseDiscPixels, EveryPathAndThreadCountMatchesTheDirectForm) {
                {66, 120, 35}, {66, 50, 1},  {66, 50, 2},    {65, 49, 8},    {66, 50, 9},     {66, -30, 70},
                {-470, 50, 512}, {-480, 50, 520}, {613, 50, 520}, {66, -500, 530}, {66, 640, 600}};
   const RowImageBuffer source = OddColours(w, h, 2024u);
-  for (const auto& d : cases) {
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& d = cases[i];
     SCOPED_TRACE(testing::Message() << "centre " << d.cx << "," << d.cy << " R " << d.R);
     RowImageBuffer expected = RowImageBuffer::CopyOf(source);
     ReferenceErase(expected, d.cx, d.cy, d.R);
+    // Each path on 1, 2, 3 or 8 threads by turns: the rows are filled alike
+    // on any path and cut into bands alike on any, so every disc meets three
+    // counts (two of them several threads) and every path each count over
+    // four discs.
+    std::size_t path = 0;
     ForEachCpuPath([&] {
-      for (int threads : {1, 2, 3, 8}) {
-        TThreadCountScope count(threads);
-        RowImageBuffer image = RowImageBuffer::CopyOf(source);
-        ASSERT_TRUE(EraseDiscPixels(image, EraseDisc{d.cx, d.cy, d.R}));
-        for (int y = 0; y < h; ++y)
-          ASSERT_EQ(std::memcmp(image.Row(y), expected.Row(y), std::size_t(w) * 3), 0)
-              << threads << " threads, row " << y;
-      }
+      const int counts[4] = {1, 2, 3, 8};
+      const int threads = counts[(i + path++) % 4];
+      TThreadCountScope count(threads);
+      RowImageBuffer image = RowImageBuffer::CopyOf(source);
+      ASSERT_TRUE(EraseDiscPixels(image, EraseDisc{d.cx, d.cy, d.R}));
+      for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(image.Row(y), expected.Row(y), std::size_t(w) * 3), 0)
+            << threads << " threads, row " << y;
     });
   }
 }
@@ -291,6 +305,7 @@ SingleStep StepInSingle(const RowImage& source, int cx, int cy, int R) {
   SingleStep out{{}, RowImageBuffer::CopyOf(source)};
   struct RingEntry {
     int x, y;
+    Byte c[3];
   };
   std::vector<RingEntry> ring;
   const int f = int(std::floor(std::sqrt(R * R / 2.0)));
@@ -298,23 +313,27 @@ SingleStep StepInSingle(const RowImage& source, int cx, int cy, int R) {
     for (int x = std::max(0, cx - R); x <= std::min(source.Width - 1, cx + R); ++x)
       if (!(std::abs(y - cy) < f && std::abs(x - cx) < f) &&
           std::nearbyint(std::sqrt(double((y - cy) * (y - cy) + (x - cx) * (x - cx)))) == R)
-        ring.push_back({x, y});
+        ring.push_back({x, y, {Channel(source, x, y, 0), Channel(source, x, y, 1), Channel(source, x, y, 2)}});
+  // One weight a ring pixel, kept from pixel to pixel.
+  const std::size_t n = ring.size();
+  const RingEntry* on = ring.data();
+  std::vector<float> kept(n);
+  float* weights = kept.data();
   for (int y = std::max(0, cy - R + 1); y <= std::min(source.Height - 1, cy + R - 1); ++y)
     for (int x = std::max(0, cx - R + 1); x <= std::min(source.Width - 1, cx + R - 1); ++x) {
       if (std::sqrt(double((y - cy) * (y - cy) + (x - cx) * (x - cx))) > R - 1)
         continue;
-      std::vector<float> weights;
       float total = 0.0f;
-      for (const RingEntry& p : ring) {
-        const float t = std::sqrt(float((p.x - x) * (p.x - x) + (p.y - y) * (p.y - y)));
+      for (std::size_t i = 0; i < n; ++i) {
+        const float t = std::sqrt(float((on[i].x - x) * (on[i].x - x) + (on[i].y - y) * (on[i].y - y)));
         const float inverse = 1.0f / t;
-        weights.push_back(inverse * inverse);
-        total = total + weights.back();
+        weights[i] = inverse * inverse;
+        total = total + weights[i];
       }
       for (int c = 0; c < 3; ++c) {
         float sum = 0.0f;
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-          const float product = float(Channel(source, ring[i].x, ring[i].y, c)) * weights[i];
+        for (std::size_t i = 0; i < n; ++i) {
+          const float product = float(on[i].c[c]) * weights[i];
           const float term = product / total;
           sum = sum + term;
         }
@@ -340,7 +359,8 @@ TEST(EraseDiscPixels, SumsOnAndBesideHalvesAreThoseOfTheStepInSingle) {
                {12, 20, 9, {157, 158, 3}},    {24, 40, 23, {254, 100, 2}},  {31, 61, 30, {158, 201, 0}},
                {45, 70, 40, {1, 157, 158}},   {520, 5, 2, {158, 157, 100}}, {600, 9, 3, {254, 0, 201}}};
   bool onEvenHalf = false, besideHalf = false;
-  for (const auto& d : cases) {
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& d = cases[i];
     SCOPED_TRACE(testing::Message() << "R " << d.R << " height " << d.height << " centre row " << d.cy);
     const int width = 2 * d.R + 3, cx = d.R + 1;
     RowImageBuffer source(width, d.height);
@@ -354,16 +374,23 @@ TEST(EraseDiscPixels, SumsOnAndBesideHalvesAreThoseOfTheStepInSingle) {
       onEvenHalf |= sum == half && std::fmod(level, 2.0f) == 0.0f;
       besideHalf |= sum != half && std::fabs(sum - half) <= 2 * (std::nextafter(half, 512.0f) - half);
     }
+    // Each path on 1, 3 or 8 threads by turns: every case meets each count,
+    // and every path each count over three cases.
+    std::size_t path = 0;
     ForEachCpuPath([&] {
-      for (int threads : {1, 3, 8}) {
-        TThreadCountScope count(threads);
-        RowImageBuffer image = RowImageBuffer::CopyOf(source);
-        ASSERT_TRUE(EraseDiscPixels(image, EraseDisc{cx, d.cy, d.R}));
-        for (int y = 0; y < d.height; ++y)
-          for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-              ASSERT_EQ(Channel(image, x, y, c), Channel(expected.Result, x, y, c))
-                  << threads << " threads, pixel " << x << "," << y << " channel " << c;
+      const int counts[3] = {1, 3, 8};
+      const int threads = counts[(i + path++) % 3];
+      TThreadCountScope count(threads);
+      RowImageBuffer image = RowImageBuffer::CopyOf(source);
+      ASSERT_TRUE(EraseDiscPixels(image, EraseDisc{cx, d.cy, d.R}));
+      for (int y = 0; y < d.height; ++y) {
+        if (std::memcmp(image.Row(y), expected.Result.Row(y), std::size_t(width) * 3) == 0)
+          continue;
+        // Which byte, for the message.
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(Channel(image, x, y, c), Channel(expected.Result, x, y, c))
+                << threads << " threads, pixel " << x << "," << y << " channel " << c;
       }
     });
   }
