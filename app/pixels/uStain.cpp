@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -335,11 +336,12 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
   // Disc and ring pixels are less than 2R apart on each axis: rows 0 .. 2R - 1,
   // columns 1 .. 4R - 1 and the spare ones for lanes past a run. The weight
   // depends on dx^2 + dy^2 alone, so half of it is read back mirrored.
-  std::vector<float> table;
+  // Every entry is written below, so the table is not cleared first.
+  std::unique_ptr<float[]> table;
   if (R <= kMaxTableRadius) {
     const int span = 2 * R;
     const std::size_t stride = std::size_t(2 * span + kStainLanes);
-    table.resize(std::size_t(span) * stride);
+    table = std::make_unique_for_overwrite<float[]>(std::size_t(span) * stride);
     for (int dy = 0; dy < span; ++dy) {
       float* row = &table[std::size_t(dy) * stride];
       for (int dx = 0; span + dx < int(stride); ++dx) {
@@ -353,7 +355,7 @@ bool EraseDiscPixels(const RowImage& image, const EraseDisc& disc) {
           row[span - dx] = w;
       }
     }
-    columns.Table = table.data(), columns.Stride = stride, columns.Span = span;
+    columns.Table = table.get(), columns.Stride = stride, columns.Span = span;
   }
 
   // One disc pixel: weights and their total, then the sums of c w / total,
