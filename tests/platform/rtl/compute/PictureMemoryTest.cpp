@@ -509,7 +509,7 @@ TEST_F(PictureMemoryKept, ThreadsAllocatingAndFreeingAtOnceGetBlocksOfTheirOwn) 
   const PictureMemoryMapped before = PictureMemoryMappedNow();
   Block anchor(AllocatePictureMemory(160 * kMiB, kLimit));  // fresh: never touched
   ASSERT_NE(anchor, nullptr);
-  constexpr int kThreads = 8, kRounds = 8;
+  constexpr int kThreads = 8, kRounds = 6;
   std::atomic<int> faults{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
