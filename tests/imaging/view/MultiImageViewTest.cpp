@@ -531,12 +531,16 @@ TEST_F(MultiImageView, TwentyEntriesLoadFiveAtATime) {
 
 TEST_F(MultiImageView, ATimerKeepsItsPeriodWhileThumbnailsLoad) {
   MakeDir();
-  constexpr int kCount = 150, kColumns = 15;
+  // Two loaders take the sixty thumbnails two at a time: the GUI thread
+  // handles as many messages as for 150 with five loaders, each painting
+  // fewer and smaller cells (the loaders reduce the pictures to them).
+  constexpr int kCount = 60, kColumns = 15;
+  view->ThreadPoolSize = 2;
   view->StoreType = vqtThumb;
-  view->SetThumbWidth(40);
-  view->SetThumbHeight(40);
+  view->SetThumbWidth(16);
+  view->SetThumbHeight(16);
   view->SetGridWidth(kColumns);
-  view->SetBounds(0, 0, 700, 480);  // every cell in view
+  view->SetBounds(0, 0, 330, 230);  // every cell in view
   for (int i = 0; i < kCount; ++i) {
     view->InsertImage(i);
     view->SetImageFileName(i, SavePicture("t" + std::to_string(i) + ".png", 24 + i % 7, 16, TColor(0x010203 * i)));

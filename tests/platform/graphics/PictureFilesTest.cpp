@@ -476,12 +476,14 @@ TEST(JpegBudget, ScansAreBoundByTheBlockVisitsTheirHeadersClaim) {
     }
 }
 
-// One colour at 3000 x 2000 in 380 scans of a few bytes each (49 KB): every
-// scan is taken in, as a sequential file of the same picture gives it.
+// One colour at 2000 x 1500 in 380 scans of a few bytes each (31 KB), nine
+// million block visits: every scan is taken in, as a sequential file of the
+// same picture gives it.
 TEST(JpegBudget, ASmoothPictureInHundredsOfTinyScansDecodesWhole) {
-  constexpr int kW = 3000, kH = 2000;
+  constexpr int kW = 2000, kH = 1500;
   std::vector<std::uint8_t> rows(std::size_t(kW) * kH * 3);
-  for (std::size_t i = 0; i < rows.size(); i += 3) rows[i] = 200, rows[i + 1] = 140, rows[i + 2] = 90;
+  for (std::size_t i = 0; i < std::size_t(kW) * 3; i += 3) rows[i] = 200, rows[i + 1] = 140, rows[i + 2] = 90;
+  for (int y = 1; y < kH; ++y) std::memcpy(&rows[std::size_t(y) * kW * 3], rows.data(), std::size_t(kW) * 3);
   TJpegRefSettings every;
   every.EveryCoefficientAlone = true;
   const std::vector<std::uint8_t> smooth = JpegRefEncode(rows, kW, kH, 3, every);

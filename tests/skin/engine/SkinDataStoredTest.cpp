@@ -238,7 +238,17 @@ TEST_F(SkinDataStored, MalformedPackedStreamsFailKeepingTheSkinInUse) {
     return b;
   };
   std::vector<std::pair<const char*, Bytes>> cases;
-  cases.push_back({"version above 3", head(4)});
+  {
+    // What follows is a whole stored skin as version 0 lays it out (no
+    // picture, no mask), which is how a reader that let version 4 pass
+    // would take it: only the version refuses it.
+    Bytes b = head(4);
+    b.push_back(1);
+    b.push_back(1);
+    PutI32(b, 0);
+    PutText(b, kMinimalIni);
+    cases.push_back({"version above 3", b});
+  }
   cases.push_back({"empty", {}});
   {
     Bytes b = head(0);
@@ -250,8 +260,16 @@ TEST_F(SkinDataStored, MalformedPackedStreamsFailKeepingTheSkinInUse) {
   {
     Bytes b = head(0);
     b.push_back(0);
-    const Bytes big = TSkinFolder::RunLengthBmp(30000, 30000);
+    // A row more than the pixel limit holds, far within the byte budget,
+    // and the rest of a whole stored skin after it: only the pixel limit
+    // refuses it.
+    static_assert(kMaxSkinPicturePixels == std::uint64_t{8192} * 8192);
+    static_assert(std::uint64_t{8193} * 8192 * 4 < kMaxSkinPictureBytes);
+    const Bytes big = TSkinFolder::RunLengthBmp(8192, 8193);
     b.insert(b.end(), big.begin(), big.end());
+    b.push_back(1);  // no mask
+    PutI32(b, 0);
+    PutText(b, kMinimalIni);
     cases.push_back({"picture beyond the pixel limit", b});
   }
   {

@@ -1071,7 +1071,9 @@ struct TMioCountingStream : TVQMemStream {
 };
 
 TEST_F(MultiImageIO, ManyPagesAreFoundByOneWalkOfTheFileAndTheViewIsLaidOutOnce) {
-  constexpr int kPages = 2000;
+  // Enough pages that a walk per page would pass the bounds below many
+  // times over, and more than a byte counts.
+  constexpr int kPages = 600;
   struct Case {
     const char* name;
     MioBytes data;
@@ -1089,9 +1091,9 @@ TEST_F(MultiImageIO, ManyPagesAreFoundByOneWalkOfTheFileAndTheViewIsLaidOutOnce)
     ASSERT_EQ(v.GetImageCount(), kPages);
     MioExpectIndexes(m);
     // A walk of the file for each page would read each page's blocks again
-    // for every page after it: millions of reads, and the file a thousand
-    // times. Once, it is a few reads a page, and the file once with each
-    // frame's read-ahead.
+    // for every page after it: hundreds of thousands of reads, and the file
+    // hundreds of times. Once, it is a few reads a page, and the file once
+    // with each frame's read-ahead.
     EXPECT_LT(s.Reads, 16 * kPages);
     EXPECT_LT(s.Seeks, 16 * kPages);
     EXPECT_LT(s.BytesRead, 3 * std::int64_t(c.data.size()) + std::int64_t(kPages) * 65536);

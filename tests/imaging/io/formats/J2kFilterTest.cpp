@@ -33,6 +33,7 @@
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
+#include "tests/support/ThreadCount.h"
 #include "tests/support/HostileChunks.h"
 
 namespace {
@@ -485,8 +486,13 @@ TEST(J2kRead, ClaimsWithoutTheirDataAreRefused) {
 }
 
 // A plain picture really codes into a few hundred bytes; the bound on claims
-// must not refuse what the writer itself makes of one.
+// must not refuse what the writer itself makes of one. On one thread: what
+// the bound lets through does not depend on the count (the bytes and pixels
+// do not either, J2kWrite.SameBytesAndPixelsForAnyThreadCount), and under
+// the sanitizers the rows of this picture cost three times the processor
+// time on eight.
 TEST(J2kRead, APlainPictureOfFewBytesStillLoads) {
+  const TThreadCountScope oneThread(1);
   TVQBitmap img;
   img.Allocate(2000, 2500, vqRGB24);
   img.Fill(TColor(0x3070B0));

@@ -368,27 +368,39 @@ TEST(PnmFiltTest, RoundTrips) {
 TEST(PnmFiltTest, SameImageForAnyThreadCount) {
   // 700 rows of 3000 two-byte samples span more than one read band.
   const int w = 1000, h = 700;
-  std::string f = "P6 " + std::to_string(w) + " " + std::to_string(h) + " 4095\n";
-  for (int i = 0; i < w * h * 3; ++i) {
-    const int v = int(std::int64_t(i) * 7919 % 4096);
-    f += char(v >> 8);
-    f += char(v & 255);
+  // Sample i is (i × 7919) mod 4096, which repeats every 4096 samples: one
+  // period written byte by byte, the rest copied from it.
+  std::string period;
+  for (int i = 0; i < 4096; ++i) {
+    const int v = i * 7919 % 4096;
+    period += char(v >> 8);
+    period += char(v & 255);
   }
-  std::vector<int> first;
+  const std::string head = "P6 " + std::to_string(w) + " " + std::to_string(h) + " 4095\n";
+  const std::size_t dataBytes = std::size_t(w) * h * 3 * 2;
+  std::string f = head;
+  while (f.size() - head.size() + period.size() <= dataBytes) f += period;
+  f.append(period, 0, dataBytes - (f.size() - head.size()));
+  std::string first;
   for (int threads : {1, 2, 3, 8}) {
     SCOPED_TRACE(threads);
     SetParallelThreadCount(threads);
     TPnmLoaded l;
     PnmLoadInto(l, f, false);
     EXPECT_FALSE(l.aborted);
-    const std::vector<int> rgb = PnmRgb(l.img);
-    // Sample 3 of the last row: v = (i × 7919) mod 4096, then × 255 div 4095.
+    ASSERT_EQ(l.img.GetWidth(), w);
+    ASSERT_EQ(l.img.GetHeight(), h);
+    // B, G, R rows from the top, compared whole.
+    std::string bgr;
+    for (int y = 0; y < h; ++y) bgr.append(reinterpret_cast<const char*>(l.img.GetScanline(y)), std::size_t(w) * 3);
+    // Sample 3 of the last row (the red of its second pixel): v = (i × 7919)
+    // mod 4096, then × 255 div 4095.
     const int i = (h - 1) * w * 3 + 3;
-    EXPECT_EQ(rgb[std::size_t(i)], std::int64_t(i) * 7919 % 4096 * 255 / 4095);
+    EXPECT_EQ(Byte(bgr[std::size_t(i) + 2]), std::int64_t(i) * 7919 % 4096 * 255 / 4095);
     if (first.empty())
-      first = rgb;
+      first = bgr;
     else
-      EXPECT_EQ(rgb, first);
+      EXPECT_TRUE(bgr == first) << "the bytes differ from one thread's";
   }
   SetParallelThreadCount(0);
 }

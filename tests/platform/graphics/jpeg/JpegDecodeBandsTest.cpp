@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -44,8 +46,12 @@ struct DecodeBandsFile {
 extern "C" void DecodeBandsQuiet(j_common_ptr) {}
 
 // Texture and edges, so that every interval holds a different amount of data.
-std::vector<std::uint8_t> DecodeBandsSamples(int w, int h, int components) {
-  std::vector<std::uint8_t> px(std::size_t(w) * h * components);
+// Made once for each size: several files share one.
+const std::vector<std::uint8_t>& DecodeBandsSamples(int w, int h, int components) {
+  static std::map<std::tuple<int, int, int>, std::vector<std::uint8_t>> made;
+  std::vector<std::uint8_t>& px = made[{w, h, components}];
+  if (!px.empty()) return px;
+  px.resize(std::size_t(w) * h * components);
   std::uint32_t seed = 12345;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
@@ -85,7 +91,7 @@ bool DecodeBandsEncodeInto(const DecodeBandsFile& f, const std::uint8_t* px, uns
 }
 
 std::vector<std::uint8_t> DecodeBandsEncode(const DecodeBandsFile& f) {
-  const std::vector<std::uint8_t> px = DecodeBandsSamples(f.width, f.height, f.components);
+  const std::vector<std::uint8_t>& px = DecodeBandsSamples(f.width, f.height, f.components);
   jpeg_compress_struct ci;
   TJpegRefError err;
   ci.err = jpeg_std_error(&err.pub);
@@ -159,17 +165,20 @@ TJpegDecodeOptions DecodeBandsOptions(bool fast, bool grey, bool colour) {
   return o;
 }
 
+// The tall ones are high enough for fifteen or sixteen bands at 8 threads;
+// 301 pixels make 19 MCUs of 16 a row (38 of 8), which 5 and 7 do not
+// divide, and end in a partial MCU.
 const DecodeBandsFile kDecodeBandsFiles[] = {
-    {"4:2:0, 1 MCU", 1203, 1001, 3, 2, 2, 1, 0, true},
-    {"4:2:0, a row", 1203, 1001, 3, 2, 2, 0, 1, true},
-    {"4:2:0, 3 rows", 1203, 1001, 3, 2, 2, 0, 3, true},
-    {"4:2:0, 7 MCUs (not a divisor of the row)", 1203, 1001, 3, 2, 2, 7, 0, true},
-    {"4:2:2, 5 MCUs", 1203, 1001, 3, 2, 1, 5, 0, true},
-    {"4:4:4, a row", 1203, 1001, 3, 1, 1, 0, 1, true},
-    {"4:4:0, 1 MCU", 1203, 1001, 3, 1, 2, 1, 0, true},
+    {"4:2:0, 1 MCU", 301, 1001, 3, 2, 2, 1, 0, true},
+    {"4:2:0, a row", 301, 1001, 3, 2, 2, 0, 1, true},
+    {"4:2:0, 3 rows", 301, 1001, 3, 2, 2, 0, 3, true},
+    {"4:2:0, 7 MCUs (not a divisor of the row)", 301, 1001, 3, 2, 2, 7, 0, true},
+    {"4:2:2, 5 MCUs", 301, 1001, 3, 2, 1, 5, 0, true},
+    {"4:4:4, a row", 301, 1001, 3, 1, 1, 0, 1, true},
+    {"4:4:0, 1 MCU", 301, 1001, 3, 1, 2, 1, 0, true},
     {"4:2:0, narrow, 5 MCUs", 17, 300, 3, 2, 2, 5, 0, true},
     {"4:4:4, one block", 8, 8, 3, 1, 1, 1, 0, false},
-    {"grey, a row", 1203, 1001, 1, 1, 1, 0, 1, true},
+    {"grey, a row", 301, 1001, 1, 1, 1, 0, 1, true},
     {"grey, 3 rows", 17, 300, 1, 1, 1, 0, 3, true},
     {"grey 2x2, 1 MCU", 301, 203, 1, 2, 2, 1, 0, true},
     {"4:1:1, 2 MCUs", 301, 203, 3, 4, 1, 2, 0, true},
@@ -194,7 +203,10 @@ TEST(JpegDecodeBands, EveryThreadCountGivesTheSequentialBytes) {
       SCOPED_TRACE(::testing::Message() << f.name << ", " << f.width << "x" << f.height << ", " << option.name);
       const DecodeBandsResult one = DecodeBandsRun(data, 1, option.o);
       ASSERT_FALSE(one.failed) << one.error;
-      for (int threads : {2, 3, 8}) {
+      // A few threads, two and three in turn (four and six bands), so each
+      // file meets both; and many.
+      const int few = (&option - options) % 2 ? 3 : 2;
+      for (int threads : {few, 8}) {
         const std::uint64_t before = JpegBandDecodes();
         EXPECT_EQ(DecodeBandsRun(data, threads, option.o), one) << threads << " threads";
         if (threads == 8) {
@@ -289,8 +301,8 @@ std::vector<std::size_t> DecodeBandsMarkers(const std::vector<std::uint8_t>& dat
 // count of three in turn, so every count still meets many kinds of damage.
 TEST(JpegDecodeBands, DamagedFilesDecodeAsTheyDoSequentially) {
   const std::uint64_t bandsBefore = JpegBandDecodes();
-  for (const DecodeBandsFile& f : {DecodeBandsFile{"4:2:0, a row", 203, 400, 3, 2, 2, 0, 1, true},
-                             DecodeBandsFile{"grey, 1 MCU", 301, 400, 1, 1, 1, 1, 0, true}}) {
+  for (const DecodeBandsFile& f : {DecodeBandsFile{"4:2:0, a row", 101, 400, 3, 2, 2, 0, 1, true},
+                             DecodeBandsFile{"grey, 1 MCU", 151, 400, 1, 1, 1, 1, 0, true}}) {
     const std::vector<std::uint8_t> good = DecodeBandsEncode(f);
     const std::vector<std::size_t> rst = DecodeBandsMarkers(good);
     ASSERT_GT(rst.size(), 20u);
@@ -340,9 +352,10 @@ TEST(JpegDecodeBands, DamagedFilesDecodeAsTheyDoSequentially) {
         const int threads = kThreads[turn++ % 3];
         EXPECT_EQ(DecodeBandsRun(damage.data, threads, o), one) << threads << " threads";
         // A reader's read-ahead is reserved at MaxBytes (256 MiB by default);
-        // the sanitizer marks all of it, which took this test 20 s.
+        // the sanitizer marks all of it, which took this test 20 s. A
+        // quarter of a megabyte holds these files and their pictures.
         TJpegDecodeOptions small = o;
-        small.MaxBytes = std::uint64_t(16) << 20;
+        small.MaxBytes = std::uint64_t(1) << 18;
         EXPECT_EQ(DecodeBandsRun(damage.data, 8, small, 1000), one) << "through a reader";
       }
     }
@@ -361,23 +374,28 @@ TEST(JpegDecodeBands, GarbageAfterTheEndStillDecodesInBands) {
 }
 
 TEST(JpegDecodeBands, AReaderGivesTheSameBytesInBandsOrStreamed) {
-  const std::vector<std::uint8_t> data = DecodeBandsEncode({"4:2:0, 1 MCU", 1203, 1001, 3, 2, 2, 1, 0, true});
+  const int width = 301, height = 1001;
+  const std::vector<std::uint8_t> data = DecodeBandsEncode({"4:2:0, 1 MCU", width, height, 3, 2, 2, 1, 0, true});
   const DecodeBandsResult one = DecodeBandsRun(data, 1, {});
+  // A reader's read-ahead is reserved at MaxBytes, which the sanitizer marks
+  // whole: a budget that holds the file and its picture a few times over
+  // rather than the default 256 MiB.
+  TJpegDecodeOptions roomy;
+  roomy.MaxBytes = std::uint64_t(4) << 20;
   for (std::size_t chunk : {std::size_t(1) << 20, std::size_t(4096), std::size_t(333)}) {
     SCOPED_TRACE(chunk);
     std::uint64_t before = JpegBandDecodes();
-    EXPECT_EQ(DecodeBandsRun(data, 1, {}, chunk), one);
+    EXPECT_EQ(DecodeBandsRun(data, 1, roomy, chunk), one);
     EXPECT_EQ(JpegBandDecodes(), before);
-    EXPECT_EQ(DecodeBandsRun(data, 3, {}, chunk), one);
+    EXPECT_EQ(DecodeBandsRun(data, 3, roomy, chunk), one);
     EXPECT_GT(JpegBandDecodes(), before);
   }
   // A file longer than the budget (garbage after its end) is streamed, as
   // with one thread; the picture itself fits.
-  std::vector<std::uint8_t> padded = data;
-  padded.resize(data.size() + (std::size_t(4) << 20), 0x55);
   TJpegDecodeOptions tight;
-  tight.MaxBytes = std::uint64_t(1210) * 3 * 1001;
-  ASSERT_GT(padded.size(), tight.MaxBytes);
+  tight.MaxBytes = std::uint64_t(width + 7) * 3 * height;
+  std::vector<std::uint8_t> padded = data;
+  padded.resize(data.size() + std::size_t(tight.MaxBytes), 0x55);  // the garbage alone passes it
   const DecodeBandsResult streamed = DecodeBandsRun(padded, 1, tight, 4096);
   EXPECT_EQ(streamed, one);
   const std::uint64_t before = JpegBandDecodes();
@@ -385,7 +403,7 @@ TEST(JpegDecodeBands, AReaderGivesTheSameBytesInBandsOrStreamed) {
   EXPECT_EQ(JpegBandDecodes(), before);
   // Headers longer than the budget are not kept either.
   std::vector<std::uint8_t> commented(data.begin(), data.begin() + 2);
-  for (int i = 0; i < 80; ++i) {
+  while (commented.size() <= tight.MaxBytes) {
     commented.insert(commented.end(), {0xFF, 0xFE, 0xFF, 0xFF});
     commented.resize(commented.size() + 0xFFFD, 'c');
   }
@@ -393,7 +411,8 @@ TEST(JpegDecodeBands, AReaderGivesTheSameBytesInBandsOrStreamed) {
   ASSERT_GT(commented.size(), tight.MaxBytes);
   EXPECT_EQ(DecodeBandsRun(commented, 8, tight, 4096), one);
   EXPECT_EQ(JpegBandDecodes(), before);
-  EXPECT_EQ(DecodeBandsRun(commented, 8, {}, 4096), one);
+  ASSERT_LT(commented.size(), roomy.MaxBytes);
+  EXPECT_EQ(DecodeBandsRun(commented, 8, roomy, 4096), one);
   EXPECT_GT(JpegBandDecodes(), before);
 }
 
@@ -413,8 +432,12 @@ TEST(JpegDecodeBands, AReadersFailureAfterTheHeadersReachesTheCaller) {
         return n;
       };
       std::vector<std::uint8_t> px;
+      // Read ahead into a few megabytes rather than the default budget's
+      // 256 MiB, which the sanitizer marks whole.
+      TJpegDecodeOptions roomy;
+      roomy.MaxBytes = std::uint64_t(4) << 20;
       try {
-        DecodeJpegInto(read, {}, [&](int w, int h, int bits) {
+        DecodeJpegInto(read, roomy, [&](int w, int h, int bits) {
           px.resize(std::size_t(w) * h * bits / 8);
           return TJpegRows{px.data(), std::ptrdiff_t(w) * bits / 8};
         });

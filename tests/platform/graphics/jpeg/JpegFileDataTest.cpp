@@ -19,6 +19,7 @@
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/jpeg/JpegTestSupport.h"
+#include "tests/support/ThreadCount.h"
 
 namespace {
 
@@ -157,8 +158,15 @@ TEST_F(JpegFileData, WhatHappensToTheFileAfterTheLoad) {
        false},
   };
   const std::vector<std::uint8_t> pixels = DecodeJpeg(data.data(), data.size()).Bits;
+  // A decode on several threads reads the file ahead into a block the size
+  // of the budget (256 MiB at most), which the sanitizer marks whole at
+  // every decode: the cases take one thread and two in turn, so the file is
+  // checked after a read-ahead as after a plain decode.
+  int turn = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    const int threads = 1 + turn++ % 2;
+    SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads");
+    const TThreadCountScope forced(threads);
     const std::string path = Write("photo.jpg", data);
     const std::string target = Write("target.jpg", {'o', 'l', 'd'});
     TJPEGImage j;

@@ -395,6 +395,9 @@ TEST(JpegCodec, DecodeFromAReaderEqualsDecodeFromMemory) {
         TJpegDecodeOptions o;
         o.Grayscale = grey;
         o.ScaleDenom = chunk == 7 ? 2 : 1;
+        // A reader's read-ahead is reserved at the budget, which the
+        // sanitizer marks whole: a megabyte holds these files, not 256 MiB.
+        o.MaxBytes = std::uint64_t(1) << 20;
         bool memoryFailed = false, readerFailed = false;
         TDibImage fromMemory, fromReader;
         try {

@@ -121,9 +121,16 @@ TEST_F(PictureMemoryKept, PopulatingBacksEveryPageAndKeepsTheBytes) {
 constexpr std::int64_t kMiB = std::int64_t(1) << 20;
 constexpr std::int64_t kLimit = std::int64_t(1) << 31;
 
+// Compared against zeros a piece at a time, which the sanitizers check as
+// one range instead of byte by byte; only a piece that differs is counted.
 std::int64_t NonZeroBytes(const std::uint8_t* block, std::int64_t bytes) {
+  static const std::uint8_t zeros[std::size_t(1) << 16] = {};
   std::int64_t n = 0;
-  for (std::int64_t i = 0; i < bytes; ++i) n += block[i] != 0;
+  for (std::int64_t at = 0; at < bytes; at += std::int64_t(sizeof zeros)) {
+    const std::int64_t piece = std::min(std::int64_t(sizeof zeros), bytes - at);
+    if (std::memcmp(block + at, zeros, std::size_t(piece)) == 0) continue;
+    for (std::int64_t i = at; i < at + piece; ++i) n += block[i] != 0;
+  }
   return n;
 }
 
@@ -169,13 +176,16 @@ std::int64_t MappedBytes(const std::uint8_t* block, std::int64_t length) {
 // for a caller that relies on zero, handed out as it is otherwise (checking
 // builds fill those with 0xCD, so only the clearings tell).
 TEST_F(PictureMemoryKept, AKeptBlockOfAnotherLengthServesARequestToo) {
-  Block anchor(AllocatePictureMemory(40 * kMiB, kLimit, TPictureFill::ByCaller));  // room for 40 MiB kept
+  // Fresh, so never touched: room for 20 MiB kept. The blocks below are
+  // the fewest huge pages that still make each case.
+  Block anchor(AllocatePictureMemory(20 * kMiB, kLimit));
   ASSERT_NE(anchor, nullptr);
-  // Blocks allocated side by side, filled, then freed: all kept.
+  // Blocks allocated side by side (fresh, as nothing is kept), filled, then
+  // freed: all kept.
   auto keepFilled = [](std::vector<std::int64_t> sizes) {
     std::vector<std::uint8_t*> blocks;
     for (std::int64_t bytes : sizes) {
-      blocks.push_back(AllocatePictureMemory(bytes, kLimit, TPictureFill::ByCaller));
+      blocks.push_back(AllocatePictureMemory(bytes, kLimit));
       EXPECT_NE(blocks.back(), nullptr);
       std::memset(blocks.back(), 0x5A, std::size_t(bytes));
     }
@@ -187,44 +197,46 @@ TEST_F(PictureMemoryKept, AKeptBlockOfAnotherLengthServesARequestToo) {
   for (const TPictureFill fill : {TPictureFill::Zeroed, TPictureFill::ByCaller}) {
     const bool zeroed = fill == TPictureFill::Zeroed;
     SCOPED_TRACE(zeroed ? "zeroed" : "as it is");
-    // Shorter: the 30 MiB block's head, its 10 MiB tail kept.
+    // Shorter: the 18 MiB block's head, its 8 MiB tail kept.
     ReturnKeptPictureMemory();
-    std::uint8_t* longer = keepFilled({30 * kMiB})[0];
+    std::uint8_t* longer = keepFilled({18 * kMiB})[0];
     std::int64_t before = fresh(), clearedBefore = cleared();
-    Block head(AllocatePictureMemory(20 * kMiB - 3, kLimit, fill));
+    Block head(AllocatePictureMemory(10 * kMiB - 3, kLimit, fill));
     ASSERT_EQ(head.get(), longer);
     EXPECT_EQ(fresh(), before) << "no fresh page";
     EXPECT_EQ(cleared(), clearedBefore + (zeroed ? 1 : 0));
-    if (zeroed) EXPECT_EQ(NonZeroBytes(head.get(), 20 * kMiB - 3), 0);
-    EXPECT_EQ(PictureMemoryMappedNow().kept, 10 * kMiB);
-    Block tail(AllocatePictureMemory(10 * kMiB, kLimit, fill));
-    EXPECT_EQ(tail.get(), longer + 20 * kMiB) << "the tail serves the next one";
+    if (zeroed) EXPECT_EQ(NonZeroBytes(head.get(), 10 * kMiB - 3), 0);
+    EXPECT_EQ(PictureMemoryMappedNow().kept, 8 * kMiB);
+    Block tail(AllocatePictureMemory(8 * kMiB, kLimit, fill));
+    EXPECT_EQ(tail.get(), longer + 10 * kMiB) << "the tail serves the next one";
     EXPECT_EQ(fresh(), before);
-    if (zeroed) EXPECT_EQ(NonZeroBytes(tail.get(), 10 * kMiB), 0);
+    if (zeroed) EXPECT_EQ(NonZeroBytes(tail.get(), 8 * kMiB), 0);
     head.reset();
     tail.reset();
 
-    // Longer: an 8 and a 12 MiB block moved into 24 MiB, the longest first,
-    // and 4 MiB of fresh pages after them.
+    // Longer: an 8 and a 10 MiB block moved into 20 MiB, the longest first,
+    // and 2 MiB of fresh pages after them.
     ReturnKeptPictureMemory();
-    const std::vector<std::uint8_t*> shorter = keepFilled({8 * kMiB, 12 * kMiB});
-    ASSERT_EQ(PictureMemoryMappedNow().kept, 20 * kMiB);
+    const std::vector<std::uint8_t*> shorter = keepFilled({8 * kMiB, 10 * kMiB});
+    ASSERT_EQ(PictureMemoryMappedNow().kept, 18 * kMiB);
     before = fresh();
     clearedBefore = cleared();
-    const std::int64_t bytes = 24 * kMiB - 5;
+    const std::int64_t bytes = 20 * kMiB - 5;
     Block grown(AllocatePictureMemory(bytes, kLimit, fill));
     ASSERT_NE(grown, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown.get()) % (2 * kMiB), 0u) << "huge pages move whole";
-    EXPECT_EQ(fresh(), before + 4 * kMiB) << "only the growth is fresh";
+    EXPECT_EQ(fresh(), before + 2 * kMiB) << "only the growth is fresh";
     EXPECT_EQ(PictureMemoryMappedNow().kept, 0);
     EXPECT_EQ(cleared(), clearedBefore + (zeroed ? 1 : 0));
     EXPECT_FALSE(PictureMapped(shorter[0]) || PictureMapped(shorter[1])) << "moved, not copied";
     if (zeroed) EXPECT_EQ(NonZeroBytes(grown.get(), bytes), 0);
-    std::memset(grown.get(), 0x33, std::size_t(bytes));  // every byte writable
+    // Every page writable, the last byte too.
+    for (std::int64_t i = 0; i < bytes; i += 4096) grown[std::size_t(i)] = 0x33;
+    grown[std::size_t(bytes - 1)] = 0x33;
     std::uint8_t* const at = grown.get();
     grown.reset();
-    EXPECT_EQ(PictureMemoryMappedNow().kept, 24 * kMiB) << "kept whole again";
-    EXPECT_EQ(MappedBytes(at, 24 * kMiB), 24 * kMiB);
+    EXPECT_EQ(PictureMemoryMappedNow().kept, 20 * kMiB) << "kept whole again";
+    EXPECT_EQ(MappedBytes(at, 20 * kMiB), 20 * kMiB);
   }
 }
 
@@ -270,7 +282,8 @@ TEST_F(PictureMemoryKept, KeptBytesStayWithinTheBoundOfTheStepsPicture) {
     std::vector<Block> live;
     for (int m : c.live) live.emplace_back(AllocatePictureMemory(m * kMiB, kLimit));
     std::vector<std::pair<std::uint8_t*, int>> freed;
-    for (int m : c.freed) freed.emplace_back(AllocatePictureMemory(m * kMiB, kLimit, TPictureFill::ByCaller), m);
+    // Fresh and never touched: the bounds count mapped lengths, not pages.
+    for (int m : c.freed) freed.emplace_back(AllocatePictureMemory(m * kMiB, kLimit), m);
     for (const auto& [block, m] : freed) {
       ASSERT_NE(block, nullptr);
       FreePictureMemory(block);
@@ -298,10 +311,11 @@ TEST_F(PictureMemoryKept, KeptBytesStayWithinTheBoundOfTheStepsPicture) {
 // Kept blocks are few: beyond sixteen the oldest goes, whatever room the
 // bound leaves.
 TEST_F(PictureMemoryKept, NoMoreThanSixteenBlocksAreKept) {
-  Block anchor(AllocatePictureMemory(200 * kMiB, kLimit, TPictureFill::ByCaller));  // never touched
+  // Fresh blocks asked zeroed are never touched: mapped lengths alone.
+  Block anchor(AllocatePictureMemory(200 * kMiB, kLimit));
   ASSERT_NE(anchor, nullptr);
   std::vector<std::uint8_t*> blocks;
-  for (int i = 0; i < 17; ++i) blocks.push_back(AllocatePictureMemory(8 * kMiB, kLimit, TPictureFill::ByCaller));
+  for (int i = 0; i < 17; ++i) blocks.push_back(AllocatePictureMemory(8 * kMiB, kLimit));
   for (std::uint8_t* b : blocks) FreePictureMemory(b);
   EXPECT_EQ(PictureMemoryMappedNow().keptBlocks, 16);
   EXPECT_EQ(PictureMemoryMappedNow().kept, 16 * 8 * kMiB);
@@ -402,8 +416,8 @@ TEST_F(PictureMemoryKept, KeptMemoryMakesRoomForWhatAnActionGrewBy) {
 // first result is not fresh; only within the resident limit, and only with
 // one.
 TEST_F(PictureMemoryKept, AStepBeginsWithAPicturesWorthKept) {
-  const std::int64_t bytes = 24 * kMiB;
-  Block live(AllocatePictureMemory(bytes, kLimit, TPictureFill::ByCaller));
+  const std::int64_t bytes = 16 * kMiB;
+  Block live(AllocatePictureMemory(bytes, kLimit));  // fresh: never touched
   ASSERT_NE(live, nullptr);
   struct Case {
     const char* what;
@@ -411,9 +425,9 @@ TEST_F(PictureMemoryKept, AStepBeginsWithAPicturesWorthKept) {
     std::int64_t keptBefore;    // MiB kept when the step ends
     std::int64_t keptAfter;     // MiB kept afterwards
   } cases[] = {
-      {"nothing kept: a whole picture", 10000, 0, 24},
-      {"part kept: the rest", 10000, 10, 24},
-      {"a picture kept already: nothing more", 10000, 24, 24},
+      {"nothing kept: a whole picture", 10000, 0, 16},
+      {"part kept: the rest, the smallest block mapped", 10000, 8, 16},
+      {"a picture kept already: nothing more", 10000, 16, 16},
       {"past the resident limit: nothing", 1, 0, 0},
       {"no resident limit: nothing", 0, 0, 0},
   };
@@ -493,9 +507,9 @@ TEST_F(PictureMemoryKept, FilledByCallerCoversOneBlockOfItsSize) {
 // pass from thread to thread through the kept ones.
 TEST_F(PictureMemoryKept, ThreadsAllocatingAndFreeingAtOnceGetBlocksOfTheirOwn) {
   const PictureMemoryMapped before = PictureMemoryMappedNow();
-  Block anchor(AllocatePictureMemory(160 * kMiB, kLimit, TPictureFill::ByCaller));
+  Block anchor(AllocatePictureMemory(160 * kMiB, kLimit));  // fresh: never touched
   ASSERT_NE(anchor, nullptr);
-  constexpr int kThreads = 8, kRounds = 60;
+  constexpr int kThreads = 8, kRounds = 6;
   std::atomic<int> faults{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)

@@ -17,7 +17,6 @@
 #include "platform/rtl/containers/StringList.h"
 #include "tests/platform/rtl/files/FolderFixture.h"
 #include "tests/platform/rtl/RtlTestSupport.h"
-#include "tests/support/HostileFiles.h"
 
 namespace {
 // "中文" and "确定" in UTF-8 and code page 936.
@@ -39,6 +38,11 @@ class IniTest : public FolderFixture {
 };
 
 using V = std::vector<std::string>;
+
+// A quarter of a million line breaks and one key at the end: more lines than
+// 16 bits count, in one run. (The benchmark of hostile inputs reads the
+// largest such file an ini may be, hostile::BlankLinesIni.)
+std::string BlankLines() { return std::string(std::size_t(1) << 18, '\n') + "[s]\nk=v\n"; }
 
 const char* kEdgeFile =
     "orphan=before any section\r\n"
@@ -100,7 +104,7 @@ TEST_F(IniTest, EdgeCasesOfTheFormat) {
 
 TEST_F(IniTest, LineBreaksOfEveryKindAndAFileOfNothingElse) {
   const std::string mixed = Write("mixed.ini", "[a]\rx=1\n\ry=2\r\n\r\nz=3");
-  const std::string blank = Write("blank.ini", hostile::BlankLinesIni());
+  const std::string blank = Write("blank.ini", BlankLines());
   for (auto& ini : Both(mixed)) {
     SCOPED_TRACE(ini->ClassName());
     EXPECT_EQ(ini->ReadString("a", "x", "?") + ini->ReadString("a", "y", "?") + ini->ReadString("a", "z", "?"), "123");
@@ -369,7 +373,7 @@ TEST_F(IniTest, IniFileWritesAndErasesAroundRunsOfBlankLines) {
   ini.DeleteKey("B", "k");
   EXPECT_EQ(Bytes(path), "[B]\n\n");
   // A file of nothing but line breaks, and a key at its end.
-  const std::string blank = hostile::BlankLinesIni();
+  const std::string blank = BlankLines();
   TIniFile big(Write("blank.ini", blank));
   big.WriteString("s", "k", "w");
   const std::string after = Bytes(Path("blank.ini"));
