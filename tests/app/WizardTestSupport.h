@@ -5,6 +5,7 @@
 // clock.
 #pragma once
 #include <array>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,6 +57,8 @@ inline int MaxDifference(TBitmap& a, TBitmap& b) {
   for (int y = 0; y < a.Height(); ++y) {
     auto* ra = static_cast<const Byte*>(a.ScanLine(y));
     auto* rb = static_cast<const Byte*>(b.ScanLine(y));
+    // Rows alike, the common case, are passed over whole.
+    if (std::memcmp(ra, rb, std::size_t(a.Width()) * 3) == 0) continue;
     for (int x = 0; x < a.Width() * 3; ++x) worst = std::max(worst, std::abs(int(ra[x]) - int(rb[x])));
   }
   return worst;

@@ -384,18 +384,26 @@ TEST_F(ZoomedDisplayTest, AChangedPartRemakesOnlyItsTilesAsAFreshDisplayShows) {
     float zoom;
     int w, h;
   };
-  // A small zoom needs a larger picture for more than one tile.
-  const Zoom zooms[] = {{0.128f, 1409, 1093}, {0.6f, 701, 533}, {1.0f, 701, 533}, {1.5f, 701, 533}, {2.0f, 701, 533}};
+  // A small zoom needs a larger picture for more than one tile; a large
+  // one a smaller picture for a display a few tiles past the box, with
+  // tiles out of view.
+  const Zoom zooms[] = {{0.128f, 1409, 1093}, {0.6f, 701, 533}, {1.0f, 701, 533}, {1.5f, 433, 331}, {2.0f, 433, 331}};
   const int t = TZoomedDisplay::TileSize;
   for (const Zoom& z : zooms) {
+    // Each part changes a fresh copy of one picture, whose display before
+    // the change is the same for all.
+    const std::unique_ptr<TBitmap> picture = GrainPicture(z.w, z.h);
+    const TSize size = DisplaySize(z.w, z.h, z.zoom);
+    const std::unique_ptr<TBitmap> before = StretchCopy(picture.get(), size.cx, size.cy);
     for (const Part& p : parts) {
       SCOPED_TRACE(testing::Message() << "zoom " << z.zoom << " part " << (&p - parts));
-      g_viewPicture = GrainPicture(z.w, z.h);
+      g_viewPicture = BitmapFromRows(BitmapRows(picture.get()));
       const TRect part{int(p.x0 * z.w) + p.dx, int(p.y0 * z.h) + p.dy, int(p.x1 * z.w) + p.dx + p.dw,
                        int(p.y1 * z.h) + p.dy + p.dh};
       TZoomedDisplay* d = Show(z.zoom);
+      ASSERT_EQ(d->Width(), before->Width());
+      ASSERT_EQ(d->Height(), before->Height());
       const std::unique_ptr<TZoomedDisplay> kept = d->Share();
-      const std::unique_ptr<TBitmap> before = StretchCopy(g_viewPicture.get(), d->Width(), d->Height());
       // Every tile made and marked, behind the screen's back, at one pixel.
       d->OwnPixels();
       d->MakeAll();
@@ -443,7 +451,11 @@ TEST_F(ZoomedDisplayTest, AChangedPartRemakesOnlyItsTilesAsAFreshDisplayShows) {
             const Byte* nowRow = static_cast<const Byte*>(d->ScanLine(y));
             const Byte* wantRow = static_cast<const Byte*>(fresh->ScanLine(y));
             const Byte* wasRow = static_cast<const Byte*>(before->ScanLine(y));
-            for (int x = c * t; x < std::min((c + 1) * t, d->Width()); ++x) {
+            const int x0 = c * t, x1 = std::min((c + 1) * t, d->Width());
+            // A row alike needs no closer look, unless it holds the mark.
+            if (!(untouched && y == m.Y) && std::memcmp(nowRow + x0 * 3, wantRow + x0 * 3, std::size_t(x1 - x0) * 3) == 0)
+              continue;
+            for (int x = x0; x < x1; ++x) {
               const Byte* want = wantRow + x * 3;
               if (untouched && x == m.X && y == m.Y) {
                 // Kept, so nothing of it may have changed.

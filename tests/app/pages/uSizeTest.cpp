@@ -633,7 +633,9 @@ TEST_F(SizeStep, ACropAtZoomTwoStaysOnThePicture) {
 // the crop dropped show on screen what a crop over a whole copy of the
 // display shows; at 200 % the frame keeps only the part made.
 TEST_F(SizeStep, TheCropShowsWhatACropOverAWholeCopyShowsFittedAndAtTwoHundredPercent) {
-  Enter(1203, 905);
+  // Just larger than the box, so fitting shrinks it, and at 200 % past the
+  // box by more than the margin made round the part shown.
+  Enter(801, 601);
   for (float zoom : {0.0f, 2.0f}) {
     SCOPED_TRACE(zoom);
     if (zoom == 0.0f) Click(main->Btn_Fit);
@@ -701,7 +703,8 @@ TEST_F(SizeStep, RightClickDropsTheCropAndRestoresTheDisplay) {
 }
 
 TEST_F(SizeStep, TheCropQuestionComesBeforeEachAction) {
-  Enter(1000, 800);
+  // The question does not depend on the picture: a small one, zoomed out.
+  Enter(500, 400);
   ZoomTo(0.5f);
   struct TCase {
     TControl* button;

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -130,8 +132,21 @@ TShot Grab(Display* d, const TShown& s) {
   if (!img) return shot;
   shot.w = s.w;
   shot.h = s.h;
-  for (int y = 0; y < s.h; ++y)
-    for (int x = 0; x < s.w; ++x) shot.px.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+  shot.px.resize(std::size_t(s.w) * std::size_t(s.h));
+  // The server's 24-bit screen comes as 32-bit pixels in our byte order:
+  // read in place; any other layout through XGetPixel.
+  const bool direct = std::endian::native == std::endian::little && img->bits_per_pixel == 32 &&
+                      img->byte_order == LSBFirst && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+                      img->blue_mask == 0xFF;
+  for (int y = 0; y < s.h; ++y) {
+    unsigned long* out = shot.px.data() + std::size_t(y) * std::size_t(s.w);
+    if (direct) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + std::ptrdiff_t(y) * img->bytes_per_line);
+      for (int x = 0; x < s.w; ++x) out[x] = row[x] & 0xFFFFFF;
+    } else {
+      for (int x = 0; x < s.w; ++x) out[x] = XGetPixel(img, x, y) & 0xFFFFFF;
+    }
+  }
   XDestroyImage(img);
   return shot;
 }
@@ -385,7 +400,9 @@ TEST(WizardXvfb, ALostDisplayEndsTheProgramAndRemovesTheHistory) {
 }
 
 // A stop request from the terminal or the session closes the window as the
-// user would: the program ends well and its history goes.
+// user would: the program ends well and its history goes. One program per
+// request, each installed on its own, all on the screen at once: the
+// splash's wait is spent once.
 TEST(WizardXvfb, AStopRequestClosesTheWindowAndRemovesTheHistory) {
   TXvfbServer server;
   std::string why;
@@ -393,19 +410,33 @@ TEST(WizardXvfb, AStopRequestClosesTheWindowAndRemovesTheHistory) {
   Display* d = XOpenDisplay(server.Name().c_str());
   ASSERT_NE(d, nullptr);
   TXErrorTrap trap(d);
-  const TInstall install("stop");
-  const fs::path history = install.History();
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(sig);
+  struct TRun {
+    int sig;
+    TInstall install;
     TChildProgram lumiqa;
-    ASSERT_TRUE(StartWizard(lumiqa, server, install, &why)) << why;
-    ASSERT_TRUE(WaitFor([&] { return MainWindowShown(d); }, 30));
-    EXPECT_TRUE(fs::exists(history));
-    lumiqa.Signal(sig);
-    EXPECT_TRUE(WaitFor([&] { return !lumiqa.Running(); }, 15));
-    EXPECT_TRUE(WIFEXITED(lumiqa.ExitStatus()));
-    EXPECT_EQ(WEXITSTATUS(lumiqa.ExitStatus()), 0);
-    EXPECT_FALSE(fs::exists(history));
+  };
+  TRun runs[] = {{SIGTERM, TInstall("stop"), {}}, {SIGINT, TInstall("stop"), {}}, {SIGHUP, TInstall("stop"), {}}};
+  for (TRun& r : runs) ASSERT_TRUE(StartWizard(r.lumiqa, server, r.install, &why)) << why;
+  // Each program shows one main window.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<TShown> shown = ShownWindows(d);
+        return std::count_if(shown.begin(), shown.end(), [](const TShown& s) { return s.name == kMainCaption; }) ==
+               std::ssize(runs);
+      },
+      30));
+  for (TRun& r : runs) {
+    SCOPED_TRACE(r.sig);
+    EXPECT_TRUE(r.lumiqa.Running());
+    EXPECT_TRUE(fs::exists(r.install.History()));
+    r.lumiqa.Signal(r.sig);
+  }
+  for (TRun& r : runs) {
+    SCOPED_TRACE(r.sig);
+    EXPECT_TRUE(WaitFor([&] { return !r.lumiqa.Running(); }, 15));
+    EXPECT_TRUE(WIFEXITED(r.lumiqa.ExitStatus()));
+    EXPECT_EQ(WEXITSTATUS(r.lumiqa.ExitStatus()), 0);
+    EXPECT_FALSE(fs::exists(r.install.History()));
   }
   XCloseDisplay(d);
 }

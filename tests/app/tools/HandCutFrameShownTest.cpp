@@ -82,21 +82,30 @@ class HandCutFrameShown : public ScrolledImageFixture {
 // Each case lays a frame in the part shown, lets the ants march, drags a
 // corner (past the part shown), moves the frame, scrolls, and ends; the
 // screen is compared with the whole copy's crop after every step.
+// The pictures are sized per zoom so that each display is larger than the
+// box and keeps whole tiles out of view at its scroll positions (fitted at
+// 50 %): enough for every step, and a quarter of the pixels of one large
+// picture at every zoom.
 TEST_F(HandCutFrameShown, TheScreenShowsWhatACropOverAWholeCopyShows) {
-  g_cropPicture = GrainPicture(1001, 757);
   struct Case {
     float zoom;
+    int w, h;           // the picture
     double sx, sy;      // share of the scroll range
     bool letGo;         // a corner let go on its anchor, then a new frame from (0, 0)
     bool take;          // taken (the display stays darkened) rather than dropped
   } cases[] = {
-      {0.5f, 0.5, 0.5, false, false}, {1.0f, 1.0, 1.0, false, true}, {1.5f, 0.37, 0.61, true, false},
-      {2.0f, 0.5, 0.5, false, true},  {2.0f, 0.0, 0.0, true, true},  {2.0f, 1.0, 1.0, false, false},
-      {2.0f, 0.3, 0.7, true, false},
+      {0.5f, 661, 497, 0.5, 0.5, false, false},  {1.0f, 1001, 497, 1.0, 1.0, false, true},
+      {1.5f, 661, 497, 0.37, 0.61, true, false}, {2.0f, 521, 401, 0.5, 0.5, false, true},
+      {2.0f, 521, 401, 0.0, 0.0, true, true},    {2.0f, 521, 401, 1.0, 1.0, false, false},
+      {2.0f, 521, 401, 0.3, 0.7, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " at " << c.sx << "," << c.sy << (c.take ? " taken" : " dropped"));
+    if (!g_cropPicture || g_cropPicture->Width() != c.w || g_cropPicture->Height() != c.h)
+      g_cropPicture = GrainPicture(c.w, c.h);
     TZoomedDisplay* d = Show(c.zoom, c.sx, c.sy);
+    // Parts out of view are left to be made while the frame is under way.
+    if (c.zoom >= 1.0f) EXPECT_LT(MadeBytes(d), std::size_t(d->Width()) * std::size_t(d->Height()) * 3);
     const std::unique_ptr<TBitmap> whole = StretchCopy(g_cropPicture.get(), d->Width(), d->Height());
     TWholeCopyCrop want(BitmapRows(whole.get()));
     THandCutFrame frame(image);

@@ -168,7 +168,15 @@ class TWholeCopyCrop {
   explicit TWholeCopyCrop(const RowImage& display)
       : display_(RowImageBuffer::CopyOf(display)),
         untouched_(RowImageBuffer::CopyOf(display)),
-        shown_(RowImageBuffer::CopyOf(display)) {}
+        shown_(RowImageBuffer::CopyOf(display)),
+        darkened_(RowImageBuffer::CopyOf(display)) {
+    // Outside any frame a pixel is darkened by 70: the same for every frame,
+    // so it is worked out once.
+    for (int y = 0; y < darkened_.Height(); ++y) {
+      Byte* p = darkened_.Row(y);
+      for (int i = 0; i < darkened_.Width() * 3; ++i) p[i] = Byte(p[i] > 70 ? p[i] - 70 : 0);
+    }
+  }
   RowImage View() const { return display_.View(); }
 
   void Start(const TRect& f) {
@@ -201,20 +209,29 @@ class TWholeCopyCrop {
   // marks are taken off onto; the frame's edges on the display kept.
   void Render() {
     const int w = display_.Width();
-    auto dark = [](Byte v) { return Byte(v > 70 ? v - 70 : 0); };
+    const std::size_t line = std::size_t(w) * 3;
     for (int y = 0; y < display_.Height(); ++y) {
       Byte* out = display_.Row(y);
       Byte* keep = shown_.Row(y);
-      const Byte* from = untouched_.Row(y);
-      for (int x = 0; x < w; ++x) {
-        const bool inside = y >= f_.Top && y <= f_.Bottom && x >= f_.Left && x <= f_.Right;
-        const bool edge = inside && (y == f_.Top || y == f_.Bottom || x == f_.Left || x == f_.Right);
-        for (int c = 0; c < 3; ++c) {
-          const Byte v = inside ? from[x * 3 + c] : dark(from[x * 3 + c]);
-          keep[x * 3 + c] = v;
-          if (!edge) out[x * 3 + c] = v;
-        }
+      const bool across = y >= f_.Top && y <= f_.Bottom;
+      // The inside of the frame on this row: columns [l, r).
+      const int l = across ? std::clamp(f_.Left, 0, w) : w, r = across ? std::clamp(f_.Right + 1, l, w) : w;
+      std::memcpy(keep, darkened_.Row(y), line);
+      std::memcpy(keep + std::size_t(l) * 3, untouched_.Row(y) + std::size_t(l) * 3, std::size_t(r - l) * 3);
+      if (y == f_.Top || y == f_.Bottom) {
+        // The whole inside of the row is edge.
+        std::memcpy(out, keep, std::size_t(l) * 3);
+        std::memcpy(out + std::size_t(r) * 3, keep + std::size_t(r) * 3, std::size_t(w - r) * 3);
+        continue;
       }
+      // The two edge pixels, if on this row and in the display, stay.
+      Byte edges[2][3] = {};
+      const int edgeX[2] = {l == f_.Left && l < r ? l : -1, r == f_.Right + 1 && l < r ? r - 1 : -1};
+      for (int k = 0; k < 2; ++k)
+        if (edgeX[k] >= 0) std::memcpy(edges[k], out + std::size_t(edgeX[k]) * 3, 3);
+      std::memcpy(out, keep, line);
+      for (int k = 0; k < 2; ++k)
+        if (edgeX[k] >= 0) std::memcpy(out + std::size_t(edgeX[k]) * 3, edges[k], 3);
     }
   }
   void Set(int x, int y, bool draw) {
@@ -243,7 +260,7 @@ class TWholeCopyCrop {
     }
   }
 
-  RowImageBuffer display_, untouched_, shown_;
+  RowImageBuffer display_, untouched_, shown_, darkened_;
   TRect f_;
 };
 
@@ -259,11 +276,19 @@ inline TPoint FirstShownDifference(THeadlessDisplay& screen, TWinControl* top, T
   const int y1 = std::min(image->Height(), box->ClientHeight() - image->Top());
   if (x0 >= x1 || y0 >= y1 || want.Width != image->Width() || want.Height != image->Height())
     return TPoint{-2, -2};
-  for (int y = y0; y < y1; ++y)
+  // The presented rows are read in place where the whole span lies on the
+  // window; PixelAt answers for the rest.
+  const THeadlessDisplay::TNative* n = screen.Native(top->Handle());
+  const int dx = at.X - window.Left, dy = at.Y - window.Top;
+  const bool direct = n && !n->perPixel && x0 + dx >= 0 && x1 + dx <= n->width && y0 + dy >= 0 && y1 + dy <= n->height;
+  for (int y = y0; y < y1; ++y) {
+    const std::uint32_t* shown = direct ? n->pixels.data() + std::size_t(y + dy) * std::size_t(n->width) + dx : nullptr;
     for (int x = x0; x < x1; ++x) {
       const Byte* p = want.Row(y) + std::ptrdiff_t(x) * 3;
-      if (screen.PixelAt(top->Handle(), at.X + x - window.Left, at.Y + y - window.Top) != RGB(p[2], p[1], p[0]))
-        return TPoint{x, y};
+      const bool same = direct ? (shown[x] & 0xFFFFFF) == (std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0])
+                               : screen.PixelAt(top->Handle(), x + dx, y + dy) == RGB(p[2], p[1], p[0]);
+      if (!same) return TPoint{x, y};
     }
+  }
   return TPoint{-1, -1};
 }
