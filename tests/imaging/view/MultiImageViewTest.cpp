@@ -979,35 +979,39 @@ void MvtWriteAnimatedGif(const std::string& path, int frames) {
 
 TEST_F(MultiImageView, ReachingTheLastFrameOfALongGifDecodesNothingAgain) {
   MakeDir();
+  // Far more frames than the view keeps mapped (its image cache of 10);
+  // frame k has colour k mod 4, so the last one colour 3.
+  constexpr int kFrames = 64;
+  static_assert(kFrames % 4 == 0);
   const std::string path = dir + "/long.gif";
-  MvtWriteAnimatedGif(path, 200);
+  MvtWriteAnimatedGif(path, kFrames);
   files.push_back(path);
   gMvtGifDecode = DefGifLzwDecompress;
   DefGifLzwDecompress = MvtCountingGifDecode;
   gMvtGifDecodes = 0;
   view->GetMIO()->LoadFromFile(path);
   EXPECT_FALSE(view->GetMIO()->Aborting);
-  ASSERT_EQ(view->GetImageCount(), 200);
+  ASSERT_EQ(view->GetImageCount(), kFrames);
   // Every frame is decoded once while the file loads.
-  EXPECT_EQ(gMvtGifDecodes, 200);
+  EXPECT_EQ(gMvtGifDecodes, kFrames);
   gMvtGifDecodes = 0;
   // Straight to the last frame, and playback through all of them.
-  view->SetSelectedImage(199);
+  view->SetSelectedImage(kFrames - 1);
   TVQBitmap* last = view->GetImage();
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->GetPixelRGB(3, 3), (TRGBPixel{255, 0, 0}));  // entry 3: blue
   view->SetPlaying(true);
-  for (int k = 0; k < 199; ++k) {
+  for (int k = 0; k < kFrames - 1; ++k) {
     s.clock.Advance(20);
     ProcessPendingMessages();
   }
-  EXPECT_EQ(view->FrameIndex(), 0);  // frame 199 was shown, back to the start
-  EXPECT_GE(view->FramesShown(), 200);
+  EXPECT_EQ(view->FrameIndex(), 0);  // the last frame was shown, back to the start
+  EXPECT_GE(view->FramesShown(), kFrames);
   view->SetPlaying(false);
   EXPECT_EQ(gMvtGifDecodes, 0);
   DefGifLzwDecompress = gMvtGifDecode;
-  EXPECT_EQ(view->GetMIO()->ParamsCount(), 200);
-  EXPECT_EQ(view->GetImageDelay(199), 20);
+  EXPECT_EQ(view->GetMIO()->ParamsCount(), kFrames);
+  EXPECT_EQ(view->GetImageDelay(kFrames - 1), 20);
 }
 
 // Multi-frame files of every kind the multi-image component reads land in
