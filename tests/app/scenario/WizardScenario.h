@@ -47,6 +47,11 @@ inline const std::string kPortrait = std::string(LUMIQA_TEST_DATA) + "/wizard/po
 
 namespace scenario {
 
+// The test's own reads of the portrait and of the saved files, bound near
+// their size: the default bound is the largest picture the program takes,
+// for which the reader reserves its read-ahead.
+inline std::unique_ptr<TBitmap> LoadTestPicture(const std::string& path) { return LoadPicture(path, 1 << 20); }
+
 // Whether a themed check box or radio button is checked; false for any
 // other control.
 inline bool ThemedChecked(TControl* control) {
@@ -210,7 +215,7 @@ class TWizardScenario {
   int highlightChanged = 0, lassoBrightened = 0, moleLightened = 0;
 
   void Build(const std::string& portrait) {
-    expected = LoadPicture(portrait);
+    expected = LoadTestPicture(portrait);
     if (!expected) {
       s_.Fail("the portrait cannot be loaded: " + portrait);
       return;

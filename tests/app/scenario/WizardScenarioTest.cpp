@@ -19,6 +19,7 @@ using namespace wizard;
 namespace {
 
 using scenario::FileBytes;
+using scenario::LoadTestPicture;
 
 class WizardScenario : public WizardTest {
  protected:
@@ -86,7 +87,7 @@ class WizardScenario : public WizardTest {
       d.TypeName("result");
       d.PressOk();
     }));
-    std::unique_ptr<TBitmap> bmp = LoadPicture(Picture("result.bmp"));
+    std::unique_ptr<TBitmap> bmp = LoadTestPicture(Picture("result.bmp"));
     ASSERT_NE(bmp, nullptr);
     EXPECT_EQ(MaxDifference(*bmp, *expected), 0);
     EXPECT_FALSE(main->Modified);
@@ -100,9 +101,9 @@ class WizardScenario : public WizardTest {
     const std::string want = FileBytes(dir + "/expected.jpg");
     ASSERT_GT(want.size(), 1000u);
     EXPECT_TRUE(FileBytes(Picture("result.jpg")) == want) << "the saved JPEG differs from the expected one";
-    std::unique_ptr<TBitmap> jpg = LoadPicture(Picture("result.jpg"));
+    std::unique_ptr<TBitmap> jpg = LoadTestPicture(Picture("result.jpg"));
     ASSERT_NE(jpg, nullptr);
-    std::unique_ptr<TBitmap> wantJpg = LoadPicture(dir + "/expected.jpg");
+    std::unique_ptr<TBitmap> wantJpg = LoadTestPicture(dir + "/expected.jpg");
     ASSERT_NE(wantJpg, nullptr);
     EXPECT_EQ(MaxDifference(*jpg, *wantJpg), 0);
     // Quality 100 keeps the picture close (the colour is subsampled, so the
@@ -114,7 +115,7 @@ class WizardScenario : public WizardTest {
 };
 
 TEST_F(WizardScenario, ThePortraitThroughTheWizardIsSavedAsThePixelRoutinesMakeIt) {
-  expected = LoadPicture(kPortrait);
+  expected = LoadTestPicture(kPortrait);
   ASSERT_NE(expected, nullptr);
   ASSERT_EQ(expected->Width(), 600);
   ASSERT_EQ(expected->Height(), 800);
@@ -196,7 +197,7 @@ TEST_F(WizardScenario, EveryStepOnThePortraitThroughTheUserInterface) {
   EXPECT_EQ(plan.lassoBrightened, 1);
   EXPECT_EQ(plan.moleLightened, 2);
   expected = std::move(plan.expected);
-  std::unique_ptr<TBitmap> bmp = LoadPicture(Picture("result.bmp"));
+  std::unique_ptr<TBitmap> bmp = LoadTestPicture(Picture("result.bmp"));
   ASSERT_NE(bmp, nullptr);
   EXPECT_EQ(MaxDifference(*bmp, *expected), 0);
   ASSERT_TRUE(SaveAsJpeg(expected.get(), dir + "/expected.jpg", 100));

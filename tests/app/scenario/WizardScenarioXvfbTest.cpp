@@ -45,6 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using scenario::FileBytes;
+using scenario::LoadTestPicture;
 
 LRESULT UnusedProc(HWND h, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(h, m, wp, lp); }
 
@@ -254,7 +255,7 @@ TEST_F(WizardScenarioXvfb, EveryStepOnThePortraitWithInputThroughTheServer) {
   EXPECT_GT(plan.highlightChanged, 20);
   EXPECT_EQ(plan.lassoBrightened, 1);
   EXPECT_EQ(plan.moleLightened, 2);
-  std::unique_ptr<TBitmap> bmp = LoadPicture(dir + "/pictures/result.bmp");
+  std::unique_ptr<TBitmap> bmp = LoadTestPicture(dir + "/pictures/result.bmp");
   ASSERT_NE(bmp, nullptr);
   EXPECT_TRUE(scenario::SamePicture(bmp.get(), plan.expected.get()));
   ASSERT_TRUE(SaveAsJpeg(plan.expected.get(), dir + "/expected.jpg", 100));
@@ -268,7 +269,7 @@ TEST_F(WizardScenarioXvfb, EveryStepOnThePortraitWithInputThroughTheServer) {
 TEST_F(WizardScenarioXvfb, TheHourglassIsOnTheServerDuringTheFirstSmoothing) {
   int event = 0, error = 0;
   if (!XFixesQueryExtension(reader, &event, &error)) GTEST_SKIP() << "no XFixes";
-  ASSERT_TRUE(SaveAsJpeg(LoadPicture(kPortrait).get(), dir + "/pictures/face.jpg", 95));
+  ASSERT_TRUE(SaveAsJpeg(LoadTestPicture(kPortrait).get(), dir + "/pictures/face.jpg", 95));
   SetFileDialogTestHook([this](TFileDialogDriver& d) {
     d.Navigate(dir + "/pictures");
     d.TypeName("face.jpg");
@@ -340,7 +341,7 @@ TEST_F(WizardScenarioXvfb, TheHourglassIsOnTheServerDuringTheFirstSmoothing) {
 // $LUMIQA_SCREENSHOTS when it is set.
 TEST_F(WizardScenarioXvfb, TheOpenDialogPreviewsThePickedPhoto) {
   TXHost host(reader, *display);
-  std::unique_ptr<TBitmap> photo = LoadPicture(kPortrait);
+  std::unique_ptr<TBitmap> photo = LoadTestPicture(kPortrait);
   ASSERT_NE(photo, nullptr);
   photo->SaveToFile(dir + "/pictures/portrait.bmp");
   auto fileDialog = [&host]() -> TForm* {
@@ -436,7 +437,7 @@ TEST_F(WizardScenarioXvfb, AnImageViewAnswersTheServersWheelDragAndKeys) {
   auto* view = new TPictoraView(form);
   view->SetParent(form);
   view->SetBounds(10, 10, 480, 360);
-  std::unique_ptr<TBitmap> photo = LoadPicture(kPortrait);
+  std::unique_ptr<TBitmap> photo = LoadTestPicture(kPortrait);
   ASSERT_NE(photo, nullptr);
   view->Assign(photo.get());
   view->SetMouseInteract(MouseBit(miScroll));

@@ -82,10 +82,9 @@ class HandCutFrameShown : public ScrolledImageFixture {
 // Each case lays a frame in the part shown, lets the ants march, drags a
 // corner (past the part shown), moves the frame, scrolls, and ends; the
 // screen is compared with the whole copy's crop after every step.
-// The pictures are sized per zoom so that each display is larger than the
-// box and keeps whole tiles out of view at its scroll positions (fitted at
-// 50 %): enough for every step, and a quarter of the pixels of one large
-// picture at every zoom.
+// Each zoom has a picture of its own: from 100 % on the display is larger
+// than the box and keeps tiles out of view where it is scrolled to, which
+// is all the steps need; at 50 % it fits inside the box.
 TEST_F(HandCutFrameShown, TheScreenShowsWhatACropOverAWholeCopyShows) {
   struct Case {
     float zoom;
