@@ -28,21 +28,13 @@ namespace {
 // Grain over a gradient, with a bright block for the highlight step and dark
 // dots for the eraser: every change has pixels to move.
 std::unique_ptr<TBitmap> Scene(int w, int h) {
-  auto b = std::make_unique<TBitmap>(w, h, pf24bit);
-  std::uint32_t seed = 0x2545F491u;
-  for (int y = 0; y < h; ++y) {
-    auto* row = static_cast<Byte*>(b->ScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-      const int grain = int(seed % 31) - 15;
-      const bool bright = x > w / 3 && x < w / 2 && y > h / 3 && y < h / 2;
-      const bool dot = (x / 6 + y / 6) % 7 == 0;
-      const int base[3] = {bright ? 245 : dot ? 40 : 110 + x / 3, bright ? 245 : dot ? 35 : 130 + y / 3,
-                           bright ? 250 : dot ? 30 : 180};
-      for (int c = 0; c < 3; ++c) row[x * 3 + c] = ClampByte(base[c] + (bright ? 0 : grain));
-    }
-  }
-  return b;
+  return PaintedGrain(w, h, 0x2545F491u, 15, [w, h](int x, int y, int grain, Byte* px) {
+    const bool bright = x > w / 3 && x < w / 2 && y > h / 3 && y < h / 2;
+    const bool dot = (x / 6 + y / 6) % 7 == 0;
+    const int base[3] = {bright ? 245 : dot ? 40 : 110 + x / 3, bright ? 245 : dot ? 35 : 130 + y / 3,
+                         bright ? 250 : dot ? 30 : 180};
+    for (int c = 0; c < 3; ++c) px[c] = ClampByte(base[c] + (bright ? 0 : grain));
+  });
 }
 
 // The steps whose changes write the picture in place.

@@ -39,19 +39,11 @@ namespace {
 // Skin-like grain over a gradient with one sharp block: the smoothing moves
 // pixels by every amount, below 3, 3 to 8 and above 8, and keeps the edge.
 std::unique_ptr<TBitmap> GrainPicture(int w, int h) {
-  auto b = std::make_unique<TBitmap>(w, h, pf24bit);
-  std::uint32_t seed = 0x9E3779B9u;
-  for (int y = 0; y < h; ++y) {
-    auto* row = static_cast<Byte*>(b->ScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-      const int grain = int(seed % 41) - 20;
-      const bool block = x > w / 2 && y > h / 3;
-      const int base[3] = {block ? 30 : 120 + x, block ? 40 : 140 + y / 2, block ? 60 : 170};
-      for (int c = 0; c < 3; ++c) row[x * 3 + c] = ClampByte(base[c] + grain * (c + 1) / 2);
-    }
-  }
-  return b;
+  return PaintedGrain(w, h, 0x9E3779B9u, 20, [w, h](int x, int y, int grain, Byte* px) {
+    const bool block = x > w / 2 && y > h / 3;
+    const int base[3] = {block ? 30 : 120 + x, block ? 40 : 140 + y / 2, block ? 60 : 170};
+    for (int c = 0; c < 3; ++c) px[c] = ClampByte(base[c] + grain * (c + 1) / 2);
+  });
 }
 
 std::unique_ptr<TBitmap> Uniform(int w, int h) {

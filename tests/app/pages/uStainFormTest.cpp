@@ -23,20 +23,12 @@ namespace {
 
 // Blemishes on skin: grain over a gradient with dark spots.
 std::unique_ptr<TBitmap> SpottedPicture(int w, int h) {
-  auto b = std::make_unique<TBitmap>(w, h, pf24bit);
-  std::uint32_t seed = 0x2545F491u;
-  for (int y = 0; y < h; ++y) {
-    auto* row = static_cast<Byte*>(b->ScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-      const int grain = int(seed % 9) - 4;
-      const bool spot = ((x - 60) * (x - 60) + (y - 50) * (y - 50) < 36) || ((x % 40 - 20) * (x % 40 - 20) < 4 && y % 30 < 3);
-      row[x * 3] = ClampByte((spot ? 30 : 130 + x / 4) + grain);
-      row[x * 3 + 1] = ClampByte((spot ? 35 : 150 + y / 4) + grain);
-      row[x * 3 + 2] = ClampByte((spot ? 50 : 200) + grain);
-    }
-  }
-  return b;
+  return PaintedGrain(w, h, 0x2545F491u, 4, [](int x, int y, int grain, Byte* px) {
+    const bool spot = ((x - 60) * (x - 60) + (y - 50) * (y - 50) < 36) || ((x % 40 - 20) * (x % 40 - 20) < 4 && y % 30 < 3);
+    px[0] = ClampByte((spot ? 30 : 130 + x / 4) + grain);
+    px[1] = ClampByte((spot ? 35 : 150 + y / 4) + grain);
+    px[2] = ClampByte((spot ? 50 : 200) + grain);
+  });
 }
 
 class StainPage : public WizardTest {
