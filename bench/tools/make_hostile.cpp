@@ -32,14 +32,8 @@
 
 namespace {
 
-// claimHeight > height: only height rows are coded, and the frame header
-// claims claimHeight; the decoder fills the rest, as it does for any file
-// that ends early.
-bool WriteJpeg(const std::string& name, int width, int height, bool grey, bool progressive999, int claimHeight = 0) {
-  FILE* f = std::fopen(name.c_str(), "wb");
-  if (!f) return false;
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
+// A compressor writing to f with libjpeg's defaults for the size given.
+void StartJpeg(jpeg_compress_struct& c, jpeg_error_mgr& err, FILE* f, int width, int height, bool grey) {
   c.err = jpeg_std_error(&err);
   jpeg_create_compress(&c);
   jpeg_stdio_dest(&c, f);
@@ -48,6 +42,17 @@ bool WriteJpeg(const std::string& name, int width, int height, bool grey, bool p
   c.input_components = grey ? 1 : 3;
   c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
+}
+
+// claimHeight > height: only height rows are coded, and the frame header
+// claims claimHeight; the decoder fills the rest, as it does for any file
+// that ends early.
+bool WriteJpeg(const std::string& name, int width, int height, bool grey, bool progressive999, int claimHeight = 0) {
+  FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) return false;
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  StartJpeg(c, err, f, width, height, grey);
   jpeg_set_quality(&c, 90, TRUE);
   std::vector<jpeg_scan_info> scans;
   if (progressive999) {
@@ -104,14 +109,7 @@ bool WriteSmoothJpeg380(const std::string& name, int width, int height, bool gra
   if (!f) return false;
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
-  c.image_width = JDIMENSION(width);
-  c.image_height = JDIMENSION(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
+  StartJpeg(c, err, f, width, height, false);
   jpeg_set_quality(&c, quality, TRUE);
   std::vector<jpeg_scan_info> scans = {{3, {0, 1, 2, 0}, 0, 0, 0, 1}, {3, {0, 1, 2, 0}, 0, 0, 1, 0}};
   for (int comp = 0; comp < 3; ++comp)
