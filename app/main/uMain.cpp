@@ -490,7 +490,9 @@ int TFrm_Main::AskSaveChanges() {
       MessageBox->AlphaBlendValue, MessageBox->AlphaBlendAnimation, MessageBox->AlphaBlend, MessageBox->UseSkinFont,
       MessageBox->DefaultButtonFont(), MessageBox->DefaultFont(), MessageBox->MessageLabelSkinDataName,
       MessageBox->ButtonSkinDataName, MessageBox->CtrlSkinData(), MessageBox->SkinData()));
-  for (auto [name, caption] : {std::pair{"Yes", "是"}, std::pair{"No", "否"}, std::pair{"Cancel", "取消"}})
+  // The letters as every other question of the wizard offers them; Esc
+  // answers Cancel.
+  for (auto [name, caption] : {std::pair{"Yes", "是(&Y)"}, std::pair{"No", "否(&N)"}, std::pair{"Cancel", "取消"}})
     if (auto* b = dynamic_cast<TspSkinButton*>(form->FindComponent(name))) b->SetCaption(caption);
   auto alive = form->AliveToken();
   const int result = form->ShowModal();

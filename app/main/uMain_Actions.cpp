@@ -62,6 +62,7 @@ bool TFrm_Main::OpenPicture(const std::string& fileName) {
   // What the file holds is the user's and stays open; the grey that stands
   // in for the rest could pass for the photo itself.
   if (notes.Truncated) Ask("图片文件已损坏，图片的下部缺失：\r" + fileName, mtWarning, false);
+  if (notes.Incomplete) Ask("图片文件已损坏或过于复杂，图片只显示了一部分：\r" + fileName, mtWarning, false);
   return true;
 }
 

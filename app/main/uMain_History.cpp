@@ -452,7 +452,12 @@ void TStepHistory::Collect() {
       entry->ticket = 0;
       wroteSinceAsked_ = true;
     } else {
-      // The entry keeps its picture in memory and its ticket, so it stays.
+      // Kept in memory, every failed edit would hold a whole picture until
+      // the program is killed with the user's work: the entry is given up
+      // instead (the user was told the step cannot be undone).
+      entry->ticket = 0;
+      entry->held.reset();
+      entry->lost = true;
       failedSinceAsked_ = true;
       failure_ = done.error;
     }
@@ -544,9 +549,14 @@ bool TStepHistory::Keep(TBitmap* bitmap, bool keepShared) {
     entries_.push_back(entry);
   }
   index_ = position;
-  if (folder_.empty())
-    failedSinceAsked_ = true;  // kept in memory only; failure_ says why
-  else
+  if (folder_.empty()) {
+    // Nowhere to write it: given up at once, as a failed write is.
+    TEntry& kept = entries_[std::size_t(position)];
+    kept.ticket = 0;
+    kept.held.reset();
+    kept.lost = true;
+    failedSinceAsked_ = true;  // failure_ says why
+  } else
     writer_->Queue(TWriter::TJob{entry.ticket, position, dir_, entry.file, held});
   Trim();
   return true;
@@ -620,7 +630,7 @@ std::unique_ptr<TBitmap> SharedCopy(const TBitmap& held) {
 
 std::unique_ptr<TBitmap> TStepHistory::Undo() {
   Collect();
-  if (index_ <= 0) return nullptr;
+  if (!CanUndo()) return nullptr;
   --index_;
   const TEntry& e = entries_[std::size_t(index_)];
   std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : ReadEntryPicture(e.file);
@@ -630,7 +640,7 @@ std::unique_ptr<TBitmap> TStepHistory::Undo() {
 
 std::unique_ptr<TBitmap> TStepHistory::Redo() {
   Collect();
-  if (index_ < 0 || index_ >= Count() - 1) return nullptr;
+  if (!CanRedo()) return nullptr;
   ++index_;
   const TEntry& e = entries_[std::size_t(index_)];
   std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : ReadEntryPicture(e.file);
@@ -680,7 +690,7 @@ std::unique_ptr<TEntryRows> TStepHistory::OpenRows(int position) {
   Collect();
   if (position < 0 || position >= Count()) return nullptr;
   const TEntry& e = entries_[std::size_t(position)];
-  if (e.ticket != 0 || e.file.empty()) return nullptr;
+  if (e.ticket != 0 || e.lost || e.file.empty()) return nullptr;
   return OpenFileRows(OpenEntry(e.file));
 }
 

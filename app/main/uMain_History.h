@@ -91,7 +91,8 @@ class TStepHistory {
   // The same two answered at once, for a slider's every change: the entry
   // is kept in memory (its pixels shared with the caller's bitmap until
   // one side writes) and its file is written by the history's own thread.
-  // A write that fails keeps the entry in memory; TakeWriteResult tells.
+  // A write that fails gives the entry up: its picture leaves memory and
+  // undo and redo stop before it; TakeWriteResult tells.
   // False only when there is no picture. keepShared as for Push: once
   // written, the entry still stays while its pixels are shared.
   bool PushLater(TBitmap* bitmap, bool keepShared = false);
@@ -165,8 +166,10 @@ class TStepHistory {
   // The bytes of the 24-bit picture the entry at position holds (rows
   // padded to 32 bits); 0 when there is no such entry.
   std::int64_t EntryBytes(int position) const;
-  bool CanUndo() const { return index_ > 0; }
-  bool CanRedo() const { return index_ >= 0 && index_ < Count() - 1; }
+  // An entry whose file could not be written is not gone back to: its
+  // picture leaves memory at once, so a full disk costs no memory per edit.
+  bool CanUndo() const { return index_ > 0 && Reachable(index_ - 1); }
+  bool CanRedo() const { return index_ >= 0 && index_ < Count() - 1 && Reachable(index_ + 1); }
   // The entry the working picture corresponds to; -1 when empty.
   int Index() const { return index_; }
   int Count() const { return int(entries_.size()); }
@@ -191,7 +194,9 @@ class TStepHistory {
     std::uint64_t ticket = 0;       // the write asked for it; 0 once written
     bool keepWhileShared = false;
     std::int64_t bytes = 0;  // the 24-bit picture's rows
+    bool lost = false;       // its write failed: neither file nor picture
   };
+  bool Reachable(int position) const { return !entries_[std::size_t(position)].lost; }
   // The rows of the file open on fd (taken over, closed on failure).
   static std::unique_ptr<TEntryRows> OpenFileRows(int fd);
   // The picture of the file open on fd (taken over), as ReadPicture reads;

@@ -62,6 +62,9 @@ struct TPictureLoadNotes {
   // The file ended before the picture did: what it holds is there, the
   // rest (the lower part of a JPEG) is filled in.
   bool Truncated = false;
+  // A metafile whose drawing passed what one picture may cost was drawn
+  // only up to there: the rest is missing.
+  bool Incomplete = false;
 };
 // The same, telling notes what the user should hear of.
 std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, TPictureLoadNotes* notes);

@@ -101,7 +101,7 @@ std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t 
   // Every kind ends as 24 bits: that is what the budget must hold.
   maxPixels = std::min(maxPixels, DefaultPictureBudget / 3);
   if (notes) *notes = {};
-  bool truncated = false;
+  bool truncated = false, incomplete = false;
   try {
     if (!FileExists(fileName)) {
       refusal = TPictureRefusal::Missing;
@@ -134,12 +134,16 @@ std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t 
       }
       case TPictureKind::Metafile: {
         TMetafile metafile;
+        // Drawing may touch the largest picture taken three times over:
+        // the player's own bound at the wizard's limit, less below it.
+        metafile.MaxDrawPixels = std::min(TMetafile::DefaultMaxDrawPixels, maxPixels * 3);
         metafile.LoadFromFile(fileName);
         if (std::uint64_t(metafile.Width()) * std::uint64_t(metafile.Height()) > maxPixels) {
           refusal = TPictureRefusal::TooLarge;
           return nullptr;
         }
         DrawOnWhite(*bitmap, metafile);
+        incomplete = metafile.DrawCut();
         break;
       }
       case TPictureKind::None:
@@ -147,7 +151,10 @@ std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t 
     }
     if (bitmap->Empty()) return nullptr;
     bitmap->SetPixelFormat(pf24bit);
-    if (notes) notes->Truncated = truncated;
+    if (notes) {
+      notes->Truncated = truncated;
+      notes->Incomplete = incomplete;
+    }
     refusal = TPictureRefusal::None;
     return bitmap;
   } catch (const EPictureTooLarge&) {

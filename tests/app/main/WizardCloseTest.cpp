@@ -72,7 +72,7 @@ TEST_F(WizardClose, CancelKeepsTheWindowTheStepAndTheHistory) {
   AnswerClose(mrCancel);
   CloseWindow();
   EXPECT_EQ(messages, std::vector<std::string>{kQuestion});
-  EXPECT_EQ(captions, (std::map<std::string, std::string>{{"Yes", "是"}, {"No", "否"}, {"Cancel", "取消"}}));
+  EXPECT_EQ(captions, (std::map<std::string, std::string>{{"Yes", "是(&Y)"}, {"No", "否(&N)"}, {"Cancel", "取消"}}));
   EXPECT_FALSE(closed);
   EXPECT_EQ(main->CurrentStep, 2);
   ASSERT_NE(History, nullptr);
@@ -87,6 +87,38 @@ TEST_F(WizardClose, NoClosesWithoutSaving) {
   EXPECT_EQ(messages, std::vector<std::string>{kQuestion});
   EXPECT_TRUE(closed);
   EXPECT_FALSE(fs::exists(Picture("kept.jpg")));
+}
+
+// The question takes its letters, with or without Alt, as the wizard's
+// other questions do, and Esc for Cancel.
+TEST_F(WizardClose, TheQuestionAnswersItsKeys) {
+  Change();
+  const struct {
+    const char* name;
+    std::vector<int> down;  // pressed in order, released in reverse
+    int answer;
+  } cases[] = {
+      {"N", {'N'}, mrNo},        {"Alt+N", {VK_MENU, 'N'}, mrNo}, {"Y", {'Y'}, mrYes},
+      {"Alt+Y", {VK_MENU, 'Y'}, mrYes}, {"Esc", {VK_ESCAPE}, mrCancel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    After(50, [&] {
+      auto* d = dynamic_cast<TspMessageForm*>(Screen->ActiveForm());
+      ASSERT_NE(d, nullptr) << "no message dialog is up";
+      messages.push_back(d->Message->Caption());
+      for (int vk : c.down) s.display.KeyDown(vk);
+      for (auto k = c.down.rbegin(); k != c.down.rend(); ++k) s.display.KeyUp(*k);
+      // A key that did nothing leaves the question up: close it so the
+      // failure shows as a wrong answer, not a hang.
+      After(50, [d, alive = d->AliveToken()] {
+        if (*alive) d->SetModalResult(mrAbort);
+      });
+    });
+    EXPECT_EQ(main->AskSaveChanges(), c.answer);
+    EXPECT_EQ(messages, std::vector<std::string>{kQuestion});
+  }
 }
 
 TEST_F(WizardClose, YesSavesThroughTheSaveDialogAndThenCloses) {

@@ -521,9 +521,11 @@ TEST(StepHistory, KeptEntriesAnswerWhileTheirFileIsStillBeingWritten) {
   EXPECT_EQ(TagOf(h.Redo()), 4);
 }
 
-// A write behind the user's back that fails keeps the entry in memory,
-// where undo and redo still find it, and is reported once.
-TEST(StepHistory, AFailedLaterWriteKeepsTheEntryInMemoryAndIsReportedOnce) {
+// A write behind the user's back that fails gives its entry up: no picture
+// stays in memory for it, however many edits fail (a full disk would
+// otherwise grow the program by a picture an edit), undo and redo never
+// land on it, and the failure is reported once.
+TEST(StepHistory, AFailedLaterWriteGivesTheEntryUpAndIsReportedOnce) {
   TTempFolder program;
   TStepHistory h(program.Path());
   ASSERT_TRUE(h.Push(Picture(1).get()));
@@ -538,33 +540,64 @@ TEST(StepHistory, AFailedLaterWriteKeepsTheEntryInMemoryAndIsReportedOnce) {
   int tag = 20;
   for (const auto& [fault, code] : faults) {
     SCOPED_TRACE(code);
-    ++tag;
-    {
-      FaultGuard guard;
-      fault(SafeSaveFaults());
-      EXPECT_TRUE(h.ReplaceCurrentLater(Picture(tag).get()));
-      h.Flush();
+    for (const bool keepShared : {false, true}) {
+      const std::unique_ptr<TBitmap> picture = Picture(++tag);
+      {
+        FaultGuard guard;
+        fault(SafeSaveFaults());
+        EXPECT_TRUE(h.PushLater(picture.get(), keepShared));
+        h.Flush();
+      }
+      EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::Failed);
+      EXPECT_EQ(h.LastFailure(), code);
+      EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::None);
+      ASSERT_EQ(h.Count(), 3);
+      EXPECT_FALSE(h.InMemory(2));
+      EXPECT_EQ(h.OpenRows(2), nullptr);
+      // Back to the last picture written; the lost one is not come back to.
+      EXPECT_EQ(TagOf(h.Undo()), 2);
+      EXPECT_FALSE(h.CanRedo());
+      EXPECT_EQ(h.Redo(), nullptr);
+      EXPECT_EQ(h.Index(), 1);
     }
-    EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::Failed);
-    EXPECT_EQ(h.LastFailure(), code);
-    EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::None);
-    EXPECT_EQ(h.Count(), 2);
-    EXPECT_TRUE(h.InMemory(1));
-    // The file is still the last one written; the entry is the new picture.
-    EXPECT_EQ(TagOf(LoadPicture(h.EntryFile(1))), 2);
-    EXPECT_EQ(TagOf(h.Undo()), 1);
-    EXPECT_TRUE(h.InMemory(1));
-    EXPECT_EQ(TagOf(h.Redo()), tag);
   }
-  // Writing works again.
-  ASSERT_TRUE(h.ReplaceCurrentLater(Picture(30).get()));
+  // Ten edits on a full disk hold no picture in memory.
+  {
+    FaultGuard guard;
+    SafeSaveFaults().DiskSpace = 10;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(h.PushLater(Picture(40 + i).get()));
+    h.Flush();
+  }
+  EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::Failed);
+  ASSERT_EQ(h.Count(), 12);
+  for (int i = 2; i < h.Count(); ++i) EXPECT_FALSE(h.InMemory(i)) << i;
+  // Writing works again, but undo stops at the entry given up before it.
+  ASSERT_TRUE(h.PushLater(Picture(60).get()));
   h.Flush();
   EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::Written);
-  EXPECT_EQ(TagOf(LoadPicture(h.EntryFile(1))), 30);
+  EXPECT_EQ(h.Index(), 12);
+  EXPECT_FALSE(h.CanUndo());
+  EXPECT_EQ(h.Undo(), nullptr);
+  EXPECT_EQ(h.Index(), 12);
+  // A replacement that fails is given up as well; one that works is kept.
+  {
+    FaultGuard guard;
+    SafeSaveFaults().CreateTemp = EACCES;
+    EXPECT_TRUE(h.ReplaceCurrentLater(Picture(61).get()));
+    h.Flush();
+  }
+  EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::Failed);
+  EXPECT_FALSE(h.InMemory(12));
+  EXPECT_EQ(h.OpenRows(12), nullptr);  // its file holds the picture before
+  ASSERT_TRUE(h.ReplaceCurrentLater(Picture(62).get()));
+  h.Flush();
+  EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::Written);
+  EXPECT_EQ(TagOf(LoadPicture(h.EntryFile(12))), 62);
+  EXPECT_NE(h.OpenRows(12), nullptr);
   EXPECT_FALSE(h.PushLater(nullptr));
   TBitmap empty;
   EXPECT_FALSE(h.ReplaceCurrentLater(&empty));
-  EXPECT_EQ(h.Count(), 2);
+  EXPECT_EQ(h.Count(), 13);
 }
 
 // Leaving the step while writes are queued or running leaves no file:
@@ -809,7 +842,7 @@ TEST(StepHistory, RowsComeOnlyFromAWrittenPictureFile) {
     ASSERT_TRUE(h.ReplaceCurrentLater(Picture(3).get()));
     h.Flush();
   }
-  EXPECT_EQ(h.OpenRows(1), nullptr);  // failed: only in memory
+  EXPECT_EQ(h.OpenRows(1), nullptr);  // failed: given up
   // Not a picture, or not a 24-bit one.
   const std::string file = h.EntryFile(0);
   const std::vector<std::pair<std::string, std::function<void()>>> damages = {

@@ -261,6 +261,39 @@ TEST(LoadPicture, NotesAJpegThatEndsBeforeItsPicture) {
   }
 }
 
+// A metafile whose drawing passes what one picture may cost is drawn up to
+// there and says so; one within it does not. The cost is three times the
+// largest picture the load takes.
+TEST(LoadPicture, NotesAMetafileCutShortByItsDrawingBudget) {
+  TTempFolder t;
+  constexpr int kSide = 64;
+  constexpr std::uint64_t kMaxPixels = kSide * kSide * 2;
+  const auto fills = [&](int count) {
+    TEmfBuilder e(kSide, kSide);
+    e.Add(39, {1, 0, 0xFF, 0}).Add(37, {1}).Add(37, {std::int32_t(0x80000008u)});
+    for (int i = 0; i < count; ++i) e.Add(43, {-1, -1, kSide + 1, kSide + 1});
+    const auto b = e.Bytes();
+    return std::string(b.begin(), b.end());
+  };
+  const struct {
+    const char* name;
+    int fills;
+    bool incomplete;
+  } cases[] = {{"one.emf", 1, false}, {"six.emf", 6, false}, {"seven.emf", 7, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(t / c.name, fills(c.fills));
+    TPictureLoadNotes notes;
+    notes.Incomplete = !c.incomplete;
+    TPictureRefusal why;
+    auto loaded = LoadPicture(t / c.name, kMaxPixels, &why, &notes);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Width(), kSide);
+    EXPECT_EQ(notes.Incomplete, c.incomplete);
+    EXPECT_FALSE(notes.Truncated);
+  }
+}
+
 // Pictures beyond the pixel limit are refused from their headers, for each
 // kind; at the limit they load.
 TEST(LoadPicture, RefusesPicturesBeyondThePixelLimit) {
