@@ -358,6 +358,17 @@ bool ScannerApply(TScannerSession& session, const TScanSettings& settings, bool&
     session.SetNumber(SANE_NAME_SCAN_TL_Y, settings.Top);
     session.SetNumber(SANE_NAME_SCAN_BR_X, settings.Right);
     session.SetNumber(SANE_NAME_SCAN_BR_Y, settings.Bottom);
+  } else {
+    // The whole glass: a device starts on an area of its own choosing,
+    // often smaller.
+    for (const char* origin : {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y}) {
+      double low = 0, high = 0;
+      if (session.Limits(origin, low, high)) session.SetNumber(origin, low);
+    }
+    for (const char* corner : {SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y}) {
+      double low = 0, high = 0;
+      if (session.Limits(corner, low, high)) session.SetNumber(corner, high);
+    }
   }
   return deviceLineart;
 }

@@ -241,6 +241,24 @@ TEST(ScannerTest, WithoutLibsaneThereAreNoScanners) {
   EXPECT_EQ(ScannerDevices().size(), 2u);
 }
 
+// With no area the whole glass is scanned, not the area the device starts
+// on (the test backend's is 80 x 100 mm of its 200 x 200, and it keeps the
+// last scan's): 200 mm at 75 dpi are 590 pixels.
+TEST(ScannerTest, WithNoAreaTheWholeGlassIsScanned) {
+  SCANNER_REQUIRE_SANE();
+  TScanSettings settings = ScannerTestSettings(TScanColor::Grey);
+  settings.Left = settings.Top = settings.Right = settings.Bottom = 0;
+  TScanPage got;
+  TScanHooks hooks;
+  hooks.Page = [&](TScanPage& page) {
+    got = std::move(page);
+    return true;
+  };
+  ASSERT_EQ(ScanPages("test:0", settings, hooks), TScanResult::Done);
+  EXPECT_EQ(got.Width, 590);
+  EXPECT_EQ(got.Height, 590);
+}
+
 TEST(ScannerTest, AnUnknownDeviceIsNoDevice) {
   SCANNER_REQUIRE_SANE();
   EXPECT_EQ(ScanPages("test:7", TScanSettings(), TScanHooks()), TScanResult::NoDevice);
@@ -619,6 +637,35 @@ TEST(ScannerTest, APageGrowsWithItsDataNotWithItsClaim) {
     EXPECT_EQ(got.Height, c.height);
     EXPECT_EQ(got.Data.size(), std::size_t(c.width) * std::size_t(c.height));
     EXPECT_LE(got.Data.capacity(), c.maxCapacity);
+  }
+}
+
+// With no area the device scans its whole glass, not the smaller area it
+// starts on; an area given is scanned as given.
+TEST(ScannerTest, AFakeDeviceScansItsWholeGlassUnlessGivenAnArea) {
+  TScannerFakeSane fake;
+  ASSERT_TRUE(fake.Loaded());
+  fake.Set({SANE_FRAME_GRAY, SANE_TRUE, 10, 10, 4, 8}, 40);
+  const struct {
+    const char* what;
+    double left, top, right, bottom;
+    std::vector<double> scanned;
+  } cases[] = {
+      {"no area", 0, 0, 0, 0, {0, 0, 215.9, 297}},
+      {"an empty area", 50, 50, 50, 80, {0, 0, 215.9, 297}},
+      {"an area", 5, 150, 100, 290, {5, 150, 100, 290}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TScanSettings settings;
+    settings.Left = c.left;
+    settings.Top = c.top;
+    settings.Right = c.right;
+    settings.Bottom = c.bottom;
+    ASSERT_EQ(ScanPages("fake:0", settings, TScanHooks()), TScanResult::Done);
+    const std::vector<double> area = fake.StartArea(0);
+    ASSERT_EQ(area.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(area[std::size_t(i)], c.scanned[std::size_t(i)], 0.001) << i;
   }
 }
 
