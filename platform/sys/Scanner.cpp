@@ -24,12 +24,23 @@ constexpr std::int64_t kScannerMaxPixelsPerLine = 1 << 20;
 // Options a device describes at most; a count past it is a broken backend.
 constexpr SANE_Int kScannerMaxOptions = 4096;
 
-// Held for the sessions' table and SANE's device list, never across a scan.
-std::recursive_mutex gScannerLock;
-// One session a library file: a session lasts once started, since ending it
-// unloads SANE's backends and loses what they cached.
-std::map<std::string, TScannerApi> gScannerSessions;
-std::string gScannerLibraryName = kScannerDefaultLibrary;
+// The sessions' table, SANE's device list and the library's name. Never
+// freed: a read a stop left inside its backend holds its session's record
+// and may come back while the program's statics are destroyed.
+struct TScannerModule {
+  // Held for the table and SANE's device list, never across a scan.
+  std::recursive_mutex lock;
+  // One session a library file (records never move or go): a session lasts
+  // once started, since ending it unloads SANE's backends and loses what
+  // they cached.
+  std::map<std::string, TScannerApi> sessions;
+  std::string libraryName = kScannerDefaultLibrary;
+};
+
+TScannerModule& ScannerModule() {
+  static TScannerModule* const module = new TScannerModule;
+  return *module;
+}
 
 template <class F>
 bool ScannerSymbol(void* library, F& target, const char* name) {
@@ -40,9 +51,10 @@ bool ScannerSymbol(void* library, F& target, const char* name) {
 // Loads and starts the library's session once; nil on a machine without
 // it (the sessions of other names stay as they are). Under the lock.
 TScannerApi* ScannerStart() {
-  TScannerApi& api = gScannerSessions[gScannerLibraryName];
+  TScannerModule& module = ScannerModule();
+  TScannerApi& api = module.sessions[module.libraryName];
   if (!api.started) {
-    if (!api.library) api.library = dlopen(gScannerLibraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!api.library) api.library = dlopen(module.libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!api.library) return nullptr;
     void* l = api.library;
     const bool complete = ScannerSymbol(l, api.init, "sane_init") && ScannerSymbol(l, api.exit, "sane_exit") &&
@@ -53,7 +65,6 @@ TScannerApi* ScannerStart() {
                           ScannerSymbol(l, api.parameters, "sane_get_parameters") &&
                           ScannerSymbol(l, api.start, "sane_start") && ScannerSymbol(l, api.read, "sane_read") &&
                           ScannerSymbol(l, api.cancel, "sane_cancel");
-    ScannerSymbol(l, api.getSelectFd, "sane_get_select_fd");
     SANE_Int version = 0;
     api.started = complete && api.init(&version, nullptr) == SANE_STATUS_GOOD;
     if (!api.started) return nullptr;
@@ -263,7 +274,7 @@ bool ScannerIsFeeder(const std::string& source) {
 // Starts the session and takes a use of it for the device (the first one
 // when none is named); nil with the reason when there is none.
 TScannerApi* ScannerEnter(std::string& device, TScanResult& why) {
-  const std::lock_guard<std::recursive_mutex> hold(gScannerLock);
+  const std::lock_guard<std::recursive_mutex> hold(ScannerModule().lock);
   TScannerApi* api = ScannerStart();
   if (!api) {
     why = TScanResult::NoLibrary;
@@ -347,6 +358,17 @@ bool ScannerApply(TScannerSession& session, const TScanSettings& settings, bool&
     session.SetNumber(SANE_NAME_SCAN_TL_Y, settings.Top);
     session.SetNumber(SANE_NAME_SCAN_BR_X, settings.Right);
     session.SetNumber(SANE_NAME_SCAN_BR_Y, settings.Bottom);
+  } else {
+    // The whole glass: a device starts on an area of its own choosing,
+    // often smaller.
+    for (const char* origin : {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y}) {
+      double low = 0, high = 0;
+      if (session.Limits(origin, low, high)) session.SetNumber(origin, low);
+    }
+    for (const char* corner : {SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y}) {
+      double low = 0, high = 0;
+      if (session.Limits(corner, low, high)) session.SetNumber(corner, high);
+    }
   }
   return deviceLineart;
 }
@@ -539,13 +561,13 @@ extern "C" int pthread_setcanceltype(int type, int* oldtype) {
 }
 
 bool ScannerAvailable() {
-  std::lock_guard<std::recursive_mutex> hold(gScannerLock);
+  std::lock_guard<std::recursive_mutex> hold(ScannerModule().lock);
   return ScannerStart() != nullptr;
 }
 
 std::vector<TScannerDevice> ScannerDevices() {
   // SANE's list lasts until its next call: it is copied under the lock.
-  std::lock_guard<std::recursive_mutex> hold(gScannerLock);
+  std::lock_guard<std::recursive_mutex> hold(ScannerModule().lock);
   std::vector<TScannerDevice> devices;
   const SANE_Device** list = nullptr;
   TScannerApi* api = ScannerStart();
@@ -628,8 +650,8 @@ TScanResult ScanPages(const std::string& device, const TScanSettings& settings, 
 }
 
 void ScannerShutdown() {
-  std::lock_guard<std::recursive_mutex> hold(gScannerLock);
-  for (auto& [name, api] : gScannerSessions)
+  std::lock_guard<std::recursive_mutex> hold(ScannerModule().lock);
+  for (auto& [name, api] : ScannerModule().sessions)
     if (api.started && api.users.load() == 0) {
       api.exit();
       api.started = false;
@@ -637,6 +659,6 @@ void ScannerShutdown() {
 }
 
 void ScannerSetLibraryName(const char* name) {
-  std::lock_guard<std::recursive_mutex> hold(gScannerLock);
-  gScannerLibraryName = name ? name : kScannerDefaultLibrary;
+  std::lock_guard<std::recursive_mutex> hold(ScannerModule().lock);
+  ScannerModule().libraryName = name ? name : kScannerDefaultLibrary;
 }

@@ -28,7 +28,8 @@ struct TScanSettings {
   int Resolution = 0;  // dots per inch; 0 keeps the device's
   TScanColor Color = TScanColor::Color;
   // The area in millimetres from the top-left corner of the glass; the
-  // device's whole area unless Right > Left and Bottom > Top.
+  // device's whole area (not the smaller one it may start on) unless
+  // Right > Left and Bottom > Top.
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
   // Pages from the document feeder until it is empty (or MaxPages), both
   // sides with Duplex; a device without a feeder scans one page.

@@ -1,11 +1,9 @@
 #include "platform/sys/ScannerReads.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -20,6 +18,30 @@ constexpr SANE_Int kScannerHelperChunk = 64 * 1024;
 // the caller takes what came once this much has, or after a moment.
 constexpr std::size_t kScannerHelperBatch = 16 * 1024;
 constexpr std::chrono::milliseconds kScannerHelperGather{1};
+
+// Once the program has begun to end, a read left inside its backend that
+// comes back calls nothing more: the backend's own statics may be gone, and
+// the process takes the device with it. The gate is never freed, since such
+// a read may come back while the program's statics are destroyed.
+struct TScannerExitGate {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool ending = false;
+  int closing = 0;  // left reads closing their devices now
+};
+
+TScannerExitGate& ScannerExitGate() {
+  static TScannerExitGate* const gate = new TScannerExitGate;
+  return *gate;
+}
+
+void ScannerProgramEnds() {
+  TScannerExitGate& gate = ScannerExitGate();
+  std::unique_lock<std::mutex> hold(gate.lock);
+  gate.ending = true;
+  // A device being closed now is let finish (for the grace at most).
+  gate.changed.wait_for(hold, kScannerCancelGrace, [&] { return gate.closing == 0; });
+}
 
 }  // namespace
 
@@ -41,6 +63,22 @@ struct TScannerReadState {
 
 namespace {
 
+// The caller has gone: the handle and its use are this thread's.
+void ScannerCloseLeftRead(TScannerApi& api, SANE_Handle handle) {
+  TScannerExitGate& gate = ScannerExitGate();
+  {
+    const std::lock_guard<std::mutex> hold(gate.lock);
+    if (gate.ending) return;
+    ++gate.closing;
+  }
+  api.cancel(handle);
+  api.close(handle);
+  api.users.fetch_sub(1);
+  const std::lock_guard<std::mutex> hold(gate.lock);
+  --gate.closing;
+  gate.changed.notify_all();
+}
+
 void ScannerReadHelper(std::shared_ptr<TScannerReadState> s) {
   std::vector<SANE_Byte> chunk(static_cast<std::size_t>(kScannerHelperChunk));
   int empty = 0;
@@ -55,11 +93,8 @@ void ScannerReadHelper(std::shared_ptr<TScannerReadState> s) {
     hold.lock();
     s->inRead = false;
     if (s->abandoned) {
-      // The caller has gone: the handle and its use are this thread's.
       hold.unlock();
-      s->api->cancel(s->handle);
-      s->api->close(s->handle);
-      s->api->users.fetch_sub(1);
+      ScannerCloseLeftRead(*s->api, s->handle);
       return;
     }
     if (status == SANE_STATUS_GOOD && got == 0 && ++empty > kScannerMaxEmptyReads) status = SANE_STATUS_IO_ERROR;
@@ -85,50 +120,29 @@ void ScannerReadHelper(std::shared_ptr<TScannerReadState> s) {
   }
 }
 
-// Milliseconds to wait for the descriptor: at least one, so a deadline
-// just passed still looks once.
-int ScannerPollMs(TScannerClock::time_point until) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - TScannerClock::now()).count();
-  return int(std::clamp<std::int64_t>(left, 1, kScannerHookPeriod.count()));
-}
-
 }  // namespace
 
 TScannerReads::TScannerReads(TScannerApi& api, SANE_Handle handle, std::function<void()> leftInside)
-    : api_(api), handle_(handle), leftInside_(std::move(leftInside)) {
-  SANE_Int fd = -1;
-  if (api.getSelectFd && api.getSelectFd(handle, &fd) == SANE_STATUS_GOOD && fd >= 0) fd_ = fd;
-}
+    : api_(api), handle_(handle), leftInside_(std::move(leftInside)) {}
 
 TScannerReads::~TScannerReads() {
-  if (helper_) Stop();
+  if (!helper_ || stopped_) return;
+  bool finished = false;
+  {
+    const std::lock_guard<std::mutex> hold(helper_->lock);
+    finished = helper_->finished;
+  }
+  // A page read to its end is not cancelled: the feeder's next page follows.
+  if (finished)
+    thread_.join();
+  else
+    Stop();
 }
 
 SANE_Status TScannerReads::Read(SANE_Byte* data, SANE_Int max, SANE_Int* got, TScannerClock::time_point until,
                                 bool* timedOut) {
   *got = 0;
   *timedOut = false;
-  return fd_ >= 0 ? ReadWhenReady(data, max, got, until, timedOut) : ReadHelped(data, max, got, until, timedOut);
-}
-
-SANE_Status TScannerReads::ReadWhenReady(SANE_Byte* data, SANE_Int max, SANE_Int* got,
-                                         TScannerClock::time_point until, bool* timedOut) {
-  pollfd p{fd_, POLLIN, 0};
-  for (;;) {
-    const int ready = ::poll(&p, 1, ScannerPollMs(until));
-    if (ready > 0 || (ready < 0 && errno != EINTR)) break;  // an error is the read's to tell
-    if (TScannerClock::now() >= until) {
-      *timedOut = true;
-      return SANE_STATUS_GOOD;
-    }
-  }
-  const SANE_Status status = api_.read(handle_, data, max, got);
-  if (status == SANE_STATUS_GOOD && *got == 0 && ++emptyReads_ > kScannerMaxEmptyReads) return SANE_STATUS_IO_ERROR;
-  return status;
-}
-
-SANE_Status TScannerReads::ReadHelped(SANE_Byte* data, SANE_Int max, SANE_Int* got, TScannerClock::time_point until,
-                                      bool* timedOut) {
   if (!helper_) {
     helper_ = std::make_shared<TScannerReadState>();
     helper_->api = &api_;
@@ -175,5 +189,8 @@ void TScannerReads::Stop() {
   helper_->abandoned = true;
   hold.unlock();
   thread_.detach();
+  // Registered now, after the backends in use were loaded: it runs before
+  // their statics are destroyed.
+  std::atexit(ScannerProgramEnds);
   if (leftInside_) leftInside_();
 }

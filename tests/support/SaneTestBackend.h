@@ -55,7 +55,7 @@ inline std::vector<std::pair<std::string, std::string>> SaneTestOptions(
   std::vector<std::pair<std::string, std::string>> options = {
       {"test-picture", "Solid black"}, {"hand-scanner", "0"},   {"three-pass", "0"},
       {"read-limit", "0"},             {"ppl-loss", "0"},       {"fuzzy-parameters", "0"},
-      {"read-return-value", "Default"}, {"select-fd", "0"}};
+      {"read-return-value", "Default"}, {"select-fd", "0"},    {"read-delay", "0"}};
   for (auto& option : extra) options.push_back(std::move(option));
   return options;
 }

@@ -107,6 +107,7 @@ int TVQWia::FindDevice(const std::string& Name) const {
 }
 
 int TVQWia::Acquire(const TVQTWainParams& Params, const TVQWiaPageEvent& OnPage) {
+  stopRequested_.store(false);
   FillDevices();
   TScanSettings settings;
   settings.Resolution = std::max(Params.Resolution, 0);
@@ -127,7 +128,7 @@ int TVQWia::Acquire(const TVQTWainParams& Params, const TVQWiaPageEvent& OnPage)
   settings.Threshold = Params.Threshold;
 
   TScanHooks hooks;
-  hooks.Progress = [this](int percent) { return Progress(percent); };
+  hooks.Progress = [this](int percent) { return Progress(percent) && !stopRequested_.load(); };
   hooks.AllowsSize = [](std::int64_t width, std::int64_t height) { return VQBudgetAllowsPixels(width, height); };
   int delivered = 0;
   hooks.Page = [&](TScanPage& page) {
@@ -136,7 +137,8 @@ int TVQWia::Acquire(const TVQTWainParams& Params, const TVQWiaPageEvent& OnPage)
     page.Data = {};
     if (bitmap.IsEmpty()) return false;
     ++delivered;
-    return !OnPage || OnPage(&bitmap, int(page.Resolution + 0.5));
+    const bool more = !OnPage || OnPage(&bitmap, int(page.Resolution + 0.5));
+    return more && !stopRequested_.load();
   };
   LastResult = ScanPages(Params.AcquireSource, settings, hooks);
   return delivered;

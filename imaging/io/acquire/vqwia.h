@@ -3,6 +3,7 @@
 // not when it is made; where it is missing the manager is nil, the device
 // list stays empty and nothing is acquired.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -63,6 +64,11 @@ class TVQWia : public TObject {
   // number of pages handed on; LastResult says how it ended.
   int Acquire(const TVQTWainParams& Params, const TVQWiaPageEvent& OnPage);
   TScanResult LastResult = TScanResult::Done;
+  // Stops the acquisition running now, from any thread: a page being read
+  // is dropped (LastResult Cancelled), within a second whatever the device
+  // does; once a page has been handed on, the pages after it are not
+  // scanned. Acquire clears the request when it starts.
+  void RequestStop() { stopRequested_.store(true); }
 
   Byte Flag = 1;
 
@@ -71,6 +77,7 @@ class TVQWia : public TObject {
   TList devices_;
   TObject* current_ = nullptr;  // the device item being acquired, owned
   TComponent* owner_;
+  std::atomic<bool> stopRequested_{false};
 };
 
 // A scanned page as a bitmap: 1-bit (white set), 8-bit grey or 24-bit.

@@ -304,9 +304,11 @@ class TPictoraIO : public TComponent {
   bool SelectAcquireSource(const std::string& Name);
   // Scans in the calling thread with TWainParams: every page goes through
   // DoAcquireBitmap with its size and resolution in the block, so Image
-  // holds the last page OnAcquireBitmap left. Aborting is cleared first and
-  // set when no page came or the scan was cancelled (OnProgress may set
-  // Aborting) or failed; True when pages came and nothing stopped them.
+  // holds the last page OnAcquireBitmap left. Aborting set in OnProgress,
+  // or GetWia()->RequestStop() from any thread, stops it: a page being read
+  // is dropped, and after a page has been handed on the feeder ends there.
+  // True (Aborting False) when pages came and no page was dropped; False
+  // (Aborting set) when none came or a page was cancelled or failed.
   bool Acquire();
   // The window of the attached view, which answers the capture holder's
   // notifications; nil without a view.

@@ -30,7 +30,8 @@ bool TPictoraIO::Acquire() {
     DoAcquireBitmap(Page, block);
     return !Aborting;
   });
-  if (pages == 0 || wia->LastResult != TScanResult::Done) Aborting = true;
+  // A stop after a page was handed on only ends the feeder there.
+  Aborting = pages == 0 || wia->LastResult != TScanResult::Done;
   return !Aborting;
 }
 
@@ -50,6 +51,6 @@ bool TPictoraMIO::Acquire() {
     if (block) VQAcquireDescribePage(*block, *Page, Dpi);
     return !Aborting;
   });
-  if (pages == 0 || wia->LastResult != TScanResult::Done) Aborting = true;
+  Aborting = pages == 0 || wia->LastResult != TScanResult::Done;
   return !Aborting;
 }

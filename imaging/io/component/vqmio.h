@@ -84,9 +84,9 @@ class TPictoraMIO : public TComponent {
   bool SelectAcquireSource(const std::string& Name);
   // Scans in the calling thread with TWainParams: each page (every page of
   // the feeder) becomes an entry through DoAcquireBitmap, with its size and
-  // resolution in the entry's block. Aborting is cleared first and set when
-  // no page came or the scan was cancelled or failed; True when pages came
-  // and nothing stopped them.
+  // resolution in the entry's block. Stopped as TPictoraIO::Acquire is;
+  // True (Aborting False) when pages came and no page was dropped; False
+  // (Aborting set) when none came or a page was cancelled or failed.
   bool Acquire();
   TVQTWainParams* TWainParams() const { return twainParams_.get(); }
 

@@ -6,12 +6,16 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/core/base/vqzutils_budget.h"
@@ -360,6 +364,88 @@ TEST(AcquireTest, AbortingMidPageStopsCleanly) {
   EXPECT_TRUE(io.Acquire());
   EXPECT_FALSE(io.Aborting);
   EXPECT_EQ(io.Image()->GetWidth(), 375);
+  AcqSetDeviceOptions({});
+}
+
+// A stop that comes once a page has been handed on (Aborting set, or a
+// stop requested, as the page arrives) keeps that page and ends the feeder
+// there; the result says the pages came.
+TEST(AcquireTest, AStopAfterAPageKeepsItAndSaysSo) {
+  ACQ_REQUIRE_SANE();
+  AcqSetDeviceOptions({});
+  const struct {
+    const char* what;
+    bool feeder, request;
+    int stopAt;
+  } cases[] = {
+      {"Aborting set as the only page arrives", false, false, 1},
+      {"a stop requested as the only page arrives", false, true, 1},
+      {"Aborting set as the feeder's second page arrives", true, false, 2},
+      {"a stop requested as the feeder's second page arrives", true, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPictoraIO io(nullptr);
+    io.Image()->Allocate(7, 5, vqRGB24);
+    AcqSetPage(*io.TWainParams(), vqapGrey);
+    io.TWainParams()->FeederEnabled = c.feeder;
+    ASSERT_TRUE(io.SelectAcquireSource("test:1"));
+    int pages = 0;
+    io.OnAcquireBitmap = [&](TObject*, TVQBitmap*, bool&) {
+      if (++pages < c.stopAt) return;
+      if (c.request)
+        io.GetWia()->RequestStop();
+      else
+        io.Aborting = true;
+    };
+    EXPECT_TRUE(io.Acquire());
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(pages, c.stopAt);
+    EXPECT_EQ(io.GetWia()->LastResult, TScanResult::Done);
+    EXPECT_EQ(io.Image()->GetWidth(), 375);
+  }
+}
+
+// Another thread may stop an acquisition while the device is read: the
+// page being read is dropped, within a second, and the image keeps its
+// picture. (Read whole, the slow page would take seconds.)
+TEST(AcquireTest, AStopFromAnotherThreadDropsThePageBeingRead) {
+  ACQ_REQUIRE_SANE();
+  TScanSettings slow;
+  slow.Options = lumiqa_test::SaneTestOptions(
+      {{"read-limit", "1"}, {"read-limit-size", "64"}, {"read-delay", "1"}, {"read-delay-duration", "2000"}});
+  TScanHooks setOnly;
+  setOnly.Progress = [](int) { return false; };
+  ASSERT_EQ(ScanPages("test:0", slow, setOnly), TScanResult::Cancelled);
+
+  TPictoraIO io(nullptr);
+  io.Image()->Allocate(7, 5, vqRGB24);
+  AcqSetPage(*io.TWainParams(), vqapGrey);
+  ASSERT_TRUE(io.SelectAcquireSource("test:0"));
+  TVQWia* wia = io.GetWia();
+  std::mutex lock;
+  std::condition_variable changed;
+  bool progressed = false;
+  std::chrono::steady_clock::time_point stoppedAt;
+  io.OnProgress = [&](TObject*, int) {
+    const std::lock_guard<std::mutex> hold(lock);
+    progressed = true;
+    changed.notify_all();
+  };
+  std::thread stopper([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait_for(hold, std::chrono::seconds(20), [&] { return progressed; });
+    stoppedAt = std::chrono::steady_clock::now();
+    wia->RequestStop();
+  });
+  const bool acquired = io.Acquire();
+  const auto endedAt = std::chrono::steady_clock::now();
+  stopper.join();
+  EXPECT_FALSE(acquired);
+  EXPECT_TRUE(io.Aborting);
+  EXPECT_EQ(wia->LastResult, TScanResult::Cancelled);
+  EXPECT_EQ(io.Image()->GetWidth(), 7);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt).count(), 1000);
   AcqSetDeviceOptions({});
 }
 
