@@ -9,11 +9,13 @@
 #include "app/main/uMain_History.h"
 #include "app/main/uMain_View.h"
 #include "platform/graphics/jpeg/JPEGImage.h"
+#include "platform/graphics/metafile/Metafile.h"
 #include "platform/rtl/files/Streams.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "skin/windows/Brenvale.h"
 #include "platform/rtl/files/SafeSave.h"
 #include "tests/app/WizardTestSupport.h"
+#include "tests/platform/graphics/metafile/MetafileBuilder.h"
 
 using namespace wizard;
 
@@ -367,6 +369,26 @@ TEST_F(WizardMain, ATruncatedJpegOpensWithANotice) {
   // Once: moving on says nothing more.
   Click(main->Btn_Next);
   EXPECT_EQ(messages.size(), 1u);
+}
+
+// A metafile whose drawing passed what a picture may cost opens with what
+// was drawn, and the user is told the rest is missing.
+TEST_F(WizardMain, AMetafileCutShortOpensWithANotice) {
+  constexpr int kSide = 256;
+  TEmfBuilder e(kSide, kSide);
+  e.Add(39, {1, 0, 0xFF, 0}).Add(37, {1}).Add(37, {std::int32_t(0x80000008u)});
+  // The fewest whole-picture fills that pass the wizard's drawing bound.
+  const std::uint64_t fills = TMetafile::DefaultMaxDrawPixels / (kSide * kSide) + 1;
+  for (std::uint64_t i = 0; i < fills; ++i) e.Add(43, {-1, -1, kSide + 1, kSide + 1});
+  const auto bytes = e.Bytes();
+  std::ofstream(Picture("cut.emf"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             std::streamsize(bytes.size()));
+  AnswerMessage(mrOk);
+  Open("cut.emf");
+  EXPECT_EQ(messages, std::vector<std::string>{"图片文件已损坏或过于复杂，图片只显示了一部分：\r" + Picture("cut.emf")});
+  ASSERT_NE(WorkImage, nullptr);
+  EXPECT_EQ(WorkImage->Width(), kSide);
+  EXPECT_TRUE(main->Btn_Next->Enabled());
 }
 
 TEST_F(WizardMain, OpeningAgainAsksBeforeDiscardingTheSteps) {
