@@ -11,28 +11,11 @@
 #include "app/main/uMain_Program.h"
 #include "imaging/core/base/vqzdefs.h"
 #include "platform/backend/BackendSelect.h"
-#include "platform/backend/headless/HeadlessDisplay.h"
-#include "platform/backend/x11/X11Display.h"
 #include "platform/sys/NamedMutex.h"
 #include "platform/ui/forms/Application.h"
 #include "platform/user/input/MessageQueue.h"
 
 namespace {
-
-// The display the user asked for; none when there is no X display to open.
-// A headless run must be asked for by name: without a window nobody could
-// use or end the program.
-std::unique_ptr<TBackend> OpenDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  const char* backend = std::getenv("LUMIQA_BACKEND");
-  if (!(display && *display) && !(backend && *backend)) return nullptr;
-  if (ChooseBackend(display, backend) == TBackendKind::Headless)
-    return std::make_unique<TBackend>(std::make_unique<THeadlessDisplay>(), TBackendKind::Headless);
-  std::unique_ptr<TX11Display> x11 = TX11Display::Open();
-  if (!x11) return nullptr;
-  x11->SetEndWhenLost(true);
-  return std::make_unique<TBackend>(std::move(x11), TBackendKind::X11);
-}
 
 int stopPipe[2] = {-1, -1};
 // Held while the watcher posts its close: the program's end takes it before
@@ -86,9 +69,14 @@ int main() {
     CloseHandle(mutex);
     return 0;
   }
-  std::unique_ptr<TBackend> backend = OpenDisplay();
-  if (!backend) {
-    std::fprintf(stderr, "lumiqa: cannot open a display (set DISPLAY to a running X server)\n");
+  // The display the user asked for. A display in memory must be asked for
+  // by name; without a window nobody could use or end the program, and the
+  // lock it holds would silence every later start.
+  std::unique_ptr<TBackend> backend;
+  try {
+    backend = InstallDefaultBackend();
+  } catch (const ENoDisplay& e) {
+    std::fprintf(stderr, "%s\n", e.what());
     CloseHandle(mutex);
     return 1;
   }

@@ -1,15 +1,22 @@
 #include "platform/backend/BackendSelect.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/backend/x11/X11Display.h"
 
 TBackendKind ChooseBackend(const char* displayVar, const char* backendVar) {
-  if (backendVar && std::strcmp(backendVar, "x11") == 0) return TBackendKind::X11;
-  if (backendVar && std::strcmp(backendVar, "headless") == 0) return TBackendKind::Headless;
-  return displayVar && *displayVar ? TBackendKind::X11 : TBackendKind::Headless;
+  const std::string display = displayVar ? displayVar : "";
+  const std::string backend = backendVar ? backendVar : "";
+  if (backend == "x11") return TBackendKind::X11;
+  if (backend == "headless") return TBackendKind::Headless;
+  if (!backend.empty())
+    throw ENoDisplay("lumiqa: unknown LUMIQA_BACKEND \"" + backend +
+                     "\": use x11 (the X server DISPLAY names) or headless (a display in memory)");
+  if (display.empty())
+    throw ENoDisplay("lumiqa: no display: DISPLAY is not set (set it to a running X server, or LUMIQA_BACKEND=headless)");
+  return TBackendKind::X11;
 }
 
 TBackend::TBackend(std::unique_ptr<TDisplay> display, TBackendKind kind)
@@ -20,9 +27,12 @@ TBackend::~TBackend() {
 }
 
 std::unique_ptr<TBackend> InstallDefaultBackend() {
-  if (ChooseBackend(std::getenv("DISPLAY"), std::getenv("LUMIQA_BACKEND")) == TBackendKind::X11) {
+  const char* display = std::getenv("DISPLAY");
+  if (ChooseBackend(display, std::getenv("LUMIQA_BACKEND")) == TBackendKind::X11) {
     auto x11 = TX11Display::Open();
-    if (!x11) return nullptr;
+    if (!x11)
+      throw ENoDisplay(std::string("lumiqa: cannot open the X display ") +
+                       (display && *display ? std::string("\"") + display + "\"" : std::string("(DISPLAY is not set)")));
     x11->SetEndWhenLost(true);
     return std::make_unique<TBackend>(std::move(x11), TBackendKind::X11);
   }

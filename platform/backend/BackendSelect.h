@@ -1,5 +1,6 @@
-// Chooses and installs the display at start: X11 when DISPLAY is set, else
-// headless; LUMIQA_BACKEND=x11|headless overrides.
+// Chooses and installs the display at start: X11 when DISPLAY is set;
+// LUMIQA_BACKEND=x11|headless overrides. A display in memory must be asked
+// for by name: nobody could see or end a program whose windows never show.
 #pragma once
 #include <memory>
 
@@ -7,7 +8,9 @@
 
 enum class TBackendKind { Headless, X11 };
 
-// The choice for these environment values (nullptr: unset).
+// The choice for these environment values (nullptr or empty: unset). Throws
+// ENoDisplay, saying why, when neither is set or LUMIQA_BACKEND names
+// neither back end: a value mistyped must not run the program unseen.
 TBackendKind ChooseBackend(const char* displayVar, const char* backendVar);
 
 // Owns the installed display; uninstalls it (restoring the previous one)
@@ -28,7 +31,7 @@ class TBackend {
   TDisplay* previous_;
 };
 
-// nullptr, with nothing installed, when the X11 display chosen cannot be
-// opened: a program whose windows could never show has no use for one in
-// memory; the caller says why and ends.
+// Installs the display DISPLAY and LUMIQA_BACKEND choose. Throws ENoDisplay,
+// with nothing installed, when ChooseBackend refuses or the X display chosen
+// cannot be opened.
 std::unique_ptr<TBackend> InstallDefaultBackend();

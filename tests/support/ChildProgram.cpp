@@ -100,6 +100,7 @@ bool TChildProgram::Start(const std::string& program, const std::vector<std::str
     }
     setenv("DISPLAY", display.c_str(), 1);
     for (const std::string& name : unset) unsetenv(name.c_str());
+    for (const auto& [name, value] : set) setenv(name.c_str(), value.c_str(), 1);
     execv(exe.c_str(), argv.data());
     _exit(127);
   }

@@ -3,6 +3,7 @@
 // see how it ends; ended when freed.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/types.h>
 
@@ -24,6 +25,8 @@ class TChildProgram {
   // stderr goes to in place of /dev/null.
   std::vector<std::string> unset;
   std::string errorFile;
+  // Variables set in their environment (name, value), after the above.
+  std::vector<std::pair<std::string, std::string>> set;
 
   // Still running (not exited, not killed by a signal).
   bool Running();

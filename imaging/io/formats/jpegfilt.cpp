@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <jerror.h>
+
 #include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/metadata/vqzutils_annot.h"
 #include "imaging/core/metadata/vqzutils_metadata.h"
@@ -91,6 +93,8 @@ struct TJpegrSource {
   TStream* stream = nullptr;
   JOCTET* buffer = nullptr;
   bool startOfFile = false;
+  // The data ran out before the codec was done with it (told once).
+  bool ended = false;
   bool* aborting = nullptr;
 };
 
@@ -113,7 +117,14 @@ extern "C" boolean JpegrFillInput(j_decompress_ptr cinfo) {
   std::int64_t n = JpegrRead(*s);
   if (n <= 0) {
     if (s->startOfFile && s->aborting) *s->aborting = true;
-    // The codec finishes on what it has; a scan cut short only warns.
+    // The codec finishes on what it has, with a warning as libjpeg's own
+    // sources give: a progressive file cut between two scans decodes
+    // without another word, blurred, and the caller must still hear of it.
+    if (!s->startOfFile && !s->ended) {
+      s->ended = true;
+      cinfo->err->msg_code = JWRN_JPEG_EOF;
+      (*cinfo->err->emit_message)(reinterpret_cast<j_common_ptr>(cinfo), -1);
+    }
     s->pub.next_input_byte = kJpegrFakeEoi;
     s->pub.bytes_in_buffer = sizeof kJpegrFakeEoi;
   } else {
@@ -149,6 +160,7 @@ void JpegrSetSource(jpeg_decompress_struct& cinfo, TJpegrSource& s, TStream* str
   s.pub.next_input_byte = nullptr;
   s.pub.bytes_in_buffer = 0;
   s.stream = stream;
+  s.ended = false;
   cinfo.src = &s.pub;
 }
 

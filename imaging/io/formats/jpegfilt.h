@@ -27,8 +27,9 @@ std::string JpegMessageText(int Code);
 // Reads the JPEG found within the first 100 bytes from the stream's
 // position. TablesStream (or nil) holds a tables-only data stream read
 // first. NoColorConversion hands the components over as stored. Bad input
-// sets *Progress.Aborting; a stream that ends inside the coded data only
-// warns (JpegWarningCount) and gives every row.
+// sets *Progress.Aborting; a stream that ends before the coded data does
+// only warns (JpegWarningCount, JpegLastWarning: JWRN_JPEG_EOF, or a later
+// one where a scan was cut) and gives every row.
 void LoadJpegImage(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, bool NoColorConversion,
                    bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params);
 // The same, with CMYK samples taken as plain inks when no Adobe marker says

@@ -1,7 +1,6 @@
 #include "platform/ui/forms/Application.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "platform/backend/BackendSelect.h"
@@ -17,18 +16,11 @@ namespace {
 
 // A program that shows a form without installing a display gets the one
 // the wizard would choose. Without one its windows could never show and
-// nobody could use or end it, so it says what is missing and ends.
+// nobody could use or end it: InstallDefaultBackend throws ENoDisplay, which
+// reaches the program from the call that made the window.
 TDisplay* ApplicationInstallDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  const char* choice = std::getenv("LUMIQA_BACKEND");
-  if (!(display && *display) && !(choice && *choice))
-    EndForLostDisplay(
-        "lumiqa: no display: DISPLAY is not set (set it to a running X server, or LUMIQA_BACKEND=headless)");
   // Lives as long as the process: windows may be made until the very end.
   static TBackend* backend = InstallDefaultBackend().release();
-  if (!backend)
-    EndForLostDisplay(std::string("lumiqa: cannot open the X display ") +
-                      (display && *display ? std::string("\"") + display + "\"" : std::string("(DISPLAY is not set)")));
   return &backend->Display();
 }
 
@@ -209,6 +201,9 @@ void TApplication::HandleException(TObject* Sender) {
     std::rethrow_exception(ep);
   } catch (const EAbort&) {
     return;
+  } catch (const ENoDisplay&) {
+    // No message box could show it: the program must learn of it.
+    throw;
   } catch (const Exception& e) {
     if (TExceptionEvent h = OnException)
       h(Sender, e);

@@ -13,8 +13,9 @@
 // main menu) and the focused control's key handling (CN_KEYDOWN and friends,
 // where dialog keys are offered to the form); then TranslateMessage and
 // DispatchMessage. An exception escaping a handler reaches HandleException:
-// EAbort is silent, any other is shown in a plain message box (or given to
-// OnException) and the loop goes on.
+// EAbort is silent, ENoDisplay goes on out of the loop to the program, any
+// other is shown in a plain message box (or given to OnException) and the
+// loop goes on.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -90,7 +91,8 @@ class TApplication : public TComponent {
   bool Minimized() const { return minimized_; }
 
   // ---- Exceptions ----
-  // Call from a catch block: reports the exception being handled.
+  // Call from a catch block: reports the exception being handled (throws it
+  // on when it is ENoDisplay).
   void HandleException(TObject* Sender);
   void ShowException(const Exception& E);
 

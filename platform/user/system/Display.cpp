@@ -33,10 +33,13 @@ TDisplayInstaller SetDefaultDisplayInstaller(TDisplayInstaller installer) {
 }
 
 TDisplay* DisplayForNewWindow() {
-  // Asked once: a program without a display is told once, not per window.
+  // Asked once when it answers; one that threw is asked again, so a program
+  // that caught the refusal and makes another window is told again rather
+  // than running unseen.
   if (!g_display && g_installer && !g_installerAsked) {
+    TDisplay* d = g_installer();
     g_installerAsked = true;
-    if (TDisplay* d = g_installer(); d && !g_display) g_display = d;
+    if (d && !g_display) g_display = d;
   }
   return g_display;
 }

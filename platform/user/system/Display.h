@@ -12,6 +12,7 @@
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Region.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/user/UserTypes.h"
 
 using TNativeWindow = std::uintptr_t;  // 0: none
@@ -141,15 +142,22 @@ class TDisplay {
 TDisplay* SetDisplay(TDisplay* display);
 TDisplay* CurrentDisplay();
 
+// There is no display for a window that must show (none named, an unknown
+// back end asked for, an X server that cannot be opened); the message says
+// which. It reaches the program from the call that made the window, so the
+// program unwinds as it chooses: its locals, streams and exit handlers still
+// do their work.
+LUMIQA_EXCEPTION(ENoDisplay, Exception)
+
 // Chooses and installs a display for a program that made a window without
-// installing one (nullptr: it could not, and said why). The framework sets
-// it; the window layer calls it at most once, for the first top-level
-// window made while no display is installed.
+// installing one, or throws ENoDisplay when there is none to be had. The
+// framework sets it; the window layer asks it for the first top-level
+// window made while no display is installed, and again after it threw.
 using TDisplayInstaller = TDisplay* (*)();
 // Returns the previous installer; setting one lets it be asked again.
 TDisplayInstaller SetDefaultDisplayInstaller(TDisplayInstaller installer);
 // The installed display, after asking the default installer for one the
-// first time there is none.
+// first time there is none. Lets the installer's ENoDisplay through.
 TDisplay* DisplayForNewWindow();
 
 // Work that must still happen when the program ends because its display is
@@ -157,8 +165,8 @@ TDisplay* DisplayForNewWindow();
 // the display. The id removes the hook again.
 int AddShutdownHook(std::function<void()> hook);
 void RemoveShutdownHook(int id);
-// The display's connection broke for good, or there is none to be had: runs
-// the shutdown hooks, last added first (one that throws does not stop the
-// others), writes `message` as one line to stderr and ends the process with
-// status 1.
+// The display's connection broke for good while the program ran (met
+// inside the X library, whose frames no exception may cross): runs the shutdown hooks, last added
+// first (one that throws does not stop the others), writes `message` as one
+// line to stderr and ends the process with status 1.
 [[noreturn]] void EndForLostDisplay(const std::string& message);

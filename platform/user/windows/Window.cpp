@@ -158,6 +158,10 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
     width = DefaultWidth;
     height = DefaultHeight;
   }
+  // Asked before anything is made: a display that cannot be had throws, and
+  // no half-made window may stay behind. Message-only windows never show,
+  // so they get no native window that a window manager could be asked about.
+  TDisplay* display = !(style & WS_CHILD) && parentHandle != HWND_MESSAGE ? DisplayForNewWindow() : nullptr;
 
   WND* w = new WND;
   w->cls = cls;
@@ -195,9 +199,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
   ZOrderInsert(w, w->IsChild() ? HWND_BOTTOM : (exStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_TOP);
   if (!w->IsChild()) {
     EnsureSurface(w);
-    // Message-only windows never show, so they get no native window that a
-    // window manager could be asked about.
-    if (TDisplay* d = parentHandle == HWND_MESSAGE ? nullptr : DisplayForNewWindow()) {
+    if (TDisplay* d = display) {
       TNativeWindowParams p;
       p.hwnd = HandleOf(w);
       p.bounds = w->rect;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "app/main/uMain.h"
 #include "app/main/uMain_Program.h"
@@ -108,13 +109,26 @@ TEST_F(WizardProgram, AGuardItCannotTakeStopsItBeforeItStarts) {
   EXPECT_NE(run.err.find("single-instance lock"), std::string::npos) << run.err;
 }
 
+// A back end it does not know would run it in memory, unseen, holding the
+// single-instance lock that silences every later start.
 TEST_F(WizardProgram, WithoutADisplayItSaysSoInOneLineAndFails) {
-  const TRun run = RunLumiqa({{"LUMIQA_RUNTIME_DIR", runtime}, {"HOME", runtime}});
-  EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.status, -1);
-  ASSERT_FALSE(run.err.empty());
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-  EXPECT_NE(run.err.find("display"), std::string::npos) << run.err;
+  const struct {
+    const char* backend;  // nullptr: unset
+    std::vector<const char*> says;
+  } cases[] = {
+      {nullptr, {"display"}},
+      {"X11", {"LUMIQA_BACKEND \"X11\"", "x11", "headless"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.backend ? c.backend : "(unset)");
+    std::map<std::string, std::string> env{{"LUMIQA_RUNTIME_DIR", runtime}, {"HOME", runtime}};
+    if (c.backend) env["LUMIQA_BACKEND"] = c.backend;
+    const TRun run = RunLumiqa(env);
+    EXPECT_EQ(run.status, 1);
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    for (const char* part : c.says) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+  }
 }
 
 class WizardStart : public FormsTest {};

@@ -303,6 +303,37 @@ TEST_F(SkinButtonTest, GroupedButtonsKeepOneDown) {
   EXPECT_EQ(clicks.size(), 3u);
 }
 
+// Two groups on one parent: a press in one group, or a release of its down
+// button, leaves the other group as it was.
+TEST_F(SkinButtonTest, TwoGroupsOnOneParentStayIndependent) {
+  TspSkinButton* a = NewButton(20, 20, "A");
+  TspSkinButton* b = NewButton(120, 20, "B");
+  TspSkinButton* c = NewButton(20, 60, "C");
+  TspSkinButton* d = NewButton(120, 60, "D");
+  for (TspSkinButton* x : {a, b}) x->SetGroupIndex(1);
+  for (TspSkinButton* x : {c, d}) x->SetGroupIndex(2);
+  Show();
+  const auto click = [this](TspSkinButton* x) {
+    Press(x, 10, 10);
+    Release(x, 10, 10);
+  };
+  const auto downs = [&] { return std::vector<bool>{a->Down(), b->Down(), c->Down(), d->Down()}; };
+  click(a);
+  click(c);
+  EXPECT_EQ(downs(), (std::vector<bool>{true, false, true, false}));
+  click(b);
+  EXPECT_EQ(downs(), (std::vector<bool>{false, true, true, false}));
+  EXPECT_EQ(Pixel(c, 3, 3), ColorToRGB(kDownFill));
+  click(d);
+  EXPECT_EQ(downs(), (std::vector<bool>{false, true, false, true}));
+  // Releasing a group's down button leaves the other group's down.
+  d->AllowAllUp = true;
+  click(d);
+  EXPECT_EQ(downs(), (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(Pixel(b, 3, 3), ColorToRGB(kDownFill));
+  EXPECT_EQ(clicks.size(), 5u);
+}
+
 TEST_F(SkinButtonTest, SpaceClicksOnReleaseAndTheSkinKeyIsLookedUpAtEachPaint) {
   LoadFixtureSkin();
   TspSkinButton* b = NewButton(20, 20);

@@ -869,6 +869,36 @@ TEST(JpegFilter, DataCutInsideTheScanWarnsAndGivesEveryRow) {
   }
 }
 
+// Data that ends where a marker was due decodes whole from what came, but
+// the end is told: a progressive file cut between two scans is blurred
+// without any scan running short. One lacking only its end marker warns
+// too, as libjpeg's own sources do: nothing tells the two apart.
+TEST(JpegFilter, DataEndingBetweenMarkersWarnsThatTheFileEndedEarly) {
+  const JpegBytes progressive = JpegFixture("progressive.jpg");
+  std::vector<std::size_t> scans;
+  for (std::size_t i = 0; i + 1 < progressive.size(); ++i)
+    if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA) scans.push_back(i);
+  ASSERT_GE(scans.size(), 4u);
+  const JpegBytes baseline = JpegFixture("baseline.jpg");
+  ASSERT_EQ(baseline[baseline.size() - 1], 0xD9);
+  const struct {
+    const char* what;
+    JpegBytes bytes;
+  } cases[] = {
+      {"progressive, before its fourth scan", JpegBytes(progressive.begin(), progressive.begin() + std::ptrdiff_t(scans[3]))},
+      {"baseline without its end marker", JpegBytes(baseline.begin(), baseline.end() - 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TJpegRead r;
+    JpegReadInto(r, c.bytes);
+    EXPECT_FALSE(r.aborted);
+    EXPECT_EQ(r.image->GetHeight(), 29);
+    EXPECT_EQ(r.params->JpegWarningCount, 1);
+    EXPECT_EQ(r.params->JpegLastWarning, JWRN_JPEG_EOF);
+  }
+}
+
 TEST(JpegFilter, DamagedAndEmptyInputAborts) {
   const JpegBytes good = JpegFixture("baseline.jpg");
   std::size_t sof = 0;

@@ -33,10 +33,24 @@ class TCountingDisplay final : public TDisplay {
 TCountingDisplay* defaultDisplayOffered = nullptr;
 int defaultDisplayAsks = 0;
 
+bool defaultDisplayRefuses = false;
+
 TDisplay* OfferCountingDisplay() {
   ++defaultDisplayAsks;
+  if (defaultDisplayRefuses) throw ENoDisplay("no display here");
   if (defaultDisplayOffered) SetDisplay(defaultDisplayOffered);
   return defaultDisplayOffered;
+}
+
+BOOL DefaultDisplayCountWindow(HWND, LPARAM counter) {
+  ++*reinterpret_cast<int*>(counter);
+  return TRUE;
+}
+
+int DefaultDisplayTopLevelCount() {
+  int count = 0;
+  EnumWindows(DefaultDisplayCountWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
 }
 
 class DefaultDisplay : public WindowTest {
@@ -54,6 +68,7 @@ class DefaultDisplay : public WindowTest {
   void TearDown() override {
     WindowTest::TearDown();
     defaultDisplayOffered = nullptr;
+    defaultDisplayRefuses = false;
     SetDefaultDisplayInstaller(previousInstaller);
     SetDisplay(previousDisplay);
   }
@@ -76,6 +91,22 @@ TEST_F(DefaultDisplay, RefusedInstallIsNotAskedAgain) {
   Make("second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
   EXPECT_EQ(defaultDisplayAsks, 1);
   EXPECT_EQ(CurrentDisplay(), nullptr);
+}
+
+// A refusal reaches the caller that made the window, with no window made;
+// the next window asks again rather than showing nowhere unseen.
+TEST_F(DefaultDisplay, RefusalThrowsToTheCallerLeavingNoWindowAndIsAskedAgain) {
+  defaultDisplayRefuses = true;
+  const int before = DefaultDisplayTopLevelCount();
+  EXPECT_THROW(Make("first", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100), ENoDisplay);
+  EXPECT_EQ(DefaultDisplayTopLevelCount(), before);
+  EXPECT_THROW(Make("second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100), ENoDisplay);
+  EXPECT_EQ(defaultDisplayAsks, 2);
+  defaultDisplayRefuses = false;
+  defaultDisplayOffered = &offered;
+  ASSERT_NE(Make("third", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100), nullptr);
+  EXPECT_EQ(offered.created, 1);
+  EXPECT_EQ(DefaultDisplayTopLevelCount(), before + 1);
 }
 
 // Child and message-only windows never need a display.
