@@ -375,8 +375,8 @@ void LoadPngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, boo
         Progress.Val = 0;
         Progress.Per = 100.0 / (double(s.height) * s.passes);
         if (ok) ok = PngrRows(s);
-        // After every pass: an interlaced file's later passes add to the
-        // rows the earlier ones left.
+        // Flipped once all passes are in: an interlaced file's later passes
+        // add their pixels to the rows the earlier ones left.
         if (ok && s.flipBits) InvertBitmapBits(Bitmap);
         if (alpha && Mask) Mask->Full = false;
       }
