@@ -339,17 +339,19 @@ HGLOBAL BitmapToDib(TVQBitmap* bitmap) {
   if (!bitmap) return nullptr;
   const TVQPixelFormat format = bitmap->GetPixelFormat();
   const int width = std::max(bitmap->GetWidth(), 0), height = std::max(bitmap->GetHeight(), 0);
-  const int bitCount = format == vqBits1 ? 1 : format == vqRGB24 ? 24 : 0;
+  const int bitCount = format == vqBits1 ? 1 : format == vqPalette8 ? 8 : format == vqRGB24 ? 24 : 0;
+  // A palette picture takes the entries it uses.
+  const int entries = bitCount == 1 ? 2 : bitCount == 8 ? std::clamp(bitmap->PaletteCount(), 1, 256) : 0;
   const Int64 stride = bitCount ? FramesDibStride(width, bitCount) : bitmap->GetRowLength();
-  const Int64 headerBytes = bitCount == 1 ? 52 : 44;
-  const std::size_t size = static_cast<std::size_t>(headerBytes + stride * height);
+  // The header, the table and four spare bytes past the rows.
+  const std::size_t rowsAt = VQDibHeaderSize + static_cast<std::size_t>(entries) * 4;
+  const std::size_t size = rowsAt + 4 + static_cast<std::size_t>(stride * height);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
   if (!block) throw EOutOfMemory("Cannot allocate a DIB of " + std::to_string(size) + " bytes");
   Byte* p = static_cast<Byte*>(GlobalLock(block));
   // Nothing of the block is left unwritten: the header part and the spare
   // end here, the rows with their padding below (all of it for the formats
   // that have no rows).
-  const std::size_t rowsAt = bitCount == 1 ? 48 : VQDibHeaderSize;
   const std::size_t rowsEnd = rowsAt + static_cast<std::size_t>(stride * height);
   if (bitCount) {
     std::memset(p, 0, rowsAt);
@@ -362,11 +364,14 @@ HGLOBAL BitmapToDib(TVQBitmap* bitmap) {
   PutU32(p + 8, static_cast<std::uint32_t>(height));
   PutU16(p + 12, 1);
   PutU16(p + 14, static_cast<std::uint16_t>(bitCount));
+  if (bitCount == 8) PutU32(p + 32, static_cast<std::uint32_t>(entries));
   if (bitCount && width > 0 && height > 0) {
-    Byte* rows = p + VQDibHeaderSize;
-    if (bitCount == 1) {
-      PutU32(p + 44, 0xFFFFFFFFu);  // entry 0 black, entry 1 white
-      rows += 8;
+    Byte* rows = p + rowsAt;
+    if (bitCount == 1) PutU32(p + 44, 0xFFFFFFFFu);  // entry 0 black, entry 1 white
+    const TRGBPixel* palette = bitmap->Palette();
+    for (int i = 0; bitCount == 8 && palette && i < entries; ++i) {
+      Byte* e = p + VQDibHeaderSize + 4 * i;
+      e[0] = palette[i].b, e[1] = palette[i].g, e[2] = palette[i].r, e[3] = 0;
     }
     const Int64 source = bitmap->GetRowLength();
     FramesForEachRow(
@@ -377,7 +382,7 @@ HGLOBAL BitmapToDib(TVQBitmap* bitmap) {
             std::memset(dst, 0, static_cast<std::size_t>(stride));
             CopyBits(dst, src, 0, source, width, 0);
           } else {
-            const std::size_t bytes = static_cast<std::size_t>(width) * 3;
+            const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount / 8);
             std::memcpy(dst, src, bytes);
             std::memset(dst + bytes, 0, static_cast<std::size_t>(stride) - bytes);
           }

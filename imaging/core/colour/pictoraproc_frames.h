@@ -78,8 +78,9 @@ int DibToBitmap(const void* dib, std::size_t length, TVQDibbitmap* dest, const v
                 std::size_t bitsLength = 0);
 int DibToBitmap(HGLOBAL dib, TVQDibbitmap* dest, const void* bits = nullptr, std::size_t bitsLength = 0);
 
-// A packed DIB of a vqBits1 (black and white table) or vqRGB24 bitmap in a
-// new movable, shareable global block the caller frees; other formats give
-// the header alone with bit count 0. Rows are 4-byte aligned whatever the
+// A packed DIB of a vqBits1 (black and white table), vqPalette8 (8 bits,
+// the palette's entries in use as its table) or vqRGB24 bitmap in a new
+// movable, shareable global block the caller frees; other formats give the
+// header alone with bit count 0. Rows are 4-byte aligned whatever the
 // bitmap's row alignment.
 HGLOBAL BitmapToDib(TVQBitmap* bitmap);

@@ -48,8 +48,8 @@ int BmpDpiFromPpm(std::int32_t ppm) {
 std::uint32_t BmpPpmFromDpi(int dpi) { return std::uint32_t(std::lround(dpi / 2.54 * 100)); }
 
 TBmpRowDecoder::TBmpRowDecoder(int width, int bits, const TRGBPixel* palette, bool indexed,
-                               const std::uint32_t* masks)
-    : width_(width), bits_(bits), palette_(palette), indexed_(indexed) {
+                               const std::uint32_t* masks, bool packedBits)
+    : width_(width), bits_(bits), palette_(palette), indexed_(indexed), packedBits_(packedBits) {
   if (bits != 16) return;
   if (masks)
     for (int i = 0; i < 3; ++i) masks_[i] = masks[i];
@@ -74,7 +74,20 @@ void TBmpRowDecoder::operator()(const Byte* in, Byte* out) const {
   const int w = width_;
   const TRGBPixel* palette = palette_;
   switch (bits_) {
-    case 1: std::memcpy(out, in, std::size_t((w + 7) / 8)); break;
+    case 1:
+      if (packedBits_) {
+        std::memcpy(out, in, std::size_t((w + 7) / 8));
+        break;
+      }
+      for (int x = 0; x < w; ++x) {
+        const Byte i = (in[x >> 3] >> (7 - (x & 7))) & 1;
+        if (indexed_) {
+          out[x] = i;
+        } else {
+          out[x * 3] = palette[i].b, out[x * 3 + 1] = palette[i].g, out[x * 3 + 2] = palette[i].r;
+        }
+      }
+      break;
     case 4:
       for (int x = 0; x < w; ++x) {
         const Byte i = (x & 1) ? (in[x / 2] & 15) : (in[x / 2] >> 4);
@@ -252,8 +265,13 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
     abortFlag = true;
     return;
   }
-  const bool indexed = (bits == 4 || bits == 8) && native;
-  Bitmap->Allocate(int(width), int(height), bits == 1 ? vqBits1 : indexed ? vqPalette8 : vqRGB24);
+  // 1 bit stays 1 bit when its colours are black and white (flipped when
+  // white comes first); other two colours are a palette like any other.
+  const bool flipBits = bits == 1 && palette[0] == TRGBPixel{255, 255, 255} && palette[1] == TRGBPixel{0, 0, 0};
+  const bool packedBits = bits == 1 && (flipBits || (palette[0] == TRGBPixel{0, 0, 0} &&
+                                                     palette[1] == TRGBPixel{255, 255, 255}));
+  const bool indexed = (bits == 1 || bits == 4 || bits == 8) && !packedBits && native;
+  Bitmap->Allocate(int(width), int(height), packedBits ? vqBits1 : indexed ? vqPalette8 : vqRGB24);
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return;
   const int w = int(width), hgt = int(height);
   if (indexed) {
@@ -280,7 +298,7 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
   if (!plain) return;
   const std::int64_t rowLen = ((width * bits + 31) / 32) * 4;
   // One file row into one image row; the depth is fixed for the whole image.
-  const TBmpRowDecoder convert(w, bits, palette, indexed, masks);
+  const TBmpRowDecoder convert(w, bits, palette, indexed, masks, packedBits);
   // Rows are read a band at a time (about 4 MB) and converted on all cores.
   const int band = int(std::clamp<std::int64_t>((std::int64_t(1) << 22) / rowLen, 1, hgt));
   std::vector<Byte> block(std::size_t(rowLen * band));
@@ -311,7 +329,7 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
     if (done < want) break;
     k0 += rows;
   }
-  if (bits == 1 && colorCount == 2 && palette[0] == TRGBPixel{255, 255, 255} && palette[1] == TRGBPixel{0, 0, 0}) {
+  if (flipBits) {
     const int bytes = (w + 7) / 8;
     for (int y = 0; y < hgt; ++y) {
       Byte* p = Bitmap->GetScanline(y);

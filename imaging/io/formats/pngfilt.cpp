@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzutils_budget.h"
+#include "imaging/core/colour/pictoraproc_bitdepth.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
@@ -56,6 +57,13 @@ struct TPngrState {
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colorType = 0, interlace = 0, passes = 1, channels = 0;
   png_size_t rowBytes = 0;
+  // 1-bit rows read packed into a 1-bit image: grey files and palette
+  // files whose two colours are black and white (flipped when white comes
+  // first). Other 1-bit palettes are colours like any palette's.
+  bool packedBits = false;
+  bool flipBits = false;
+  // Palette indices of 1, 2 and 4 bits one to a byte, for a native read.
+  bool indexBytes = false;
   // Rows phase.
   TVQBitmap* image = nullptr;
   TVQMask* mask = nullptr;
@@ -146,8 +154,21 @@ bool PngrHeader(TPngrState& s) {
   png_get_IHDR(s.png, s.info, &s.width, &s.height, &s.bitDepth, &s.colorType, &s.interlace, nullptr, nullptr);
   if (!VQBudgetAllowsPixels(s.width, s.height) || !PngrDataCanHold(s)) return false;
   const int depth = s.bitDepth, ct = s.colorType;
+  if (depth == 1 && ct == PNG_COLOR_TYPE_GRAY) {
+    s.packedBits = true;
+  } else if (depth == 1 && ct == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp plte = nullptr;
+    int count = 0;
+    png_get_PLTE(s.png, s.info, &plte, &count);
+    // An index past the file's entries reads black, as lookups elsewhere.
+    auto entry = [&](int i) { return i < count && plte ? plte[i] : png_color{0, 0, 0}; };
+    auto is = [](png_color c, png_byte v) { return c.red == v && c.green == v && c.blue == v; };
+    const png_color c0 = entry(0), c1 = entry(1);
+    s.flipBits = is(c0, 255) && is(c1, 0);
+    s.packedBits = s.flipBits || (is(c0, 0) && is(c1, 255));
+  }
   // 1-bit rows go in packed as they are, so nothing is composed on them.
-  if (s.noAlphaMask && depth > 1) {
+  if (s.noAlphaMask && !s.packedBits) {
     png_color_16p bk = nullptr;
     if (png_get_bKGD(s.png, s.info, &bk) && bk) {
       s.fileBackground = true;
@@ -171,8 +192,13 @@ bool PngrHeader(TPngrState& s) {
       png_set_background(s.png, &b, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
     }
   }
-  const bool keepNative = s.native && depth == 8 && (ct == PNG_COLOR_TYPE_PALETTE || ct == PNG_COLOR_TYPE_GRAY);
-  if (!keepNative && depth > 1) {
+  // Palette files of any depth keep their indices, 8-bit grey ones their
+  // levels; the rest is expanded to 24 bits.
+  const bool keepNative = s.native && !s.packedBits &&
+                          ((depth <= 8 && ct == PNG_COLOR_TYPE_PALETTE) || (depth == 8 && ct == PNG_COLOR_TYPE_GRAY));
+  s.indexBytes = keepNative && depth < 8;
+  if (s.indexBytes) png_set_packing(s.png);
+  if (!keepNative && !s.packedBits) {
     // Expanding also turns a tRNS chunk into alpha, so transparency of
     // grey and RGB files reaches the mask as well.
     if (ct == PNG_COLOR_TYPE_PALETTE || (ct == PNG_COLOR_TYPE_GRAY && depth < 8) ||
@@ -315,9 +341,9 @@ void LoadPngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, boo
   if (ok && !ParamsOnly) {
     try {
       TVQPixelFormat format = vqRGB24;
-      if (s.bitDepth == 1) {
+      if (s.packedBits) {
         format = vqBits1;
-      } else if (Params->NativePixelFormat && s.bitDepth == 8 && s.channels == 1) {
+      } else if (Params->NativePixelFormat && (s.bitDepth == 8 || s.indexBytes) && s.channels == 1) {
         format = s.colorType == PNG_COLOR_TYPE_PALETTE ? vqPalette8 : vqGray8;
       }
       const bool alpha = s.channels == 4 && !NoAlphaMask && format == vqRGB24;
@@ -349,6 +375,9 @@ void LoadPngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, boo
         Progress.Val = 0;
         Progress.Per = 100.0 / (double(s.height) * s.passes);
         if (ok) ok = PngrRows(s);
+        // Flipped once all passes are in: an interlaced file's later passes
+        // add their pixels to the rows the earlier ones left.
+        if (ok && s.flipBits) InvertBitmapBits(Bitmap);
         if (alpha && Mask) Mask->Full = false;
       }
     } catch (...) {

@@ -70,7 +70,12 @@ void SaveJ2kImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, int
   if (format == vqBits1) {
     Params.BitsPerSample = 1;
     Params.J2kColorSpace = 0;
-  } else if (format != vqRGB24) {
+  } else if (format == vqPalette8 || (Params.SamplesPerPixel == 1 && Params.ColorMapCount() > 0)) {
+    // A palette picture's bits per sample count its indices (3 for eight
+    // colours); its colours are written at 8 bits, as any RGB picture's.
+    Params.BitsPerSample = 8;
+  }
+  if (format != vqBits1 && format != vqRGB24) {
     copy = std::make_unique<TVQBitmap>();
     copy->Assign(Bitmap);
     copy->SetPixelFormat(vqRGB24);

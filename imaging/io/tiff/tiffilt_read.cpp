@@ -440,6 +440,8 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
   p.Height = v.Length;
   p.BitsPerSample = v.BitsPerSample;
   p.SamplesPerPixel = v.SamplesPerPixel;
+  // The map of an earlier file must not pass for this one's.
+  p.SetColorMap(nullptr, 0);
   p.TiffCompression = Byte(TiffCompressionCode(v.Compression, v.T4Options));
   if (v.Photometric >= 0 && v.Photometric <= 6)
     p.TiffPhotometric = Byte(v.Photometric);
@@ -538,7 +540,7 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
     format = vqRGB24;
   else if (b == 1 && s == 1 && ph != 3)
     format = vqBits1;
-  else if (p.NativePixelFormat && s == 1 && b == 8 && ph == 3)
+  else if (p.NativePixelFormat && s == 1 && b <= 8 && ph == 3)
     format = vqPalette8;
   else if (p.NativePixelFormat && s == 1 && b == 8 && ph == 1)
     format = vqGray8;
@@ -547,8 +549,10 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
   else if (p.NativePixelFormat && s == 4 && b == 8 && ph == 5)
     format = vqCMYK;
   Bitmap->Allocate(v.Width, v.Length, format);
-  if (format == vqPalette8)
+  if (format == vqPalette8) {
     for (int i = 0; i < 256; ++i) Bitmap->SetPaletteColor(i, i < v.ColorMapCount ? v.ColorMap[i] : TRGBPixel{});
+    Bitmap->SetPaletteCount(v.ColorMapCount);
+  }
   v.Params = &p;
   {
     TVQViewAccessScope scope(*Bitmap, vqWrite);

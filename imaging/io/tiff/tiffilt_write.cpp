@@ -234,6 +234,50 @@ struct TTiffLink {
 
 
 
+// Samples of bits (below 8) each, most significant bit first; the last
+// byte is padded with zero bits.
+void TiffPackSamples(const Byte* samples, int count, int bits, Byte* out) {
+  const unsigned mask = (1u << bits) - 1;
+  unsigned pending = 0;
+  int held = 0;
+  for (int x = 0; x < count; ++x) {
+    pending = pending << bits | (samples[x] & mask);
+    held += bits;
+    if (held >= 8) {
+      held -= 8;
+      *out++ = Byte(pending >> held);
+    }
+  }
+  if (held > 0) *out = Byte(pending << (8 - held));
+}
+
+// A grey picture of at most 16 levels, not all of them on the 4-bit ramp
+// (multiples of 17, as readers stretch 4-bit grey), so that 4-bit grey
+// would change them: its levels as a palette and each level's index. False
+// when 4-bit grey keeps the picture or cannot hold its levels anyway.
+bool TiffGreyPalette(TVQBitmap* rgb, Byte index[256], TRGBPixel* palette) {
+  bool used[256] = {};
+  const int w = rgb->GetWidth(), h = rgb->GetHeight();
+  {
+    TVQViewAccessScope readOnly(*rgb, vqRead);
+    for (int y = 0; y < h; ++y) {
+      const Byte* row = rgb->GetScanline(y);
+      for (int x = 0; x < w; ++x) used[row[3 * x]] = true;
+    }
+  }
+  int count = 0;
+  bool offRamp = false;
+  for (int v = 0; v < 256; ++v) {
+    if (!used[v]) continue;
+    if (count == 16) return false;
+    offRamp = offRamp || v % 17 != 0;
+    index[v] = Byte(count);
+    palette[count++] = TRGBPixel{Byte(v), Byte(v), Byte(v)};
+  }
+  for (int i = count; i < 16; ++i) palette[i] = TRGBPixel{};
+  return offRamp;
+}
+
 std::uint32_t TiffLinkValue(const Byte* b) {
   return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
 }
@@ -252,13 +296,25 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
     src = owned.get();
   };
   int bps = p.BitsPerSample, spp = p.SamplesPerPixel, ph = p.TiffPhotometric, tc = p.TiffCompression;
+  // One sample a pixel goes out at a depth readers take (1, 4, 8 or 16
+  // bits): a palette picture's index depth, 3 bits for eight colours,
+  // rounds up.
+  if (spp == 1 && bps >= 2 && bps <= 7) bps = bps <= 4 ? 4 : 8;
   const bool bilevel = bps == 1 && spp == 1;
+  TRGBPixel pal[256] = {};
+  int palCount = 0;
+  // Two colours other than black and white keep them in a 2-entry palette;
+  // the fax codings hold black and white only.
+  bool twoColours = false;
   if (bilevel && src->GetPixelFormat() != vqBits1) {
     TRGBPixel c0, c1;
     std::unique_ptr<TVQBitmap> two = TwoColorBitmap(src, c0, c1);
     if (two) {
       owned = std::move(two);
       src = owned.get();
+      twoColours = !(c0 == TRGBPixel{0, 0, 0} && c1 == TRGBPixel{255, 255, 255}) && (tc < 1 || tc > 4);
+      pal[0] = c0;
+      pal[1] = c1;
     } else {
       copyAs(vqBits1);
     }
@@ -273,12 +329,17 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
   if (fmt != vqBits1 && fmt != vqRGB24 && !native) copyAs(vqRGB24);
   fmt = src->GetPixelFormat();
 
-  TRGBPixel pal[256] = {};
-  int palCount = 0;
   std::unique_ptr<TVQQuantizer> quant;
+  // Indices of grey levels written as a palette (greyPalette).
+  Byte greyIndex[256] = {};
+  bool greyPalette = false;
   int wp = 2;  // the written photometric
   if (fmt == vqBits1) {
     bps = spp = 1;
+    if (twoColours) {
+      wp = ph = 3;
+      palCount = 2;
+    }
   } else if (native) {
     if (tc != 5 && tc != 8) tc = 0;
     wp = ph = fmt == vqPalette8 ? 3 : 1;
@@ -286,11 +347,14 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
       palCount = 256;
       for (int i = 0; i < 256; ++i) src->GetPaletteColor(i, pal[i]);
     }
-  } else if (spp == 1 && ((bps >= 2 && bps <= 8) || bps == 16)) {
+  } else if (spp == 1 && (bps == 4 || bps == 8 || bps == 16)) {
     palCount = std::min(1 << std::min(bps, 8), 256);
     quant = std::make_unique<TVQQuantizer>(src, pal, palCount, -1);
     if (tc != 5 && tc != 8) tc = 0;
-    if (quant->Grey()) {
+    if (quant->Grey() && bps == 4 && TiffGreyPalette(src, greyIndex, pal)) {
+      greyPalette = true;
+      wp = ph = 3;
+    } else if (quant->Grey()) {
       wp = ph = 1;
     } else {
       wp = ph = 3;
@@ -341,7 +405,7 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
   p.SamplesPerPixel = spp;
   p.TiffCompression = Byte(tc);
   p.TiffPhotometric = Byte(wp == 8 ? 7 : wp);
-  if (fmt == vqBits1) p.TiffPhotometric = ccitt ? 0 : 1;
+  if (fmt == vqBits1 && !twoColours) p.TiffPhotometric = ccitt ? 0 : 1;
 
   const int W = src->GetWidth(), H = src->GetHeight();
   tags.Long(256, std::uint32_t(W));
@@ -351,7 +415,7 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
   else
     tags.Shorts(258, std::vector<std::uint32_t>(std::size_t(spp), 8));
   tags.Short(259, std::uint32_t(comp));
-  tags.Short(262, fmt == vqBits1 ? (ccitt ? 0u : 1u) : std::uint32_t(wp));
+  tags.Short(262, fmt == vqBits1 && !twoColours ? (ccitt ? 0u : 1u) : std::uint32_t(wp));
   tags.Ascii(269, p.TiffDocumentName);
   if (ccitt) {
     tags.Short(266, 1);
@@ -426,17 +490,16 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
         else
           std::memcpy(r, in, std::size_t(W));
       } else if (quant) {
-        quant->ColorIndexRow(in, W, work.data());
+        if (greyPalette)
+          for (int x = 0; x < W; ++x) work[std::size_t(x)] = greyIndex[in[3 * x]];
+        else
+          quant->ColorIndexRow(in, W, work.data());
         if (bps == 8) {
           std::memcpy(r, work.data(), std::size_t(W));
         } else if (bps == 16) {
           for (int x = 0; x < W; ++x) PutU16(r + 2 * x, std::uint16_t(work[std::size_t(x)] * 256));
         } else {
-          std::memset(r, 0, std::size_t(rowBytes));
-          for (int x = 0; x < W; ++x) {
-            const std::int64_t bit = std::int64_t(x) * bps;
-            r[bit >> 3] |= Byte((work[std::size_t(x)] & ((1 << bps) - 1)) << (8 - bps - (bit & 7)));
-          }
+          TiffPackSamples(work.data(), W, bps, r);
         }
       } else if (wp == 5) {
         IOConvertRow(in, kTiffWcBGR, r, kTiffWcCMYK, W, &p);
@@ -505,7 +568,7 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
     if (block && length > 0) tags.Add(32932, 1, std::uint32_t(length), block, std::size_t(length));
     delete[] block;
   }
-  if (wp == 3 && fmt != vqBits1) {
+  if (wp == 3) {
     const int n = 1 << bps;
     std::vector<std::uint32_t> map(std::size_t(n) * 3, 0);
     for (int i = 0; i < n && i < 256; ++i) {

@@ -3,7 +3,9 @@
 // scaled drawing and its own coordinate mapping, the change callbacks and
 // their order, the blit it picks, the mouse, the wheel and the keys.
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <csetjmp>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,10 +15,15 @@
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/acquire/vqds.h"
 #include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/pictoraio_filters.h"
+#include "imaging/io/component/pictoraio_formats.h"
+#include "imaging/io/formats/bmpfilt.h"
+#include "imaging/io/formats/pngfilt.h"
 #include "imaging/view/pictoraview.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/DebugImage.h"
 #include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/Streams.h"
 #include "platform/ui/forms/Screen.h"
 #include "platform/ui/system/UiMessages.h"
 #include "tests/platform/ui/FormTestFixture.h"
@@ -787,6 +794,117 @@ TEST_F(PictoraView, AOnePixelThinPictureShowsWhenFittedAndScrollsAlongItsLength)
     else
       EXPECT_EQ(view->ScreenToBitmapX(view->GetDrawingWidth() - 1), c.w - 2);
   }
+}
+
+// A 1-bit palette PNG written by libpng: one index a byte in.
+std::vector<Byte> PvtOneBitPng(const std::vector<TRGBPixel>& entries, int w, int h, const std::vector<Byte>& indices) {
+  std::vector<Byte> out;
+  std::vector<png_color> plte;
+  for (const TRGBPixel& c : entries) plte.push_back(png_color{c.r, c.g, c.b});
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* v = static_cast<std::vector<Byte>*>(png_get_io_ptr(p));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, plte.data(), int(plte.size()));
+  png_write_info(png, info);
+  png_set_packing(png);
+  for (int y = 0; y < h; ++y) png_write_row(png, indices.data() + std::size_t(y) * std::size_t(w));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// The built-in BMP and PNG filters in their slots for a test, and the slots
+// as they were after it.
+class PvtFilterSlots {
+ public:
+  PvtFilterSlots() : bmp_(BuiltInFilter(ioBMP)), png_(BuiltInFilter(ioPNG)) {
+    InstallBmpFilter();
+    RegisterPngFilter();
+  }
+  ~PvtFilterSlots() {
+    SetBuiltInFilter(ioBMP, bmp_.Load, bmp_.Save);
+    SetBuiltInFilter(ioPNG, png_.Load, png_.Save);
+  }
+  PvtFilterSlots(const PvtFilterSlots&) = delete;
+  PvtFilterSlots& operator=(const PvtFilterSlots&) = delete;
+
+ private:
+  TVQBuiltInFilter bmp_, png_;
+};
+
+// A 1-bit file whose two colours are not black then white shows those
+// colours, in its 24-bit and its native form.
+TEST_F(PictoraView, OneBitPaletteFilesShowTheirColours) {
+  PvtFilterSlots slots;
+  view->SetScrollBars(ssNone);
+  view->TVQView::SetBackground(clWhite);
+  const TRGBPixel brown{30, 60, 120}, purple{140, 40, 110}, black{0, 0, 0}, white{255, 255, 255};
+  const int w = 64, h = 48;
+  std::vector<Byte> indices;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) indices.push_back(Byte(((x / 3) ^ (y / 2)) & 1));
+  const struct {
+    const char* name;
+    int type;
+    TRGBPixel c0, c1;
+  } cases[] = {{"BMP, brown and purple", ioBMP, brown, purple},
+               {"PNG, brown and purple", ioPNG, brown, purple},
+               {"PNG, white and black", ioPNG, white, black}};
+  for (const auto& c : cases) {
+    const std::vector<TRGBPixel> entries = {c.c0, c.c1};
+    std::vector<Byte> file;
+    if (c.type == ioPNG) {
+      file = PvtOneBitPng(entries, w, h, indices);
+    } else {
+      TPictoraIO writer(nullptr);
+      TVQBitmap* b = writer.Image();
+      b->Allocate(w, h, vqPalette8);
+      b->SetPaletteColor(0, c.c0);
+      b->SetPaletteColor(1, c.c1);
+      for (int y = 0; y < h; ++y) std::memcpy(b->GetScanline(y), indices.data() + std::size_t(y) * w, std::size_t(w));
+      writer.Parameters()->BitsPerSample = 1;
+      writer.Parameters()->SamplesPerPixel = 1;
+      TMemoryStream m;
+      writer.SaveToStreamFormat(&m, ioBMP);
+      ASSERT_FALSE(writer.Aborting);
+      file.assign(static_cast<const Byte*>(m.Memory()), static_cast<const Byte*>(m.Memory()) + m.Size());
+    }
+    ASSERT_FALSE(file.empty());
+    for (bool native : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (native ? ", native" : ""));
+      TMemoryStream m;
+      m.WriteBuffer(file.data(), std::int64_t(file.size()));
+      m.SetPosition(0);
+      TPictoraIO* io = view->GetIO();
+      io->Parameters()->NativePixelFormat = native;
+      io->LoadFromStreamFormat(&m, c.type);
+      ASSERT_FALSE(io->Aborting);
+      Pump();
+      ASSERT_EQ(view->DrawnWidth(), w);
+      ASSERT_EQ(view->DrawnHeight(), h);
+      int wrong = 0;
+      for (int y = view->OffsetY(); y < view->OffsetY() + h; ++y)
+        for (int x = view->OffsetX(); x < view->OffsetX() + w; ++x) {
+          const int i = indices[std::size_t(view->ScreenToBitmapY(y) * w + view->ScreenToBitmapX(x))];
+          const Byte* p = static_cast<const Byte*>(view->BackBuffer()->ScanLine(y)) + 3 * x;
+          wrong += TRGBPixel{p[0], p[1], p[2]} == entries[std::size_t(i)] ? 0 : 1;
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  view->GetIO()->Parameters()->NativePixelFormat = false;
 }
 
 TEST_F(PictoraView, CursorsAreRegisteredUnderTheirNumbers) {

@@ -424,6 +424,29 @@ TEST(BitmapToDib, WritesTheHeaderTableAndRowsBottomUp) {
   GlobalFree(h);
 }
 
+// A palette picture keeps its colours: 8 bits a pixel with the entries in
+// use as the table, which the DIB's readers look its pixels up in.
+TEST(BitmapToDib, APalettePictureIsEightBitsWithTheEntriesItUses) {
+  for (TVQLocation location : {vqMemoryBuffer, vqTempFile}) {
+    SCOPED_TRACE(bitmaptest::LocationName(location));
+    auto pal = bitmaptest::NewBitmap(location, 3, 2, vqPalette8);
+    pal->SetPaletteColor(0, Rgb(0x78, 0x3C, 0x1E));
+    pal->SetPaletteColor(1, Rgb(0x6E, 0x28, 0x8C));
+    pal->SetPaletteColor(2, Rgb(1, 2, 3));
+    pal->SetPaletteCount(3);
+    const Byte top[] = {1, 0, 2}, bottom[] = {0, 1, 1};
+    std::memcpy(pal->GetScanline(0), top, 3);
+    std::memcpy(pal->GetScanline(1), bottom, 3);
+    HGLOBAL h = BitmapToDib(pal.get());
+    const Bytes expect = Dib(3, 2, 8, 0, {0x783C1E, 0x6E288C, 0x010203}, {0, 1, 1, 0, 1, 0, 2, 0, 0, 0, 0, 0}, 3);
+    EXPECT_EQ(BlockBytes(h), expect);
+    auto back = MemoryBitmap();
+    EXPECT_EQ(FrameToBitmap(h, back.get()), 8);
+    GlobalFree(h);
+    EXPECT_EQ(Show(Pixels(*back)), Show(Pixels(*pal)));
+  }
+}
+
 TEST(BitmapToDib, RowsStayFourByteAlignedForAnyRowAlignment) {
   auto b = MemoryBitmap();
   b->SetRowAlignment(8);

@@ -289,6 +289,8 @@ TEST(BmpRead, DecodesEveryDepth) {
       {"4-bit palette", s4, {4, 5, 6, 7, 8, 9, 1, 2, 3}},
       {"rle8 with a delta", rle8, {0, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 2, 0, 0, 2, 0, 0}},
       {"rle4", rle4, {1, 0, 0, 2, 0, 0, 1, 0, 0, 2, 0, 0}},
+      // Two colours other than black and white are kept as colours.
+      {"1-bit core header", core, {0x33, 0x22, 0x11, 0x66, 0x55, 0x44}},
   };
   for (const TBmpReadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,12 +300,10 @@ TEST(BmpRead, DecodesEveryDepth) {
     ASSERT_EQ(l.image.GetPixelFormat(), vqRGB24);
     EXPECT_EQ(BmpRgbRows(l.image), c.expected);
   }
-  // The core 1-bit file: bits as stored, OS/2 version, default resolution.
+  // The core 1-bit file: OS/2 version, default resolution.
   TBmpLoaded l;
   BmpLoad(BmpBuild(core), l);
   ASSERT_FALSE(l.aborted);
-  EXPECT_EQ(l.image.GetPixelFormat(), vqBits1);
-  EXPECT_EQ(l.image.GetScanline(0)[0] & 0xC0, 0x40);
   EXPECT_EQ(l.params.BmpVersion, 2);
   EXPECT_EQ(l.params.DpiX(), 300);
   ASSERT_EQ(l.params.ColorMapCount(), 2);
@@ -321,8 +321,35 @@ TEST(BmpRead, OneBitWhiteThenBlackIsInverted) {
     TBmpLoaded l;
     BmpLoad(BmpBuild(s), l);
     ASSERT_FALSE(l.aborted);
+    ASSERT_EQ(int(l.image.GetPixelFormat()), int(vqBits1));
     EXPECT_EQ(l.image.GetScanline(0)[0], c.first);
     EXPECT_EQ(l.image.GetScanline(0)[1], c.second);
+  }
+}
+
+// Two colours other than black and white are a palette (native) or
+// 24-bit picture of those colours, not black and white bits.
+TEST(BmpRead, OneBitOfTwoColoursKeepsThem) {
+  TBmpSpec s;
+  s.width = 10, s.height = 2, s.bits = 1, s.used = 2, s.palette = {0x783C1E, 0x6E288C};
+  s.pixels = {0xA5, 0xC0, 0, 0, 0x0F, 0x40, 0, 0};  // the bottom row first
+  for (bool native : {false, true}) {
+    SCOPED_TRACE(native ? "native" : "24-bit");
+    TBmpLoaded l;
+    BmpLoad(BmpBuild(s), l, native);
+    ASSERT_FALSE(l.aborted);
+    ASSERT_EQ(int(l.image.GetPixelFormat()), int(native ? vqPalette8 : vqRGB24));
+    if (native) {
+      EXPECT_EQ(l.image.PaletteCount(), 2);
+      EXPECT_EQ(BmpIndexRows(l.image), (BmpBytes{0, 0, 0, 0, 1, 1, 1, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1}));
+    }
+    const TRGBPixel brown{0x1E, 0x3C, 0x78}, purple{0x8C, 0x28, 0x6E};
+    EXPECT_EQ(l.image.GetPixelRGB(0, 0), brown);
+    EXPECT_EQ(l.image.GetPixelRGB(4, 0), purple);
+    EXPECT_EQ(l.image.GetPixelRGB(8, 0), brown);
+    EXPECT_EQ(l.image.GetPixelRGB(9, 0), purple);
+    EXPECT_EQ(l.image.GetPixelRGB(0, 1), purple);
+    EXPECT_EQ(l.image.GetPixelRGB(1, 1), brown);
   }
 }
 

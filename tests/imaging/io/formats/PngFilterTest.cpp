@@ -528,6 +528,111 @@ TEST(PngFilter, OneBitOutputOfATwoColourPicture) {
   for (int y = 0; y < 3; ++y) EXPECT_EQ(b.image->GetScanline(y)[0] & 0xF8, 0x18) << y;
 }
 
+// A palette PNG of bits (1, 2, 4 or 8) a pixel written by libpng itself:
+// one index a byte in, the rows top first.
+PngBytes PngPaletteFile(int bits, const std::vector<TRGBPixel>& entries, int w, int h,
+                        const std::vector<Byte>& indices, bool interlaced) {
+  PngBytes out;
+  std::vector<png_color> plte;
+  for (const TRGBPixel& c : entries) plte.push_back(png_color{c.r, c.g, c.b});
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* v = static_cast<PngBytes*>(png_get_io_ptr(p));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), bits, PNG_COLOR_TYPE_PALETTE,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, plte.data(), int(plte.size()));
+  png_write_info(png, info);
+  png_set_packing(png);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < h; ++y) png_write_row(png, indices.data() + std::size_t(y) * std::size_t(w));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// Every pixel of the image is the entry its index names; for a palette
+// image the index itself too.
+void PngExpectEntries(TVQBitmap& image, const std::vector<TRGBPixel>& entries, int w, int h,
+                      const std::vector<Byte>& indices) {
+  ASSERT_EQ(image.GetWidth(), w);
+  ASSERT_EQ(image.GetHeight(), h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Byte i = indices[std::size_t(y * w + x)];
+      ASSERT_EQ(image.GetPixelRGB(x, y), entries[i]) << x << "," << y;
+      if (image.GetPixelFormat() == vqPalette8) ASSERT_EQ(image.GetScanline(y)[x], i) << x << "," << y;
+    }
+}
+
+// One-bit palette files keep their two colours: black and white stay a
+// 1-bit picture (white first is flipped, also after the passes of an
+// interlaced file), other colours are a palette or 24-bit picture.
+TEST(PngFilter, OneBitPaletteFilesKeepTheirTwoColours) {
+  const TRGBPixel brown{30, 60, 120}, purple{140, 40, 110}, black{0, 0, 0}, white{255, 255, 255};
+  const struct {
+    const char* name;
+    TRGBPixel c0, c1;
+    bool interlaced, native;
+    TVQPixelFormat format;
+  } cases[] = {
+      {"brown, purple", brown, purple, false, false, vqRGB24},
+      {"brown, purple, native", brown, purple, false, true, vqPalette8},
+      {"brown, purple, interlaced", brown, purple, true, false, vqRGB24},
+      {"black, white", black, white, false, false, vqBits1},
+      {"white, black", white, black, false, false, vqBits1},
+      {"white, black, interlaced and native", white, black, true, true, vqBits1},
+  };
+  const int w = 13, h = 9;
+  std::vector<Byte> indices;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) indices.push_back(Byte((x * x + 3 * y + x * y) % 3 == 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TRGBPixel> entries = {c.c0, c.c1};
+    TPngRead r;
+    r.params->NativePixelFormat = c.native;
+    PngReadInto(r, PngPaletteFile(1, entries, w, h, indices, c.interlaced));
+    ASSERT_FALSE(r.aborted);
+    ASSERT_EQ(int(r.image->GetPixelFormat()), int(c.format));
+    EXPECT_EQ(r.params->ColorMapCount(), 2);
+    if (c.format == vqPalette8) EXPECT_EQ(r.image->PaletteCount(), 2);
+    PngExpectEntries(*r.image, entries, w, h, indices);
+  }
+}
+
+TEST(PngFilter, NativeFormatKeepsPaletteFilesOfFewerBits) {
+  const int w = 13, h = 5;
+  for (int bits : {2, 4}) {
+    const int n = 1 << bits;
+    std::vector<TRGBPixel> entries;
+    for (int i = 0; i < n; ++i) entries.push_back(TRGBPixel{Byte(i * 15), Byte(200 - i * 7), Byte(i * 40 + 3)});
+    std::vector<Byte> indices;
+    for (int i = 0; i < w * h; ++i) indices.push_back(Byte((i * 7 + i / w) % n));
+    for (bool native : {false, true}) {
+      SCOPED_TRACE(std::to_string(bits) + (native ? " bits, native" : " bits"));
+      TPngRead r;
+      r.params->NativePixelFormat = native;
+      PngReadInto(r, PngPaletteFile(bits, entries, w, h, indices, false));
+      ASSERT_FALSE(r.aborted);
+      ASSERT_EQ(int(r.image->GetPixelFormat()), int(native ? vqPalette8 : vqRGB24));
+      if (native) EXPECT_EQ(r.image->PaletteCount(), n);
+      PngExpectEntries(*r.image, entries, w, h, indices);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -248,6 +248,52 @@ TEST(TiffReader, NativeFormatsKeepTheirSamples) {
       ASSERT_EQ(g.image->GetScanline(y)[x], want.px[(std::size_t(y) * std::size_t(want.w) + std::size_t(x)) * 3]);
 }
 
+// Palette files of every depth up to 8, packed by hand with samples that
+// cross byte boundaries: each pixel is its map entry, and a native read
+// keeps the indices and the map's entries.
+TEST(TiffReader, PaletteFilesOfEveryDepthGiveTheirColours) {
+  const int w = 11, h = 3;
+  for (int bits : {1, 2, 3, 4, 5, 7, 8}) {
+    const int n = 1 << bits;
+    auto index = [&](int x, int y) { return (x * 3 + y * 5 + x * y) % n; };
+    auto colour = [&](int i) { return TRGBPixel{Byte(i * 37 + 5), Byte(255 - i), Byte(i * 16 + 1)}; };
+    std::vector<Byte> data;
+    for (int y = 0; y < h; ++y) {
+      std::vector<Byte> row(std::size_t((w * bits + 7) / 8), 0);
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < bits; ++k)
+          if ((index(x, y) >> (bits - 1 - k)) & 1) {
+            const int at = x * bits + k;
+            row[std::size_t(at / 8)] |= Byte(0x80 >> (at % 8));
+          }
+      data.insert(data.end(), row.begin(), row.end());
+    }
+    std::vector<std::uint32_t> map(std::size_t(3 * n));
+    for (int i = 0; i < n; ++i) {
+      map[std::size_t(i)] = colour(i).r * 257u;
+      map[std::size_t(n + i)] = colour(i).g * 257u;
+      map[std::size_t(2 * n + i)] = colour(i).b * 257u;
+    }
+    const std::vector<Byte> file =
+        TiffTestBuild(false, {{256, 3, {std::uint32_t(w)}}, {257, 3, {std::uint32_t(h)}},
+                              {258, 3, {std::uint32_t(bits)}}, {262, 3, {3}}, {273, 4, {8}},
+                              {279, 4, {std::uint32_t(data.size())}}, {320, 3, map}},
+                      data);
+    for (bool native : {false, true}) {
+      SCOPED_TRACE(std::to_string(bits) + (native ? " bits, native" : " bits"));
+      TTiffLoaded r = TiffTestLoad(file, 0, native);
+      ASSERT_FALSE(r.aborted);
+      ASSERT_EQ(int(r.image->GetPixelFormat()), int(native ? vqPalette8 : vqRGB24));
+      if (native) EXPECT_EQ(r.image->PaletteCount(), n);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          ASSERT_EQ(r.image->GetPixelRGB(x, y), colour(index(x, y))) << x << "," << y;
+          if (native) ASSERT_EQ(r.image->GetScanline(y)[x], index(x, y)) << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST(TiffReader, BigEndianShortWidthAndLongLengthGiveTheSameSize) {
   for (bool big : {false, true}) {
     const std::vector<Byte> f = TiffTestBuild(
