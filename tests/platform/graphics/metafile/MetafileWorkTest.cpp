@@ -418,9 +418,13 @@ TEST(MetafileWork, ClippingRecordsWithoutEndStopAtTheBoundLeavingTheFillUndrawn)
     ASSERT_FALSE(all.Cut);
     EXPECT_EQ(all.All(), kMfClipSide * kMfClipSide - 500 * 4);
     // Each exclusion walks the clip the ones before it made, so their work
-    // grows with the square of their count: a bound of a third of it stops
-    // the play among them.
-    const std::uint64_t bound = all.Pixels / 3;
+    // grows with the square of their count, far past the fill's: a bound
+    // with room for four fills stops the play among them.
+    TMfClipFile fillOnly;
+    fillOnly.wmf = wmf;
+    fillOnly.Fill();
+    const std::uint64_t fill = MfClipCounted(fillOnly), bound = 4 * fill;
+    EXPECT_GT(all.Pixels, 10 * fill);
     const TMfWorkDraw cut = MfWorkDraw(f.Bytes(), kMfClipSide, kMfClipSide, bound);
     EXPECT_TRUE(cut.Cut);
     EXPECT_LE(cut.Pixels, bound);
