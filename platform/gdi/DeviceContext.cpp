@@ -43,6 +43,12 @@ RECT DeviceBounds(const DeviceContext& dc) {
   return r;
 }
 
+// The clip region combined with `r`; no clip region stands for the device.
+void CombineClip(DeviceContext& dc, const Region& r, Region::Op op) {
+  dc.st.clip = std::make_shared<const Region>(
+      dc.st.clip ? Region::Combine(*dc.st.clip, r, op) : Region::Combine(Region(DeviceBounds(dc)), r, op));
+}
+
 // Whether any state of the DC, current or saved, still holds the bitmap.
 bool Holds(const DeviceContext& dc, const GdiBitmap* bm) {
   if (dc.st.bitmap == bm) return true;
@@ -67,9 +73,13 @@ const Region& DeviceContext::EffectiveClip() {
   effClip.SetRect(RECT{0, 0, surface.width, surface.height});
   if (visRgn) effClip = Region::Combine(effClip, *visRgn, Region::Op::And);
   if (st.clip) {
-    Region c = *st.clip;
-    c.Offset(origin.X, origin.Y);
-    effClip = Region::Combine(effClip, c, Region::Op::And);
+    if (origin.X == 0 && origin.Y == 0) {
+      effClip = Region::Combine(effClip, *st.clip, Region::Op::And);
+    } else {
+      Region c = *st.clip;
+      c.Offset(origin.X, origin.Y);
+      effClip = Region::Combine(effClip, c, Region::Op::And);
+    }
   }
   clipDirty = false;
   return effClip;
@@ -350,11 +360,10 @@ int ExtSelectClipRgn(HDC h, HRGN hr, int mode) {
     if (mode != RGN_COPY) return ERROR;
     dc->st.clip.reset();
   } else if (mode == RGN_COPY) {
-    dc->st.clip = r->rgn;
+    dc->st.clip = std::make_shared<const Region>(r->rgn);
   } else {
-    Region cur = dc->st.clip ? *dc->st.clip : Region(DeviceBounds(*dc));
     static const Region::Op ops[] = {Region::Op::And, Region::Op::Or, Region::Op::Xor, Region::Op::Diff};
-    dc->st.clip = Region::Combine(cur, r->rgn, ops[mode - RGN_AND]);
+    CombineClip(*dc, r->rgn, ops[mode - RGN_AND]);
   }
   dc->InvalidateClip();
   return ClipResult(*dc);
@@ -367,8 +376,7 @@ int IntersectClipRect(HDC h, int l, int t, int r, int b) {
   if (!dc) return ERROR;
   POINT a = dc->LPtoDP({l, t}), c = dc->LPtoDP({r, b});
   RECT rc{std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X), std::max(a.Y, c.Y)};
-  Region cur = dc->st.clip ? *dc->st.clip : Region(DeviceBounds(*dc));
-  dc->st.clip = Region::Combine(cur, Region(rc), Region::Op::And);
+  CombineClip(*dc, Region(rc), Region::Op::And);
   dc->InvalidateClip();
   return ClipResult(*dc);
 }
@@ -378,8 +386,7 @@ int ExcludeClipRect(HDC h, int l, int t, int r, int b) {
   if (!dc) return ERROR;
   POINT a = dc->LPtoDP({l, t}), c = dc->LPtoDP({r, b});
   RECT rc{std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X), std::max(a.Y, c.Y)};
-  Region cur = dc->st.clip ? *dc->st.clip : Region(DeviceBounds(*dc));
-  dc->st.clip = Region::Combine(cur, Region(rc), Region::Op::Diff);
+  CombineClip(*dc, Region(rc), Region::Op::Diff);
   dc->InvalidateClip();
   return ClipResult(*dc);
 }
@@ -387,7 +394,11 @@ int ExcludeClipRect(HDC h, int l, int t, int r, int b) {
 int OffsetClipRgn(HDC h, int dx, int dy) {
   DeviceContext* dc = GdiCheckDC(h);
   if (!dc) return ERROR;
-  if (dc->st.clip) dc->st.clip->Offset(dx, dy);
+  if (dc->st.clip && (dx || dy)) {
+    auto moved = std::make_shared<Region>(*dc->st.clip);
+    moved->Offset(dx, dy);
+    dc->st.clip = std::move(moved);
+  }
   dc->InvalidateClip();
   return ClipResult(*dc);
 }
@@ -414,6 +425,28 @@ int GetClipRgn(HDC h, HRGN hr) {
   if (!dc->st.clip) return 0;
   r->rgn = *dc->st.clip;
   return 1;
+}
+
+RegionSize GdiClipRegionSize(HDC h) {
+  DeviceContext* dc = GdiCheckDC(h);
+  if (!dc || !dc->st.clip) return {};
+  return dc->st.clip->Size();
+}
+
+RegionSize GdiClipCombinedSize(HDC h, HRGN hr, int mode) {
+  DeviceContext* dc = GdiCheckDC(h);
+  GdiRegion* r = GdiCheck(hr, OBJ_REGION);
+  if (!dc || !r || mode < RGN_AND || mode > RGN_COPY) return {};
+  if (mode == RGN_COPY) return r->rgn.Size();
+  static const Region::Op ops[] = {Region::Op::And, Region::Op::Or, Region::Op::Xor, Region::Op::Diff};
+  return Region::CombinedSize(dc->st.clip ? *dc->st.clip : Region(DeviceBounds(*dc)), r->rgn, ops[mode - RGN_AND]);
+}
+
+std::uint64_t GdiClipExtraSpans(HDC h, const RECT& r) {
+  DeviceContext* dc = GdiCheckDC(h);
+  if (!dc) return 0;
+  const RECT s = LogicalToSurface(*dc, r);
+  return dc->EffectiveClip().ExtraSpans(s.Top, s.Bottom);
 }
 
 BOOL PtVisible(HDC h, int x, int y) {

@@ -161,7 +161,10 @@ struct DcState {
   POINT viewportOrg{};
   POINT windowOrg{};
   POINT brushOrg{};
-  std::optional<Region> clip;  // device coordinates; none = unclipped
+  // Device coordinates; none = unclipped. Saved states share it with the
+  // current one until a clipping call makes a new region, so a save costs
+  // nothing whatever the region's size.
+  std::shared_ptr<const Region> clip;
 };
 
 struct DeviceContext {
@@ -236,6 +239,22 @@ std::size_t GdiHandleCount(DWORD objType);
 HDC CreateSurfaceDC(const Surface& surface, POINT origin, const Region* visible);
 // Moves a surface DC (window moved or resized); resets nothing else.
 void SetSurfaceDCOrigin(HDC dc, POINT origin, const Region* visible);
+
+// ---- For callers that bound their work -------------------------------------
+// Rows a shape region (polygon, ellipse, rounded rectangle) may span; taller
+// ones are refused rather than scan converted row by row.
+constexpr std::int64_t kGdiMaxShapeRows = 1 << 16;
+// The DC's clip region (zero without one, or for a bad handle).
+RegionSize GdiClipRegionSize(HDC dc);
+// A region object's (zero for a bad handle).
+RegionSize GdiRegionSizeOf(HRGN rgn);
+// A bound on the size of the clip region ExtSelectClipRgn(dc, rgn, mode)
+// would make (zero for a bad handle or mode), found without making it.
+RegionSize GdiClipCombinedSize(HDC dc, HRGN rgn, int mode);
+// What drawing across the rows of the logical rectangle walks of the DC's
+// effective clip past one rectangle a row (Region::ExtraSpans): nothing for
+// a clip of one rectangle a row.
+std::uint64_t GdiClipExtraSpans(HDC dc, const RECT& logical);
 
 // ---- For the text engine ----------------------------------------------------
 // Fills a logical rectangle with a plain colour: viewport transform and clip

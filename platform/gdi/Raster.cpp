@@ -112,8 +112,11 @@ void PaintSpan(DeviceContext& dc, int y, int x0, int x1, const Paint& p, int rop
 
 void PaintRect(DeviceContext& dc, RECT r, const Paint& p, int rop2) {
   if (r.Right <= r.Left || r.Bottom <= r.Top || p.kind == Paint::Kind::None) return;
-  for (const Region::Band& band : dc.EffectiveClip().Bands()) {
-    if (band.bottom <= r.Top) continue;
+  const std::vector<Region::Band>& bands = dc.EffectiveClip().Bands();
+  // The bands above the rectangle are skipped, not walked.
+  auto below = [](int y, const Region::Band& b) { return y < b.bottom; };
+  for (auto it = std::upper_bound(bands.begin(), bands.end(), r.Top, below); it != bands.end(); ++it) {
+    const Region::Band& band = *it;
     if (band.top >= r.Bottom) break;
     int y0 = std::max(band.top, r.Top), y1 = std::min(band.bottom, r.Bottom);
     for (size_t i = 0; i + 1 < band.xs.size(); i += 2) {

@@ -101,6 +101,23 @@ int Region::Complexity() const {
   return IsRect() ? SIMPLEREGION : COMPLEXREGION;
 }
 
+std::size_t Region::RectCount() const {
+  std::size_t n = 0;
+  for (const Band& b : bands_) n += b.xs.size() / 2;
+  return n;
+}
+
+std::uint64_t Region::ExtraSpans(int top, int bottom) const {
+  std::uint64_t n = 0;
+  auto it = std::upper_bound(bands_.begin(), bands_.end(), top, [](int v, const Band& b) { return v < b.bottom; });
+  for (; it != bands_.end() && it->top < bottom; ++it) {
+    const std::size_t spans = it->xs.size() / 2;
+    if (spans > 1)
+      n += std::uint64_t(std::min(it->bottom, bottom) - std::max(it->top, top)) * std::uint64_t(spans - 1);
+  }
+  return n;
+}
+
 std::vector<RECT> Region::Rects() const {
   std::vector<RECT> out;
   for (const Band& b : bands_)
@@ -117,35 +134,82 @@ void Region::AppendBand(int top, int bottom, std::vector<int>&& xs) {
   bands_.push_back(Band{top, bottom, std::move(xs)});
 }
 
-Region Region::Combine(const Region& a, const Region& b, Op op) {
-  // Sweep the y boundaries of both; each slice combines the two bands' rows.
-  std::vector<int> ys;
-  ys.reserve((a.bands_.size() + b.bands_.size()) * 2);
-  for (const Band& x : a.bands_) {
-    ys.push_back(x.top);
-    ys.push_back(x.bottom);
+namespace {
+
+using RegionBandIt = std::vector<Region::Band>::const_iterator;
+
+// Calls fn(y0, y1, xa, xb) for each slice of rows in which neither region
+// changes, with the two bands' intervals there (empty where a region has
+// none). An intersection lies in the rows both cover: only the bands there
+// are walked, so clipping a small shape to a large region costs the rows
+// the shape spans.
+template <class Fn>
+void RegionSweep(const std::vector<Region::Band>& a, const std::vector<Region::Band>& b, Region::Op op, Fn fn) {
+  RegionBandIt ab = a.begin(), ae = a.end(), bb = b.begin(), be = b.end();
+  if (op == Region::Op::And) {
+    if (ab == ae || bb == be) return;
+    const int top = std::max(ab->top, bb->top), bottom = std::min(a.back().bottom, b.back().bottom);
+    if (bottom <= top) return;
+    auto from = [top](const Region::Band& x, int) { return x.bottom <= top; };
+    auto to = [bottom](const Region::Band& x, int) { return x.top < bottom; };
+    ab = std::lower_bound(ab, ae, 0, from);
+    ae = std::lower_bound(ab, ae, 0, to);
+    bb = std::lower_bound(bb, be, 0, from);
+    be = std::lower_bound(bb, be, 0, to);
   }
-  for (const Band& x : b.bands_) {
-    ys.push_back(x.top);
-    ys.push_back(x.bottom);
+  // Each list of boundaries is already sorted: merged, not sorted again.
+  std::vector<int> ya, yb, ys;
+  ya.reserve(std::size_t(ae - ab) * 2);
+  yb.reserve(std::size_t(be - bb) * 2);
+  for (RegionBandIt it = ab; it != ae; ++it) {
+    ya.push_back(it->top);
+    ya.push_back(it->bottom);
   }
-  std::sort(ys.begin(), ys.end());
+  for (RegionBandIt it = bb; it != be; ++it) {
+    yb.push_back(it->top);
+    yb.push_back(it->bottom);
+  }
+  ys.resize(ya.size() + yb.size());
+  std::merge(ya.begin(), ya.end(), yb.begin(), yb.end(), ys.begin());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  Region out;
   static const std::vector<int> kEmpty;
-  size_t ia = 0, ib = 0;
-  std::vector<int> xs;
+  RegionBandIt ia = ab, ib = bb;
   for (size_t i = 0; i + 1 < ys.size(); ++i) {
-    int y0 = ys[i], y1 = ys[i + 1];
-    while (ia < a.bands_.size() && a.bands_[ia].bottom <= y0) ++ia;
-    while (ib < b.bands_.size() && b.bands_[ib].bottom <= y0) ++ib;
-    const std::vector<int>& xa = (ia < a.bands_.size() && a.bands_[ia].top <= y0) ? a.bands_[ia].xs : kEmpty;
-    const std::vector<int>& xb = (ib < b.bands_.size() && b.bands_[ib].top <= y0) ? b.bands_[ib].xs : kEmpty;
+    const int y0 = ys[i], y1 = ys[i + 1];
+    while (ia != ae && ia->bottom <= y0) ++ia;
+    while (ib != be && ib->bottom <= y0) ++ib;
+    fn(y0, y1, (ia != ae && ia->top <= y0) ? ia->xs : kEmpty, (ib != be && ib->top <= y0) ? ib->xs : kEmpty);
+  }
+}
+
+}  // namespace
+
+Region Region::Combine(const Region& a, const Region& b, Op op) {
+  Region out;
+  std::vector<int> xs;
+  RegionSweep(a.bands_, b.bands_, op, [&](int y0, int y1, const std::vector<int>& xa, const std::vector<int>& xb) {
     CombineIntervals(xa, xb, op, xs);
     out.AppendBand(y0, y1, std::vector<int>(xs));
-  }
+  });
   return out;
 }
+
+RegionSize Region::CombinedSize(const Region& a, const Region& b, Op op) {
+  RegionSize size;
+  RegionSweep(a.bands_, b.bands_, op, [&](int, int, const std::vector<int>& xa, const std::vector<int>& xb) {
+    if (op == Op::And && (xa.empty() || xb.empty())) return;
+    if (op == Op::Diff && xa.empty()) return;
+    // m and n intervals combine into at most m + n, and intersect in at
+    // most m + n - 1.
+    const std::uint64_t spans = (xa.size() + xb.size()) / 2 - (op == Op::And ? 1 : 0);
+    if (spans == 0) return;
+    ++size.bands;
+    size.rects += spans;
+  });
+  return size;
+}
+
+RegionSize Region::Size() const { return RegionSize{bands_.size(), RectCount()}; }
 
 Region Region::FromRows(int top, const std::vector<std::vector<int>>& rowXs) {
   Region out;
@@ -153,7 +217,38 @@ Region Region::FromRows(int top, const std::vector<std::vector<int>>& rowXs) {
   return out;
 }
 
+bool Region::IsBanded(const RECT* rects, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const RECT& r = rects[i];
+    if (r.Right <= r.Left || r.Bottom <= r.Top) return false;
+    if (i == 0) continue;
+    const RECT& p = rects[i - 1];
+    const bool sameBand = r.Top == p.Top && r.Bottom == p.Bottom;
+    if (sameBand ? r.Left < p.Right : r.Top < p.Bottom) return false;
+  }
+  return true;
+}
+
 Region Region::FromRects(const RECT* rects, std::size_t count) {
+  if (IsBanded(rects, count)) {
+    // Already the region's own shape, as a region's own data is: one pass.
+    Region out;
+    std::vector<int> xs;
+    for (std::size_t i = 0; i < count; ++i) {
+      const RECT& r = rects[i];
+      if (!xs.empty() && xs.back() == r.Left)
+        xs.back() = r.Right;
+      else {
+        xs.push_back(r.Left);
+        xs.push_back(r.Right);
+      }
+      if (i + 1 == count || rects[i + 1].Top != r.Top || rects[i + 1].Bottom != r.Bottom) {
+        out.AppendBand(r.Top, r.Bottom, std::move(xs));
+        xs.clear();
+      }
+    }
+    return out;
+  }
   // Union in a balanced way so long lists stay near n log n.
   std::vector<Region> parts;
   parts.reserve(count);

@@ -11,10 +11,7 @@
 namespace {
 
 constexpr DWORD kMaxRects = 1u << 24;
-// Shapes taller than this are refused rather than scan converted row by row.
-constexpr std::int64_t kMaxShapeRows = 1 << 16;
-
-bool TallerThanLimit(std::int64_t t, std::int64_t b) { return (b > t ? b - t : t - b) > kMaxShapeRows; }
+bool TallerThanLimit(std::int64_t t, std::int64_t b) { return (b > t ? b - t : t - b) > kGdiMaxShapeRows; }
 
 HRGN NewRegion(Region&& r) {
   auto* g = new GdiRegion;
@@ -121,6 +118,12 @@ int GetRgnBox(HRGN h, RECT* box) {
   if (!r || !box) return ERROR;
   *box = r->rgn.Box();
   return r->rgn.Complexity();
+}
+
+RegionSize GdiRegionSizeOf(HRGN h) {
+  GdiRegion* r = GdiCheck(h, OBJ_REGION);
+  if (!r) return {};
+  return r->rgn.Size();
 }
 
 BOOL SetRectRgn(HRGN h, int l, int t, int r, int b) {

@@ -45,12 +45,20 @@ Region PolygonRegion(const std::vector<PointF>& pts, const std::vector<int>& cou
   int y0 = std::max(FirstPixelFrom(minY), win.lo), y1 = std::min(FirstPixelFrom(maxY), win.hi);
   if (y1 <= y0) return Region();
   std::vector<std::vector<int>> rows(static_cast<size_t>(std::max(0, y1 - y0)));
+  // Edges enter by their tops and leave past their bottoms, so a row walks
+  // only the edges that cross it, however many the polygon has.
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  std::vector<const Edge*> active;
+  size_t next = 0;
   std::vector<Crossing> xs;
   for (int y = y0; y < y1; ++y) {
     double yc = y + 0.5;
+    while (next < edges.size() && edges[next].y0 <= yc) active.push_back(&edges[next++]);
+    auto past = [yc](const Edge* e) { return e->y1 <= yc; };
+    active.erase(std::remove_if(active.begin(), active.end(), past), active.end());
     xs.clear();
-    for (const Edge& e : edges)
-      if (yc >= e.y0 && yc < e.y1) xs.push_back(Crossing{e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir});
+    for (const Edge* e : active)
+      xs.push_back(Crossing{e->x0 + (yc - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir});
     std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
     std::vector<int>& row = rows[size_t(y - y0)];
     int wind = 0;

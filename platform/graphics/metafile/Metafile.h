@@ -27,10 +27,10 @@ class TMetafile : public TGraphic {
   // Records one Draw plays at most (0: all); the rest are left undrawn.
   std::uint64_t MaxRecords = 0;
   // Pixels one Draw may touch at most, each drawing record's clipped box
-  // summed (0: no bound); the record that would pass it and the rest are
-  // left undrawn. The default holds a draw to about a third of a second of
-  // fills, far beyond any real picture; the imaging library sets its own
-  // budget's.
+  // summed with what regions and clipping take, as pixels of a fill (0: no
+  // bound); the record that would pass it and the rest are left undrawn.
+  // The default holds a draw to about a third of a second of fills, far
+  // beyond any real picture; the imaging library sets its own budget's.
   static constexpr std::uint64_t DefaultMaxDrawPixels = 300'000'000;
   std::uint64_t MaxDrawPixels = DefaultMaxDrawPixels;
   // What the last Draw counted, and whether MaxDrawPixels stopped it.

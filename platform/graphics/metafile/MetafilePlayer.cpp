@@ -28,6 +28,20 @@ constexpr std::uint64_t kMfBlendWeight = 8;
 constexpr std::uint64_t kMfKeyedWeight = 2;
 constexpr std::uint64_t kMfMaskWeight = 4;
 constexpr std::uint64_t kMfErosionBandPixels = 64;
+// What regions cost, in pixels of a solid fill: a clipping call walks the
+// clip region and the region it combines, makes the new one and the
+// effective clip from it, band by band, each band an allocation; a drawing
+// through a clip of several rectangles a row walks each of them on every
+// row it touches; a region made from a list of rectangles is a union of
+// halves, each level walking what it made.
+constexpr std::uint64_t kMfClipBandPixels = 64;
+constexpr std::uint64_t kMfClipRectPixels = 8;
+constexpr std::uint64_t kMfClipSpanPixels = 6;
+constexpr std::uint64_t kMfRegionRectPixels = 12;
+// A region's memory: a band's bookkeeping and allocation, a rectangle's
+// edges. The play keeps no region larger than this, nor makes one.
+constexpr std::uint64_t kMfRegionBandBytes = 80, kMfRegionRectBytes = 8;
+constexpr std::uint64_t kMfMaxRegionBytes = std::uint64_t(48) << 20;
 // The widest region frame the GDI draws.
 constexpr int kMfMaxFrame = 4096;
 // Saved states kept at most; deeper saves are ignored with their restores.
@@ -431,6 +445,46 @@ std::uint64_t TMetafilePlayer::ClippedPixels(const TMfBox& box) const {
   return std::uint64_t(r - l) * std::uint64_t(b - t);
 }
 
+std::uint64_t TMetafilePlayer::ShapeWork(const TMfBox& box) const {
+  const std::uint64_t inside = ClippedPixels(box);
+  return inside ? inside + SpanWork(box) : 0;
+}
+
+std::uint64_t TMetafilePlayer::SpanWork(const TMfBox& box) const {
+  if (box.Left >= box.Right || box.Top >= box.Bottom) return 0;
+  auto side = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const RECT r{side(box.Left), side(box.Top), side(box.Right), side(box.Bottom)};
+  return kMfClipSpanPixels * GdiClipExtraSpans(dc_, r);
+}
+
+namespace {
+
+std::uint64_t MfRegionBytes(RegionSize s) { return s.bands * kMfRegionBandBytes + s.rects * kMfRegionRectBytes; }
+
+// A region's work past one rectangle: a call on rectangles costs no more
+// than any other record.
+std::uint64_t MfRegionExcess(RegionSize s) {
+  return kMfClipBandPixels * (s.bands > 1 ? s.bands - 1 : 0) + kMfClipRectPixels * (s.rects > 1 ? s.rects - 1 : 0);
+}
+
+}  // namespace
+
+bool TMetafilePlayer::AffordRegionWork(std::initializer_list<RegionSize> walked, RegionSize made, std::uint64_t extra) {
+  if (!pixelLimited_) return true;
+  if (MfRegionBytes(made) > kMfMaxRegionBytes) {
+    pixelsSpent_ = true;
+    return false;
+  }
+  std::uint64_t work = MfRegionExcess(made) + extra;
+  for (RegionSize w : walked) work += MfRegionExcess(w);
+  return Afford(work);
+}
+
+bool TMetafilePlayer::AffordClip(HRGN rgn, int mode) {
+  if (!pixelLimited_) return true;
+  return AffordRegionWork({GdiClipRegionSize(dc_), GdiRegionSizeOf(rgn)}, GdiClipCombinedSize(dc_, rgn, mode), 0);
+}
+
 bool TMetafilePlayer::Afford(std::uint64_t pixels) {
   if (!pixelLimited_) return true;
   if (pixelsSpent_ || pixels > pixelsLeft_) {
@@ -468,6 +522,7 @@ std::uint64_t TMetafilePlayer::StrokeWork(const POINT* pts, std::size_t n, bool 
     const std::int64_t w = std::min<std::int64_t>(seg.Right, clip.Right) - std::max<std::int64_t>(seg.Left, clip.Left);
     const std::int64_t h = std::min<std::int64_t>(seg.Bottom, clip.Bottom) - std::max<std::int64_t>(seg.Top, clip.Top);
     if (w <= 0 || h <= 0) continue;
+    work += SpanWork(seg);
     if (pen <= 1) {
       // A one-pixel pen walks the segment's longer side.
       work += kMfLineStepPixels * std::uint64_t(std::max(w, h));
@@ -497,7 +552,8 @@ std::uint64_t TMetafilePlayer::FillWork(const POINT* pts, const int* counts, std
     }
     at += n;
   }
-  return ClippedPixels(box) * FillWeight() + kMfEdgeRowPixels * edges;
+  const std::uint64_t inside = ClippedPixels(box);
+  return inside ? inside * FillWeight() + kMfEdgeRowPixels * edges + SpanWork(box) : kMfEdgeRowPixels * edges;
 }
 
 // ---- figures ------------------------------------------------------------------------
@@ -726,7 +782,7 @@ bool TMetafilePlayer::AffordRegion(HRGN rgn, std::uint64_t weight, std::uint64_t
   box.Add(POINT{r.Left, r.Top});
   box.Add(POINT{r.Right, r.Bottom});
   const std::uint64_t inside = ClippedPixels(box);
-  return inside != 0 && Draws(inside * weight + extra);
+  return inside != 0 && Draws(inside * weight + extra + SpanWork(box));
 }
 
 bool TMetafilePlayer::AffordRect(POINT a, POINT b, std::uint64_t weight) {
@@ -734,7 +790,8 @@ bool TMetafilePlayer::AffordRect(POINT a, POINT b, std::uint64_t weight) {
   TMfBox box;
   box.Add(a);
   box.Add(b);
-  return Draws(ClippedPixels(box) * weight);
+  const std::uint64_t inside = ClippedPixels(box);
+  return Draws(inside ? inside * weight + SpanWork(box) : 0);
 }
 
 bool TMetafilePlayer::AffordShape(POINT a, POINT b) {
@@ -743,7 +800,8 @@ bool TMetafilePlayer::AffordShape(POINT a, POINT b) {
   box.Add(a);
   box.Add(b);
   box.Pad(PenReach());
-  return Draws(ClippedPixels(box) * FillWeight());
+  const std::uint64_t inside = ClippedPixels(box);
+  return Draws(inside ? inside * FillWeight() + SpanWork(box) : 0);
 }
 
 void TMetafilePlayer::UseShapeTools() {
@@ -974,7 +1032,7 @@ void TMetafilePlayer::GradientFill(const std::vector<TMfVertex>& vertices, const
     if (mesh.empty()) return;
     if (pixelLimited_) {
       std::uint64_t work = 0;
-      for (const GRADIENT_RECT& r : mesh) work += ClippedPixels(box({&dv[r.UpperLeft], &dv[r.LowerRight]}));
+      for (const GRADIENT_RECT& r : mesh) work += ShapeWork(box({&dv[r.UpperLeft], &dv[r.LowerRight]}));
       if (!Draws(work)) return;
     }
     ::GradientFill(dc_, dv.data(), UINT(dv.size()), mesh.data(), UINT(mesh.size()), mode);
@@ -1005,7 +1063,7 @@ void TMetafilePlayer::GradientFill(const std::vector<TMfVertex>& vertices, const
   if (pixelLimited_) {
     std::uint64_t work = 0;
     for (const GRADIENT_TRIANGLE& g : tris)
-      work += ClippedPixels(box({&dv[g.Vertex1], &dv[g.Vertex2], &dv[g.Vertex3]}));
+      work += ShapeWork(box({&dv[g.Vertex1], &dv[g.Vertex2], &dv[g.Vertex3]}));
     if (!Draws(work)) return;
   }
   ::GradientFill(dc_, dv.data(), UINT(dv.size()), tris.data(), UINT(tris.size()), GRADIENT_FILL_TRIANGLE);
@@ -1142,8 +1200,8 @@ std::uint64_t TMetafilePlayer::TextWork(POINT at, const std::string& utf8, const
     // A cell of room round it for overhangs, accents and bearings.
     box = TMfBox{at.X + shift + lo - cellW, at.Y + top - cellH, at.X + shift + hi + cellW, at.Y + top + 2 * cellH};
   }
-  std::uint64_t inside = ClippedPixels(box);
-  if (opaque) inside += ClippedPixels(TMfBox{opaque->Left, opaque->Top, opaque->Right, opaque->Bottom});
+  std::uint64_t inside = ShapeWork(box);
+  if (opaque) inside += ShapeWork(TMfBox{opaque->Left, opaque->Top, opaque->Right, opaque->Bottom});
   visible = inside != 0;
   // Every glyph drawn or measured is rasterised whole before it is clipped.
   return (visible || measured ? chars * std::uint64_t(cellW) * std::uint64_t(cellH) : 0) + inside;
@@ -1214,28 +1272,91 @@ void TMetafilePlayer::SelectClipPath(int mode) {
   AbortPath();
   if (counts.empty()) return;
   LPtoDP(dc_, pts.data(), int(pts.size()));
-  HRGN rgn = CreatePolyPolygonRgn(pts.data(), counts.data(), int(counts.size()), st_.PolyFillMode);
+  SelectClipPolygon(pts, counts, st_.PolyFillMode, mode);
+}
+
+void TMetafilePlayer::SelectClipPolygon(const std::vector<POINT>& pts, const std::vector<int>& counts, int fillMode,
+                                        int mode) {
+  if (pixelLimited_) {
+    // The region has a band for each row the figures span and, on each
+    // row, an edge of the figures for each crossing; making it walks both.
+    std::int64_t top = INT64_MAX, bottom = INT64_MIN;
+    std::uint64_t crossings = 0;
+    std::size_t at = 0;
+    for (int n : counts) {
+      for (int i = 0; i < n; ++i) {
+        const POINT p = pts[at + std::size_t(i)], q = pts[at + std::size_t((i + 1) % n)];
+        top = std::min<std::int64_t>(top, p.Y);
+        bottom = std::max<std::int64_t>(bottom, p.Y);
+        crossings += std::uint64_t(std::abs(std::int64_t(q.Y) - p.Y));
+      }
+      at += std::size_t(n);
+    }
+    // The GDI refuses figures taller than it scan converts, at no cost.
+    const std::int64_t rows = std::max<std::int64_t>(bottom - top, 0);
+    const RegionSize made{std::uint64_t(rows), crossings / 2 + 1};
+    if (rows <= kGdiMaxShapeRows && !AffordRegionWork({RegionSize{0, pts.size()}}, made, kMfEdgeRowPixels * crossings))
+      return;
+  }
+  HRGN rgn = CreatePolyPolygonRgn(pts.data(), counts.data(), int(counts.size()), fillMode);
   if (!rgn) return;
-  ExtSelectClipRgn(dc_, rgn, mode);
+  if (AffordClip(rgn, mode)) ExtSelectClipRgn(dc_, rgn, mode);
   ::DeleteObject(rgn);
 }
 
 // ---- regions -------------------------------------------------------------------------------
 
-HRGN TMetafilePlayer::MakeRegion(const std::vector<TMfRect>& rects, bool device) const {
+HRGN TMetafilePlayer::MakeRegion(const std::vector<TMfRect>& rects, bool device) {
   std::vector<std::uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
   RGNDATAHEADER h;
   h.nCount = DWORD(rects.size());
   std::memcpy(data.data(), &h, sizeof h);
+  std::vector<RECT> mapped(rects.size());
   for (std::size_t i = 0; i < rects.size(); ++i) {
     POINT p[2] = {ToDc(playback_.Apply({rects[i].Left, rects[i].Top})),
                   ToDc(playback_.Apply({rects[i].Right, rects[i].Bottom}))};
     if (device) LPtoDP(dc_, p, 2);
-    const RECT r{std::min(p[0].X, p[1].X), std::min(p[0].Y, p[1].Y), std::max(p[0].X, p[1].X),
-                 std::max(p[0].Y, p[1].Y)};
-    std::memcpy(data.data() + sizeof(RGNDATAHEADER) + i * sizeof(RECT), &r, sizeof r);
+    mapped[i] = RECT{std::min(p[0].X, p[1].X), std::min(p[0].Y, p[1].Y), std::max(p[0].X, p[1].X),
+                     std::max(p[0].Y, p[1].Y)};
   }
+  if (pixelLimited_ && !AffordUnion(mapped)) return nullptr;
+  if (!mapped.empty())
+    std::memcpy(data.data() + sizeof(RGNDATAHEADER), mapped.data(), mapped.size() * sizeof(RECT));
   return ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+}
+
+bool TMetafilePlayer::AffordUnion(const std::vector<RECT>& rects) {
+  const std::uint64_t n = rects.size();
+  if (Region::IsBanded(rects.data(), rects.size())) {
+    // Already a region's bands: made in one pass, as large as the list.
+    std::uint64_t bands = n ? 1 : 0;
+    for (std::size_t i = 1; i < rects.size(); ++i) bands += rects[i].Top != rects[i - 1].Top;
+    return AffordRegionWork({RegionSize{0, n}}, RegionSize{bands, n}, kMfRegionRectPixels * n);
+  }
+  // Any other list is a union of halves. The union has a band between each
+  // two edges' rows, and in it at most a rectangle for each one the band
+  // crosses: rectangles that overlap or stand side by side can make far
+  // more than the list holds. Each level of halves holds no more than that.
+  std::vector<int> ys;
+  ys.reserve(rects.size() * 2);
+  for (const RECT& r : rects)
+    if (r.Right > r.Left && r.Bottom > r.Top) {
+      ys.push_back(r.Top);
+      ys.push_back(r.Bottom);
+    }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  RegionSize made{ys.empty() ? 0 : ys.size() - 1, 0};
+  std::uint64_t parts = 0;
+  for (const RECT& r : rects)
+    if (r.Right > r.Left && r.Bottom > r.Top) {
+      ++parts;
+      made.rects += std::uint64_t(std::lower_bound(ys.begin(), ys.end(), r.Bottom) -
+                                  std::lower_bound(ys.begin(), ys.end(), r.Top));
+    }
+  std::uint64_t levels = 1;
+  while ((std::uint64_t(1) << levels) < parts) ++levels;
+  return AffordRegionWork({RegionSize{0, n}}, made, kMfRegionRectPixels * levels * (made.rects + made.bands + n));
 }
 
 bool TMetafilePlayer::RegionObject(int index, std::vector<TMfRect>& rects) const {
@@ -1262,7 +1383,7 @@ void TMetafilePlayer::SelectClipRegion(const std::vector<TMfRect>& rects, int mo
   if (mode < RGN_AND || mode > RGN_COPY) return;
   HRGN rgn = MakeRegion(rects, true);
   if (!rgn) return;
-  ExtSelectClipRgn(dc_, rgn, mode);
+  if (AffordClip(rgn, mode)) ExtSelectClipRgn(dc_, rgn, mode);
   ::DeleteObject(rgn);
 }
 
@@ -1279,7 +1400,7 @@ void TMetafilePlayer::FillRegion(const std::vector<TMfRect>& rects, std::int64_t
   if (inPath_) return;
   const TMfBrush selected = SelectRegionBrush(brush);
   HRGN rgn = MakeRegion(rects, false);
-  if (rgn && !AffordRegion(rgn, FillWeight(), 0)) {
+  if (rgn && !AffordRegion(rgn, FillWeight(), RegionWalk(rgn))) {
     ::DeleteObject(rgn);
     rgn = nullptr;
   }
@@ -1304,8 +1425,9 @@ void TMetafilePlayer::FrameRegion(const std::vector<TMfRect>& rects, std::int64_
   // The GDI erodes the region once for every pixel of the frame's widths,
   // each pass walking all its bands, wherever they lie. The frame lies
   // inside the region.
-  const std::uint64_t erosion = fw <= kMfMaxFrame && fh <= kMfMaxFrame
-                                    ? kMfErosionBandPixels * std::uint64_t(2 * fw + 2 * fh) * (rects.size() + 1)
+  const std::uint64_t erosion = rgn && fw <= kMfMaxFrame && fh <= kMfMaxFrame
+                                    ? kMfErosionBandPixels * std::uint64_t(2 * fw + 2 * fh) *
+                                          (GdiRegionSizeOf(rgn).rects + 1)
                                     : 0;
   if (rgn && AffordRegion(rgn, FillWeight(), erosion)) {
     UseAttributes();
@@ -1320,43 +1442,50 @@ void TMetafilePlayer::InvertRegion(const std::vector<TMfRect>& rects) {
   if (inPath_) return;
   HRGN rgn = MakeRegion(rects, false);
   if (!rgn) return;
-  if (AffordRegion(rgn, 1, 0)) ::InvertRgn(dc_, rgn);
+  if (AffordRegion(rgn, 1, RegionWalk(rgn))) ::InvertRgn(dc_, rgn);
   ::DeleteObject(rgn);
 }
 
 // ---- clipping and states -----------------------------------------------------------------
 
+std::uint64_t TMetafilePlayer::RegionWalk(HRGN rgn) const { return MfRegionExcess(GdiRegionSizeOf(rgn)); }
+
 void TMetafilePlayer::ApplyClipRect(TMfPoint a, TMfPoint b, bool intersect) {
   const TMfMatrix t = Transform();
+  const int mode = intersect ? RGN_AND : RGN_DIFF;
   if (t.AxisAligned()) {
-    const POINT p = ToDc(t.Apply(a)), q = ToDc(t.Apply(b));
-    const int l = std::min(p.X, q.X), tp = std::min(p.Y, q.Y), r = std::max(p.X, q.X), bt = std::max(p.Y, q.Y);
-    if (intersect)
-      ::IntersectClipRect(dc_, l, tp, r, bt);
-    else
-      ::ExcludeClipRect(dc_, l, tp, r, bt);
+    POINT p[2] = {ToDc(t.Apply(a)), ToDc(t.Apply(b))};
+    LPtoDP(dc_, p, 2);
+    HRGN rgn = CreateRectRgn(p[0].X, p[0].Y, p[1].X, p[1].Y);
+    if (!rgn) return;
+    if (AffordClip(rgn, mode)) ExtSelectClipRgn(dc_, rgn, mode);
+    ::DeleteObject(rgn);
     return;
   }
-  POINT pts[4];
-  int i = 0;
-  for (TMfPoint c : {a, TMfPoint{b.X, a.Y}, b, TMfPoint{a.X, b.Y}}) pts[i++] = ToDc(t.Apply(c));
-  LPtoDP(dc_, pts, 4);
-  HRGN rgn = CreatePolygonRgn(pts, 4, ALTERNATE);
-  if (!rgn) return;
-  ExtSelectClipRgn(dc_, rgn, intersect ? RGN_AND : RGN_DIFF);
-  ::DeleteObject(rgn);
+  std::vector<POINT> pts;
+  for (TMfPoint c : {a, TMfPoint{b.X, a.Y}, b, TMfPoint{a.X, b.Y}}) pts.push_back(ToDc(t.Apply(c)));
+  LPtoDP(dc_, pts.data(), 4);
+  SelectClipPolygon(pts, {4}, ALTERNATE, mode);
 }
 
 void TMetafilePlayer::IntersectClipRect(TMfPoint a, TMfPoint b) { ApplyClipRect(a, b, true); }
 void TMetafilePlayer::ExcludeClipRect(TMfPoint a, TMfPoint b) { ApplyClipRect(a, b, false); }
 
 void TMetafilePlayer::OffsetClip(double dx, double dy) {
+  // The clip region is copied, moved and made the effective clip again.
+  const RegionSize cur = GdiClipRegionSize(dc_);
+  if (!AffordRegionWork({cur}, cur, 0)) return;
   const TMfMatrix t = Transform();
   ::OffsetClipRgn(dc_, MfClampInt(dx * t.M11 + dy * t.M21), MfClampInt(dx * t.M12 + dy * t.M22));
 }
 
-void TMetafilePlayer::ResetClip() { ::SelectClipRgn(dc_, hadClip_ ? initialClip_ : nullptr); }
+void TMetafilePlayer::ResetClip() {
+  if (!AffordRegionWork({GdiClipRegionSize(dc_)}, hadClip_ ? GdiRegionSizeOf(initialClip_) : RegionSize{}, 0)) return;
+  ::SelectClipRgn(dc_, hadClip_ ? initialClip_ : nullptr);
+}
 
+// A saved state shares the clip region with the DC's until a clipping call
+// replaces it, so saving costs nothing whatever the region's size.
 void TMetafilePlayer::SaveDC() {
   if (saved_.size() >= kMfMaxSavedStates) return;
   if (::SaveDC(dc_) == 0) return;
@@ -1370,4 +1499,8 @@ void TMetafilePlayer::RestoreDC(int level) {
   ::RestoreDC(dc_, -int(pop));
   st_ = saved_[std::size_t(depth - pop)];
   saved_.resize(std::size_t(depth - pop));
+  // The restored clip region is made the effective clip again before the
+  // next record draws: counted now, so a spent bound ends the play first.
+  const RegionSize restored = GdiClipRegionSize(dc_);
+  AffordRegionWork({restored}, restored, 0);
 }

@@ -14,6 +14,7 @@
 // a bound of pixels (SetPixelLimit).
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,10 +252,14 @@ class TMetafilePlayer {
   // pixels of a solid fill: each record's box on the target, clipped, and
   // more where a pixel costs more (lines plotted step by step, patterns,
   // blends, region frames); text counts every glyph it rasterises, which
-  // the engine does before clipping. A record is counted before it draws;
+  // the engine does before clipping. Regions count what they walk and make:
+  // clipping records the clip region and the region combined with it,
+  // drawings the clip's extra rectangles on each row, regions made from
+  // rectangles their union. A record is counted before it draws;
   // the first that would pass the bound draws nothing and ends the play,
-  // so a small file cannot fill a large target for ever. Under a bound a
-  // record wholly outside the clip is not drawn at all.
+  // so a small file cannot fill a large target for ever. A region larger
+  // than a play may hold ends it too. Under a bound a record wholly outside
+  // the clip is not drawn at all.
   void SetPixelLimit(std::uint64_t pixels) {
     pixelsLeft_ = pixels;
     pixelLimited_ = pixels != 0;
@@ -310,6 +315,19 @@ class TMetafilePlayer {
   };
   // The box's pixels inside the DC's clip box.
   std::uint64_t ClippedPixels(const TMfBox& box) const;
+  // What the box's rows walk of a clip of several rectangles a row.
+  std::uint64_t SpanWork(const TMfBox& box) const;
+  // A fill of the box: its pixels in the clip and the clip's rectangles
+  // walked; 0 when nothing of it lies in the clip.
+  std::uint64_t ShapeWork(const TMfBox& box) const;
+  // Regions: walking the `walked` regions and making one of `made`, and
+  // `extra` work besides; false, ending the play, past the bound or when
+  // the region made would hold more memory than a play may.
+  bool AffordRegionWork(std::initializer_list<RegionSize> walked, RegionSize made, std::uint64_t extra);
+  // The clip combined with `rgn` (device coordinates) by `mode`.
+  bool AffordClip(HRGN rgn, int mode);
+  // What walking a region takes.
+  std::uint64_t RegionWalk(HRGN rgn) const;
   // Takes `pixels` from the bound; false, ending the play, when they do not fit.
   bool Afford(std::uint64_t pixels);
   // Whether a record of this work draws: not once the bound is spent, nor
@@ -366,8 +384,14 @@ class TMetafilePlayer {
   std::vector<TMfPoint> BezierPoints(TMfPoint p0, TMfPoint p1, TMfPoint p2, TMfPoint p3) const;
   void ApplyClipRect(TMfPoint a, TMfPoint b, bool intersect);
   // A region of the rectangles in device coordinates (for clipping) or in
-  // the DC's logical ones.
-  HRGN MakeRegion(const std::vector<TMfRect>& rects, bool device) const;
+  // the DC's logical ones; nullptr, ending the play, when making it would
+  // pass the bound.
+  HRGN MakeRegion(const std::vector<TMfRect>& rects, bool device);
+  // Making the union of the rectangles (the DC's coordinates).
+  bool AffordUnion(const std::vector<RECT>& rects);
+  // The clip region from the figures (device points, `counts` each),
+  // combined with the clip by `mode`.
+  void SelectClipPolygon(const std::vector<POINT>& pts, const std::vector<int>& counts, int fillMode, int mode);
   void FreeTools();
 
   HDC dc_;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -265,6 +267,241 @@ TEST(MetafileWork, AMetafileNobodySetABoundOnStopsAtTheDefault) {
   EXPECT_TRUE(bounded.Cut);
   EXPECT_LE(bounded.Pixels, TMetafile::DefaultMaxDrawPixels);
   EXPECT_GT(bounded.Pixels, TMetafile::DefaultMaxDrawPixels - each);
+}
+
+// ---- clipping ---------------------------------------------------------------------
+
+// A picture of side x side pixels whose clip has squares cut out of it,
+// `squares` of 2 x 2 on a 4-pixel grid, as EMF or WMF records.
+constexpr int kMfClipSide = 96;
+
+struct TMfClipFile {
+  bool wmf = false;
+  TEmfBuilder emf{kMfClipSide, kMfClipSide};
+  TWmfBuilder wmfb{kMfClipSide, kMfClipSide, 4};
+  // Writes an EMF record of 32-bit words or a WMF one of 16-bit words.
+  void Emf(std::uint32_t type, std::initializer_list<std::int32_t> words) { emf.Add(type, words); }
+  void Wmf(std::uint16_t function, std::initializer_list<std::int16_t> words) { wmfb.Add(function, words); }
+  void Exclude(int l, int t, int r, int b) {
+    if (wmf)
+      Wmf(0x0415, {std::int16_t(b), std::int16_t(r), std::int16_t(t), std::int16_t(l)});
+    else
+      Emf(29, {l, t, r, b});
+  }
+  void Squares(int count) {
+    const int perRow = kMfClipSide / 4;
+    for (int i = 0; i < count; ++i) {
+      const int x = (i % perRow) * 4, y = (i / perRow) * 4;
+      Exclude(x, y, x + 2, y + 2);
+    }
+  }
+  // A red fill of the whole picture without an outline.
+  void Fill() {
+    if (wmf) {
+      wmfb.Add(0x02FC, {0, 0xFF, 0, 0}).Add(0x012D, {0}).Add(0x02FA, {5, 0, 0, 0, 0}).Add(0x012D, {1});
+      wmfb.Add(0x041B, {kMfClipSide + 1, kMfClipSide + 1, 0, 0});
+    } else {
+      mfhostile::EmfRedBrush(emf);
+      Emf(43, {0, 0, kMfClipSide + 1, kMfClipSide + 1});
+    }
+  }
+  MfWorkBytes Bytes() const { return wmf ? wmfb.Bytes() : emf.Bytes(); }
+};
+
+// An EMF region record's body: its size, the mode, then the region's own
+// header and rectangles.
+MfWorkBytes MfClipRegion(int mode, const std::vector<std::array<std::int32_t, 4>>& rects) {
+  MfWorkBytes r;
+  const std::int32_t n = std::int32_t(rects.size());
+  MfPut32(r, {32 + 16 * n, mode, 32, 1, n, 16 * n, 0, 0, kMfClipSide, kMfClipSide});
+  for (const auto& q : rects) MfPut32(r, {q[0], q[1], q[2], q[3]});
+  return r;
+}
+
+std::uint64_t MfClipCounted(const TMfClipFile& f, std::uint64_t bound = kMfNoBound) {
+  return MfWorkDraw(f.Bytes(), kMfClipSide, kMfClipSide, bound).Pixels;
+}
+
+TEST(MetafileWork, EveryClippingRecordCountsTheRectanglesOfTheClipItWalks) {
+  struct Case {
+    const char* name;
+    bool wmf;
+    std::function<void(TMfClipFile&)> record;
+  };
+  const float turn[6] = {0.866f, 0.5f, -0.5f, 0.866f, 0, 0};
+  const std::vector<Case> cases = {
+      {"EMF exclusion", false, [](TMfClipFile& f) { f.Exclude(1, 1, 90, 90); }},
+      {"EMF intersection", false, [](TMfClipFile& f) { f.Emf(30, {1, 1, 90, 90}); }},
+      {"EMF turned exclusion", false,
+       [&](TMfClipFile& f) {
+         MfWorkBytes xf;
+         for (float v : turn) {
+           std::uint32_t u;
+           std::memcpy(&u, &v, 4);
+           TEmfBuilder::Put32(xf, u);
+         }
+         f.emf.Raw(35, xf);
+         f.Exclude(10, 10, 60, 14);
+       }},
+      {"EMF region", false, [](TMfClipFile& f) { f.emf.Raw(75, MfClipRegion(RGN_AND, {{1, 1, 90, 90}})); }},
+      {"EMF path", false,
+       [](TMfClipFile& f) { f.Emf(59, {}); f.Emf(43, {3, 3, 50, 50}); f.Emf(60, {}); f.Emf(67, {RGN_DIFF}); }},
+      {"EMF offset", false, [](TMfClipFile& f) { f.Emf(26, {3, 1}); }},
+      {"EMF save and restore", false, [](TMfClipFile& f) { f.Emf(33, {}); f.Exclude(0, 0, 1, 1); f.Emf(34, {-1}); }},
+      {"WMF exclusion", true, [](TMfClipFile& f) { f.Exclude(1, 1, 90, 90); }},
+      {"WMF intersection", true, [](TMfClipFile& f) { f.Wmf(0x0416, {90, 90, 1, 1}); }},
+      {"WMF offset", true, [](TMfClipFile& f) { f.Wmf(0x0220, {1, 3}); }},
+      {"WMF save and restore", true,
+       [](TMfClipFile& f) { f.Wmf(0x001E, {}); f.Exclude(0, 0, 1, 1); f.Wmf(0x0127, {-1}); }},
+  };
+  // What the record adds to a play whose clip has that many squares cut
+  // out (the play without it counted once for each kind and count).
+  std::uint64_t bases[2][2] = {};
+  auto cost = [&](const Case& c, int squares) {
+    TMfClipFile with;
+    with.wmf = c.wmf;
+    with.Squares(squares);
+    std::uint64_t& base = bases[c.wmf][squares > 4];
+    if (!base) base = MfClipCounted(with);
+    c.record(with);
+    return MfClipCounted(with) - base;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 120 squares leave a clip of over 120 rectangles.
+    const std::uint64_t few = cost(c, 4), many = cost(c, 120);
+    EXPECT_GE(many, 120u);
+    EXPECT_GT(many, few + 120);
+  }
+}
+
+TEST(MetafileWork, AFillThroughAClipOfManyRectanglesARowCountsThemOnEveryRow) {
+  // Bars cut out down the whole picture leave every row `bars` + 1
+  // rectangles; a fill one pixel wide down the left edge walks them all on
+  // each row it fills.
+  auto fill = [](int bars, bool withFill) {
+    TMfClipFile f;
+    for (int k = 0; k < bars; ++k) f.Exclude(4 * k + 2, 0, 4 * k + 4, kMfClipSide);
+    mfhostile::EmfRedBrush(f.emf);
+    if (withFill) f.Emf(43, {0, 0, 2, kMfClipSide + 1});
+    return MfWorkDraw(f.Bytes(), kMfClipSide, kMfClipSide, kMfNoBound);
+  };
+  const std::uint64_t rows = kMfClipSide;
+  for (int bars : {1, 20}) {
+    SCOPED_TRACE(bars);
+    const TMfWorkDraw with = fill(bars, true), without = fill(bars, false);
+    EXPECT_EQ(with.Cell(0), int(rows));
+    EXPECT_EQ(with.All(), int(rows));
+    EXPECT_GE(with.Pixels - without.Pixels, rows * std::uint64_t(bars));
+  }
+  // A clip of one rectangle a row costs the fill nothing more: its box,
+  // five columns with the pen's room, on the clip's fifty rows.
+  TMfClipFile plain;
+  mfhostile::EmfRedBrush(plain.emf);
+  plain.Emf(30, {0, 0, 50, 50});
+  plain.Emf(43, {0, 0, 2, kMfClipSide + 1});
+  TMfClipFile clipOnly;
+  mfhostile::EmfRedBrush(clipOnly.emf);
+  clipOnly.Emf(30, {0, 0, 50, 50});
+  EXPECT_EQ(MfClipCounted(plain) - MfClipCounted(clipOnly), 5u * 50u);
+}
+
+TEST(MetafileWork, ClippingRecordsWithoutEndStopAtTheBoundLeavingTheFillUndrawn) {
+  for (bool wmf : {false, true}) {
+    SCOPED_TRACE(wmf);
+    TMfClipFile f;
+    f.wmf = wmf;
+    f.Squares(500);
+    f.Fill();
+    // Unbounded, the fill draws around the holes.
+    const TMfWorkDraw all = MfWorkDraw(f.Bytes(), kMfClipSide, kMfClipSide, kMfNoBound);
+    ASSERT_FALSE(all.Cut);
+    EXPECT_EQ(all.All(), kMfClipSide * kMfClipSide - 500 * 4);
+    // Each exclusion walks the clip the ones before it made, so their work
+    // grows with the square of their count, far past the fill's: a bound
+    // with room for four fills stops the play among them.
+    TMfClipFile fillOnly;
+    fillOnly.wmf = wmf;
+    fillOnly.Fill();
+    const std::uint64_t fill = MfClipCounted(fillOnly), bound = 4 * fill;
+    EXPECT_GT(all.Pixels, 10 * fill);
+    const TMfWorkDraw cut = MfWorkDraw(f.Bytes(), kMfClipSide, kMfClipSide, bound);
+    EXPECT_TRUE(cut.Cut);
+    EXPECT_LE(cut.Pixels, bound);
+    EXPECT_EQ(cut.All(), 0);
+  }
+}
+
+TEST(MetafileWork, ARegionTooLargeToHoldEndsThePlayBeforeItIsMade) {
+  // Tall bars side by side and between them one small square on each row:
+  // the union has a band for every row, each crossing every bar, far more
+  // than the records hold. Not even an unbounded play makes it.
+  const int bars = 2500;
+  std::vector<std::array<std::int32_t, 4>> rects;
+  for (int i = 0; i < bars; ++i) rects.push_back({4 * i, 0, 4 * i + 2, 4 * bars});
+  for (int i = 0; i < bars; ++i) rects.push_back({4 * i + 2, 4 * i, 4 * i + 3, 4 * i + 1});
+  TMfClipFile f;
+  f.emf.Raw(75, MfClipRegion(RGN_COPY, rects));
+  f.Fill();
+  const TMfWorkDraw d = MfWorkDraw(f.Bytes(), kMfClipSide, kMfClipSide, kMfNoBound);
+  EXPECT_TRUE(d.Cut);
+  EXPECT_EQ(d.All(), 0);
+  // The same rectangles one apart from the next make a small region.
+  TMfClipFile small;
+  small.emf.Raw(75, MfClipRegion(RGN_COPY, {rects.begin(), rects.begin() + 20}));
+  small.Fill();
+  const TMfWorkDraw s = MfWorkDraw(small.Bytes(), kMfClipSide, kMfClipSide, kMfNoBound);
+  EXPECT_FALSE(s.Cut);
+  EXPECT_GT(s.All(), 0);
+}
+
+TEST(MetafileWork, ARegionObjectCountsItsRectanglesEachTimeItIsPainted) {
+  // A WMF region of many rectangles, all beyond the picture, painted again
+  // and again: nothing shows, yet each paint makes the region anew.
+  const int scans = 20, perScan = 30, paints = 8;
+  MfWorkBytes region;
+  auto put = [&](int v) { TEmfBuilder::Put16(region, std::uint16_t(std::int16_t(v))); };
+  for (int v : {0, 6, 0, 0, 0, scans, 2 * perScan, 1000, 1000, 2000, 2000}) put(v);
+  for (int s = 0; s < scans; ++s) {
+    put(2 * perScan);
+    put(1000 + 4 * s);
+    put(1002 + 4 * s);
+    for (int k = 0; k < perScan; ++k) {
+      put(1000 + 4 * k);
+      put(1002 + 4 * k);
+    }
+    put(2 * perScan);
+  }
+  auto file = [&](int count) {
+    TWmfBuilder w(kMfClipSide, kMfClipSide, 4);
+    w.Raw(0x06FF, region);
+    for (int i = 0; i < count; ++i) w.Add(0x012B, {0});
+    return MfWorkDraw(w.Bytes(), kMfClipSide, kMfClipSide, kMfNoBound);
+  };
+  const TMfWorkDraw none = file(0), painted = file(paints);
+  EXPECT_EQ(painted.All(), 0);
+  EXPECT_GE(painted.Pixels - none.Pixels, std::uint64_t(paints) * scans * perScan);
+}
+
+TEST(MetafileWork, ALevelLineCountsItsWholeLengthLikeASteepOne) {
+  // Level one-pixel lines across the picture: each steps along every
+  // pixel of its row, as much as a row filled.
+  const int side = 1000;
+  TEmfBuilder b(side, side);
+  std::vector<std::int32_t> words{0, 0, side, side, side, 2 * side};
+  for (int i = 0; i < side; ++i) words.push_back(2);
+  for (int i = 0; i < side; ++i) {
+    words.push_back(0);
+    words.push_back(i);
+    words.push_back(side - 1);
+    words.push_back(i);
+  }
+  MfWorkBytes lines;
+  for (std::int32_t v : words) TEmfBuilder::Put32(lines, std::uint32_t(v));
+  b.Raw(7, lines);  // POLYPOLYLINE
+  const TMfWorkDraw d = MfWorkDraw(b.Bytes(), side, side, kMfNoBound);
+  EXPECT_GT(d.All(), side * (side - 2));
+  EXPECT_GE(d.Pixels, std::uint64_t(side) * side);
 }
 
 }  // namespace
