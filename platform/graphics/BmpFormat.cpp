@@ -343,10 +343,7 @@ TDibImage ReadDib(TByteReader& r, std::uint64_t pixelOffset, TDibImage* iconMask
   const bool topDown = L.TopDown;
   r.Seek(L.PixelOffset);
   const bool rle = L.Compression == BMP_RLE8 || L.Compression == BMP_RLE4;
-  const std::uint64_t area = std::uint64_t(width) * std::uint64_t(height);
-  if (rle && area > kRleFreePixels &&
-      RlePixelsWritten(r.Data() + r.Pos(), r.Left(), L.Compression == BMP_RLE4, width, height) <
-          area / kRleMostSkipped)
+  if (rle && !BmpRleCanFill(r.Data() + r.Pos(), r.Left(), L.Compression == BMP_RLE4, width, height))
     Bad("Run-length data writes too little of the bitmap");
 
   TDibImage img;
@@ -441,6 +438,12 @@ std::vector<std::uint8_t> Write(const TDibImage& img, bool fileHeader) {
 }
 
 }  // namespace
+
+bool BmpRleCanFill(const std::uint8_t* data, std::size_t size, bool rle4, int width, int height) {
+  if (width <= 0 || height <= 0) return true;
+  const std::uint64_t area = std::uint64_t(width) * std::uint64_t(height);
+  return area <= kRleFreePixels || RlePixelsWritten(data, size, rle4, width, height) >= area / kRleMostSkipped;
+}
 
 TDibImage ReadBmp(const std::uint8_t* data, std::size_t size, const TBmpReadLimits& limits) {
   TByteReader r(data, size);

@@ -29,6 +29,14 @@ struct TBmpReadLimits {
   std::uint64_t MaxPixels = ~std::uint64_t(0);
 };
 
+// Whether run-length records (RLE8, or RLE4 when rle4) can hold a picture
+// of width x height. End-of-line and delta records pass over any stretch
+// for a few bytes, so past a megapixel the runs and literals, each clipped
+// to its row as the decoders clip it, must write an eighth of the area.
+// Both BMP readers, the imaging library's too, check it before they
+// allocate the picture.
+bool BmpRleCanFill(const std::uint8_t* data, std::size_t size, bool rle4, int width, int height);
+
 // A whole .bmp file (14-byte file header first).
 TDibImage ReadBmp(const std::uint8_t* data, std::size_t size, const TBmpReadLimits& limits = {});
 

@@ -116,6 +116,18 @@ inline Bytes Rle8Lines(std::int32_t w, std::int32_t h, std::uint32_t records, st
   return Rle8Bmp(w, h, data);
 }
 
+// An 8-bit run-length BMP of w x h with a run of 255 pixels at the start of
+// every `every`-th row (2 to 255), the rows between passed over by a delta:
+// on a picture narrower than the runs each writes only its row's few
+// pixels, however many it claims.
+inline Bytes Rle8RunsAndDeltas(std::int32_t w, std::int32_t h, std::uint8_t every) {
+  Bytes data;
+  for (std::int64_t y = 0; y + every < h; y += every)
+    data.insert(data.end(), {255, 0x55, 0, 0, 0, 2, 0, std::uint8_t(every - 1)});
+  data.insert(data.end(), {0, 1});
+  return Rle8Bmp(w, h, data);
+}
+
 inline void PutBE16(Bytes& b, unsigned v) {
   b.push_back(std::uint8_t(v >> 8));
   b.push_back(std::uint8_t(v));

@@ -21,8 +21,10 @@ struct TVQResourceBudget {
   // holds it to about half a second of fills, a hundredfold what real
   // pictures at their own size draw.
   std::uint64_t MaxMetafilePixels = 300'000'000;
-  // Block visits of one JPEG decode: every scan walks its components' blocks,
-  // so a progressive file's work grows with its scans, not with its bytes.
+  // Block visits of one load's JPEG decodes (a TIFF's strips and tiles and
+  // a multi-image load's pages together, through TVQLoadWork): every scan
+  // walks its components' blocks, so a progressive file's work grows with
+  // its scans, not with its bytes.
   // A 24-megapixel photo in 380 scans makes 72 million at 4:2:0 and 144
   // million at 4:4:4; 100 megapixels in 200 scans make over 300 million.
   std::uint64_t MaxJpegBlockVisits = 200'000'000;
@@ -37,6 +39,17 @@ struct TVQResourceBudget {
 // The budget in force.
 TVQResourceBudget VQResourceBudget();
 void SetVQResourceBudget(const TVQResourceBudget& budget);
+
+// What one load may still spend, for a file whose picture comes in parts
+// decoded one by one (the JPEG strips and tiles of a TIFF, the pages of a
+// multi-image load): each part charges it before it decodes and is refused
+// once it is spent, so all the parts together cost what one picture may.
+struct TVQLoadWork {
+  TVQLoadWork() : JpegBlockVisits(VQResourceBudget().MaxJpegBlockVisits) {}
+  // Block visits left to the load's JPEG decodes (MaxJpegBlockVisits at
+  // the start).
+  std::uint64_t JpegBlockVisits;
+};
 
 // True when a picture of width x height (both positive) fits MaxPixels.
 bool VQBudgetAllowsPixels(std::int64_t width, std::int64_t height);

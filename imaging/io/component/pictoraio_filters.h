@@ -14,6 +14,7 @@ class TVQBitmap;
 class TIOParamsVals;
 struct TGifStreamIndex;
 struct TTiffStreamIndex;
+struct TVQLoadWork;
 
 // What a load passes to a reader besides the stream, image, block and
 // progress, and what the reader gives back.
@@ -35,6 +36,9 @@ struct TVQFilterLoadArgs {
   TGifStreamIndex* GifIndex = nullptr;
   // TIFF: the same for the chain of directories.
   TTiffStreamIndex* TiffIndex = nullptr;
+  // What a load of several images has left to spend, shared by all of
+  // them; nil: each read is a load of its own.
+  TVQLoadWork* Work = nullptr;
 };
 
 struct TVQFilterSaveArgs {

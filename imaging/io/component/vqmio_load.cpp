@@ -61,6 +61,8 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
   const int maxFrames = std::max(budget.MaxFrames, 1);
   TGifStreamIndex gifIndex;
   TTiffStreamIndex tiffIndex;
+  // The pages' JPEG strips and tiles share one load's work.
+  TVQLoadWork work;
   TVQGifComposer composer;
   int delay = 100;
   std::uint64_t stored = 0;
@@ -94,6 +96,7 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
     TVQFilterLoadArgs args;
     if (kind == TLoadKind::Gif) args.GifIndex = &gifIndex;
     if (kind == TLoadKind::Tiff) args.TiffIndex = &tiffIndex;
+    args.Work = &work;
     try {
       load(Stream, frame.get(), p, args, progress);
     } catch (...) {

@@ -15,6 +15,7 @@
 #include "imaging/io/formats/bmpfilt_dib.h"
 #include "imaging/io/formats/bmpfilt_rle.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/ByteReader.h"
 #include "platform/rtl/compute/ParallelRows.h"
 
@@ -265,15 +266,27 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
     abortFlag = true;
     return;
   }
+  const int w = int(width), hgt = int(height);
+  // Run-length records are read first: those that cannot write the
+  // picture they claim are refused before it is allocated.
+  const bool rle = (bits == 8 && compression == 1) || (bits == 4 && compression == 2);
+  std::vector<Byte> data;
+  if (rle) {
+    data.resize(std::size_t(std::min<std::int64_t>(rleLength, 0x7FFFFFFF)));
+    data.resize(std::size_t(std::max<std::int64_t>(0, BmpReadUpTo(Stream, data.data(), std::int64_t(data.size())))));
+    if (!BmpRleCanFill(data.data(), data.size(), bits == 4, w, hgt)) {
+      abortFlag = true;
+      return;
+    }
+  }
   // 1 bit stays 1 bit when its colours are black and white (flipped when
   // white comes first); other two colours are a palette like any other.
   const bool flipBits = bits == 1 && palette[0] == TRGBPixel{255, 255, 255} && palette[1] == TRGBPixel{0, 0, 0};
   const bool packedBits = bits == 1 && (flipBits || (palette[0] == TRGBPixel{0, 0, 0} &&
                                                      palette[1] == TRGBPixel{255, 255, 255}));
   const bool indexed = (bits == 1 || bits == 4 || bits == 8) && !packedBits && native;
-  Bitmap->Allocate(int(width), int(height), packedBits ? vqBits1 : indexed ? vqPalette8 : vqRGB24);
+  Bitmap->Allocate(w, hgt, packedBits ? vqBits1 : indexed ? vqPalette8 : vqRGB24);
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return;
-  const int w = int(width), hgt = int(height);
   if (indexed) {
     for (int i = 0; i < colorCount; ++i) Bitmap->SetPaletteColor(i, palette[i]);
     // The file's own count, as far as the depth can index it.
@@ -283,10 +296,8 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
   }
   const double per = 100.0 / hgt;
   Progress.Per = per;
-  if ((bits == 8 && compression == 1) || (bits == 4 && compression == 2)) {
-    std::vector<Byte> data(std::size_t(std::min<std::int64_t>(rleLength, 0x7FFFFFFF)));
-    const std::int64_t got = BmpReadUpTo(Stream, data.data(), std::int64_t(data.size()));
-    const int n = int(std::max<std::int64_t>(0, got));
+  if (rle) {
+    const int n = int(data.size());
     const TRGBPixel* pal = indexed ? nullptr : palette;
     if (bits == 8)
       DecodeRle8(Bitmap, data.data(), n, topDown, Progress, pal);

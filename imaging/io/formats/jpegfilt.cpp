@@ -205,10 +205,12 @@ struct TJpegrState {
   JOCTET* icc = nullptr;
   unsigned int iccLength = 0;
   // Scans weighed so far (JpegrMonitor): the blocks they visit, and the
-  // most they may.
+  // most they may (what the load has left).
   int scanSeen = 0;
   std::uint64_t scanVisits = 0;
   std::uint64_t mostVisits = 0;
+  // The load's work this decode is charged to, or nil for one of its own.
+  TVQLoadWork* work = nullptr;
 };
 
 // The blocks of all components: the coefficients a progressive picture
@@ -221,20 +223,23 @@ std::uint64_t JpegrBlocks(const jpeg_decompress_struct& ci) {
 }
 
 // False when the scans claim more scans or block visits than allowed, so
-// such a file is refused before a single scan decodes. A stream of several
-// scans is walked for their headers from the start of the JPEG and put
-// back where the codec left it; a single scan takes in every component.
-bool JpegrScansWithinBudget(const TJpegrState& s, TStream* stream, std::int64_t start) {
+// such a file is refused before a single scan decodes; *visits takes what
+// they claim. A stream of several scans is walked for their headers from
+// the start of the JPEG and put back where the codec left it; a single
+// scan takes in every component.
+bool JpegrScansWithinBudget(const TJpegrState& s, TStream* stream, std::int64_t start, std::uint64_t* visits) {
   const jpeg_decompress_struct& ci = s.cinfo;
   if (!ci.progressive_mode && ci.comps_in_scan >= ci.num_components) {
     const TJpegScanFrame frame = JpegScanFrameOf(ci);
     std::vector<int> ids;
     for (const TJpegScanFrame::TComponent& c : frame.components) ids.push_back(c.id);
-    return JpegScanVisits(frame, ids.data(), int(ids.size())) <= s.mostVisits;
+    *visits = JpegScanVisits(frame, ids.data(), int(ids.size()));
+    return *visits <= s.mostVisits;
   }
   TStreamPositionGuard guard(stream);
   stream->Seek(start, soBeginning);
   const TJpegScanWork work = JpegClaimedScanWork(stream, JpegScanFrameOf(ci), kJpegrMaxScans, s.mostVisits);
+  *visits = work.visits;
   return work.scans <= kJpegrMaxScans && work.visits <= s.mostVisits;
 }
 
@@ -262,7 +267,7 @@ bool JpegrCreate(TJpegrState& s) {
   s.cinfo.mem->max_memory_to_use = long(std::min<std::uint64_t>(
       kJpegrMaxCodecMemory, VQResourceBudget().MaxPixels * kJpegrCodecBytesPerPixel + kJpegrCodecSlack));
   s.cinfo.client_data = &s;
-  s.mostVisits = VQResourceBudget().MaxJpegBlockVisits;
+  s.mostVisits = s.work ? s.work->JpegBlockVisits : VQResourceBudget().MaxJpegBlockVisits;
   s.monitor.progress_monitor = JpegrMonitor;
   s.cinfo.progress = &s.monitor;
   return true;
@@ -460,7 +465,8 @@ void LoadJpegImage(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, bo
 }
 
 void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, bool NoColorConversion,
-                    bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params, bool PlainCmykInks) {
+                    bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params, bool PlainCmykInks,
+                    TVQLoadWork* Work) {
   bool localAbort = false;
   bool* aborting = Progress.Aborting ? Progress.Aborting : &localAbort;
   const int wantWidth = Params.Width, wantHeight = Params.Height;
@@ -482,7 +488,11 @@ void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, b
   s.source.aborting = aborting;
   s.params = &Params;
   s.progress = &Progress;
+  s.work = Work;
   std::vector<JSAMPLE> cmykRow;
+  // The visits the scans claim, charged to the load before they decode.
+  std::uint64_t claimed = 0;
+  bool charged = false;
 
   bool ok = JpegrCreate(s) && !*aborting;
   try {
@@ -499,7 +509,12 @@ void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, b
         Params.Height = std::int32_t(s.cinfo.output_height);
       }
     } else if (ok) {
-      ok = JpegrCalcOutput(s) && JpegrWithinBounds(s, Stream) && JpegrScansWithinBudget(s, Stream, start) && Bitmap;
+      ok = JpegrCalcOutput(s) && JpegrWithinBounds(s, Stream) && JpegrScansWithinBudget(s, Stream, start, &claimed) &&
+           Bitmap;
+      if (ok && Work) {
+        Work->JpegBlockVisits = s.mostVisits - claimed;
+        charged = true;
+      }
       if (ok) ok = JpegrStart(s) && !*aborting;
       if (ok) {
         Params.Width = std::int32_t(s.cinfo.output_width);
@@ -534,6 +549,9 @@ void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, b
     ok = false;
   }
   if (!ok) *aborting = true;
+  // Scans past what the headers told are charged as the monitor counted
+  // them (it stops the decode before they pass what the load had left).
+  if (charged) Work->JpegBlockVisits = s.mostVisits - std::min(std::max(claimed, s.scanVisits), s.mostVisits);
   try {
     if (s.created)
       JpegrCopyMarkers(s, *Params.JpegMarkers);

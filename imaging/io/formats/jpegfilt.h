@@ -11,6 +11,7 @@
 
 class TVQBitmap;
 class TIOParamsVals;
+struct TVQLoadWork;
 
 // A codec error, carrying the text of its message code.
 LUMIQA_EXCEPTION(EVQJpegException, Exception)
@@ -34,9 +35,14 @@ void LoadJpegImage(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, bo
                    bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params);
 // The same, with CMYK samples taken as plain inks when no Adobe marker says
 // they are inverted: the form of JPEG data inside TIFF files. JPEG files
-// hold inverted inks with or without the marker.
+// hold inverted inks with or without the marker. Work, when given, is the
+// load's: the decode may make only the block visits it has left and
+// charges those its scans claim before it starts, so the many streams of
+// one file share the budget's MaxJpegBlockVisits; without it the decode
+// has the budget's whole bound to itself.
 void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, bool NoColorConversion,
-                    bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params, bool PlainCmykInks);
+                    bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params, bool PlainCmykInks,
+                    TVQLoadWork* Work = nullptr);
 
 // Writes Bitmap as a JPEG with the block's settings and markers. A codec
 // error sets *Progress.Aborting and raises EVQJpegException; a short write

@@ -14,7 +14,7 @@ void TiffFilterLoad(TStream& Stream, TVQBitmap* Image, TIOParamsVals* Params, TV
                     TVQProgressRec& Progress) {
   if (!Params) return;
   LoadTiffImage(Image, Stream, Args.ImageCount, false, Args.NoAlphaMask, Args.BaseAtPosition, Args.Mask,
-                Args.ParamsOnly, Progress, Params, Args.TiffIndex);
+                Args.ParamsOnly, Progress, Params, Args.TiffIndex, Args.Work);
 }
 
 void TiffFilterSave(TStream& Stream, TVQBitmap* Image, TIOParamsVals* Params, TVQFilterSaveArgs&,

@@ -14,6 +14,7 @@
 class TVQBitmap;
 class TVQMask;
 class TIOParamsVals;
+struct TVQLoadWork;
 
 // Where the directories of one TIFF stream are: walked once, it lets a
 // caller that reads page after page of the same stream go straight to each
@@ -34,10 +35,13 @@ struct TTiffStreamIndex {
 // number of images in the chain. Params may be nil only for counting (no
 // bitmap). Bad input sets *Progress.Aborting. The chain is walked no further
 // than the frame budget's count of pages. Index, when given, is used when it
-// describes this stream position and base and filled otherwise.
+// describes this stream position and base and filled otherwise. Work, when
+// given, is what the load has left, which the image's JPEG strips and tiles
+// are charged to (a load of several images passes the same); without it
+// they share a budget of their own.
 void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool AllowMissingSize, bool NoAlphaMask,
                    bool BaseAtPosition, std::unique_ptr<TVQMask>& Mask, bool ParamsOnly, TVQProgressRec& Progress,
-                   TIOParamsVals* Params, TTiffStreamIndex* Index = nullptr);
+                   TIOParamsVals* Params, TTiffStreamIndex* Index = nullptr, TVQLoadWork* Work = nullptr);
 // The number of images in the chain from the stream's position (at most the
 // frame budget's count).
 int CountTiffImages(TStream& Stream);

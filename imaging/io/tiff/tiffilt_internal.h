@@ -15,6 +15,7 @@
 class TVQBitmap;
 class TVQMask;
 class TIOParamsVals;
+struct TVQLoadWork;
 
 struct TTIFFVars {
   TStream* Stream = nullptr;
@@ -50,6 +51,8 @@ struct TTIFFVars {
   TVQTiffLzwDecompressFunc LzwDecompress = nullptr;
   TIOParamsVals* Params = nullptr;
   TVQMask* Mask = nullptr;  // nil when no mask is filled
+  // What the load has left, charged by every JPEG strip and tile.
+  TVQLoadWork* Work = nullptr;
 };
 
 // Reads the strips or tiles into the bitmap (final size and pixel format)

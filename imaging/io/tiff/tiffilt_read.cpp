@@ -322,11 +322,13 @@ bool TiffReadAt(TTIFFVars& v, std::uint32_t offset, std::int64_t count, std::vec
 
 void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool AllowMissingSize, bool NoAlphaMask,
                    bool BaseAtPosition, std::unique_ptr<TVQMask>& Mask, bool ParamsOnly, TVQProgressRec& Progress,
-                   TIOParamsVals* Params, TTiffStreamIndex* Index) {
+                   TIOParamsVals* Params, TTiffStreamIndex* Index, TVQLoadWork* Work) {
   bool dummyAbort = false;
   bool& abortFlag = Progress.Aborting ? *Progress.Aborting : dummyAbort;
   ImageCount = 0;
   TTIFFVars v;
+  TVQLoadWork ownWork;
+  v.Work = Work ? Work : &ownWork;
   v.Stream = &Stream;
   v.End = Stream.Size();
   // The header is where the stream stands; offsets count from there or
@@ -526,7 +528,7 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
     if (!TiffReadAt(v, v.JpegIfOffset, want, jpeg) || jpeg.empty()) return fail();
     TVQMemStream in(jpeg.data(), std::int64_t(jpeg.size()));
     TIOParamsVals scratch(nullptr);
-    LoadJpegStream(&in, nullptr, Bitmap, false, false, Progress, scratch, true);
+    LoadJpegStream(&in, nullptr, Bitmap, false, false, Progress, scratch, true, v.Work);
     if (abortFlag) return fail();
     return;
   }

@@ -686,7 +686,7 @@ class TTiffDecoder {
       p.Aborting = &abort_;
       if (total == 1) p = progress_;
       tables.Seek(0, soBeginning);
-      LoadJpegStream(&in, v_.JpegTables.empty() ? nullptr : &tables, &part, false, false, p, scratch, true);
+      LoadJpegStream(&in, v_.JpegTables.empty() ? nullptr : &tables, &part, false, false, p, scratch, true, v_.Work);
       if (abort_) return;
       if (part.GetPixelFormat() != vqRGB24) part.SetPixelFormat(vqRGB24);
       const int w = std::min({part.GetWidth(), TW, W - x0}), h = std::min({part.GetHeight(), TL, H - y0});

@@ -10,6 +10,7 @@
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/BmpBuilder.h"
+#include "tests/support/HostileChunks.h"
 
 namespace {
 
@@ -459,6 +460,17 @@ TEST(BmpReader, RunLengthDataMustWriteThePictureItClaims) {
       EXPECT_EQ(Index(img, 0, c.h - 1), c.written ? index : 0);
       EXPECT_EQ(Index(img, c.w - 1, 0), c.written == c.w ? index : 0);
     }
+  }
+}
+
+// A run writes no further than its row's end, however many pixels it
+// claims: a picture two pixels wide and a million or more rows tall, with a
+// 255-pixel run every 255 rows, writes 2 of them each and is refused.
+TEST(BmpReader, RunsCountOnlyThePixelsTheirRowsHold) {
+  for (int rows : {1'000'000, 4'000'000}) {
+    SCOPED_TRACE(rows);
+    const hostile::Bytes file = hostile::Rle8RunsAndDeltas(2, rows, 255);
+    EXPECT_THROW(ReadBmp(file.data(), file.size()), EInvalidGraphic);
   }
 }
 

@@ -35,6 +35,7 @@
 #include "tests/imaging/io/component/MioTestView.h"
 #include "tests/support/AviBuilder.h"
 #include "tests/support/HostileFrames.h"
+#include "tests/support/JpegPiecesTiff.h"
 #include "tests/support/ManyPageTiff.h"
 
 namespace {
@@ -1112,6 +1113,30 @@ TEST_F(MultiImageIO, ManyPagesAreFoundByOneWalkOfTheFileAndTheViewIsLaidOutOnce)
   m.LoadTiff(&s);
   ASSERT_EQ(v.GetImageCount(), 300);
   for (int i : {0, 1, 255, 256, 299}) EXPECT_EQ(v.entries[std::size_t(i)].image->GetPixelRGB(0, 0).r, i % 256) << i;
+}
+
+// A TIFF's pages are one load: their JPEG strips share the budget's block
+// visits, so a file of many pages whose strips each cost little is stopped
+// at the page where they run out, keeping the pages before.
+TEST_F(MultiImageIO, ATiffsPagesShareOneBudgetOfJpegBlockVisits) {
+  // Two pages of eight strips, each the same progressive 16 x 16 stream of
+  // 32 block visits: 256 a page.
+  const MioBytes tiff =
+      jpegtiff::Tiff(jpegtiff::Jpeg16(true), jpegtiff::TPieces::Strips, 16, 128, 16, 16, 2);
+  for (auto [visits, pages] : {std::pair{std::uint64_t(512), 2}, std::pair{std::uint64_t(511), 1}}) {
+    SCOPED_TRACE(visits);
+    TVQResourceBudget budget = VQResourceBudget();
+    budget.MaxJpegBlockVisits = visits;
+    TVQBudgetScope scope(budget);
+    TMioTestView v;
+    TPictoraMIO m(nullptr);
+    m.SetAttachedMView(&v);
+    TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
+    m.LoadTiff(&s);
+    EXPECT_EQ(m.Aborting, pages < 2);
+    ASSERT_EQ(v.GetImageCount(), pages);
+    EXPECT_EQ(v.entries[0].image->GetHeight(), 128);
+  }
 }
 
 TEST_F(MultiImageIO, ALoadTakesNoMoreFramesThanTheBudgetAndSaysSo) {

@@ -17,9 +17,13 @@
 #include "imaging/io/formats/bmpfilt_rle.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "platform/graphics/BmpFormat.h"
 #include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/compute/PictureMemory.h"
+#include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/platform/ui/FormTestFixture.h"
+#include "tests/support/HostileChunks.h"
 
 namespace {
 
@@ -473,6 +477,68 @@ TEST(BmpRead, HostileFilesSetTheAbortFlag) {
     TBmpLoaded l;
     BmpLoad(bytes, l);
     EXPECT_TRUE(l.aborted);
+  }
+}
+
+// Both BMP readers apply one rule to run-length files: records that cannot
+// write the picture they claim (line ends and deltas pass over any area
+// for a few bytes, and a run writes no further than its row's end) are
+// refused before the picture is allocated; those that write enough of it
+// load in both.
+TEST(BmpRead, RunLengthFilesAreRefusedAsTheFrameworksReaderRefusesThem) {
+  // Rows of `written` pixels of index 5 from their left, each ended by a
+  // line end, in RLE8 or RLE4.
+  auto filled = [](int bits, int w, int h, int written) {
+    TBmpSpec s;
+    s.width = w, s.height = h, s.bits = bits, s.compression = bits == 8 ? 1 : 2;
+    for (int i = 0; i < (1 << bits); ++i) s.palette.push_back(std::uint32_t(i) * 0x010101);
+    for (int y = 0; y < h; ++y) {
+      for (int left = written; left > 0; left -= 250)
+        s.pixels.insert(s.pixels.end(), {std::uint8_t(std::min(left, 250)), std::uint8_t(bits == 8 ? 5 : 0x55)});
+      s.pixels.insert(s.pixels.end(), {0, 0});
+    }
+    s.pixels.insert(s.pixels.end(), {0, 1});
+    return BmpBuild(s);
+  };
+  struct TRleFileCase {
+    std::string name;
+    BmpBytes file;
+    bool loads;
+    int width = 0;
+    Byte bottomLeft = 0;  // grey of the first pixel of the bottom row
+  };
+  std::vector<TRleFileCase> cases;
+  for (int bits : {8, 4}) {
+    const std::string depth = bits == 8 ? " (RLE8)" : " (RLE4)";
+    cases.push_back({"every pixel written" + depth, filled(bits, 2000, 2000, 2000), true, 2000, 5});
+    cases.push_back({"half of each row written" + depth, filled(bits, 2000, 2000, 1000), true, 2000, 5});
+    cases.push_back({"a small picture of line ends alone" + depth, filled(bits, 500, 500, 0), true, 500, 0});
+    cases.push_back({"one pixel a row" + depth, filled(bits, 4000, 4000, 1), false});
+  }
+  cases.push_back({"10000 line ends claiming 10000 x 10000", hostile::Rle8Lines(10000, 10000, 10000), false});
+  for (int rows : {1'000'000, 4'000'000})
+    cases.push_back({"a 255-pixel run every 255 rows, 2 pixels wide, " + std::to_string(rows) + " rows",
+                     hostile::Rle8RunsAndDeltas(2, rows, 255), false});
+  for (const TRleFileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool frameworkLoads = true;
+    try {
+      ReadBmp(c.file.data(), c.file.size());
+    } catch (const EInvalidGraphic&) {
+      frameworkLoads = false;
+    }
+    EXPECT_EQ(frameworkLoads, c.loads);
+    TBmpLoaded l;
+    const PictureMemoryCount before = PictureMemoryHandedOut();
+    BmpLoad(c.file, l);
+    EXPECT_EQ(!l.aborted, c.loads);
+    if (c.loads) {
+      ASSERT_EQ(l.image.GetWidth(), c.width);
+      EXPECT_EQ(l.image.GetScanline(l.image.GetHeight() - 1)[0], c.bottomLeft);
+      continue;
+    }
+    EXPECT_TRUE(l.image.IsEmpty());
+    EXPECT_EQ(PictureMemoryHandedOut().bytes - before.bytes, 0);
   }
 }
 

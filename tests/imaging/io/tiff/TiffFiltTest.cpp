@@ -11,14 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/io/component/pictoraio_hooks.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "imaging/io/formats/jpegfilt.h"
 #include "imaging/io/tiff/tiffilt.h"
 #include "imaging/io/coders/tiflzw.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/support/JpegPiecesTiff.h"
 
 namespace {
 
@@ -58,7 +61,8 @@ struct TTiffLoaded {
   bool aborted = false;
 };
 
-TTiffLoaded TiffTestLoad(const std::vector<Byte>& bytes, int index = 0, bool native = false) {
+TTiffLoaded TiffTestLoad(const std::vector<Byte>& bytes, int index = 0, bool native = false,
+                         TVQLoadWork* work = nullptr) {
   TTiffLoaded r;
   r.params->TiffImageIndex = index;
   r.params->NativePixelFormat = native;
@@ -66,7 +70,7 @@ TTiffLoaded TiffTestLoad(const std::vector<Byte>& bytes, int index = 0, bool nat
   TVQMemStream s(bytes.data(), std::int64_t(bytes.size()));
   TVQProgressRec p;
   p.Aborting = &r.aborted;
-  LoadTiffImage(r.image.get(), s, r.count, false, false, true, r.mask, false, p, r.params.get());
+  LoadTiffImage(r.image.get(), s, r.count, false, false, true, r.mask, false, p, r.params.get(), nullptr, work);
   return r;
 }
 
@@ -714,6 +718,89 @@ TEST(TiffReader, PredictorGivesThePixelsOfTheFileWithout) {
   ASSERT_FALSE(a.aborted || b.aborted);
   for (int y = 0; y < a.image->GetHeight(); ++y)
     EXPECT_EQ(std::memcmp(a.image->GetScanline(y), b.image->GetScanline(y), std::size_t(a.image->GetWidth()) * 3), 0);
+}
+
+// The JPEG streams of one load share the budget's block visits: each strip,
+// tile or old-style stream is charged what its scans claim before it
+// decodes, and the load is refused once they pass MaxJpegBlockVisits
+// together, however little each asks alone.
+TEST(TiffReader, JpegStripsAndTilesShareTheirLoadsBlockVisits) {
+  const jpegtiff::Bytes sequential = jpegtiff::Jpeg16(false), progressive = jpegtiff::Jpeg16(true);
+  // One MCU of 6 blocks: the sequential scan visits 6; the progressive
+  // file's two DC scans 6 each, its four luma AC scans 4 each and its four
+  // chroma AC scans 1 each, 32 in all.
+  constexpr std::uint64_t kSequential = 6, kProgressive = 32;
+  using jpegtiff::TPieces;
+  struct TJpegPiecesCase {
+    const char* what;
+    std::vector<Byte> file;
+    std::uint64_t visits;  // of the whole load
+    int across, down;      // pieces of 16 x 16
+  } cases[] = {
+      {"eight sequential strips", jpegtiff::Tiff(sequential, TPieces::Strips, 16, 128, 16, 16), 8 * kSequential, 1, 8},
+      {"eight progressive strips", jpegtiff::Tiff(progressive, TPieces::Strips, 16, 128, 16, 16), 8 * kProgressive,
+       1, 8},
+      {"eight progressive tiles", jpegtiff::Tiff(progressive, TPieces::Tiles, 64, 32, 16, 16), 8 * kProgressive, 4,
+       2},
+      {"an old-style stream", jpegtiff::Tiff(progressive, TPieces::OldStyle, 16, 16, 16, 16), kProgressive, 1, 1},
+  };
+  // Every piece is the stream's own picture.
+  TVQBitmap piece;
+  {
+    TVQMemStream s(progressive.data(), std::int64_t(progressive.size()));
+    TIOParamsVals p(nullptr);
+    bool aborted = false;
+    TVQProgressRec pr;
+    pr.Aborting = &aborted;
+    LoadJpegImage(&s, nullptr, &piece, false, false, pr, p);
+    ASSERT_FALSE(aborted);
+    ASSERT_EQ(piece.GetWidth(), 16);
+  }
+  for (const TJpegPiecesCase& c : cases) {
+    for (const bool within : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (within ? ", within the budget" : ", one visit past it"));
+      TVQResourceBudget budget;
+      budget.MaxJpegBlockVisits = within ? c.visits : c.visits - 1;
+      TVQBudgetScope scope(budget);
+      TTiffLoaded r = TiffTestLoad(c.file);
+      ASSERT_EQ(r.aborted, !within);
+      if (!within) continue;
+      ASSERT_EQ(r.image->GetWidth(), 16 * c.across);
+      ASSERT_EQ(r.image->GetHeight(), 16 * c.down);
+      for (int y = 0; y < r.image->GetHeight(); ++y)
+        for (int x = 0; x < c.across; ++x)
+          ASSERT_EQ(std::memcmp(r.image->GetScanline(y) + 16 * 3 * x, piece.GetScanline(y % 16), 16 * 3), 0)
+              << "row " << y << ", piece " << x;
+    }
+  }
+}
+
+// Images read as one load (the pages of a multi-image load) pass it the
+// same work: what one image's JPEG data spent is gone for the next.
+TEST(TiffReader, ImagesReadAsOneLoadShareItsJpegBlockVisits) {
+  const jpegtiff::Bytes progressive = jpegtiff::Jpeg16(true);
+  using jpegtiff::TPieces;
+  struct TImageCase {
+    const char* what;
+    std::vector<Byte> file;
+    std::uint64_t visits;  // of one image, as above
+  } cases[] = {
+      {"eight strips", jpegtiff::Tiff(progressive, TPieces::Strips, 16, 128, 16, 16), 8 * 32},
+      {"an old-style stream", jpegtiff::Tiff(progressive, TPieces::OldStyle, 16, 16, 16, 16), 32},
+  };
+  for (const TImageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TVQResourceBudget budget;
+    budget.MaxJpegBlockVisits = 2 * c.visits - 1;
+    TVQBudgetScope scope(budget);
+    TVQLoadWork work;
+    EXPECT_FALSE(TiffTestLoad(c.file, 0, false, &work).aborted);
+    EXPECT_EQ(work.JpegBlockVisits, c.visits - 1);
+    EXPECT_TRUE(TiffTestLoad(c.file, 0, false, &work).aborted);
+    // Read as loads of their own, each has the whole budget.
+    EXPECT_FALSE(TiffTestLoad(c.file).aborted);
+    EXPECT_FALSE(TiffTestLoad(c.file).aborted);
+  }
 }
 
 }  // namespace
