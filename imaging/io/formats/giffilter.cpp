@@ -303,6 +303,16 @@ std::uint64_t GifFrameDataPixels(const TGifStreamIndex::TFrame& Frame) {
                                  LzwMostOutput(Frame.DataBytes, Frame.CodeSize + 1));
 }
 
+std::uint64_t GifFrameWork(const TGifStreamIndex::TFrame& Frame) {
+  // Reading a frame's blocks and making its bitmaps costs about this many
+  // pixels' writing whatever its size (measured on 1 x 1 frames).
+  constexpr std::uint64_t kGifFrameFixedWork = 32768;
+  // A pixel past the data is still decoded (as index 0), drawn and cleared.
+  constexpr std::uint64_t kGifWritesPerPixel = 3;
+  const std::uint64_t area = std::uint64_t(Frame.Width) * Frame.Height;
+  return kGifFrameFixedWork + kGifWritesPerPixel * (area - GifFrameDataPixels(Frame));
+}
+
 // ---- writing -----------------------------------------------------------------------
 
 namespace {
