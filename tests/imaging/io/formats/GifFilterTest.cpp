@@ -869,6 +869,66 @@ TEST_F(GifFilter, WrittenFilesReadBackWithTheSamePixels) {
   }
 }
 
+// A GIF loaded and saved again keeps its pixels: its table's colours, all
+// of them used, and its transparent pixels, whatever the table's size and
+// the bitmap the load gives (24-bit with an alpha channel, or the file's
+// own indices). Pixel (x, y) of the 64 x 48 picture is entry (x + 64y) mod
+// the table's size; the transparent index is 7 where there is one.
+TEST_F(GifFilter, AGifSavedAgainKeepsItsPixels) {
+  struct Case {
+    const char* name;
+    int entries;
+    bool grey, transparent, native;
+  } cases[] = {{"16 colours", 16, false, false, false},
+               {"256 colours", 256, false, false, false},
+               {"16 greys off the ramp", 16, true, false, false},
+               {"255 colours and a transparent entry", 256, false, true, false},
+               {"the same as the file's indices", 256, false, true, true},
+               {"16 colours as the file's indices", 16, false, false, true}};
+  constexpr int kW = 64, kH = 48, kTransparent = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TGifRgb> table;
+    for (int k = 0; k < c.entries; ++k)
+      table.push_back(c.grey ? TGifRgb{std::uint8_t(k * 17), std::uint8_t(k * 17), std::uint8_t(k * 17)}
+                             : TGifRgb{std::uint8_t(k), std::uint8_t(255 - k * 3 % 256), std::uint8_t(k * 37 % 256)});
+    TGifTestFrame f;
+    f.w = kW, f.h = kH;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) f.pixels.push_back(std::uint8_t((x + kW * y) % c.entries));
+    f.control = c.transparent, f.transparent = c.transparent, f.transparentIndex = kTransparent;
+    const Bytes file = GifTestFile(kW, kH, table, 0, {f});
+    TPictoraIO io(nullptr);
+    io.Parameters()->NativePixelFormat = c.native;
+    ASSERT_EQ(Compose(io, file, 0), 1);
+    ASSERT_FALSE(io.Aborting);
+    TMemoryStream saved;
+    io.SaveGifToStream(&saved);
+    ASSERT_FALSE(io.Aborting);
+    TPictoraIO back(nullptr);
+    saved.SetPosition(0);
+    ASSERT_EQ(back.LoadGifFromStream(&saved), 1);
+    ASSERT_FALSE(back.Aborting);
+    TVQBitmap* img = back.Image();
+    ASSERT_EQ(img->GetWidth(), kW);
+    ASSERT_EQ(img->GetHeight(), kH);
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int k = f.pixels[std::size_t(y * kW + x)];
+        const bool clear = c.transparent && k == kTransparent;
+        const int a = img->HasAlphaChannel() ? img->GetAlpha(x, y) : 255;
+        if (a != (clear ? 0 : 255)) ++wrong;
+        const TRGBPixel p = img->GetPixelRGB(x, y);
+        if (!clear && (p.r != table[std::size_t(k)][0] || p.g != table[std::size_t(k)][1] ||
+                       p.b != table[std::size_t(k)][2]))
+          ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(back.Parameters()->GifHasTransparency, c.transparent);
+  }
+}
+
 TEST_F(GifFilter, AlphaHoldsBackTheLastIndexOfAFullTable) {
   TVQBitmap image;
   GifTestPaint(image, 8, 8, 64);
