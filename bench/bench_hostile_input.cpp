@@ -262,6 +262,37 @@ void BM_MioGif65535Frames1x1(benchmark::State& state) {
 BENCHMARK(BM_MioGif65535Frames1x1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 50000 comments, which every frame's block lists, before 10000 frames.
+// Frames of 1000 x 1000 from a few codes each: every one a megapixel past
+// its data.
+void BM_Gif10000Frames1000x1000FewCodes(benchmark::State& state) {
+  BenchLoad(state, "frames1000.gif", hostile::Gif(1000, 1000, 1000, 1000, 10000), -1);
+}
+BENCHMARK(BM_Gif10000Frames1000x1000FewCodes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MioGif10000Frames1000x1000FewCodes(benchmark::State& state) {
+  BenchMioLoad(state, "mframes1000.gif", hostile::Gif(1000, 1000, 1000, 1000, 10000));
+}
+BENCHMARK(BM_MioGif10000Frames1000x1000FewCodes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1 x 1 frames along the diagonal of a screen of 65535 x 65535, which is
+// composed as far as the frames reach: each grows the canvas by a row and
+// a column.
+hostile::Bytes BenchGifDiagonal() {
+  std::vector<hostile::GifRect> frames;
+  for (int i = 0; i < 4096; ++i) frames.push_back({i, i, 1, 1});
+  return hostile::GifFrames("GIF89a", 65535, 65535, frames);
+}
+
+void BM_GifCanvasGrownByEveryFrame(benchmark::State& state) {
+  BenchLoad(state, "diagonal.gif", BenchGifDiagonal(), -1);
+}
+BENCHMARK(BM_GifCanvasGrownByEveryFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MioGifCanvasGrownByEveryFrame(benchmark::State& state) {
+  BenchMioLoad(state, "mdiagonal.gif", BenchGifDiagonal());
+}
+BENCHMARK(BM_MioGifCanvasGrownByEveryFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_GifComments50000Frames10000(benchmark::State& state) {
   BenchLoad(state, "comments.gif", hostile::GifCommentsAndFrames(50000, 10000), -1);
 }

@@ -211,6 +211,7 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   TVQMChangeKind GetLastChangeKind() override { return lastChangeKind_; }
   int GetLastChangeIndex() override { return lastChangeIndex_; }
   void ReserveStoreSpace(int count, int width, int height, int bitCount) override;
+  void StoredSize(int& width, int& height) override;
   void SetImageCacheSize(int value);
   int ImageCacheSize() const { return imageCacheSize_; }
   TVQVirtualDIBList* Store() const { return store_.get(); }

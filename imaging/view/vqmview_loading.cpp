@@ -162,18 +162,38 @@ std::unique_ptr<TVQBitmap> TPictoraMView::MakeThumbnail(TVQBitmap* bitmap) {
   return ReduceForStore(bitmap, CurrentThumbRule());
 }
 
-std::unique_ptr<TVQBitmap> TPictoraMView::ReduceForStore(TVQBitmap* bitmap, const TVQMThumbRule& rule) {
-  if (rule.Store == vqtNormal || bitmap->IsEmpty()) return nullptr;
-  const int W = bitmap->GetWidth(), H = bitmap->GetHeight();
+namespace {
+
+// The thumbnail's size for a picture of W x H; false when the store keeps
+// the picture as it is.
+bool MvlThumbnailSize(const TVQMThumbRule& rule, int W, int H, int& w, int& h) {
+  if (rule.Store == vqtNormal) return false;
   const int thumbW = rule.Width, thumbH = rule.Height;
-  if (!rule.Enlarge && W <= thumbW && H <= thumbH) return nullptr;
-  int w = thumbW, h = thumbH;
+  if (!rule.Enlarge && W <= thumbW && H <= thumbH) return false;
+  w = thumbW, h = thumbH;
   if (W > 0 && H > 0) {
     const double f = std::min(double(thumbH) / H, double(thumbW) / W);
     w = std::max(MvlTrunc(W * f), 1);
     h = std::max(MvlTrunc(H * f), 1);
   }
-  if (w == W && h == H) return nullptr;
+  return w != W || h != H;
+}
+
+}  // namespace
+
+void TPictoraMView::StoredSize(int& width, int& height) {
+  int w = 0, h = 0;
+  if (width > 0 && height > 0 && MvlThumbnailSize(CurrentThumbRule(), width, height, w, h)) {
+    width = w;
+    height = h;
+  }
+}
+
+std::unique_ptr<TVQBitmap> TPictoraMView::ReduceForStore(TVQBitmap* bitmap, const TVQMThumbRule& rule) {
+  if (bitmap->IsEmpty()) return nullptr;
+  const int W = bitmap->GetWidth(), H = bitmap->GetHeight();
+  int w = 0, h = 0;
+  if (!MvlThumbnailSize(rule, W, H, w, h)) return nullptr;
   auto out = std::make_unique<TVQBitmap>();
   out->SetLocation(vqMemoryBuffer);
   out->Allocate(w, h, vqRGB24);

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartImagingLibrary();
   TVQResourceBudget budget = VQResourceBudget();
   budget.MaxLoadPixels = std::uint64_t(1) << 24;
+  budget.MaxGifWork = std::uint64_t(1) << 24;
   SetVQResourceBudget(budget);
   AviSetMaxFramePixels(std::uint64_t(1) << 22);
   return 0;

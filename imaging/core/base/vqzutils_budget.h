@@ -28,10 +28,18 @@ struct TVQResourceBudget {
   // A 24-megapixel photo in 380 scans makes 72 million at 4:2:0 and 144
   // million at 4:4:4; 100 megapixels in 200 scans make over 300 million.
   std::uint64_t MaxJpegBlockVisits = 200'000'000;
-  // Pixels one load decodes across all its frames, pages or entries, each
+  // Pixels one load keeps across all its frames, pages or entries, each
   // counted as VQLoadFramePixels does: as many as the largest picture, so
-  // a file of many frames costs at most what one picture may.
+  // a file of many frames keeps at most what one picture may. A load that
+  // shows one frame keeps one picture, however many frames it walks.
   std::uint64_t MaxLoadPixels = 100'000'000;
+  // Work one GIF load may do beyond what its frames' data pays for, in
+  // pixels written (GifFrameWork, and the canvas each time a frame grows
+  // it): a real animation's frames are paid by their codes but for a fixed
+  // amount each, so one of MaxFrames frames loads, while frames of a few
+  // codes claiming large areas or placed to grow the canvas again and again
+  // stop here, after well under a second of work.
+  std::uint64_t MaxGifWork = 400'000'000;
 
   friend bool operator==(const TVQResourceBudget&, const TVQResourceBudget&) = default;
 };

@@ -53,4 +53,7 @@ class IVQMViewLink {
   virtual int GetLastChangeIndex() = 0;
   // Grows the image store for count more images of that size and depth.
   virtual void ReserveStoreSpace(int count, int width, int height, int bitCount) = 0;
+  // The size the store keeps an image of width x height at (a store of
+  // thumbnails keeps a reduced one); unchanged by default.
+  virtual void StoredSize(int& /*width*/, int& /*height*/) {}
 };

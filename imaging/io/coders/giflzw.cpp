@@ -84,10 +84,13 @@ struct TGifCode {
 enum class TGifDecodeEnd { Done, Refused };
 
 TGifDecodeEnd GifDecodeCodes(const std::uint8_t* buf, std::int64_t size, int codeSize, TGifPixelSink& sink) {
-  std::vector<TGifCode> t(kGifMaxCodes);
+  // On the stack and not cleared: only entries below the next code are
+  // read, each written first, so a frame of a few codes costs no
+  // allocation or clearing of the whole table.
+  TGifCode t[kGifMaxCodes];
   const int clear = 1 << codeSize;
   const int end = clear + 1;
-  for (int i = 0; i < clear; ++i) t[std::size_t(i)] = {0, 1, std::uint8_t(i), std::uint8_t(i)};
+  for (int i = 0; i <= end; ++i) t[std::size_t(i)] = {0, 1, std::uint8_t(i), std::uint8_t(i)};
   const std::int64_t totalBits = size * 8;
   std::int64_t bit = 0;
   int width = codeSize + 1;
@@ -228,15 +231,18 @@ struct TGifEncoder {
 
 // ---- buffered input ---------------------------------------------------------------
 
-TGifInput::TGifInput(TStream& stream)
-    : stream_(stream), buffer_(new std::uint8_t[kGifInputBlock]), block_(kGifInputFirstBlock) {
-  base_ = stream.Position();
-}
+TGifInput::TGifInput(TStream& stream) : stream_(stream), block_(kGifInputFirstBlock) { base_ = stream.Position(); }
 
 bool TGifInput::Fill() {
   base_ += filled_;
   filled_ = 0;
   at_ = 0;
+  // The buffer grows with the reads, so a frame of a few bytes read on its
+  // own does not cost the largest one; what it held has been read.
+  if (capacity_ < block_) {
+    buffer_.reset(new std::uint8_t[std::size_t(block_)]);
+    capacity_ = block_;
+  }
   const std::int64_t n = stream_.Read(buffer_.get(), block_);
   block_ = std::min(block_ * 2, kGifInputBlock);
   if (n <= 0) return false;

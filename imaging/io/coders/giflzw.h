@@ -110,4 +110,5 @@ class TGifInput {
   std::int64_t filled_ = 0;
   std::int64_t at_ = 0;
   std::int64_t block_;  // the next read's size
+  std::int64_t capacity_ = 0;
 };

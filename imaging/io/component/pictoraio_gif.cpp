@@ -50,16 +50,42 @@ void GifDrawFrame(TVQBitmap& frame, TVQBitmap& canvas, int left, int top) {
 
 }  // namespace
 
+TVQGifComposer::TVQGifComposer() : budget_(VQResourceBudget()) {}
+
+void TVQGifComposer::CanvasSize(int fw, int fh, int x, int y, int screenW, int screenH, int& cw, int& ch) const {
+  int sw = std::max(screenW, fw), sh = std::max(screenH, fh);
+  if (std::int64_t(sw) * sh > kGifWholeScreenPixels) {
+    sw = int(std::clamp<std::int64_t>(std::int64_t(x) + fw, 0, screenW));
+    sh = int(std::clamp<std::int64_t>(std::int64_t(y) + fh, 0, screenH));
+  }
+  cw = std::max({sw, fw, canvas_ ? canvas_->GetWidth() : 0});
+  ch = std::max({sh, fh, canvas_ ? canvas_->GetHeight() : 0});
+}
+
+bool TVQGifComposer::Admit(const TGifStreamIndex& index, std::size_t Index) {
+  if (Index >= index.Frames.size()) return false;
+  const TGifStreamIndex::TFrame& f = index.Frames[Index];
+  std::uint64_t work = GifFrameWork(f);
+  // Growing the canvas copies it whole: frames placed to grow it a little
+  // each time would cost its area again and again.
+  if (canvas_) {
+    int cw = 0, ch = 0;
+    CanvasSize(f.Width, f.Height, f.Left, f.Top, index.Header[6] | index.Header[7] << 8,
+               index.Header[8] | index.Header[9] << 8, cw, ch);
+    if (cw > canvas_->GetWidth() || ch > canvas_->GetHeight()) work += std::uint64_t(cw) * std::uint64_t(ch);
+  }
+  if (work > budget_.MaxGifWork || work_ > budget_.MaxGifWork - work) return false;
+  work_ += work;
+  return true;
+}
+
 bool TVQGifComposer::Add(TVQBitmap& frame, bool opaque, const TIOParamsVals& p, std::uint64_t dataPixels) {
   const int fw = frame.GetWidth(), fh = frame.GetHeight();
-  int sw = std::max(p.GifWinWidth, fw), sh = std::max(p.GifWinHeight, fh);
-  if (std::int64_t(sw) * sh > kGifWholeScreenPixels) {
-    sw = int(std::clamp<std::int64_t>(std::int64_t(p.GifXPos) + fw, 0, p.GifWinWidth));
-    sh = int(std::clamp<std::int64_t>(std::int64_t(p.GifYPos) + fh, 0, p.GifWinHeight));
-  }
-  const int cw = std::max({sw, fw, canvas_ ? canvas_->GetWidth() : 0});
-  const int ch = std::max({sh, fh, canvas_ ? canvas_->GetHeight() : 0});
-  if (!VQBudgetAllowsPixels(cw, ch)) return false;
+  int cw = 0, ch = 0;
+  CanvasSize(fw, fh, p.GifXPos, p.GifYPos, p.GifWinWidth, p.GifWinHeight, cw, ch);
+  if (std::uint64_t(cw) > budget_.MaxPixels / std::uint64_t(std::max(ch, 1)) ||
+      VQLoadFramePixels(cw, ch) > budget_.MaxLoadPixels)
+    return false;
   const std::uint64_t filled = filled_ + dataPixels;
   const std::uint64_t area = std::uint64_t(cw) * std::uint64_t(ch);
   if (area > std::uint64_t(kGifWholeScreenPixels) && area > filled) return false;
@@ -113,22 +139,19 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
   TVQBitmap* picture = nullptr;
   std::unique_ptr<TVQBitmap> single;
   int count = 0;
-  // Every frame walked counts against the load's budget, before it is
-  // decoded once the stream's index knows its size.
+  // The load keeps one picture, however many frames it walks; the frames'
+  // work past what their data pays for is counted before each is decoded,
+  // once the stream's index knows it.
   const TVQResourceBudget budget = VQResourceBudget();
-  std::uint64_t charged = 0;
-  auto charge = [&](std::int64_t w, std::int64_t h) {
-    charged += VQLoadFramePixels(w, h);
-    return charged <= budget.MaxLoadPixels;
-  };
+  // One bitmap takes every frame in turn: making a bitmap costs more than
+  // a frame of a few pixels.
+  auto frame = std::make_unique<TVQBitmap>();
+  frame->SetLocation(vqMemoryBuffer);
   for (int i = 0;; ++i) {
-    if (i > 0 && (i >= budget.MaxFrames || std::size_t(i) >= index.Frames.size() ||
-                  !charge(index.Frames[std::size_t(i)].Width, index.Frames[std::size_t(i)].Height))) {
+    if (i > 0 && (i >= budget.MaxFrames || !composer.Admit(index, std::size_t(i)))) {
       Aborting = true;
       break;
     }
-    auto frame = std::make_unique<TVQBitmap>();
-    frame->SetLocation(vqMemoryBuffer);
     Stream->Seek(start, soBeginning);
     p.GifImageIndex = i;
     TVQFilterLoadArgs args;
@@ -146,7 +169,7 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
     count = args.ImageCount;
     std::unique_ptr<TVQMask> mask = std::move(args.Mask);
     ApplyDefaultDpi();
-    if (i == 0 && !charge(frame->GetWidth(), frame->GetHeight())) Aborting = true;
+    if (i == 0 && VQLoadFramePixels(frame->GetWidth(), frame->GetHeight()) > budget.MaxLoadPixels) Aborting = true;
     if (Aborting) break;
     // An opaque frame needs no alpha channel of its own: drawn, it covers
     // its place and makes it opaque, as all 255 would.
@@ -154,12 +177,14 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
     if (mask && (!opaque || count <= 1)) frame->GetAlphaChannel()->CopyFromMask(mask.get());
     mask.reset();
     if (count > 1) {
-      if (!composer.Add(*frame, opaque, p, GifFrameDataPixels(index.Frames[std::size_t(i)]))) {
+      if ((i == 0 && !composer.Admit(index, 0)) ||
+          !composer.Add(*frame, opaque, p, GifFrameDataPixels(index.Frames[std::size_t(i)]))) {
         Aborting = true;
         break;
       }
       picture = composer.Canvas();
     } else if (count > 0) {
+      // The only frame: the loop ends with it.
       single = std::move(frame);
       picture = single.get();
     }

@@ -51,10 +51,12 @@ class TPictoraMIO : public TComponent {
   // The file forms open the file for reading (a failure to open raises)
   // and clear Aborting first; the stream forms read from the stream's
   // position. Frames go in at the selected entry (or 0), before it. A load
-  // takes at most the resource budget's MaxFrames frames and MaxLoadPixels
-  // pixels (each stored picture as VQLoadFramePixels counts it), so a small
-  // file of many frames cannot fill the view's store; past either it stops
-  // with Aborting, keeping the frames before.
+  // takes at most the resource budget's MaxFrames frames and keeps at most
+  // MaxLoadPixels pixels (each stored picture as VQLoadFramePixels counts
+  // it, a GIF frame at the size the view stores it), and a GIF load does at
+  // most MaxGifWork work past what its frames' data pays for, so a small
+  // file of many frames cannot fill the view's store; past any of them it
+  // stops with Aborting, keeping the frames before.
   void LoadGif(const std::string& FileName);
   void LoadGif(TStream* Stream);
   void LoadTiff(const std::string& FileName);

@@ -23,6 +23,15 @@ void MIODefaultDpi(TIOParamsVals& p) {
   if (p.DpiY() < 2) p.SetDpiY(kIODefaultDpi);
 }
 
+// What the view keeps of a picture of width x height, as VQLoadFramePixels
+// counts it: a thumbnail store keeps a smaller picture.
+std::uint64_t MIOStoredPixels(IVQMViewLink& view, int width, int height, bool bilevel) {
+  int w = width, h = height;
+  view.StoredSize(w, h);
+  // A reduced picture is stored in colour.
+  return VQLoadFramePixels(w, h, bilevel && w == width && h == height);
+}
+
 int MIOFileType(int kind) {
   static constexpr int kTypes[] = {ioGIF, ioTIFF, ioICO, ioDCX};
   return kTypes[kind];
@@ -56,7 +65,9 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
   }
   int pos = InsertionPoint();
   // A file may claim any number of frames; a load takes the budget's count
-  // and pixels, every entry counted as VQLoadFramePixels says.
+  // and keeps its pixels, every entry counted as VQLoadFramePixels says at
+  // the size the view stores it. GIF frames are composed, their work
+  // counted against MaxGifWork as a single-image load counts it.
   const TVQResourceBudget budget = VQResourceBudget();
   const int maxFrames = std::max(budget.MaxFrames, 1);
   TGifStreamIndex gifIndex;
@@ -66,12 +77,14 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
   TVQGifComposer composer;
   int delay = 100;
   std::uint64_t stored = 0;
+  std::unique_ptr<TVQBitmap> frame;
   for (int k = 0;; ++k) {
-    // A GIF frame the index knows is counted before it is decoded, at least
-    // at its own size.
+    // A GIF frame the index knows is counted before it is decoded, what
+    // it keeps at least at its own size.
     if (kind == TLoadKind::Gif && k > 0 && std::size_t(k) < gifIndex.Frames.size()) {
       const TGifStreamIndex::TFrame& f = gifIndex.Frames[std::size_t(k)];
-      if (stored + VQLoadFramePixels(f.Width, f.Height) > budget.MaxLoadPixels) {
+      if (stored + MIOStoredPixels(*attachedView_, f.Width, f.Height, false) > budget.MaxLoadPixels ||
+          (count > 1 && !composer.Admit(gifIndex, std::size_t(k)))) {
         Aborting = true;
         break;
       }
@@ -91,8 +104,13 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
       case TLoadKind::Dcx: p->DcxImageIndex = k; break;
     }
     Stream.Seek(start, soBeginning);
-    auto frame = std::make_unique<TVQBitmap>();
-    frame->SetLocation(vqMemoryBuffer);
+    // A GIF frame goes into the bitmap of the frame before (making a bitmap
+    // costs more than a frame of a few pixels); each allocation of it
+    // starts afresh, without the alpha channel.
+    if (!frame || kind != TLoadKind::Gif) {
+      frame = std::make_unique<TVQBitmap>();
+      frame->SetLocation(vqMemoryBuffer);
+    }
     TVQFilterLoadArgs args;
     if (kind == TLoadKind::Gif) args.GifIndex = &gifIndex;
     if (kind == TLoadKind::Tiff) args.TiffIndex = &tiffIndex;
@@ -118,7 +136,8 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
     }
     TVQBitmap* picture = frame.get();
     if (!Aborting && kind == TLoadKind::Gif && count > 1) {
-      if (composer.Add(*frame, opaque, *p, GifFrameDataPixels(gifIndex.Frames[std::size_t(k)])))
+      if ((k > 0 || composer.Admit(gifIndex, 0)) &&
+          composer.Add(*frame, opaque, *p, GifFrameDataPixels(gifIndex.Frames[std::size_t(k)])))
         picture = composer.Canvas();
       else
         Aborting = true;
@@ -131,7 +150,11 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
       attachedView_->DeleteImage(pos);
       break;
     }
-    stored += VQLoadFramePixels(picture->GetWidth(), picture->GetHeight(), picture->GetPixelFormat() == vqBits1);
+    // The other kinds count their pictures whole, as their counters do.
+    const bool bilevel = picture->GetPixelFormat() == vqBits1;
+    stored += kind == TLoadKind::Gif
+                  ? MIOStoredPixels(*attachedView_, picture->GetWidth(), picture->GetHeight(), bilevel)
+                  : VQLoadFramePixels(picture->GetWidth(), picture->GetHeight(), bilevel);
     if (stored > budget.MaxLoadPixels) {
       attachedView_->DeleteImage(pos);
       Aborting = true;

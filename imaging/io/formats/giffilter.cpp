@@ -9,6 +9,7 @@
 #include "imaging/core/colour/pictoraproc_bitdepth.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_mask.h"
+#include "imaging/core/raster/vqzutils_pixelrows.h"
 #include "imaging/core/raster/vqzutils_rowwalk.h"
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/component/pictoraio_filters.h"
@@ -303,6 +304,16 @@ std::uint64_t GifFrameDataPixels(const TGifStreamIndex::TFrame& Frame) {
                                  LzwMostOutput(Frame.DataBytes, Frame.CodeSize + 1));
 }
 
+std::uint64_t GifFrameWork(const TGifStreamIndex::TFrame& Frame) {
+  // Reading a frame's blocks and making its bitmaps costs about this many
+  // pixels' writing whatever its size (measured on 1 x 1 frames).
+  constexpr std::uint64_t kGifFrameFixedWork = 32768;
+  // A pixel past the data is still decoded (as index 0), drawn and cleared.
+  constexpr std::uint64_t kGifWritesPerPixel = 3;
+  const std::uint64_t area = std::uint64_t(Frame.Width) * Frame.Height;
+  return kGifFrameFixedWork + kGifWritesPerPixel * (area - GifFrameDataPixels(Frame));
+}
+
 // ---- writing -----------------------------------------------------------------------
 
 namespace {
@@ -342,6 +353,67 @@ void GifWriteSubBlocks(std::vector<std::uint8_t>& out, const std::string& text) 
 
 std::uint32_t GifPacked(TRGBPixel c) { return std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b; }
 
+// True when some pixel of the alpha channel is not opaque: one that is all
+// opaque needs no transparent entry.
+bool GifAnyTransparent(TVQBitmap& alpha) {
+  if (alpha.Full) return false;
+  TVQViewAccessScope readOnly(alpha, vqRead);
+  for (int y = 0; y < alpha.GetHeight(); ++y) {
+    const Byte* row = alpha.GetScanline(y);
+    if (std::find_if(row, row + alpha.GetWidth(), [](Byte a) { return a < 255; }) != row + alpha.GetWidth())
+      return true;
+  }
+  return false;
+}
+
+// The colours of the pixels drawn (those opaque in alpha, when given), when
+// there are at most `most`: table gets them in order of first appearance,
+// indices every pixel's entry (0 for the others) and count how many. A
+// picture that fits its table keeps its colours exactly, whatever a
+// quantiser would choose. False past `most`, with table and indices partly
+// written.
+bool GifExactColours(TVQBitmap& src, TVQBitmap* alpha, int most, TRGBPixel table[256], std::uint8_t* indices,
+                     int& count) {
+  // Four slots a colour at most: short probes.
+  constexpr std::uint32_t kSlots = 1024;
+  std::uint32_t keys[kSlots] = {};  // packed colour + 1; 0: empty
+  std::uint8_t values[kSlots];
+  count = 0;
+  const int w = src.GetWidth(), h = src.GetHeight();
+  std::vector<TRGBPixel> colours(static_cast<std::size_t>(w));
+  std::uint32_t lastKey = 0;
+  std::uint8_t lastIndex = 0;
+  TVQViewAccessScope readOnly(src, vqRead);
+  std::unique_ptr<TVQViewAccessScope> alphaRead;
+  if (alpha) alphaRead = std::make_unique<TVQViewAccessScope>(*alpha, vqRead);
+  for (int y = 0; y < h; ++y) {
+    VQColorRow(src.GetPixelFormat(), src.GetScanline(y), w, src.Palette(), colours.data());
+    const Byte* a = alpha ? alpha->GetScanline(y) : nullptr;
+    std::uint8_t* out = indices + std::size_t(y) * w;
+    for (int x = 0; x < w; ++x) {
+      if (a && a[x] < 255) {
+        out[x] = 0;
+        continue;
+      }
+      const std::uint32_t key = GifPacked(colours[std::size_t(x)]) + 1;
+      if (key != lastKey) {
+        std::uint32_t slot = (key * 2654435761u) >> 22;
+        while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & (kSlots - 1);
+        if (keys[slot] == 0) {
+          if (count == most) return false;
+          keys[slot] = key;
+          values[slot] = std::uint8_t(count);
+          table[count++] = colours[std::size_t(x)];
+        }
+        lastKey = key;
+        lastIndex = values[slot];
+      }
+      out[x] = lastIndex;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQProgressRec& Progress) {
@@ -353,7 +425,11 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
     return;
   }
   const int w = Bitmap->GetWidth(), hgt = Bitmap->GetHeight();
-  const bool alpha = Bitmap->HasAlphaChannel();
+  // An alpha channel decides the transparency; one that is all opaque (as
+  // a loaded GIF without transparent pixels carries) leaves every entry to
+  // the colours.
+  const bool alpha = Bitmap->HasAlphaChannel() && GifAnyTransparent(*Bitmap->GetAlphaChannel());
+  if (Bitmap->HasAlphaChannel()) Params.GifHasTransparency = alpha;
   // Depths past the format's 8 bits come from other files' blocks; a
   // one-bit request with transparency needs a spare index beside black and
   // white.
@@ -365,6 +441,7 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
   std::vector<std::uint8_t> indices(std::size_t(w) * hgt);
   std::unique_ptr<TVQBitmap> copy;
   std::unique_ptr<TVQQuantizer> quant;
+  int exact = -1;  // the colours of an exact table; -1: none
   TVQBitmap* src = Bitmap;
   const TVQPixelFormat format = Bitmap->GetPixelFormat();
   if (bits == 1) {
@@ -396,11 +473,19 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
       copy->SetPixelFormat(vqRGB24);
       src = copy.get();
     }
-    quant = std::make_unique<TVQQuantizer>(src, table, colours, -1);
-    // A palette image's own indices serve when its palette fits.
+    // A palette image's own indices serve when its palette fits; other
+    // pictures of few enough colours keep them exactly.
     const bool ownIndices = src->GetPixelFormat() == vqPalette8 && src->PaletteCount() <= colours;
+    int found = 0;
+    if (!ownIndices &&
+        GifExactColours(*src, alpha ? Bitmap->GetAlphaChannel() : nullptr, colours, table, indices.data(), found))
+      exact = found;
+    else
+      quant = std::make_unique<TVQQuantizer>(src, table, colours, -1);
     TVQViewAccessScope readOnly(*src, vqRead);
-    if (src->GetPixelFormat() == vqRGB24) {
+    if (exact >= 0) {
+      // The table and the indices hold the picture.
+    } else if (src->GetPixelFormat() == vqRGB24) {
       // The index of a colour does not depend on the rows searched before
       // it, so bands of rows map on all cores to the same indices.
       VQWalkRows(*src, nullptr, [&](int first, int last, Byte* const* rows, Byte* const*) {
@@ -437,7 +522,7 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
 
   auto tableIndex = [&](TRGBPixel c) {
     if (quant && format == vqRGB24) return quant->ColorIndex(GifPacked(c));
-    return NearestPaletteIndex(table, colours, GifPacked(c));
+    return NearestPaletteIndex(table, exact > 0 ? exact : colours, GifPacked(c));
   };
   std::vector<std::uint8_t> out;
   // Any other version in the block would make a file no reader takes.

@@ -58,6 +58,12 @@ void LoadGifImage(TStream& Stream, TVQBitmap* Bitmap, int& FrameCount, bool NoAl
 // The most pixels a frame's data can decode to: its area, or less when its
 // LZW data is too short to fill it.
 std::uint64_t GifFrameDataPixels(const TGifStreamIndex::TFrame& Frame);
+// The work a frame costs beyond what its data pays for, in pixels written
+// (counted against the budget's MaxGifWork): a fixed amount for any frame,
+// and each pixel it claims past GifFrameDataPixels three times (decoded as
+// index 0, drawn, cleared). A frame whose codes cover it costs the fixed
+// amount only.
+std::uint64_t GifFrameWork(const TGifStreamIndex::TFrame& Frame);
 // Writes a complete one-frame GIF stream.
 void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQProgressRec& Progress);
 // Copies the file without frame Index (and the graphic control extension

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
@@ -1240,6 +1241,30 @@ TEST_F(MultiImageView, AFileOfManyBigFramesStopsAtTheBudgetOfTemporaryBytes) {
   mio->LoadGif(&again);
   EXPECT_FALSE(mio->Aborting);
   EXPECT_EQ(view->GetImageCount(), kFrames);
+}
+
+// A load counts what the view keeps of each frame: a store of thumbnails
+// keeps them reduced, so an animation whose whole frames are many times the
+// pixels a load may keep loads whole there, and stops where a store of
+// whole frames is full.
+TEST_F(MultiImageView, AThumbnailStoreCountsItsThumbnailsAgainstTheLoadsPixels) {
+  constexpr int kFrames = 24;
+  const std::vector<Byte> gif = MvtManyBigFramesGif(kFrames);
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxLoadPixels = kFrames * VQLoadFramePixels(view->ThumbWidth(), view->ThumbHeight());
+  TVQBudgetScope scope(budget);
+  const int whole = int(budget.MaxLoadPixels / VQLoadFramePixels(256, 256));
+  ASSERT_LT(whole, kFrames);
+  for (auto [store, entries, aborted] : {std::tuple{vqtNormal, whole, true}, std::tuple{vqtThumb, kFrames, false}}) {
+    SCOPED_TRACE(int(store));
+    view->ClearImages();
+    view->StoreType = store;
+    TVQMemStream s(gif.data(), std::int64_t(gif.size()));
+    TPictoraMIO* mio = view->GetMIO();
+    mio->LoadGif(&s);
+    EXPECT_EQ(mio->Aborting, aborted);
+    EXPECT_EQ(view->GetImageCount(), entries);
+  }
 }
 
 }  // namespace

@@ -347,6 +347,29 @@ TEST(AviFile, AWalkKeepsEmptyChunksAmongFramesButNotEndlessOnes) {
   EXPECT_EQ(AVIStreamGetFrame(avi.Frames, 0), nullptr);
 }
 
+// The empty chunks the walk lets pass are counted beyond the frames, not in
+// all: 5,000 frames each followed by an empty chunk, twice the spare empty
+// chunks a walk allows, are walked to the end, the last empty chunk
+// showing the last frame.
+TEST(AviFile, AWalkTakesAnEmptyChunkAfterEveryFrameToTheEnd) {
+  constexpr int kFrames = 5'000;
+  avibuild::Stream s;
+  s.Format = avibuild::InfoHeader(1, 1, 24, 0);
+  for (int k = 0; k < kFrames; ++k) {
+    s.Frames.push_back(Bytes{std::uint8_t(k), std::uint8_t(k >> 8), 7, 0});
+    s.Frames.push_back(Bytes{});
+  }
+  avibuild::Options walk;
+  walk.IndexKind = avibuild::Index::None;
+  const avibuild::TempFile file(avibuild::Build({s}, walk));
+  AviOpen avi(file.Path());
+  ASSERT_NE(avi.Frames, nullptr);
+  EXPECT_EQ(avi.Info.dwLength, std::uint32_t(2 * kFrames));
+  const Bytes last{7, std::uint8_t((kFrames - 1) >> 8), std::uint8_t(kFrames - 1)};
+  EXPECT_EQ(avi.Frame(2 * kFrames - 2), last);
+  EXPECT_EQ(avi.Frame(2 * kFrames - 1), last);
+}
+
 TEST(AviFile, HandlesStayValidUntilTheLastRelease) {
   PAVIFILE file = nullptr;
   ASSERT_EQ(AVIFileOpenA(&file, AviPath("ff_raw24.avi").c_str(), OF_READ, nullptr), AVIERR_OK);

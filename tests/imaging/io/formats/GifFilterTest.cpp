@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/io/coders/giflzw.h"
@@ -556,6 +557,112 @@ TEST_F(GifFilter, TheWriterWritesOneOfTheTwoVersions) {
   }
 }
 
+// ---- long animations ---------------------------------------------------------------------
+
+// A budget a test sets, put back after it.
+class GifFilterBudget : public GifFilter {
+ protected:
+  void SetUp() override {
+    GifFilter::SetUp();
+    saved_ = VQResourceBudget();
+  }
+  void TearDown() override {
+    SetVQResourceBudget(saved_);
+    GifFilter::TearDown();
+  }
+
+ private:
+  TVQResourceBudget saved_;
+};
+
+constexpr int kGifTestAnimW = 64, kGifTestAnimH = 48;
+
+// Colour k of the long animation's 32-colour table.
+TGifRgb GifTestAnimColour(int k) { return {std::uint8_t(k * 8), std::uint8_t(255 - k * 8), std::uint8_t(k * 5)}; }
+
+// Frame i of the long animation: every pixel coded, (x, y) of colour
+// (x + 2y + i) mod 32.
+int GifTestAnimIndex(int x, int y, int i) { return (x + 2 * y + i) % 32; }
+
+Bytes GifTestLongAnimation(int count) {
+  std::vector<TGifRgb> table;
+  for (int k = 0; k < 32; ++k) table.push_back(GifTestAnimColour(k));
+  std::vector<TGifTestFrame> frames(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    TGifTestFrame& f = frames[std::size_t(i)];
+    f.w = kGifTestAnimW, f.h = kGifTestAnimH;
+    for (int y = 0; y < f.h; ++y)
+      for (int x = 0; x < f.w; ++x) f.pixels.push_back(std::uint8_t(GifTestAnimIndex(x, y, i)));
+  }
+  return GifTestFile(kGifTestAnimW, kGifTestAnimH, table, 0, frames);
+}
+
+// The stream's index as a load builds it.
+TGifStreamIndex GifTestIndex(const Bytes& file) {
+  TMemoryStream s;
+  GifTestFill(s, file);
+  TGifStreamIndex index;
+  TIOParamsVals params(nullptr);
+  std::unique_ptr<TVQMask> mask;
+  int count = 0;
+  bool aborted = false;
+  TVQProgressRec progress;
+  progress.Aborting = &aborted;
+  LoadGifImage(s, nullptr, count, true, mask, true, progress, params, &index);
+  return index;
+}
+
+// Pixels of the picture that are not frame i's.
+int GifTestAnimWrong(TVQBitmap* img, int i) {
+  int wrong = 0;
+  for (int y = 0; y < kGifTestAnimH; ++y)
+    for (int x = 0; x < kGifTestAnimW; ++x) {
+      const TGifRgb c = GifTestAnimColour(GifTestAnimIndex(x, y, i));
+      const TRGBPixel p = img->GetPixelRGB(x, y);
+      wrong += p.r != c[0] || p.g != c[1] || p.b != c[2] || img->GetAlpha(x, y) != 255;
+    }
+  return wrong;
+}
+
+// A load that shows one frame keeps one picture, however many frames it
+// composes on the way: an animation many times the pixels a load may keep
+// loads at every frame. Its frames' codes cover them, so their work is
+// only the fixed amount each, and a budget of work one unit short of the
+// animation's stops the load before its last frame.
+TEST_F(GifFilterBudget, AnAnimationLongerThanTheKeptPixelsLoadsAtEveryFrame) {
+  constexpr int kFrames = 24;
+  const Bytes file = GifTestLongAnimation(kFrames);
+  const TGifStreamIndex index = GifTestIndex(file);
+  ASSERT_EQ(index.Frames.size(), std::size_t(kFrames));
+  std::uint64_t work = 0;
+  for (const TGifStreamIndex::TFrame& f : index.Frames) {
+    EXPECT_EQ(GifFrameWork(f), GifFrameWork(index.Frames[0]));
+    work += GifFrameWork(f);
+  }
+  // By default the most frames a load walks fit its work.
+  const TVQResourceBudget defaults;
+  EXPECT_GE(defaults.MaxGifWork, std::uint64_t(defaults.MaxFrames) * GifFrameWork(index.Frames[0]));
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxLoadPixels = 3 * VQLoadFramePixels(kGifTestAnimW, kGifTestAnimH);
+  budget.MaxGifWork = work;
+  SetVQResourceBudget(budget);
+  for (int i : {0, 1, 2, 3, 4, 12, kFrames - 1, -1}) {
+    SCOPED_TRACE(i);
+    TPictoraIO io(nullptr);
+    EXPECT_EQ(Compose(io, file, i), kFrames);
+    EXPECT_FALSE(io.Aborting);
+    ASSERT_EQ(io.Image()->GetWidth(), kGifTestAnimW);
+    EXPECT_EQ(GifTestAnimWrong(io.Image(), i < 0 ? kFrames - 1 : i), 0);
+  }
+  budget.MaxGifWork = work - 1;
+  SetVQResourceBudget(budget);
+  TPictoraIO io(nullptr);
+  Compose(io, file, -1);
+  EXPECT_TRUE(io.Aborting);
+  ASSERT_EQ(io.Image()->GetWidth(), kGifTestAnimW);
+  EXPECT_EQ(GifTestAnimWrong(io.Image(), kFrames - 2), 0);
+}
+
 int gGifDecodes = 0;
 void GifCountingDecoder(TStream* s, int h, int w, void* d, bool i) {
   ++gGifDecodes;
@@ -759,6 +866,66 @@ TEST_F(GifFilter, WrittenFilesReadBackWithTheSamePixels) {
         if (!clear && !(r.image.GetPixelRGB(x, y) == image.GetPixelRGB(x, y))) ++wrong;
       }
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A GIF loaded and saved again keeps its pixels: its table's colours, all
+// of them used, and its transparent pixels, whatever the table's size and
+// the bitmap the load gives (24-bit with an alpha channel, or the file's
+// own indices). Pixel (x, y) of the 64 x 48 picture is entry (x + 64y) mod
+// the table's size; the transparent index is 7 where there is one.
+TEST_F(GifFilter, AGifSavedAgainKeepsItsPixels) {
+  struct Case {
+    const char* name;
+    int entries;
+    bool grey, transparent, native;
+  } cases[] = {{"16 colours", 16, false, false, false},
+               {"256 colours", 256, false, false, false},
+               {"16 greys off the ramp", 16, true, false, false},
+               {"255 colours and a transparent entry", 256, false, true, false},
+               {"the same as the file's indices", 256, false, true, true},
+               {"16 colours as the file's indices", 16, false, false, true}};
+  constexpr int kW = 64, kH = 48, kTransparent = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TGifRgb> table;
+    for (int k = 0; k < c.entries; ++k)
+      table.push_back(c.grey ? TGifRgb{std::uint8_t(k * 17), std::uint8_t(k * 17), std::uint8_t(k * 17)}
+                             : TGifRgb{std::uint8_t(k), std::uint8_t(255 - k * 3 % 256), std::uint8_t(k * 37 % 256)});
+    TGifTestFrame f;
+    f.w = kW, f.h = kH;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) f.pixels.push_back(std::uint8_t((x + kW * y) % c.entries));
+    f.control = c.transparent, f.transparent = c.transparent, f.transparentIndex = kTransparent;
+    const Bytes file = GifTestFile(kW, kH, table, 0, {f});
+    TPictoraIO io(nullptr);
+    io.Parameters()->NativePixelFormat = c.native;
+    ASSERT_EQ(Compose(io, file, 0), 1);
+    ASSERT_FALSE(io.Aborting);
+    TMemoryStream saved;
+    io.SaveGifToStream(&saved);
+    ASSERT_FALSE(io.Aborting);
+    TPictoraIO back(nullptr);
+    saved.SetPosition(0);
+    ASSERT_EQ(back.LoadGifFromStream(&saved), 1);
+    ASSERT_FALSE(back.Aborting);
+    TVQBitmap* img = back.Image();
+    ASSERT_EQ(img->GetWidth(), kW);
+    ASSERT_EQ(img->GetHeight(), kH);
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int k = f.pixels[std::size_t(y * kW + x)];
+        const bool clear = c.transparent && k == kTransparent;
+        const int a = img->HasAlphaChannel() ? img->GetAlpha(x, y) : 255;
+        if (a != (clear ? 0 : 255)) ++wrong;
+        const TRGBPixel p = img->GetPixelRGB(x, y);
+        if (!clear && (p.r != table[std::size_t(k)][0] || p.g != table[std::size_t(k)][1] ||
+                       p.b != table[std::size_t(k)][2]))
+          ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(back.Parameters()->GifHasTransparency, c.transparent);
   }
 }
 

@@ -14,11 +14,13 @@
 #include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/component/vqmio.h"
+#include "imaging/io/formats/giffilter.h"
 #include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/imaging/io/component/MioTestView.h"
@@ -214,18 +216,57 @@ TEST_F(HostileInput, AGifCanvasGrowsOnlyAsFarAsItsFramesDataCanFill) {
   EXPECT_EQ(mioComposed.largest, std::int64_t(side) * side);
 }
 
-// The single-image load walks frames only while their pixels, each frame
-// counted as VQLoadFramePixels says (at least a fixed minimum), fit the
-// budget: frames side by side on the screen show how many were drawn.
-TEST_F(HostileInput, AGifLoadStopsAtItsPixelBudget) {
-  for (int side : {1, 200}) {
-    SCOPED_TRACE(side);
+// The work of each frame of a GIF, as the stream's index gives it.
+std::vector<std::uint64_t> HostileGifFrameWork(const hostile::Bytes& gif) {
+  TVQMemStream s(gif.data(), std::int64_t(gif.size()));
+  TGifStreamIndex index;
+  TIOParamsVals params(nullptr);
+  std::unique_ptr<TVQMask> mask;
+  int count = 0;
+  bool aborted = false;
+  TVQProgressRec progress;
+  progress.Aborting = &aborted;
+  LoadGifImage(s, nullptr, count, true, mask, true, progress, params, &index);
+  std::vector<std::uint64_t> work;
+  for (const TGifStreamIndex::TFrame& f : index.Frames) work.push_back(GifFrameWork(f));
+  return work;
+}
+
+// The single-image load keeps one canvas, so the pixels a load may keep do
+// not bound how many frames it walks; the work its frames do past what
+// their data pays for does: frames of a few codes claiming an area, the
+// fixed amount of frames of one pixel, a canvas grown again and again by
+// frames placed apart along the diagonal of a screen past 2^22 pixels. A
+// budget of work with room for three frames and a half draws three, side by
+// side or growing the canvas to reach the third.
+TEST_F(HostileInput, AGifLoadStopsAtItsWorkBudget) {
+  struct Case {
+    const char* name;
+    int side;
+    int diagonal;  // the step between frames along the diagonal; 0: side by side
+  } cases[] = {{"1 x 1 frames side by side", 1, 0},
+               {"200 x 200 frames of a few codes side by side", 200, 0},
+               {"1 x 1 frames 200 apart along the diagonal", 1, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<hostile::GifRect> frames;
-    for (int i = 0; i < 20; ++i) frames.push_back({i * side, 0, side, side});
-    const hostile::Bytes gif = hostile::GifFrames("GIF89a", 20 * side, side, frames);
-    const std::uint64_t each = VQLoadFramePixels(side, side);
+    for (int i = 0; i < 20; ++i)
+      frames.push_back(c.diagonal ? hostile::GifRect{i * c.diagonal, i * c.diagonal, 1, 1}
+                                  : hostile::GifRect{i * c.side, 0, c.side, c.side});
+    const hostile::Bytes gif = c.diagonal ? hostile::GifFrames("GIF89a", 65535, 65535, frames)
+                                          : hostile::GifFrames("GIF89a", 20 * c.side, c.side, frames);
+    const std::vector<std::uint64_t> each = HostileGifFrameWork(gif);
+    ASSERT_EQ(each.size(), frames.size());
+    if (c.side > 1) EXPECT_GT(each[0], std::uint64_t(c.side) * c.side);
+    // A frame that grows the canvas costs its new area too.
+    std::vector<std::uint64_t> cost = each;
+    if (c.diagonal)
+      for (std::size_t i = 1; i < cost.size(); ++i) cost[i] += std::uint64_t(i * c.diagonal + 1) * (i * c.diagonal + 1);
     TVQResourceBudget budget;
-    budget.MaxLoadPixels = 3 * each + each / 2;
+    budget.MaxGifWork = cost[0] + cost[1] + cost[2] + cost[3] / 2;
+    // Room to keep the largest canvas the frames can make.
+    budget.MaxLoadPixels = c.diagonal ? VQLoadFramePixels(20 * c.diagonal, 20 * c.diagonal)
+                                      : VQLoadFramePixels(20 * c.side, c.side);
     TVQBudgetScope scope(budget);
     for (auto [wanted, drawn, aborted] : {std::tuple{-1, 3, true}, std::tuple{2, 3, false}, std::tuple{1, 2, false}}) {
       SCOPED_TRACE(wanted);
@@ -234,11 +275,16 @@ TEST_F(HostileInput, AGifLoadStopsAtItsPixelBudget) {
       io.LoadFromBuffer(gif.data(), std::int64_t(gif.size()), ioGIF);
       EXPECT_EQ(io.Aborting, aborted);
       TVQBitmap* picture = io.Image();
-      ASSERT_EQ(picture->GetWidth(), 20 * side);
       ASSERT_TRUE(picture->HasAlphaChannel());
+      if (c.diagonal) {
+        EXPECT_EQ(picture->GetWidth(), (drawn - 1) * c.diagonal + 1);
+        EXPECT_EQ(picture->GetHeight(), (drawn - 1) * c.diagonal + 1);
+        continue;
+      }
+      ASSERT_EQ(picture->GetWidth(), 20 * c.side);
       int opaque = 0;
       for (int x = 0; x < picture->GetWidth(); ++x) opaque += picture->GetAlpha(x, 0) == 255;
-      EXPECT_EQ(opaque, drawn * side);
+      EXPECT_EQ(opaque, drawn * c.side);
     }
   }
 }
