@@ -4,7 +4,8 @@
 // through their dialogs and frame, and the JPEG save through the file
 // dialog. Each time runs from the user's last input (the click, the
 // dialog's OK, the double click on the frame) to the painted result, and the
-// peak memory of the process is reported.
+// peak memory of the process is reported. Blemish clicks whose history
+// writes all fail are measured for the memory they leave.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/dialogs/FileDialog.h"
 #include "platform/ui/forms/Application.h"
@@ -44,6 +46,7 @@
 #include "skin/controls/SkinBoxCtrls.h"
 #include "skin/controls/SkinBoxCtrls_Spin.h"
 #include "skin/controls/SkinCtrls.h"
+#include "skin/controls/spMessages.h"
 #include "themed/buttons/KZUButton.h"
 
 // After the project headers: jpeglib defines TRUE and FALSE as macros.
@@ -129,6 +132,75 @@ void BM_BlemishClick(benchmark::State& state) {
   Report(state);
 }
 BENCHMARK(BM_BlemishClick)->ArgName("threads")->Arg(1)->Arg(AllBenchThreads())->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+// Ten eraser clicks with every history write failing (a full disk), then
+// ten undos through the toolbar, as one run in a process of its own. The
+// counters give the resident size as a multiple of the picture (width x
+// height x 3) before the clicks, after them and after the undos, the
+// writes ended each time, and the peak over both; undone counts the undos
+// that brought a picture back, warnings the message boxes answered.
+void BM_BlemishClicksOnAFullDisk(benchmark::State& state) {
+  TBenchThreads threads(state.range(0));
+  TActionWorld world(kBlemishStep);
+  auto* page = dynamic_cast<TFrm_Stain*>(world.Page());
+  page->RoundCursor()->SetRadius(50);
+  TImage* image = page->Image1;
+  const TPoint centre = image->ClientToScreen(TPoint{image->Width() / 2, image->Height() / 2});
+  world.Display().MouseMove(centre.X, centre.Y);
+  world.Idle();
+  // The warning that the step cannot be undone is answered, and any box
+  // after it, so no click waits on one.
+  int warnings = 0;
+  std::function<void()> answer = [&] {
+    world.WhenModal<TspMessageForm>([&](TForm* f) {
+      ++warnings;
+      f->SetModalResult(mrOk);
+      answer();
+    });
+  };
+  answer();
+  struct TFullDisk {
+    TFullDisk() { SafeSaveFaults().DiskSpace = 10; }
+    ~TFullDisk() { SafeSaveFaults() = TSafeSaveFaults{}; }
+  };
+  const double picture = double(kW) * kH * 3;
+  const auto settle = [&] {
+    world.Idle();
+    History->Flush();
+  };
+  double before = 0, clicked = 0, undone = 0, peak = 0;
+  int undos = 0;
+  for (auto _ : state) {
+    TFullDisk full;
+    settle();
+    before = double(BenchStatusBytes("VmRSS")) / picture;
+    BenchResetPeak();
+    for (int i = 0; i < 10; ++i) {
+      world.Display().Click(centre.X, centre.Y);
+      settle();
+    }
+    clicked = double(BenchStatusBytes("VmRSS")) / picture;
+    for (int i = 0; i < 10; ++i) {
+      const int index = History->Index();
+      world.Main()->Btn_UndoClick(nullptr);
+      settle();
+      if (History->Index() != index) ++undos;
+    }
+    undone = double(BenchStatusBytes("VmRSS")) / picture;
+    peak = double(BenchStatusBytes("VmHWM")) / picture;
+  }
+  state.counters["before_x"] = before;
+  state.counters["clicks_x"] = clicked;
+  state.counters["undos_x"] = undone;
+  state.counters["peak_x"] = peak;
+  state.counters["undone"] = undos;
+  state.counters["warnings"] = warnings;
+  Report(state);
+}
+// One run per process: what it leaves in the allocator would count in a
+// second.
+BENCHMARK(BM_BlemishClicksOnAFullDisk)->ArgName("threads")->Arg(AllBenchThreads())->Iterations(1)->Unit(
     benchmark::kMillisecond);
 
 // A turn chosen in the rotate dialog: the time runs from its OK.
