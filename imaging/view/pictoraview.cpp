@@ -107,6 +107,7 @@ TPictoraView::TPictoraView(TComponent* AOwner) : TVQView(AOwner) {
 }
 
 TPictoraView::~TPictoraView() {
+  StopAutoScroll();
   SetNavigator(nullptr);
   transitions_.reset();
   if (io_) {

@@ -244,6 +244,9 @@ class TPictoraView : public TVQView {
   void ScrollHorizontally(TVQScrollCommand command, int position = 0);
   void GetMaxScroll(int& x, int& y);
   bool IsScrollable();
+  // A drag held past the picture's edge scrolls a step this often.
+  static constexpr UINT kAutoScrollInterval = 50;
+  bool AutoScrolling() const { return autoScrollTimer_; }
 
   // ---- coordinates ----------------------------------------------------------------
   int ScreenToBitmapX(int x);
@@ -450,8 +453,13 @@ class TPictoraView : public TVQView {
   virtual void LayerNotify(int layer, TVQLayerEvent event);
   virtual void DrawLayers(TBitmap* buffer, std::vector<Byte*>& rows, TRect rect);
   void Notification(TComponent* AComponent, TOperation Operation) override;
-  // Scrolls while the mouse is outside the drawn image; true when it did.
+  void DestroyWnd() override;
+  // Scrolls while the mouse is held outside the drawn image: a step now
+  // and then one every kAutoScrollInterval ms until the button comes up;
+  // true when it scrolled now.
   bool AutoScroll();
+  void StopAutoScroll();
+  static constexpr std::uintptr_t kAutoScrollTimerId = 0xA5C1;
 
  private:
   struct TAxisTables {
@@ -515,6 +523,8 @@ class TPictoraView : public TVQView {
   void SelectionMouseMove(TShiftState shift, int x, int y, int X, int Y);
   void IdleMouseMove(TShiftState shift, int x, int y, int X, int Y);
   void SelectionMouseUp(TMouseButton button, TShiftState shift, int x, int y, int X, int Y);
+  bool AutoScrollStep();
+  void AutoScrollTick();
 
   TBitmap* legacyBitmap_ = nullptr;
   TVQBitmap* image_ = nullptr;
@@ -556,7 +566,8 @@ class TPictoraView : public TVQView {
   TRect gripBox_{};
   bool selectionChanged_ = false;
   bool rubberShown_ = false;
-  bool autoScrolling_ = false;
+  bool autoScrolling_ = false;    // a step is under way
+  bool autoScrollTimer_ = false;  // the step timer runs
   bool inMouse_ = false;
   TVQSelectionBase appBase_ = vqsbClientArea;
   TPictoraView* navigator_ = nullptr;

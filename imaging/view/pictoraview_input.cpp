@@ -184,6 +184,13 @@ void TPictoraView::Dispatch(TMessage& Message) {
     case kVQUpdateMessage:
       Update();
       return;
+    case WM_TIMER:
+      if (Message.WParam != kAutoScrollTimerId) break;
+      AutoScrollTick();
+      return;
+    case WM_CAPTURECHANGED:
+      StopAutoScroll();
+      break;
     case kVQDirectShowNewFrame:
     case kVQDirectShowEvent: {
       // Only the connected capture object of the view's own component.
@@ -216,6 +223,12 @@ void TPictoraView::Dispatch(TMessage& Message) {
       }
       return;
     }
-    default: TVQView::Dispatch(Message);
+    default: break;
   }
+  TVQView::Dispatch(Message);
+}
+
+void TPictoraView::DestroyWnd() {
+  StopAutoScroll();
+  TVQView::DestroyWnd();
 }

@@ -66,31 +66,67 @@ void TPictoraView::ShiftMousePoints(int dx, int dy) {
   lastUnclamped_.X -= dx, lastUnclamped_.Y -= dy;
 }
 
-bool TPictoraView::AutoScroll() {
+// One step: the view scrolls by how far the mouse (read from the platform)
+// lies beyond the drawn image on each axis; the down point and the last
+// positions move with the picture. False when the mouse is inside or the
+// view can scroll no further that way.
+bool TPictoraView::AutoScrollStep() {
   if (!HandleAllocated()) return false;
-  bool scrolled = false;
-  autoScrolling_ = true;
-  for (int guard = 0; guard < 10000; ++guard) {
-    TPoint sp{};
-    GetCursorPos(&sp);
-    const TPoint p = ScreenToClient(sp);
-    int dx = 0, dy = 0;
-    if (p.X < offsetX_) dx = p.X - offsetX_;
-    else if (p.X >= offsetX_ + drawnW_) dx = p.X - (offsetX_ + drawnW_ - 1);
-    if (p.Y < offsetY_) dy = p.Y - offsetY_;
-    else if (p.Y >= offsetY_ + drawnH_) dy = p.Y - (offsetY_ + drawnH_ - 1);
-    if (dx == 0 && dy == 0) break;
-    const int oldX = scrollX_, oldY = scrollY_;
-    SetScrollXY(scrollX_ + dx, scrollY_ + dy);
-    const int cx = scrollX_ - oldX, cy = scrollY_ - oldY;
-    if (cx == 0 && cy == 0) break;
-    scrolled = true;
-    down_.X -= cx, down_.Y -= cy;
-    downUnclamped_.X -= cx, downUnclamped_.Y -= cy;
-    ShiftMousePoints(cx, cy);
-  }
+  TPoint sp{};
+  GetCursorPos(&sp);
+  const TPoint p = ScreenToClient(sp);
+  int dx = 0, dy = 0;
+  if (p.X < offsetX_) dx = p.X - offsetX_;
+  else if (p.X >= offsetX_ + drawnW_) dx = p.X - (offsetX_ + drawnW_ - 1);
+  if (p.Y < offsetY_) dy = p.Y - offsetY_;
+  else if (p.Y >= offsetY_ + drawnH_) dy = p.Y - (offsetY_ + drawnH_ - 1);
+  if (dx == 0 && dy == 0) return false;
+  const int oldX = scrollX_, oldY = scrollY_;
+  autoScrolling_ = true;  // no ants while the picture moves under them
+  SetScrollXY(scrollX_ + dx, scrollY_ + dy);
   autoScrolling_ = false;
-  return scrolled;
+  const int cx = scrollX_ - oldX, cy = scrollY_ - oldY;
+  if (cx == 0 && cy == 0) return false;
+  down_.X -= cx, down_.Y -= cy;
+  downUnclamped_.X -= cx, downUnclamped_.Y -= cy;
+  ShiftMousePoints(cx, cy);
+  return true;
+}
+
+// A drag past the edge takes one step at once and then one a timer tick
+// while the button is held, so the speed does not depend on how often the
+// mouse reports and the program keeps answering between steps. Moves while
+// the timer runs leave the stepping to it.
+bool TPictoraView::AutoScroll() {
+  if (autoScrollTimer_) return false;
+  if (!AutoScrollStep()) return false;
+  if (HandleAllocated() && SetTimer(Handle(), kAutoScrollTimerId, kAutoScrollInterval, nullptr) != 0)
+    autoScrollTimer_ = true;
+  return true;
+}
+
+void TPictoraView::StopAutoScroll() {
+  if (!autoScrollTimer_) return;
+  autoScrollTimer_ = false;
+  if (HandleAllocated()) KillTimer(Handle(), kAutoScrollTimerId);
+}
+
+void TPictoraView::AutoScrollTick() {
+  // The release may have gone to another window.
+  if (!leftDown_ || GetKeyState(VK_LBUTTON) >= 0 || !AutoScrollStep()) {
+    StopAutoScroll();
+    return;
+  }
+  // The shape follows the mouse over what came into view.
+  TPvmBaseScope scope(SelectionBase, appBase_, inMouse_);
+  TPoint sp{};
+  GetCursorPos(&sp);
+  const TPoint p = ScreenToClient(sp);
+  int x = p.X, y = p.Y;
+  ClampToDrawn(x, y);
+  SelectionMouseMove(KeyboardStateToShiftState(), x, y, p.X, p.Y);
+  last_ = TPoint{x, y};
+  lastUnclamped_ = p;
 }
 
 // Alt (or ConstrainSelection) keeps a polygon's edges vertical, horizontal
@@ -383,6 +419,7 @@ void TPictoraView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
       SelectionMouseUp(Button, Shift, x, y, X, Y);
     }
   }
+  if (left) StopAutoScroll();
   if (left && leftDown_) {
     if (movingRect_) {
       EnsureMask();

@@ -443,6 +443,8 @@ void TX11Display::SetNativeBounds(TNativeWindow id, const RECT& r) {
   if (SameRect(n->bounds, r)) return;
   n->bounds = r;
   n->configureSerial = NextRequest(s_->dpy);
+  if (n->requestedBounds.size() >= kX11RequestedBoundsKept) n->requestedBounds.pop_front();
+  n->requestedBounds.push_back({r, X11SteadyMs()});
   SetNormalHints(*s_, *n);
   XMoveResizeWindow(s_->dpy, n->window, r.Left, r.Top, Extent(r.Width()), Extent(r.Height()));
 }

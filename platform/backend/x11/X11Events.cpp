@@ -64,20 +64,52 @@ bool MoreMotionQueued(TX11State& s, Window w) {
   return next.type == MotionNotify && next.xmotion.window == w;
 }
 
+// A report of bounds we asked for before the last we asked for, while that
+// one is not yet carried out: under a window manager, which carries requests
+// out after we made them, it comes after later requests went out and tells
+// nothing new. Taken for an outside change it would put an old size back and
+// end a size loop. A real event inside a frame tells the size only.
+bool StaleOwnRequest(TX11Native& n, const RECT& r, bool sizeOnly) {
+  auto& asked = n.requestedBounds;
+  // Requests the manager should long have carried out are no guide.
+  const std::int64_t now = X11SteadyMs();
+  while (asked.size() > 1 && now - asked.front().ms > kX11BoundsNewsMs) asked.pop_front();
+  for (std::size_t i = 0; i + 1 < asked.size(); ++i) {
+    const RECT& a = asked[i].bounds;
+    if (a.Width() != r.Width() || a.Height() != r.Height()) continue;
+    if (!sizeOnly && (a.Left != r.Left || a.Top != r.Top)) continue;
+    // The manager works through our requests in order: the ones before are
+    // done with.
+    asked.erase(asked.begin(), asked.begin() + std::ptrdiff_t(i));
+    return true;
+  }
+  return false;
+}
+
 void OnConfigure(TX11State& s, const XConfigureEvent& ev, TX11Native& n) {
   // Reports older than our own latest move describe a replaced position.
   if (long(ev.serial - n.configureSerial) < 0) return;
   int x = ev.x, y = ev.y;
-  if (!ev.send_event && n.framed) {
-    // Inside a window manager's frame a real event's position is relative
-    // to the frame, and the frame may not be in place yet (placing a window
-    // reported (0, 0)); the manager's synthetic event tells where it went.
+  // Inside a window manager's frame a real event's position is relative
+  // to the frame, and the frame may not be in place yet (placing a window
+  // reported (0, 0)); the manager's synthetic event tells where it went.
+  const bool sizeOnly = !ev.send_event && n.framed;
+  if (sizeOnly) {
     x = n.bounds.Left;
     y = n.bounds.Top;
   }
   RECT r = Bounds(x, y, ev.width, ev.height);
   n.skipNextBounds = false;  // the manager has placed it
-  if (r == n.bounds) return;
+  auto& asked = n.requestedBounds;
+  if (r == n.bounds) {
+    // Our last request is carried out, and with it every one before; a
+    // report of the size alone may still be of an earlier move.
+    if (!sizeOnly && asked.size() > 1) asked.erase(asked.begin(), asked.end() - 1);
+    return;
+  }
+  if (StaleOwnRequest(n, r, sizeOnly)) return;
+  // From outside: what we asked for before is no guide to what comes next.
+  asked.clear();
   n.bounds = r;
   RECT current{};
   if (GetWindowRect(n.hwnd, &current) && current == r) return;

@@ -3,6 +3,7 @@
 // (None, Bool, Status) that would otherwise reach them.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,7 +115,17 @@ struct TX11Native {
   // Configure events older than our last move or resize describe a
   // position we already replaced.
   unsigned long configureSerial = 0;
+  // Bounds we asked for and when (X11SteadyMs), oldest first, at most
+  // kX11RequestedBoundsKept; the last is what we asked for last. A window
+  // manager carries requests out after later ones went out, so its report of
+  // an earlier one is no outside change.
+  struct TAskedBounds {
+    RECT bounds;
+    std::int64_t ms;
+  };
+  std::deque<TAskedBounds> requestedBounds;
 };
+constexpr std::size_t kX11RequestedBoundsKept = 64;
 
 // A pixmap cursor made from a cursor object's image.
 struct TX11ImageCursor {
@@ -299,3 +310,6 @@ std::int64_t X11SteadyMs();
 // How long after asking for an iconify a normal state is taken as news the
 // manager sent before it took the request up.
 inline constexpr std::int64_t kX11IconifyNewsMs = 1500;
+// How long a move or resize we asked for may wait for the manager: a report
+// of it later than that is taken for the manager's own change.
+inline constexpr std::int64_t kX11BoundsNewsMs = 1500;

@@ -48,6 +48,7 @@ bool TX11Display::RecreateAsArgb(TNativeWindow id) {
   const Window old = n->window;
   XIC oldIc = n->ic;
   n->configureSerial = NextRequest(s.dpy);
+  n->requestedBounds.clear();
   if (!MakeX11Window(s, *n, &argb)) {
     n->window = old;
     n->ic = oldIc;

@@ -101,12 +101,17 @@ int AddEdge(int hit, WPARAM key) {
 void RunMoveSizeLoop(WND* w, int hit, POINT start) {
   if (!IsLive(w) || (hit != HTCAPTION && (hit < HTLEFT || hit > HTBOTTOMRIGHT))) return;
   if (w->style & (WS_MAXIMIZE)) return;
+  POINT last = start;
   RunLoop(w, [&](const MSG& m, const RECT& startRect, bool& done) {
-    if (m.message == WM_MOUSEMOVE && m.hwnd == HandleOf(w)) {
-      ProposeRect(w, startRect, hit, m.pt.X - start.X, m.pt.Y - start.Y);
+    const bool up = m.message == WM_LBUTTONUP;
+    if ((m.message == WM_MOUSEMOVE && m.hwnd == HandleOf(w)) || up) {
+      // The window ends where the button came up, whatever moves before it
+      // told.
+      if (m.pt.X != last.X || m.pt.Y != last.Y) ProposeRect(w, startRect, hit, m.pt.X - start.X, m.pt.Y - start.Y);
+      last = m.pt;
+      done = up;
       return true;
     }
-    if (m.message == WM_LBUTTONUP) return done = true;
     return false;
   });
 }

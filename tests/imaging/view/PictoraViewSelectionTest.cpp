@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -236,30 +237,141 @@ TEST_F(PictoraViewSelection, EllipsePointsFollowTheRadius) {
   EXPECT_EQ(m->X2(), 189);
 }
 
-// A drag past the right edge of a larger picture scrolls it to its end,
-// and the shape grows over what came into view while its start stays on the
-// picture point pressed (image column 300).
-TEST_F(PictoraViewSelection, ADragPastTheEdgeScrollsWithEveryShapeTool) {
-  Load(1000, 800);
-  struct Case {
-    TVQMouseInteractItem tool;
-    int left;  // the mask's first column
-  } cases[] = {{miSelect, 300}, {miSelectCircle, 300 - 699}, {miSelectLasso, 300}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.tool));
-    view->SetMouseInteract(MouseBit(c.tool));
+// The extent of the selection's points in picture coordinates.
+TRect PvsPointBox(const TPictoraView* v) {
+  TRect r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  for (const TPoint& p : v->SelectionPolygon()->Points) {
+    if (p.X == VQPolygonSeparator) continue;
+    r.Left = std::min(r.Left, p.X), r.Top = std::min(r.Top, p.Y);
+    r.Right = std::max(r.Right, p.X), r.Bottom = std::max(r.Bottom, p.Y);
+  }
+  return r;
+}
+
+// A drag past an edge of a larger picture scrolls one step at once, by how
+// far the mouse is past the edge, then one step a timer tick while the
+// button is held, up to the picture's end. After every step the shape's
+// free side lies on the picture point under the mouse (held on the view's
+// edge) while its start stays on the point pressed (within the pixel a
+// rectangle's far end or half a zoomed pixel's scroll adds).
+TEST_F(PictoraViewSelection, ADragPastTheEdgeScrollsAStepATickUpToTheEnd) {
+  struct Tool {
+    TVQMouseInteractItem item;
+    bool centred;  // the press is the shape's centre, not a corner
+  } tools[] = {{miSelect, false}, {miSelectCircle, true}, {miSelectLasso, false}};
+  struct Way {
+    int x, y;  // where the mouse goes, view coordinates (400 x 300 view)
+    int dx, dy;  // the step expected on each axis
+    double zoom;
+  } ways[] = {{439, 170, 40, 0, 100},  {-15, 130, -15, 0, 100}, {230, 324, 0, 25, 200},
+              {170, -60, 0, -60, 100}, {429, 309, 30, 10, 200}, {-20, -40, -20, -40, 100}};
+  for (const Tool& tool : tools) {
+    for (const Way& w : ways) {
+      SCOPED_TRACE(testing::Message() << "tool " << int(tool.item) << " to " << w.x << "," << w.y);
+      // 700 x 500 zoomed pixels, scrolled to the middle.
+      Load(int(700 * 100 / w.zoom), int(500 * 100 / w.zoom));
+      view->SetZoom(w.zoom);
+      view->SetMouseInteract(MouseBit(tool.item));
+      view->Deselect();
+      view->SetScrollXY(150, 100);
+      int maxX = 0, maxY = 0;
+      view->GetMaxScroll(maxX, maxY);
+      ASSERT_EQ(view->ScrollX(), 150);
+      ASSERT_EQ(view->ScrollY(), 100);
+      const int pressedX = view->ScreenToBitmapX(200), pressedY = view->ScreenToBitmapY(150);
+      Down(200, 150);
+      Move(w.dx < 0 ? 190 : 210, w.dy < 0 ? 145 : 155);  // the way it goes on
+      Move(w.x, w.y);
+      int sx = 150 + w.dx, sy = 100 + w.dy;
+      EXPECT_EQ(view->ScrollX(), sx) << "one step at the move, no more";
+      EXPECT_EQ(view->ScrollY(), sy);
+      const int heldX = std::clamp(w.x, 0, 399), heldY = std::clamp(w.y, 0, 299);
+      for (int tick = 0; tick < 40; ++tick) {
+        SCOPED_TRACE(tick);
+        const int freeX = view->ScreenToBitmapX(heldX), freeY = view->ScreenToBitmapY(heldY);
+        const TRect box = PvsPointBox(view);
+        if (w.dx != 0) {
+          const int reach = w.dx > 0 ? box.Right : box.Left, start = w.dx > 0 ? box.Left : box.Right;
+          EXPECT_NEAR(reach, freeX, 1);
+          EXPECT_NEAR(tool.centred ? (box.Left + box.Right) / 2 : start, pressedX, 1);
+        }
+        if (w.dy != 0) {
+          const int reach = w.dy > 0 ? box.Bottom : box.Top, start = w.dy > 0 ? box.Top : box.Bottom;
+          EXPECT_NEAR(reach, freeY, 1);
+          EXPECT_NEAR(tool.centred ? (box.Top + box.Bottom) / 2 : start, pressedY, 1);
+        }
+        if (testing::Test::HasFailure()) break;
+        s.display.AdvanceTime(TPictoraView::kAutoScrollInterval);
+        sx = std::clamp(sx + w.dx, 0, maxX), sy = std::clamp(sy + w.dy, 0, maxY);
+        ASSERT_EQ(view->ScrollX(), sx);
+        ASSERT_EQ(view->ScrollY(), sy);
+      }
+      EXPECT_TRUE(w.dx == 0 || sx == (w.dx > 0 ? maxX : 0));
+      EXPECT_TRUE(w.dy == 0 || sy == (w.dy > 0 ? maxY : 0));
+      EXPECT_FALSE(view->AutoScrolling()) << "nothing left to scroll";
+      Up(w.x, w.y);
+      s.clock.Advance(1000);  // the next press is no double click
+      ASSERT_TRUE(view->HasSelection());
+      // The mask reaches the picture's edge the drag went to.
+      TVQMask* m = view->SelectionMask();
+      const int iw = view->ImageWidth(), ih = view->ImageHeight();
+      if (w.dx > 0) EXPECT_GE(m->X2(), iw - 2);
+      if (w.dx < 0) EXPECT_LE(m->X1(), 1);
+      if (w.dy > 0) EXPECT_GE(m->Y2(), ih - 2);
+      if (w.dy < 0) EXPECT_LE(m->Y1(), 1);
+    }
+  }
+}
+
+// While it scrolls the program answers: keys and paints are handled between
+// steps, and the release, or losing the mouse to another window, stops it
+// short of the end.
+TEST_F(PictoraViewSelection, ScrollingPastTheEdgeLeavesOtherInputAnsweredAndStopsWhenLetGo) {
+  Load(2000, 300);
+  view->SetMouseInteract(MouseBit(miSelect));
+  std::vector<int> scrollAtKey;
+  view->OnKeyDown = [&](TObject*, std::uint16_t&, TShiftState) { scrollAtKey.push_back(view->ScrollX()); };
+  int paints = 0;
+  view->OnPaint = [&](TObject*) { ++paints; };
+  enum class End { Release, CaptureLost, Freed };
+  for (End end : {End::Release, End::CaptureLost, End::Freed}) {
+    SCOPED_TRACE(int(end));
     view->Deselect();
     view->SetScrollXY(0, 0);
-    Down(300, 200);
-    Move(350, 250);
-    Move(450, 250);  // 50 pixels right of the view
-    Up(450, 250);
+    scrollAtKey.clear();
+    Down(100, 100);
+    const TPoint outside = At(449, 100);  // 50 past the right edge
+    Move(449, 100);
+    s.display.KeyPress(VK_RIGHT);
+    ProcessPendingMessages();
+    for (int tick = 1; tick <= 3; ++tick) {
+      const int before = paints;
+      view->Invalidate();
+      ProcessPendingMessages();
+      EXPECT_GT(paints, before) << "a paint between steps";
+      s.display.AdvanceTime(TPictoraView::kAutoScrollInterval);
+      s.display.KeyPress(VK_RIGHT);
+      ProcessPendingMessages();
+    }
+    EXPECT_EQ(scrollAtKey, (std::vector<int>{50, 100, 150, 200}));
+    ASSERT_TRUE(view->AutoScrolling());
+    if (end == End::Release) {
+      Up(449, 100);
+    } else if (end == End::CaptureLost) {
+      SetCapture(form->Handle());  // the button stays down
+      ProcessPendingMessages();
+    } else {
+      delete view;
+      view = nullptr;
+    }
+    s.display.AdvanceTime(20 * TPictoraView::kAutoScrollInterval);
+    if (view) {
+      EXPECT_EQ(view->ScrollX(), 200);
+      EXPECT_FALSE(view->AutoScrolling());
+    }
+    if (end != End::Release) s.display.MouseUp(outside.X, outside.Y);
+    ProcessPendingMessages();
     s.clock.Advance(1000);
-    EXPECT_EQ(view->ScrollX(), 600);
-    TVQMask* m = view->SelectionMask();
-    ASSERT_TRUE(view->HasSelection());
-    EXPECT_EQ(m->X1(), std::max(c.left, 0));
-    EXPECT_GE(m->X2(), 998);
   }
 }
 

@@ -1,8 +1,11 @@
 // The themed form panel's edges: the inner edges of the resize corners, the
-// resize band reachable in every look whatever covers it, an MDI child's
+// resize band reachable in every look whatever covers it, a quick drag of
+// the corner ending where the button came up, an MDI child's
 // border drawn 3 pixels further in, and an MDI child's contents scrolled up
 // by the title bar while it is maximized.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/forms/Screen.h"
@@ -102,6 +105,78 @@ TEST_F(KZUFormEdgesTest, EveryEdgeAndCornerSizesASizeableFormInEveryLook) {
           EXPECT_FALSE(hit >= HTLEFT && hit <= HTBOTTOMRIGHT) << names[li] << " at " << k.x << "," << k.y;
         }
       }
+      delete f;
+      s.display.RunUntilIdle();
+    }
+  }
+}
+
+// A quick drag of the corner, as a hand gives it: twelve moves 10 ms apart,
+// still for half a second, then the release. The form follows every move
+// and ends where the button came up, also when that is past the last move
+// the loop was told of.
+TEST_F(KZUFormEdgesTest, AQuickDragOfTheCornerEndsWhereTheButtonCameUp) {
+  using S = TkzuUIStyle;
+  const S looks[] = {S::MacOS, S::WinXP, S::DeepBlue, S::Protein, S::BlueGlass};
+  constexpr int kW = 420, kH = 330;
+  struct Way {
+    int dx, dy;          // the moves' sum
+    int upDx, upDy;      // the release, from the press
+  } ways[] = {{-150, -100, -150, -100}, {36, 24, 48, 32}};
+  for (const S look : looks) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(testing::Message() << "look " << int(look) << " by " << way.dx << "," << way.dy);
+      TForm* f = NewForm(100, 60, kW, kH);
+      auto* p = new TkzuForm(f);
+      p->SetUIStyle(look);
+      auto* menu = new TMainMenu(f);
+      auto* item = new TMenuItem(menu);
+      item->SetCaption("&File");
+      menu->Items()->Add(item);
+      p->SetMenu(menu);
+      auto* content = new TPanel(f);
+      content->SetParent(p);
+      p->SetFormPanel(content);
+      f->SetBounds(100, 60, kW, kH);
+      f->Show();
+      s.display.RunUntilIdle();
+      ASSERT_EQ(f->Width(), kW);
+      ASSERT_EQ(f->Height(), kH);
+      const TPoint from = f->ClientToScreen(TPoint{f->ClientWidth() - 2, f->ClientHeight() - 2});
+      s.display.MouseMove(from.X, from.Y);
+      s.display.RunUntilIdle();
+      // The size loop the press starts reads the rest of the drag itself,
+      // as the clock runs.
+      std::vector<TSize> seen;
+      for (int i = 1; i <= 12; ++i)
+        After(10 * i, [&, i] {
+          seen.push_back(TSize{f->Width(), f->Height()});
+          s.display.MouseMove(from.X + way.dx * i / 12, from.Y + way.dy * i / 12);
+        });
+      TSize beforeUp{};
+      After(120 + 500, [&] {
+        beforeUp = TSize{f->Width(), f->Height()};
+        s.display.MouseUp(from.X + way.upDx, from.Y + way.upDy);
+      });
+      s.display.MouseDown(from.X, from.Y);
+      s.display.RunUntilIdle();
+      // Whatever the loop did, no timer of this drag outlives the form.
+      s.display.AdvanceTime(1000);
+      // Each move was taken before the next came.
+      ASSERT_EQ(seen.size(), 12u);
+      for (int i = 1; i < 12; ++i) {
+        EXPECT_EQ(seen[std::size_t(i)].cx, kW + way.dx * i / 12) << i;
+        EXPECT_EQ(seen[std::size_t(i)].cy, kH + way.dy * i / 12) << i;
+      }
+      EXPECT_EQ(beforeUp.cx, kW + way.dx);
+      EXPECT_EQ(beforeUp.cy, kH + way.dy);
+      EXPECT_EQ(f->Width(), kW + way.upDx);
+      EXPECT_EQ(f->Height(), kH + way.upDy);
+      EXPECT_EQ(f->Left(), 100);
+      EXPECT_EQ(f->Top(), 60);
+      EXPECT_EQ(GetCapture(), nullptr);
+      // The panel and the border followed.
+      EXPECT_EQ(p->Width(), f->ClientWidth() - 2 * p->BorderWidth());
       delete f;
       s.display.RunUntilIdle();
     }

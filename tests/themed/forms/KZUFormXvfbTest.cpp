@@ -1,7 +1,8 @@
 // Under a private Xvfb: a form with a themed form panel shows its own frame
 // (no window manager decorations, the title bar's picture and the border
 // on the screen), moves by its caption, sizes by its edge and closes by its
-// own close button, with the mouse given as the X server delivers it.
+// own close button, with the mouse given as the X server delivers it; under
+// a window manager a quick drag of its corner ends where the button came up.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -33,9 +34,16 @@ class KZUFormXvfbTest : public TX11Fixture {
   TForm* form = nullptr;
   TkzuForm* panel = nullptr;
 
+  // A window manager to start before the form shows; none by default.
+  virtual const char* Manager() const { return nullptr; }
+
   void SetUp() override {
     StartX11(640, 480, "KZUFormXvfbUnused", UnusedProc, kThemedRoot);
     if (IsSkipped() || HasFatalFailure()) return;
+    if (const char* wm = Manager()) {
+      StartWindowManager(wm);
+      if (IsSkipped() || HasFatalFailure()) return;
+    }
     savedApp_ = Application;
     app_ = std::make_unique<TApplication>(nullptr);
     Application = app_.get();
@@ -295,6 +303,59 @@ TEST_F(KZUFormXvfbTest, ADoubleClickIsTimedByTheServerNotByWhenItIsRead) {
   EXPECT_EQ(presses, 2);
   bar->OnMouseDown = nullptr;
   XCloseDisplay(hand);
+}
+
+// Under a window manager, which carries out each resize after later ones
+// went out: a quick drag of the corner by real input (twelve moves 10 ms
+// apart, half a second still, the release; the server waits, not the test)
+// ends where the button came up, in every look.
+class KZUFormManagedXvfbTest : public KZUFormXvfbTest {
+ protected:
+  const char* Manager() const override { return "openbox"; }
+};
+
+TEST_F(KZUFormManagedXvfbTest, AQuickDragOfTheCornerEndsWhereTheButtonCameUp) {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(reader, &eventBase, &errorBase, &major, &minor))
+    LUMIQA_SKIP_MISSING_PACKAGE("the server has no XTEST");
+  // The drag goes on a connection of its own, so the server holds back only
+  // it while the program reads the moves as they come.
+  const std::unique_ptr<Display, int (*)(Display*)> hand(XOpenDisplay(server.Name().c_str()), XCloseDisplay);
+  ASSERT_NE(hand, nullptr);
+  const int screen = DefaultScreen(hand.get());
+  const TkzuUIStyle looks[] = {TkzuUIStyle::MacOS, TkzuUIStyle::WinXP, TkzuUIStyle::DeepBlue, TkzuUIStyle::Protein,
+                               TkzuUIStyle::BlueGlass};
+  int step = 0;
+  for (TkzuUIStyle look : looks) {
+    SCOPED_TRACE(int(look));
+    panel->SetUIStyle(look);
+    // Each drag starts elsewhere, so no press is the second of a double click.
+    form->SetBounds(40 + 9 * step++, 30, 500, 400);
+    ASSERT_TRUE(WindowManagerCaughtUp());
+    Pump();
+    const int left = form->Left(), top = form->Top(), w = form->Width(), h = form->Height();
+    const int x = left + w - 3, y = top + h - 3;
+    XTestFakeMotionEvent(hand.get(), screen, x, y, CurrentTime);
+    XSync(hand.get(), False);
+    Pump();
+    XTestFakeButtonEvent(hand.get(), 1, True, CurrentTime);
+    for (int i = 1; i <= 12; ++i) XTestFakeMotionEvent(hand.get(), screen, x - 150 * i / 12, y - 100 * i / 12, 10);
+    XTestFakeButtonEvent(hand.get(), 1, False, 500);
+    XFlush(hand.get());
+    EXPECT_TRUE(WaitUntil([&] { return form->Width() == w - 150 && form->Height() == h - 100; }, 5000))
+        << form->Width() << " x " << form->Height();
+    XSync(hand.get(), False);
+    ASSERT_TRUE(WindowManagerCaughtUp());
+    Pump();
+    EXPECT_EQ(form->Width(), w - 150);
+    EXPECT_EQ(form->Height(), h - 100);
+    EXPECT_EQ(form->Left(), left);
+    EXPECT_EQ(form->Top(), top);
+    // On the screen too: the border at the new right edge, the root past it.
+    EXPECT_EQ(ScreenPixel(left + w - 151, top + 150), Rgb24(COLORREF(ColorToRGB(panel->BorderColor()))));
+    EXPECT_EQ(ScreenPixel(left + w - 150, top + 150), std::uint32_t(kThemedRoot));
+    if (look == TkzuUIStyle::WinXP) MaybeSaveScreenshot(reader, "themed_quick_drag_winxp");
+  }
 }
 
 }  // namespace

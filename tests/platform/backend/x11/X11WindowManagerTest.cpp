@@ -729,6 +729,113 @@ class TAheadClock final : public TClock {
   TRealClock real_;
 };
 
+// The test plays a window manager that carries requests out only when it
+// is told to, as a busy manager does after the program has gone on.
+class X11LateManagerTest : public TX11Fixture {
+ protected:
+  void SetUp() override {
+    StartX11(kScreenW, kScreenH, "X11LateWmWnd", LogProc, kRootColour);
+    if (IsSkipped() || HasFatalFailure()) return;
+    XSelectInput(reader, DefaultRootWindow(reader), SubstructureRedirectMask);
+    XSync(reader, False);
+  }
+  void TearDown() override { StopX11(); }
+  Window X(HWND h) { return Window(display->XWindowOf(h)); }
+  // Our side's requests so far reach the manager, which carries them out
+  // in order; then our side reads what the server reports.
+  void CarryOut() {
+    display->Sync();
+    XSync(reader, False);
+    while (XPending(reader)) {
+      XEvent ev;
+      XNextEvent(reader, &ev);
+      if (ev.type == MapRequest) {
+        XMapWindow(reader, ev.xmaprequest.window);
+      } else if (ev.type == ConfigureRequest) {
+        const XConfigureRequestEvent& c = ev.xconfigurerequest;
+        XWindowChanges ch{};
+        ch.x = c.x, ch.y = c.y, ch.width = c.width, ch.height = c.height;
+        XConfigureWindow(reader, c.window, unsigned(c.value_mask) & (CWX | CWY | CWWidth | CWHeight), &ch);
+      }
+    }
+    XSync(reader, False);
+    display->Sync();
+    ProcessPendingMessages();
+  }
+};
+
+// A burst of our own moves and resizes, as a size loop makes them, carried
+// out after all of them went out: the reports of the earlier ones are no
+// outside change. The window keeps the capture, is told of no cancel and
+// ends as last asked, on the server too.
+TEST_F(X11LateManagerTest, OurOwnBoundsReportedLateAreNoOutsideChange) {
+  HWND h = CreateWindowEx(0, "X11LateWmWnd", "w", WS_OVERLAPPEDWINDOW, 200, 80, 300, 220, nullptr, nullptr, nullptr,
+                          nullptr);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  CarryOut();
+  XWindowAttributes wa{};
+  ASSERT_TRUE(XGetWindowAttributes(reader, X(h), &wa));
+  ASSERT_EQ(wa.map_state, IsViewable);
+  SetCapture(h);
+  g_wmMsgs.clear();
+  RECT last{};
+  for (int i = 1; i <= 12; ++i) {
+    // The left edge dragged: the window moves and grows.
+    last = Bounds(200 - 8 * i, 80, 300 + 8 * i, 220 + 3 * i);
+    SetWindowPos(h, nullptr, last.Left, last.Top, last.Width(), last.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  CarryOut();
+  RECT r{};
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, last) << DescribeMoves(h);
+  EXPECT_FALSE(Got(h, WM_CANCELMODE, 0));
+  EXPECT_EQ(GetCapture(), h);
+  ASSERT_TRUE(XGetWindowAttributes(reader, X(h), &wa));
+  EXPECT_EQ(Bounds(wa.x, wa.y, wa.width, wa.height), last);
+  // The manager's own change is still one, also to bounds we asked for
+  // just before the last: those requests are all carried out.
+  const RECT earlier = Bounds(200 - 8 * 11, 80, 300 + 8 * 11, 220 + 3 * 11);
+  XMoveResizeWindow(reader, X(h), earlier.Left, earlier.Top, earlier.Width(), earlier.Height());
+  CarryOut();
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, earlier);
+  EXPECT_TRUE(Got(h, WM_CANCELMODE, 0));
+  ReleaseCapture();
+}
+
+// Requests the manager never carries out are no guide for long: its own
+// change to bounds of one of them, well past the time a manager takes, is
+// taken as its own.
+TEST_F(X11LateManagerTest, RequestsLongLeftUndoneAreNoGuide) {
+  TAheadClock clock;
+  TScopedClock useClock(clock);
+  HWND h = CreateWindowEx(0, "X11LateWmWnd", "w", WS_OVERLAPPEDWINDOW, 200, 80, 300, 220, nullptr, nullptr, nullptr,
+                          nullptr);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  CarryOut();
+  g_wmMsgs.clear();
+  const RECT first = Bounds(210, 80, 290, 220), second = Bounds(220, 80, 280, 220);
+  for (const RECT& b : {first, second})
+    SetWindowPos(h, nullptr, b.Left, b.Top, b.Width(), b.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  display->Sync();
+  clock.aheadUs = (kX11BoundsNewsMs + 100) * 1000;
+  // The manager drops both requests and, later, puts the window where the
+  // first asked of itself.
+  XSync(reader, False);
+  while (XPending(reader)) {
+    XEvent ev;
+    XNextEvent(reader, &ev);
+  }
+  XMoveResizeWindow(reader, X(h), first.Left, first.Top, first.Width(), first.Height());
+  CarryOut();
+  RECT r{};
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, first) << DescribeMoves(h);
+  EXPECT_TRUE(Got(h, WM_CANCELMODE, 0));
+}
+
 // The test plays a window manager that keeps windows normal and never
 // carries out an iconify, as some tiling managers do.
 class X11RefusingManagerTest : public TX11Fixture {
