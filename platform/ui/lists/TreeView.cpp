@@ -1,7 +1,6 @@
 #include "platform/ui/lists/TreeView.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "platform/gdi/Gdi.h"
@@ -50,23 +49,15 @@ void TTreeNode::SetExpanded(bool v) {
 }
 
 void TTreeNode::Expand(bool Recurse) {
-  if (TTreeView* tv = TreeView(); tv && Recurse) {
-    tv->ExpandBranches({this});
-    return;
-  }
-  auto alive = alive_;
-  SetExpanded(true);
-  if (!Recurse || !*alive) return;
-  for (int i = 0; i < Count() && *alive; ++i) Item(i)->Expand(true);
+  TTreeView* tv = TreeView();
+  if (tv && Recurse) tv->ExpandBranches({this});
+  else SetExpanded(true);
 }
 
 void TTreeNode::Collapse(bool Recurse) {
-  auto alive = alive_;
-  std::optional<TTreeView::TLayoutHold> hold;
-  if (TTreeView* tv = TreeView(); tv && Recurse) hold.emplace(tv);
-  if (Recurse)
-    for (int i = 0; i < Count() && *alive; ++i) Item(i)->Collapse(true);
-  if (*alive) SetExpanded(false);
+  TTreeView* tv = TreeView();
+  if (tv && Recurse) tv->CollapseBranches({this});
+  else SetExpanded(false);
 }
 
 bool TTreeNode::Selected() const {
@@ -367,9 +358,39 @@ void TTreeView::SortSiblings(std::vector<std::unique_ptr<TTreeNode>>& nodes, boo
 }
 
 void TTreeView::FullCollapse() {
+  std::vector<TTreeNode*> roots;
+  roots.reserve(items_->roots_.size());
+  for (auto& n : items_->roots_) roots.push_back(n.get());
+  CollapseBranches(roots);
+}
+
+void TTreeView::CollapseBranches(const std::vector<TTreeNode*>& tops) {
   auto alive = AliveToken();
   TLayoutHold hold(this);
-  for (int i = 0; *alive && i < int(items_->roots_.size()); ++i) items_->roots_[i]->Collapse(true);
+  // Children before their parent. The events may delete any node, the view
+  // too, so the children are taken when a node is reached and each is
+  // checked alive before use; one deleted on the way is skipped with all
+  // below it, and its siblings are still shut.
+  struct TStep {
+    TTreeNode* node;
+    std::shared_ptr<const bool> nodeAlive;
+    bool childrenDone;
+  };
+  std::vector<TStep> stack;
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) stack.push_back({*it, (*it)->AliveToken(), false});
+  while (!stack.empty() && *alive) {
+    TStep step = std::move(stack.back());
+    stack.pop_back();
+    if (!*step.nodeAlive) continue;
+    if (step.childrenDone) {
+      DoExpand(step.node, false);
+      continue;
+    }
+    TTreeNode* node = step.node;
+    stack.push_back({node, std::move(step.nodeAlive), true});
+    for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it)
+      stack.push_back({it->get(), (*it)->AliveToken(), false});
+  }
 }
 
 // ---- Layout -------------------------------------------------------------------------------

@@ -230,6 +230,8 @@ class TTreeView : public TCustomControl {
   TRect LabelRect(const TTreeNode* node, int row) const;
   // Opens the nodes and all below them, parents first, under one hold.
   void ExpandBranches(const std::vector<TTreeNode*>& tops);
+  // Shuts the nodes and all below them, children first, under one hold.
+  void CollapseBranches(const std::vector<TTreeNode*>& tops);
   TDragImageList dragImage_{nullptr};
   void TreeChanged();
   void UpdateScrollBars();

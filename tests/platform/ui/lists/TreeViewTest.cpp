@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,124 @@ TEST_F(TreeViewTest, FullExpandCopesWithEventsThatChangeTheTree) {
   tv->OnExpanding = [&](TObject*, TTreeNode*, bool&) { delete tv; };
   tv->FullExpand();
   EXPECT_EQ(host->ControlCount(), 0);
+}
+
+// The events of the recursive walks (Expand and Collapse with children,
+// FullExpand, FullCollapse) may delete the node they are about, its parent
+// or a sibling, clear the tree or free the view. The walk goes on over what
+// is left: every node of its reach still there ends open (or shut), and the
+// tree, the selection and the rows agree.
+TEST_F(TreeViewTest, RecursiveWalksSurviveEventsThatDeleteNodes) {
+  struct THandler {
+    const char* name;
+    std::function<void(TTreeView*&, TTreeNode*)> act;
+  };
+  const THandler handlers[] = {
+      {"the node", [](TTreeView*&, TTreeNode* n) { n->Delete(); }},
+      {"its parent", [](TTreeView*&, TTreeNode* n) { n->Parent()->Delete(); }},
+      {"its previous sibling", [](TTreeView*&, TTreeNode* n) { n->GetPrevSibling()->Delete(); }},
+      {"its next sibling",
+       [](TTreeView*&, TTreeNode* n) {
+         if (TTreeNode* next = n->GetNextSibling()) next->Delete();
+       }},
+      {"every node", [](TTreeView*& view, TTreeNode*) { view->Items()->Clear(); }},
+      {"the view",
+       [](TTreeView*& view, TTreeNode*) {
+         delete view;
+         view = nullptr;
+       }},
+  };
+  struct TWalk {
+    const char* name;
+    bool open;
+    bool wholeTree;  // else the walk starts at r1
+  };
+  const TWalk walks[] = {
+      {"Collapse(true)", false, false},
+      {"FullCollapse", false, true},
+      {"Expand(true)", true, false},
+      {"FullExpand", true, true},
+  };
+  for (const THandler& h : handlers)
+    for (const TWalk& w : walks)
+      for (const bool before : {true, false}) {
+        SCOPED_TRACE(testing::Message() << w.name << " deleting " << h.name << (before ? " before" : " after"));
+        // r0..r2, each with m0..m3, each with three leaves.
+        TTreeView* view = new TTreeView(host);
+        view->SetParent(host);
+        view->SetBounds(0, 0, 160, 5 * view->RowHeight() + 4);
+        TTreeNodes* items = view->Items();
+        items->BeginUpdate();
+        for (int r = 0; r < 3; ++r) {
+          TTreeNode* root = items->Add(nullptr, "r" + std::to_string(r));
+          for (int m = 0; m < 4; ++m) {
+            TTreeNode* mid = items->AddChild(root, "m" + std::to_string(m));
+            for (int l = 0; l < 3; ++l) items->AddChild(mid, "l" + std::to_string(l));
+          }
+        }
+        TTreeNode* r1 = items->GetFirstNode()->GetNextSibling();
+        if (!w.open) view->FullExpand();
+        items->EndUpdate();
+        view->SetSelected(r1->Item(2)->Item(1));
+        auto viewAlive = view->AliveToken();
+        // Fires at r1's third child, whichever node that is by then.
+        auto event = [&](TTreeNode* n) {
+          if (view && n->Level() == 1 && n->Index() == 2 && n->Parent()->Text() == "r1") h.act(view, n);
+        };
+        if (before) {
+          view->OnExpanding = [&](TObject*, TTreeNode* n, bool&) { event(n); };
+          view->OnCollapsing = [&](TObject*, TTreeNode* n, bool&) { event(n); };
+        } else {
+          view->OnExpanded = view->OnCollapsed = [&](TObject*, TTreeNode* n) { event(n); };
+        }
+        if (w.wholeTree) {
+          if (w.open) view->FullExpand();
+          else view->FullCollapse();
+        } else if (w.open) {
+          r1->Expand(true);
+        } else {
+          r1->Collapse(true);
+        }
+        if (!*viewAlive) {
+          EXPECT_EQ(view, nullptr);
+          continue;
+        }
+        view->OnExpanding = view->OnCollapsing = nullptr;
+        view->OnExpanded = view->OnCollapsed = nullptr;
+        // Every node once, each where its parent says it is.
+        int count = 0, visible = 0;
+        std::optional<int> lastTop;
+        bool selectionFound = false;
+        for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext()) {
+          ++count;
+          selectionFound |= n == view->Selected();
+          EXPECT_EQ(n->TreeView(), view);
+          ASSERT_GE(n->Index(), 0) << n->Text();
+          if (TTreeNode* p = n->Parent()) EXPECT_EQ(p->Item(n->Index()), n) << n->Text();
+          TTreeNode* top = n;
+          while (top->Parent()) top = top->Parent();
+          if (w.wholeTree || top->Text() == "r1") {
+            if (w.open) EXPECT_EQ(n->Expanded(), n->HasChildren()) << n->Text() << " under " << top->Text();
+            else EXPECT_FALSE(n->Expanded()) << n->Text() << " under " << top->Text();
+          }
+          // The rows are the visible nodes, in order.
+          const TRect r = n->DisplayRect(false);
+          EXPECT_EQ(r.IsEmpty(), !n->IsVisible()) << n->Text();
+          if (!r.IsEmpty()) {
+            ++visible;
+            if (lastTop) EXPECT_EQ(r.Top, *lastTop + view->RowHeight()) << n->Text();
+            lastTop = r.Top;
+          }
+        }
+        EXPECT_EQ(count, items->Count());
+        EXPECT_TRUE(selectionFound || !view->Selected());
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE;
+        const bool bar = (GetWindowLong(view->Handle(), GWL_STYLE) & WS_VSCROLL) != 0;
+        if (bar && GetScrollInfo(view->Handle(), SB_VERT, &si)) EXPECT_EQ(si.nMax + 1, visible);
+        else EXPECT_LE(visible, view->VisibleRowCount());
+        delete view;
+      }
 }
 
 TEST_F(TreeViewTest, NodeDeletedInsideOnChangeMovesTheSelection) {
