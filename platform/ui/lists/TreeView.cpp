@@ -13,6 +13,13 @@ namespace {
 constexpr int kButtonSize = 9;
 constexpr int kNodeTextMargin = 2;
 constexpr int kTreeWheelRows = 3;
+
+// True when node lies in top's branch, top itself not counted.
+bool TreeNodeIsBelow(const TTreeNode* node, const TTreeNode* top) {
+  for (const TTreeNode* p = node ? node->Parent() : nullptr; p; p = p->Parent())
+    if (p == top) return true;
+  return false;
+}
 }  // namespace
 
 // ---- TTreeNode ------------------------------------------------------------------------
@@ -161,7 +168,21 @@ void TTreeNode::EndEdit(bool Cancel) {
 
 void TTreeNode::DeleteChildren() {
   auto alive = alive_;
-  while (*alive && !children_.empty()) owner_->Delete(children_.back().get());
+  TTreeView* tv = owner_->owner_;
+  auto view = tv->AliveToken();
+  bool selectionMoved = false;
+  {
+    TTreeView::TLayoutHold hold(tv);
+    // A selection below moves here at once, not from sibling to sibling as
+    // each goes, and OnChange tells of it once, after the relayout.
+    if (TreeNodeIsBelow(tv->selected_, this)) {
+      tv->selected_ = this;
+      selectionMoved = true;
+    }
+    while (*alive && *view && !children_.empty()) owner_->Delete(children_.back().get());
+  }
+  if (selectionMoved && *alive && *view && tv->selected_ == this && !tv->destroying_ && tv->OnChange)
+    tv->OnChange(tv, this);
 }
 
 // ---- TTreeNodes -----------------------------------------------------------------------
@@ -203,26 +224,35 @@ void TTreeNodes::Delete(TTreeNode* Node) {
   if (!Node || Node->owner_ != this) return;
   auto alive = Node->AliveToken();
   auto view = owner_->AliveToken();
-  Node->DeleteChildren();
-  if (!*alive || !*view) return;
-  owner_->NodeDeleting(Node);
-  if (!*alive || !*view) return;
-  // The selection moves off the node before it goes.
   TTreeNode* next = nullptr;
-  const bool wasSelected = owner_->selected_ == Node;
-  if (wasSelected) {
-    next = Node->GetNextSibling();
-    if (!next) next = Node->GetPrevSibling();
-    if (!next) next = Node->parent_;
+  bool wasSelected = false;
+  {
+    // A node and all below it go with one relayout, not one a node: each
+    // relayout goes over every row left.
+    TTreeView::TLayoutHold hold(owner_);
+    // A selection below the node leaves with the node, in one move.
+    if (TreeNodeIsBelow(owner_->selected_, Node)) owner_->selected_ = Node;
+    Node->DeleteChildren();
+    if (!*alive || !*view) return;
+    owner_->NodeDeleting(Node);
+    if (!*alive || !*view) return;
+    // The selection moves off the node before it goes.
+    wasSelected = owner_->selected_ == Node;
+    if (wasSelected) {
+      next = Node->GetNextSibling();
+      if (!next) next = Node->GetPrevSibling();
+      if (!next) next = Node->parent_;
+    }
+    // Deletions mostly take the last sibling: look from the end.
+    auto& sibs = SiblingsOf(Node->parent_);
+    auto at = std::find_if(sibs.rbegin(), sibs.rend(), [Node](const auto& n) { return n.get() == Node; });
+    std::unique_ptr<TTreeNode> gone = std::move(*at);
+    sibs.erase(std::next(at).base());
+    if (wasSelected) owner_->selected_ = next;
+    gone.reset();
+    owner_->TreeChanged();
   }
-  auto& sibs = SiblingsOf(Node->parent_);
-  const int at = Node->Index();
-  std::unique_ptr<TTreeNode> gone = std::move(sibs[at]);
-  sibs.erase(sibs.begin() + at);
-  if (wasSelected) owner_->selected_ = next;
-  gone.reset();
-  owner_->TreeChanged();
-  if (wasSelected && !owner_->destroying_ && owner_->OnChange) owner_->OnChange(owner_, next);
+  if (wasSelected && *view && !owner_->destroying_ && owner_->OnChange) owner_->OnChange(owner_, next);
 }
 
 void TTreeNodes::Clear() {
@@ -485,6 +515,7 @@ void TTreeView::TreeChanged() {
 
 void TTreeView::UpdateScrollBars() {
   if (updatingBars_ || !HandleAllocated()) return;
+  ++layouts_;
   updatingBars_ = true;
   HWND h = Handle();
   // The widest label does not depend on the client size: measured once.

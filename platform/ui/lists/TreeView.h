@@ -4,8 +4,10 @@
 // the page is the number of whole rows in view) and horizontally by pixels.
 //
 // Deleting the selected node moves the selection to its next sibling, else
-// its previous sibling, else its parent, and fires OnChange. Nodes and the
-// view may be freed from inside any event.
+// its previous sibling, else its parent, and fires OnChange; a selection
+// below a deleted node moves as if that node were selected, once. A node
+// deleted with its branch lays the view out once. Nodes and the view may be
+// freed from inside any event.
 //
 // Node texts are edited in place (LabelEditor.h) unless ReadOnly is set. An
 // edit starts by a second click on the selected node's text in the focused
@@ -177,6 +179,8 @@ class TTreeView : public TCustomControl {
   TTreeNode* NodeEditing() const { return editing_.Active() ? editNode_ : nullptr; }
   // Ends the edit: Cancel keeps the text, else OnEdited and the new text.
   void EndEdit(bool Cancel);
+  // Relayouts so far, each going over every row (to keep changes cheap).
+  int LayoutCount() const { return layouts_; }
 
   TTVChangedEvent OnChange;
   TTVChangingEvent OnChanging;
@@ -259,6 +263,7 @@ class TTreeView : public TCustomControl {
   bool destroying_ = false;
   int layoutHolds_ = 0;
   bool layoutOwed_ = false;
+  int layouts_ = 0;
   mutable bool rowsValid_ = false;
   mutable std::vector<TTreeNode*> rows_;
   TLabelEditing editing_{this};

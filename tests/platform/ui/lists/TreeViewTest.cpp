@@ -349,6 +349,64 @@ TEST_F(TreeViewTest, RecursiveWalksSurviveEventsThatDeleteNodes) {
       }
 }
 
+// Deleting an open parent lays the view out once, however many children go
+// with it and however large the tree is, as it does inside an update; the
+// scroll bar then counts the rows left. A selection among what goes moves
+// once, to where it would go from the parent, with one OnChange after the
+// relayout.
+TEST_F(TreeViewTest, DeletingAnOpenParentLaysOutOnce) {
+  struct TCase {
+    const char* name;
+    int parents;
+    std::function<void(TTreeNode*)> remove;
+    bool parentGoes;
+    bool selectChild;
+  };
+  const TCase cases[] = {
+      {"TTreeNode::Delete", 2, [](TTreeNode* n) { n->Delete(); }, true, false},
+      {"TTreeNode::Delete, larger tree", 6, [](TTreeNode* n) { n->Delete(); }, true, false},
+      {"TTreeNodes::Delete, a child selected", 6, [](TTreeNode* n) { n->Owner()->Delete(n); }, true, true},
+      {"DeleteChildren", 2, [](TTreeNode* n) { n->DeleteChildren(); }, false, false},
+      {"DeleteChildren, larger tree, a child selected", 6, [](TTreeNode* n) { n->DeleteChildren(); }, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTreeNodes* items = tv->Items();
+    items->Clear();
+    items->BeginUpdate();
+    for (int p = 0; p < c.parents; ++p) {
+      TTreeNode* parent = items->Add(nullptr, "p" + std::to_string(p));
+      for (int l = 0; l < 99; ++l) items->AddChild(parent, "leaf " + std::to_string(l));
+    }
+    tv->FullExpand();
+    items->EndUpdate();
+    TTreeNode* victim = items->GetFirstNode()->GetNextSibling();
+    TTreeNode* selectionAfter = c.parentGoes ? victim->GetNextSibling() : victim;
+    if (c.selectChild) tv->SetSelected(victim->Item(50));
+    const int rowsLeft = items->Count() - victim->Count() - (c.parentGoes ? 1 : 0);
+    std::vector<std::pair<TTreeNode*, int>> changes;  // the node and the relayouts by then
+    tv->OnChange = [&](TObject*, TTreeNode* n) { changes.emplace_back(n, tv->LayoutCount()); };
+    const int before = tv->LayoutCount();
+    c.remove(victim);
+    EXPECT_EQ(tv->LayoutCount() - before, 1);
+    tv->OnChange = nullptr;
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    ASSERT_TRUE(BarShown());
+    GetScrollInfo(tv->Handle(), SB_VERT, &si);
+    EXPECT_EQ(si.nMax + 1, rowsLeft);
+    EXPECT_EQ(items->Count(), rowsLeft);
+    if (c.selectChild) {
+      ASSERT_EQ(changes.size(), 1u);
+      EXPECT_EQ(changes[0].first, selectionAfter);
+      EXPECT_EQ(changes[0].second, tv->LayoutCount());
+      EXPECT_EQ(tv->Selected(), selectionAfter);
+    } else {
+      EXPECT_TRUE(changes.empty());
+    }
+  }
+}
+
 TEST_F(TreeViewTest, NodeDeletedInsideOnChangeMovesTheSelection) {
   a->Expand(true);
   std::vector<std::string> deleted, changes;
