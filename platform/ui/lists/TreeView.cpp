@@ -32,6 +32,7 @@ TTreeView* TTreeNode::TreeView() const { return owner_ ? owner_->Owner() : nullp
 void TTreeNode::SetText(const std::string& v) {
   if (v == text_) return;
   text_ = v;
+  textWidthFont_ = 0;
   if (TTreeView* tv = TreeView()) tv->TreeChanged();
 }
 
@@ -450,6 +451,7 @@ int TTreeView::RowOf(const TTreeNode* node) const {
 }
 
 int TTreeView::RowHeight() const {
+  ++textMeasures_;
   return std::max(TextCellHeight(Font()) + 2, images_ ? images_->Height() + 1 : 0);
 }
 
@@ -459,18 +461,30 @@ int TTreeView::NodeLeft(const TTreeNode* node) const {
 
 TRect TTreeView::LabelRect(const TTreeNode* node, int row) const {
   const int h = RowHeight(), y = (row - topRow_) * h;
-  int x = NodeLeft(node) + indent_;
-  if (images_) x += images_->Width() + kNodeTextMargin;
-  const int w = MeasureClassicText(Font(), node->text_, TRect{}, DT_SINGLELINE | DT_NOPREFIX).Width();
-  return TRect{x, y, x + w + 2 * kNodeTextMargin, y + h};
+  const int x = LabelLeft(node);
+  return TRect{x, y, x + TextWidth(node) + 2 * kNodeTextMargin, y + h};
+}
+
+int TTreeView::LabelLeft(const TTreeNode* node) const {
+  return NodeLeft(node) + indent_ + (images_ ? images_->Width() + kNodeTextMargin : 0);
+}
+
+int TTreeView::TextWidth(const TTreeNode* node) const {
+  if (node->textWidthFont_ != fontGeneration_) {
+    ++textMeasures_;
+    node->textWidth_ = MeasureClassicText(Font(), node->text_, TRect{}, DT_SINGLELINE | DT_NOPREFIX).Width();
+    node->textWidthFont_ = fontGeneration_;
+  }
+  return node->textWidth_;
 }
 
 int TTreeView::VisibleRowCount() const { return std::max(0, ClientHeight() / RowHeight()); }
 
 int TTreeView::ContentWidth() const {
+  // Across the rows only: nothing here may cost more than a few additions a row.
   int w = 0;
-  const auto& rows = Rows();
-  for (int row = 0; row < int(rows.size()); ++row) w = std::max(w, LabelRect(rows[row], row).Right + hScroll_);
+  for (const TTreeNode* node : Rows())
+    w = std::max(w, LabelLeft(node) + TextWidth(node) + 2 * kNodeTextMargin + hScroll_);
   return w;
 }
 
@@ -832,6 +846,7 @@ void TTreeView::Dispatch(TMessage& Message) {
     default: break;
   }
   TCustomControl::Dispatch(Message);
+  if (Message.Msg == CM_FONTCHANGED && ++fontGeneration_ == 0) fontGeneration_ = 1;
   if (Message.Msg == WM_SIZE || Message.Msg == CM_FONTCHANGED) TreeChanged();
 }
 

@@ -350,10 +350,10 @@ TEST_F(TreeViewTest, RecursiveWalksSurviveEventsThatDeleteNodes) {
 }
 
 // Deleting an open parent lays the view out once, however many children go
-// with it and however large the tree is, as it does inside an update; the
-// scroll bar then counts the rows left. A selection among what goes moves
-// once, to where it would go from the parent, with one OnChange after the
-// relayout.
+// with it and however large the tree is, as it does inside an update, and
+// that relayout measures no text of the rows left; the scroll bar then
+// counts the rows left. A selection among what goes moves once, to where it
+// would go from the parent, with one OnChange after the relayout.
 TEST_F(TreeViewTest, DeletingAnOpenParentLaysOutOnce) {
   struct TCase {
     const char* name;
@@ -386,9 +386,11 @@ TEST_F(TreeViewTest, DeletingAnOpenParentLaysOutOnce) {
     const int rowsLeft = items->Count() - victim->Count() - (c.parentGoes ? 1 : 0);
     std::vector<std::pair<TTreeNode*, int>> changes;  // the node and the relayouts by then
     tv->OnChange = [&](TObject*, TTreeNode* n) { changes.emplace_back(n, tv->LayoutCount()); };
-    const int before = tv->LayoutCount();
+    const int before = tv->LayoutCount(), measuredBefore = tv->TextMeasureCount();
     c.remove(victim);
     EXPECT_EQ(tv->LayoutCount() - before, 1);
+    // A few font heights for the page and the bars, no row's text.
+    EXPECT_LT(tv->TextMeasureCount() - measuredBefore, 20);
     tv->OnChange = nullptr;
     SCROLLINFO si;
     si.fMask = SIF_RANGE;
@@ -405,6 +407,36 @@ TEST_F(TreeViewTest, DeletingAnOpenParentLaysOutOnce) {
       EXPECT_TRUE(changes.empty());
     }
   }
+}
+
+// A label is as wide as its text in the view's font, after the text or the
+// font changed too, and the horizontal bar follows the widest.
+TEST_F(TreeViewTest, LabelsFollowTheirTextAndTheFont) {
+  auto labelWidth = [&](TTreeNode* n) { return n->DisplayRect(true).Width(); };
+  auto measured = [&](const std::string& text) {
+    return MeasureClassicText(tv->Font(), text, TRect{}, DT_SINGLELINE | DT_NOPREFIX).Width() + 4;
+  };
+  auto barRange = [&] {
+    if (!(GetWindowLong(tv->Handle(), GWL_STYLE) & WS_HSCROLL)) return 0;
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(tv->Handle(), SB_HORZ, &si);
+    return si.nMax + 1;
+  };
+  ASSERT_EQ(labelWidth(b), measured("b"));
+  const std::string wide = "a label far wider than the view is, so a bar shows";
+  b->SetText(wide);
+  EXPECT_EQ(labelWidth(b), measured(wide));
+  const int rangeBefore = barRange();
+  EXPECT_EQ(rangeBefore, b->DisplayRect(true).Right);
+  tv->Font()->SetSize(tv->Font()->Size() * 2);
+  s.display.RunUntilIdle();
+  EXPECT_EQ(labelWidth(b), measured(wide));
+  EXPECT_GT(labelWidth(b), measured("b") * 2);
+  EXPECT_GT(barRange(), rangeBefore);
+  b->SetText("b");
+  EXPECT_EQ(labelWidth(b), measured("b"));
+  EXPECT_EQ(barRange(), 0);
 }
 
 TEST_F(TreeViewTest, NodeDeletedInsideOnChangeMovesTheSelection) {
