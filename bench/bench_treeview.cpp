@@ -1,8 +1,10 @@
 // The tree view opening many parents at once: 10,000 leaves spread under
 // 100 or 1,000 parents, opened by FullExpand, by Expand with its children
 // from one root above the parents, and (for comparison) by FullExpand
-// inside BeginUpdate/EndUpdate. The view is on a shown form, so every
-// relayout sets its scroll bars and measures its rows as it would on screen.
+// inside BeginUpdate/EndUpdate; and deleting one open parent of 99 leaves
+// from open trees of 1,000 to 10,000 nodes, alone and inside an update.
+// The view is on a shown form, so every relayout sets its scroll bars and
+// measures its rows as it would on screen.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -24,7 +26,7 @@ struct TreeScene {
   TTreeView* tree = nullptr;
   TTreeNode* root = nullptr;  // the parents' own parent, when asked for
 
-  TreeScene(int parents, bool underOneRoot) {
+  TreeScene(int parents, bool underOneRoot, int leaves = kLeaves) {
     Application = &app;
     app.CreateForm(form);
     form->SetBounds(100, 100, 400, 500);
@@ -37,7 +39,7 @@ struct TreeScene {
     if (underOneRoot) root = items->Add(nullptr, "all parents");
     for (int p = 0; p < parents; ++p) {
       TTreeNode* parent = root ? items->AddChild(root, "parent " + std::to_string(p)) : items->Add(nullptr, "parent " + std::to_string(p));
-      for (int c = 0; c < kLeaves / parents; ++c) items->AddChild(parent, "leaf " + std::to_string(p) + "." + std::to_string(c));
+      for (int c = 0; c < leaves / parents; ++c) items->AddChild(parent, "leaf " + std::to_string(p) + "." + std::to_string(c));
     }
     items->EndUpdate();
     session.display.RunUntilIdle();
@@ -101,5 +103,32 @@ void BM_TreeFullExpandInUpdate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TreeFullExpandInUpdate)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Parents of 99 leaves each, all open; one parent is deleted, then made
+// again (untimed) so every round deletes from a tree of the same size.
+void TreeDeleteOpenParent(benchmark::State& state, bool inUpdate) {
+  const int parents = int(state.range(0)) / 100;
+  TreeScene scene(parents, false, parents * 99);
+  TTreeNodes* items = scene.tree->Items();
+  scene.tree->FullExpand();
+  int round = 0;
+  for (auto _ : state) {
+    TTreeNode* victim = items->GetFirstNode()->GetNextSibling();
+    if (inUpdate) items->BeginUpdate();
+    victim->Delete();
+    if (inUpdate) items->EndUpdate();
+    state.PauseTiming();
+    items->BeginUpdate();
+    TTreeNode* parent = items->Add(nullptr, "again " + std::to_string(round++));
+    for (int c = 0; c < 99; ++c) items->AddChild(parent, "leaf " + std::to_string(c));
+    parent->Expand(false);
+    items->EndUpdate();
+    state.ResumeTiming();
+  }
+}
+void BM_TreeDeleteOpenParent(benchmark::State& state) { TreeDeleteOpenParent(state, false); }
+BENCHMARK(BM_TreeDeleteOpenParent)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+void BM_TreeDeleteOpenParentInUpdate(benchmark::State& state) { TreeDeleteOpenParent(state, true); }
+BENCHMARK(BM_TreeDeleteOpenParentInUpdate)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -348,7 +348,7 @@ def write_ini(path):
           "alignment=taleftjustify", "shadow=0", "light=0"]
     L += caption_button("closebutton", "cmclose", 0)
     L += caption_button("maxbutton", "cmmaximize", 1, restore_row=3)
-    L += caption_button("minbutton", "cmminimize", 2)
+    L += caption_button("minbutton", "cmminimize", 2, restore_row=3)
     L += ["[menuitem]", "activepictureindex=%d" % pic("menu.bmp"), "skinrectinapicture=1", "skinrect=0,0,60,24",
           "activeskinrect=0,24,60,48", "dividerrect=0,48,60,54", "itemleftoffset=4", "itemrightoffset=4",
           "dividerleftoffset=4", "dividerrightoffset=4", "textrect=26,0,56,24", "imagerect=4,4,20,20"]

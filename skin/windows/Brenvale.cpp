@@ -502,6 +502,15 @@ bool TspBrenvale::HandleMessage(TMessage& M, bool& PassedFirst) {
       }
       return false;
 
+    case WM_NCLBUTTONDBLCLK:
+      // A double click on a caption the skin draws is the frame's own
+      // (MouseStage): the window layer would restore an icon a second time.
+      if (supportNCArea_ && Skinnable && M.WParam == WPARAM(HTCAPTION)) {
+        M.Result = 0;
+        return true;
+      }
+      return false;
+
     case WM_SYSCOMMAND: {
       const WPARAM cmd = M.WParam & 0xFFF0;
       if (cmd == SC_RESTORE) {
@@ -598,6 +607,9 @@ bool TspBrenvale::HandleMessage(TMessage& M, bool& PassedFirst) {
 
 void TspBrenvale::WMSize(TMessage& M) {
   FollowDesktopState(M.WParam);
+  const std::shared_ptr<bool> alive = alive_;
+  FollowMDIIconState(M.WParam);
+  if (!*alive) return;
   const bool logo = supportNCArea_ && !logoBitMap_->Empty() && !IsMDIForm();
   if (InSizeMove && FullDrag) {
     if (logo) Form->Invalidate();

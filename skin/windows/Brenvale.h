@@ -440,6 +440,10 @@ class TspBrenvale : public TComponent, public TspSkinMenuController {
   void PaintNCNow();  // WM_NCPAINT to the form
   void WMSize(TMessage& Message);
   void FollowDesktopState(WPARAM sizeType);
+  // An MDI child the window layer made an icon or restored (the form's
+  // WindowState, a window command, ShowWindow) takes the same state, its
+  // icon the frame's own caption bar.
+  void FollowMDIIconState(WPARAM sizeType);
   void WMSizing(TMessage& Message);
   void WMShowWindow(TMessage& Message);
   void WMNCActivate(TMessage& Message);
@@ -460,7 +464,8 @@ class TspBrenvale : public TComponent, public TspSkinMenuController {
   void AddMainMenuItems();
   // Window-state steps.
   void MinimizeToSlot();
-  // Moves a minimized form to the first free minimized slot.
+  // Moves a minimized form to the first free minimized slot (an MDI
+  // child's icon: the first free icon place among its siblings).
   void PlaceInMinimizedSlot();
   void MaximizeToWorkArea();
   void RestoreFromState();

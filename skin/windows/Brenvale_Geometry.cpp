@@ -232,12 +232,19 @@ void TspBrenvale::UpdateRegion(bool Stretch) {
 int TspBrenvale::MinFrameWidth() const {
   const bool minimized = WindowState == spwsMinimized;
   if (supportNCArea_) {
-    if (!SkinApplied || !skinData_) return MinWidth > 0 ? MinWidth : 130;
-    const int pw = skinData_->Picture.Width();
-    if (MinWidth > pw && !minimized) return MinWidth;
-    const int fmw = skinData_->formminwidth;
-    if (fmw > 0) return (fmw >= MinWidth || minimized) ? fmw : MinWidth;
-    return pw;
+    int w;
+    if (!SkinApplied || !skinData_) {
+      w = MinWidth > 0 ? MinWidth : 130;
+    } else {
+      const int pw = skinData_->Picture.Width(), fmw = skinData_->formminwidth;
+      if (MinWidth > pw && !minimized) w = MinWidth;
+      else if (fmw > 0) w = (fmw >= MinWidth || minimized) ? fmw : MinWidth;
+      else w = pw;
+    }
+    // An MDI child's icon is never narrower than the system's, so some of
+    // its title shows beside its buttons.
+    if (minimized && IsMDIChild()) w = std::max(w, GetSystemMetrics(SM_CXMINIMIZED));
+    return w;
   }
   if (!SkinApplied || !skinData_) return 0;
   const int pw = skinData_->Picture.Width();

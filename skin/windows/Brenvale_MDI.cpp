@@ -1,7 +1,8 @@
 // MDI support of the skinned-form controller: the MDI form's client window
 // (its hook paints the background and takes the border away), maximized
-// children refitted to the free client area, minimized ones put back in
-// their slots, and the window-menu items of MDI children.
+// children refitted to the free client area, minimized ones the window
+// layer's icons drawn as the frame's caption bar, and the window-menu items
+// of MDI children.
 #include <map>
 
 #include "platform/ui/forms/Application.h"
@@ -142,6 +143,42 @@ void TspBrenvale::RefitMDIChildren(bool Minimized) {
     if (!*alive) return;
     TspBrenvale* k = FindController(c);
     if (k && k->WindowState == spwsMinimized) k->PlaceInMinimizedSlot();
+  }
+}
+
+void TspBrenvale::FollowMDIIconState(WPARAM sizeType) {
+  if (!IsMDIChild() || !supportNCArea_ || !Form->HandleAllocated()) return;
+  const HWND h = Form->Handle();
+  const bool iconic = IsIconic(h) != FALSE;
+  if (sizeType == SIZE_MINIMIZED && iconic) {
+    const std::shared_ptr<bool> alive = alive_;
+    if (WindowState != spwsMinimized) {
+      const bool wasMaximized = WindowState == spwsMaximized;
+      // Restored, it comes back normal where it was before any maximize.
+      if (wasMaximized && !IsNullRect(SavedBounds)) {
+        const RECT before = SavedBounds;
+        SetRestoredRect(h, &before);
+      } else {
+        RECT before{};
+        GetRestoredRect(h, &before);
+        SavedBounds = before;
+      }
+      WindowState = spwsMinimized;
+      HoverTimer->SetEnabled(false);
+      HoverTest(-1, -1, false);
+      if (wasMaximized)
+        if (TCustomForm* main = MainFormOf(); main && main != Form) main->Perform(SPMSG_MDICHILDRESTORED, 0, 0);
+      if (!*alive || !IsWindow(h)) return;
+    }
+    // The icon is the frame's own caption bar, which may be larger than the system's.
+    if (Form->Width() != MinFrameWidth() || Form->Height() != MinFrameHeight()) PlaceInMinimizedSlot();
+    if (*alive && IsWindow(h)) PaintNCNow();
+  } else if (sizeType != SIZE_MINIMIZED && !iconic && WindowState == spwsMinimized) {
+    // Back at the bounds the window layer kept.
+    WindowState = spwsNormal;
+    SavedBounds = TRect{};
+    StartHoverTimer();
+    PaintNCNow();
   }
 }
 

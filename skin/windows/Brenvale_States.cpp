@@ -95,15 +95,32 @@ void TspBrenvale::MinimizeToSlot() {
     return;
   }
   if (IsNullRect(SavedBounds)) SavedBounds = Form->BoundsRect();
-  PlaceInMinimizedSlot();
+  const std::shared_ptr<bool> alive = alive_;
+  if (IsMDIChild() && Form->HandleAllocated()) {
+    // An icon for the window layer and the form too: the form's WindowState
+    // says so, activation moves on, and the icon takes its place among the
+    // others (FollowMDIIconState sizes it); a restore comes back to the
+    // bounds saved here.
+    const HWND h = Form->Handle();
+    if (!IsIconic(h)) ShowWindow(h, SW_MINIMIZE);
+    if (!*alive || !IsWindow(h)) return;
+    const RECT before = SavedBounds;
+    SetRestoredRect(h, &before);
+  } else {
+    PlaceInMinimizedSlot();
+  }
   if (IsMDIChild() && Application && Application->MainForm())
     Application->MainForm()->Perform(SPMSG_MDICHILDRESTORED, 0, 0);
-  if (OnMinimize) OnMinimize(this);
+  if (*alive && OnMinimize) OnMinimize(this);
 }
 
 void TspBrenvale::PlaceInMinimizedSlot() {
   // A degenerate skin can ask for slots of no size; they still take room.
   const int w = std::max(1, MinFrameWidth()), h = std::max(1, MinFrameHeight());
+  if (IsMDIChild() && Form->HandleAllocated() && IsIconic(Form->Handle())) {
+    PlaceIconicWindow(Form->Handle(), w, h);
+    return;
+  }
   TRect area{};
   TPoint slot{};
   if (IsMDIChild()) {
@@ -151,6 +168,12 @@ void TspBrenvale::PlaceInMinimizedSlot() {
 void TspBrenvale::MaximizeToWorkArea() {
   if (IsNullRect(SavedBounds)) SavedBounds = Form->BoundsRect();
   if (IsMDIChild()) {
+    // Out of an icon first, so the window layer no longer holds it there.
+    if (Form->HandleAllocated() && IsIconic(Form->Handle())) {
+      const std::shared_ptr<bool> alive = alive_;
+      ShowWindow(Form->Handle(), SW_RESTORE);
+      if (!*alive) return;
+    }
     HoverTimer->SetEnabled(false);
     HoverTest(-1, -1, false);
     const TRect a = MDIFreeArea();
@@ -180,6 +203,12 @@ void TspBrenvale::MaximizeToWorkArea() {
 void TspBrenvale::RestoreFromState() {
   MaximizedRollUp = false;
   if (!IsMDIChild() && Form->HandleAllocated()) SetDesktopMaximized(Form->Handle(), FALSE);
+  if (IsMDIChild() && Form->HandleAllocated() && IsIconic(Form->Handle())) {
+    // Out of the icon the window layer holds, to the bounds saved at the minimize.
+    const std::shared_ptr<bool> alive = alive_;
+    ShowWindow(Form->Handle(), SW_RESTORE);
+    if (!*alive) return;
+  }
   const int oldW = Form->Width(), oldH = Form->Height();
   if (supportNCArea_) {
     if (PositionPending && !IsNullRect(SavedBounds)) {

@@ -344,14 +344,27 @@ void TCustomForm::ApplyWindowState() {
 }
 
 void TCustomForm::WMSize(TMessage& Message) {
-  if (Message.WParam == SIZE_MINIMIZED)
+  // The window's first size tells nothing: the state asked for before it
+  // was made is applied once it shows.
+  if (ControlState & csCreating) {
+    TScrollingWinControl::Dispatch(Message);
+    return;
+  }
+  if (Message.WParam == SIZE_MINIMIZED) {
     windowState_ = wsMinimized;
-  else if (Message.WParam == SIZE_MAXIMIZED)
+    // A maximized MDI child made an icon, however it was asked (SC_MINIMIZE,
+    // ShowWindow), is no longer maximized and comes back where it was before.
+    if (formStyle_ == fsMDIChild && mdiMaximized_ && HandleAllocated()) {
+      mdiMaximized_ = false;
+      const RECT before = mdiRestore_;
+      SetRestoredRect(Handle(), &before);
+    }
+  } else if (Message.WParam == SIZE_MAXIMIZED) {
     windowState_ = wsMaximized;
-  else if (Message.WParam == SIZE_RESTORED && !mdiMaximized_)  // an MDI child is maximized by its bounds
+  } else if (Message.WParam == SIZE_RESTORED && !mdiMaximized_) {  // an MDI child is maximized by its bounds
     windowState_ = wsNormal;
+  }
   TScrollingWinControl::Dispatch(Message);
-  if (windowState_ != wsMinimized) LeaveIconic();
   if (clientHandle_) Realign();
 }
 
@@ -396,8 +409,9 @@ void TCustomForm::ShowingChanged(TMessage& Message) {
     }
     TScrollingWinControl::Dispatch(Message);
     if (formStyle_ == fsMDIChild && Showing()) {
-      if (windowState_ == wsMaximized) ApplyWindowState();
-      SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      if (windowState_ != wsNormal) ApplyWindowState();
+      // An icon shown stays where the others are, under the open children.
+      if (windowState_ != wsMinimized) SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     }
     return;
   }
@@ -653,10 +667,8 @@ void TCustomForm::WMSysCommand(TMessage& Message) {
   auto alive = AliveToken();
   TScrollingWinControl::Dispatch(Message);
   // Restoring a window whose size stays the same brings no WM_SIZE.
-  if (*alive && cmd == SC_RESTORE && windowState_ == wsMinimized && HandleAllocated() && !IsIconic(Handle())) {
+  if (*alive && cmd == SC_RESTORE && windowState_ == wsMinimized && HandleAllocated() && !IsIconic(Handle()))
     windowState_ = IsZoomed(Handle()) ? wsMaximized : wsNormal;
-    LeaveIconic();
-  }
 }
 
 void TCustomForm::Dispatch(TMessage& Message) {

@@ -158,8 +158,9 @@ class TCustomForm : public TScrollingWinControl {
   HWND ClientHandle() const { return clientHandle_; }
   void Cascade();
   void Tile();
-  // Lays the minimized children left to right along the client's bottom,
-  // a row further up each time one row is full.
+  // Lays the minimized children (icons, each its caption bar) left to right
+  // along the client's bottom, a row further up each time one row is full;
+  // they go there when minimized too.
   void ArrangeIcons();
   void Next();
   void Previous();
@@ -233,9 +234,6 @@ class TCustomForm : public TScrollingWinControl {
   TRect mdiRestore_{};
   bool mdiMaximized_ = false;
   friend TCustomForm* MergedMDIChild(const TCustomForm* Frame);
-  TRect mdiIconRestore_{};  // the bounds before ArrangeIcons moved a minimized child
-  bool mdiIconic_ = false;
-  void LeaveIconic();
   // Hands Icon (or, without one, the application's) to the window as its
   // big and small icon; the application calls it when its icon changes.
   void UpdateIcon();

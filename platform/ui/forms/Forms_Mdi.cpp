@@ -1,7 +1,8 @@
 // MDI: the MDI form's client window and the children inside it. The
 // topmost visible child window is the active child; activation brings a
-// child to the top, maximize fills the client window, Cascade and Tile
-// arrange them.
+// child to the top, maximize fills the client window, minimize makes it an
+// icon along the client's bottom (laid out by the window layer), Cascade
+// and Tile arrange them.
 //
 // The client window watches its children: it sub-classes each MDI child
 // window as it is created, so any change of stacking or visibility (a
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int kCascadeStep = 24;
-constexpr int kIconWidth = 160;  // a minimized child's width once arranged
 constexpr UINT kSyncActive = WM_USER + 1;  // posted to the client after a child is gone
 constexpr const char* kChildProcProp = "Lumiqa.MdiChildProc";
 
@@ -36,6 +36,7 @@ struct TClientState {
   std::vector<HWND> created;  // children in the order they came, for the window menu's list
   bool syncing = false;
   bool scrolling = false;  // children moving under a scroll: the bars hold still
+  bool arranging = false;  // icons moving to their places
 };
 std::map<HWND, TClientState> g_clients;
 
@@ -235,6 +236,22 @@ void ScrollClient(HWND client, int bar, int code) {
   }
 }
 
+// The icons to the client's bottom, in rows as wide as it. The bars hold
+// still while they move: bars coming and going would resize the client
+// under the arrangement.
+void ArrangeClientIcons(HWND client) {
+  auto it = g_clients.find(client);
+  if (it == g_clients.end() || it->second.arranging) return;
+  it->second.arranging = true;
+  const bool scrolling = std::exchange(it->second.scrolling, true);
+  ArrangeIconicWindows(client);
+  it = g_clients.find(client);
+  if (it == g_clients.end()) return;
+  it->second.arranging = false;
+  it->second.scrolling = scrolling;
+  UpdateClientScrollBars(client);
+}
+
 // An active child that becomes an icon hands activation to the topmost
 // child that is not one; with icons only, it stays active.
 void HandOnFromIcon(HWND client, HWND icon) {
@@ -349,7 +366,7 @@ LRESULT MdiClientProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (IsWindow(h)) UpdateClientScrollBars(h);
       return 0;
     case WM_SIZE:
-      UpdateClientScrollBars(h);
+      ArrangeClientIcons(h);
       break;
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -473,13 +490,22 @@ class TActivationHold {
 void TCustomForm::ApplyMDIState() {
   if (!HandleAllocated()) return;
   HWND client = GetParent(Handle());
-  // Coming out of an icon reports a restore on the way: keep the state asked for.
   const TWindowState target = windowState_;
-  if (target != wsMinimized) {
-    if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
-    LeaveIconic();
-    windowState_ = target;
+  if (target == wsMinimized) {
+    // The window layer lays the icon out and keeps the bounds to restore;
+    // WMSize hands it those of a maximized child before it was maximized.
+    auto alive = AliveToken();
+    if (!IsIconic(Handle())) ShowWindow(Handle(), SW_MINIMIZE);
+    if (*alive && IsWindow(client)) UpdateFrameTitle(client);
+    return;
   }
+  // Coming out of an icon reports a restore on the way: keep the state asked for.
+  if (IsIconic(Handle())) {
+    auto alive = AliveToken();
+    ShowWindow(Handle(), SW_RESTORE);
+    if (!*alive || !HandleAllocated() || !IsWindow(client)) return;
+  }
+  windowState_ = target;
   const LONG style = GetWindowLong(Handle(), GWL_STYLE);
   if (windowState_ == wsMaximized) {
     if (!mdiMaximized_) mdiRestore_ = BoundsRect();
@@ -506,11 +532,8 @@ void TCustomForm::ApplyMDIState() {
     if (mdiMaximized_) {
       mdiMaximized_ = false;
       SetBoundsRect(mdiRestore_);
-      // The restore's WM_SIZE reports a normal window on the way to an icon.
-      windowState_ = target;
     }
   }
-  if (target == wsMinimized) ShowWindow(Handle(), SW_MINIMIZE);
   UpdateFrameTitle(client);
 }
 
@@ -611,31 +634,4 @@ void TCustomForm::Next() { StepChildren(clientHandle_, false); }
 
 void TCustomForm::Previous() { StepChildren(clientHandle_, true); }
 
-void TCustomForm::LeaveIconic() {
-  if (!mdiIconic_) return;
-  mdiIconic_ = false;
-  SetBoundsRect(mdiIconRestore_);
-}
-
-void TCustomForm::ArrangeIcons() {
-  RECT r;
-  if (!clientHandle_ || !GetClientRect(clientHandle_, &r)) return;
-  std::vector<TCustomForm*> icons;
-  for (TCustomForm* f : ChildrenOf(clientHandle_))
-    if (IsWindowVisible(f->Handle()) && f->WindowState() == wsMinimized) icons.push_back(f);
-  // Row by row from the bottom, left to right: arranging twice changes nothing.
-  std::stable_sort(icons.begin(), icons.end(), [](TCustomForm* a, TCustomForm* b) {
-    return a->Top() != b->Top() ? a->Top() > b->Top() : a->Left() < b->Left();
-  });
-  const int w = kIconWidth, h = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
-  const int perRow = std::max(1, r.Width() / w);
-  for (size_t i = 0; i < icons.size(); ++i) {
-    TCustomForm* f = icons[i];
-    if (!f->mdiIconic_) {
-      f->mdiIconRestore_ = f->mdiMaximized_ ? f->mdiRestore_ : f->BoundsRect();
-      f->mdiIconic_ = true;
-    }
-    const int col = int(i) % perRow, row = int(i) / perRow;
-    f->SetBounds(col * w, r.Height() - (row + 1) * h, w, h);
-  }
-}
+void TCustomForm::ArrangeIcons() { ArrangeClientIcons(clientHandle_); }

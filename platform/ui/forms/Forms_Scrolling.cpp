@@ -24,7 +24,8 @@ void TScrollingWinControl::AlignControls(TControl* AControl, TRect& Rect) {
 }
 
 void TScrollingWinControl::UpdateScrollBars() {
-  if (updating_ || !HandleAllocated()) return;
+  // An icon has no room for its content: range and position wait for the restore.
+  if (updating_ || !HandleAllocated() || IsIconic(Handle())) return;
   updating_ = true;
   TSize range{};
   if (autoScroll_)

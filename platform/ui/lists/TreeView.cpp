@@ -1,7 +1,6 @@
 #include "platform/ui/lists/TreeView.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "platform/gdi/Gdi.h"
@@ -14,6 +13,13 @@ namespace {
 constexpr int kButtonSize = 9;
 constexpr int kNodeTextMargin = 2;
 constexpr int kTreeWheelRows = 3;
+
+// True when node lies in top's branch, top itself not counted.
+bool TreeNodeIsBelow(const TTreeNode* node, const TTreeNode* top) {
+  for (const TTreeNode* p = node ? node->Parent() : nullptr; p; p = p->Parent())
+    if (p == top) return true;
+  return false;
+}
 }  // namespace
 
 // ---- TTreeNode ------------------------------------------------------------------------
@@ -26,6 +32,7 @@ TTreeView* TTreeNode::TreeView() const { return owner_ ? owner_->Owner() : nullp
 void TTreeNode::SetText(const std::string& v) {
   if (v == text_) return;
   text_ = v;
+  textWidthFont_ = 0;
   if (TTreeView* tv = TreeView()) tv->TreeChanged();
 }
 
@@ -50,23 +57,15 @@ void TTreeNode::SetExpanded(bool v) {
 }
 
 void TTreeNode::Expand(bool Recurse) {
-  if (TTreeView* tv = TreeView(); tv && Recurse) {
-    tv->ExpandBranches({this});
-    return;
-  }
-  auto alive = alive_;
-  SetExpanded(true);
-  if (!Recurse || !*alive) return;
-  for (int i = 0; i < Count() && *alive; ++i) Item(i)->Expand(true);
+  TTreeView* tv = TreeView();
+  if (tv && Recurse) tv->ExpandBranches({this});
+  else SetExpanded(true);
 }
 
 void TTreeNode::Collapse(bool Recurse) {
-  auto alive = alive_;
-  std::optional<TTreeView::TLayoutHold> hold;
-  if (TTreeView* tv = TreeView(); tv && Recurse) hold.emplace(tv);
-  if (Recurse)
-    for (int i = 0; i < Count() && *alive; ++i) Item(i)->Collapse(true);
-  if (*alive) SetExpanded(false);
+  TTreeView* tv = TreeView();
+  if (tv && Recurse) tv->CollapseBranches({this});
+  else SetExpanded(false);
 }
 
 bool TTreeNode::Selected() const {
@@ -170,7 +169,21 @@ void TTreeNode::EndEdit(bool Cancel) {
 
 void TTreeNode::DeleteChildren() {
   auto alive = alive_;
-  while (*alive && !children_.empty()) owner_->Delete(children_.back().get());
+  TTreeView* tv = owner_->owner_;
+  auto view = tv->AliveToken();
+  bool selectionMoved = false;
+  {
+    TTreeView::TLayoutHold hold(tv);
+    // A selection below moves here at once, not from sibling to sibling as
+    // each goes, and OnChange tells of it once, after the relayout.
+    if (TreeNodeIsBelow(tv->selected_, this)) {
+      tv->selected_ = this;
+      selectionMoved = true;
+    }
+    while (*alive && *view && !children_.empty()) owner_->Delete(children_.back().get());
+  }
+  if (selectionMoved && *alive && *view && tv->selected_ == this && !tv->destroying_ && tv->OnChange)
+    tv->OnChange(tv, this);
 }
 
 // ---- TTreeNodes -----------------------------------------------------------------------
@@ -212,26 +225,35 @@ void TTreeNodes::Delete(TTreeNode* Node) {
   if (!Node || Node->owner_ != this) return;
   auto alive = Node->AliveToken();
   auto view = owner_->AliveToken();
-  Node->DeleteChildren();
-  if (!*alive || !*view) return;
-  owner_->NodeDeleting(Node);
-  if (!*alive || !*view) return;
-  // The selection moves off the node before it goes.
   TTreeNode* next = nullptr;
-  const bool wasSelected = owner_->selected_ == Node;
-  if (wasSelected) {
-    next = Node->GetNextSibling();
-    if (!next) next = Node->GetPrevSibling();
-    if (!next) next = Node->parent_;
+  bool wasSelected = false;
+  {
+    // A node and all below it go with one relayout, not one a node: each
+    // relayout goes over every row left.
+    TTreeView::TLayoutHold hold(owner_);
+    // A selection below the node leaves with the node, in one move.
+    if (TreeNodeIsBelow(owner_->selected_, Node)) owner_->selected_ = Node;
+    Node->DeleteChildren();
+    if (!*alive || !*view) return;
+    owner_->NodeDeleting(Node);
+    if (!*alive || !*view) return;
+    // The selection moves off the node before it goes.
+    wasSelected = owner_->selected_ == Node;
+    if (wasSelected) {
+      next = Node->GetNextSibling();
+      if (!next) next = Node->GetPrevSibling();
+      if (!next) next = Node->parent_;
+    }
+    // Deletions mostly take the last sibling: look from the end.
+    auto& sibs = SiblingsOf(Node->parent_);
+    auto at = std::find_if(sibs.rbegin(), sibs.rend(), [Node](const auto& n) { return n.get() == Node; });
+    std::unique_ptr<TTreeNode> gone = std::move(*at);
+    sibs.erase(std::next(at).base());
+    if (wasSelected) owner_->selected_ = next;
+    gone.reset();
+    owner_->TreeChanged();
   }
-  auto& sibs = SiblingsOf(Node->parent_);
-  const int at = Node->Index();
-  std::unique_ptr<TTreeNode> gone = std::move(sibs[at]);
-  sibs.erase(sibs.begin() + at);
-  if (wasSelected) owner_->selected_ = next;
-  gone.reset();
-  owner_->TreeChanged();
-  if (wasSelected && !owner_->destroying_ && owner_->OnChange) owner_->OnChange(owner_, next);
+  if (wasSelected && *view && !owner_->destroying_ && owner_->OnChange) owner_->OnChange(owner_, next);
 }
 
 void TTreeNodes::Clear() {
@@ -367,9 +389,39 @@ void TTreeView::SortSiblings(std::vector<std::unique_ptr<TTreeNode>>& nodes, boo
 }
 
 void TTreeView::FullCollapse() {
+  std::vector<TTreeNode*> roots;
+  roots.reserve(items_->roots_.size());
+  for (auto& n : items_->roots_) roots.push_back(n.get());
+  CollapseBranches(roots);
+}
+
+void TTreeView::CollapseBranches(const std::vector<TTreeNode*>& tops) {
   auto alive = AliveToken();
   TLayoutHold hold(this);
-  for (int i = 0; *alive && i < int(items_->roots_.size()); ++i) items_->roots_[i]->Collapse(true);
+  // Children before their parent. The events may delete any node, the view
+  // too, so the children are taken when a node is reached and each is
+  // checked alive before use; one deleted on the way is skipped with all
+  // below it, and its siblings are still shut.
+  struct TStep {
+    TTreeNode* node;
+    std::shared_ptr<const bool> nodeAlive;
+    bool childrenDone;
+  };
+  std::vector<TStep> stack;
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) stack.push_back({*it, (*it)->AliveToken(), false});
+  while (!stack.empty() && *alive) {
+    TStep step = std::move(stack.back());
+    stack.pop_back();
+    if (!*step.nodeAlive) continue;
+    if (step.childrenDone) {
+      DoExpand(step.node, false);
+      continue;
+    }
+    TTreeNode* node = step.node;
+    stack.push_back({node, std::move(step.nodeAlive), true});
+    for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it)
+      stack.push_back({it->get(), (*it)->AliveToken(), false});
+  }
 }
 
 // ---- Layout -------------------------------------------------------------------------------
@@ -399,6 +451,7 @@ int TTreeView::RowOf(const TTreeNode* node) const {
 }
 
 int TTreeView::RowHeight() const {
+  ++textMeasures_;
   return std::max(TextCellHeight(Font()) + 2, images_ ? images_->Height() + 1 : 0);
 }
 
@@ -408,18 +461,30 @@ int TTreeView::NodeLeft(const TTreeNode* node) const {
 
 TRect TTreeView::LabelRect(const TTreeNode* node, int row) const {
   const int h = RowHeight(), y = (row - topRow_) * h;
-  int x = NodeLeft(node) + indent_;
-  if (images_) x += images_->Width() + kNodeTextMargin;
-  const int w = MeasureClassicText(Font(), node->text_, TRect{}, DT_SINGLELINE | DT_NOPREFIX).Width();
-  return TRect{x, y, x + w + 2 * kNodeTextMargin, y + h};
+  const int x = LabelLeft(node);
+  return TRect{x, y, x + TextWidth(node) + 2 * kNodeTextMargin, y + h};
+}
+
+int TTreeView::LabelLeft(const TTreeNode* node) const {
+  return NodeLeft(node) + indent_ + (images_ ? images_->Width() + kNodeTextMargin : 0);
+}
+
+int TTreeView::TextWidth(const TTreeNode* node) const {
+  if (node->textWidthFont_ != fontGeneration_) {
+    ++textMeasures_;
+    node->textWidth_ = MeasureClassicText(Font(), node->text_, TRect{}, DT_SINGLELINE | DT_NOPREFIX).Width();
+    node->textWidthFont_ = fontGeneration_;
+  }
+  return node->textWidth_;
 }
 
 int TTreeView::VisibleRowCount() const { return std::max(0, ClientHeight() / RowHeight()); }
 
 int TTreeView::ContentWidth() const {
+  // Across the rows only: nothing here may cost more than a few additions a row.
   int w = 0;
-  const auto& rows = Rows();
-  for (int row = 0; row < int(rows.size()); ++row) w = std::max(w, LabelRect(rows[row], row).Right + hScroll_);
+  for (const TTreeNode* node : Rows())
+    w = std::max(w, LabelLeft(node) + TextWidth(node) + 2 * kNodeTextMargin + hScroll_);
   return w;
 }
 
@@ -464,6 +529,7 @@ void TTreeView::TreeChanged() {
 
 void TTreeView::UpdateScrollBars() {
   if (updatingBars_ || !HandleAllocated()) return;
+  ++layouts_;
   updatingBars_ = true;
   HWND h = Handle();
   // The widest label does not depend on the client size: measured once.
@@ -780,6 +846,7 @@ void TTreeView::Dispatch(TMessage& Message) {
     default: break;
   }
   TCustomControl::Dispatch(Message);
+  if (Message.Msg == CM_FONTCHANGED && ++fontGeneration_ == 0) fontGeneration_ = 1;
   if (Message.Msg == WM_SIZE || Message.Msg == CM_FONTCHANGED) TreeChanged();
 }
 

@@ -4,8 +4,10 @@
 // the page is the number of whole rows in view) and horizontally by pixels.
 //
 // Deleting the selected node moves the selection to its next sibling, else
-// its previous sibling, else its parent, and fires OnChange. Nodes and the
-// view may be freed from inside any event.
+// its previous sibling, else its parent, and fires OnChange; a selection
+// below a deleted node moves as if that node were selected, once. A node
+// deleted with its branch lays the view out once. Nodes and the view may be
+// freed from inside any event.
 //
 // Node texts are edited in place (LabelEditor.h) unless ReadOnly is set. An
 // edit starts by a second click on the selected node's text in the focused
@@ -94,6 +96,9 @@ class TTreeNode : public TPersistent {
   int imageIndex_ = -1, selectedIndex_ = -1;
   bool expanded_ = false;
   bool hasChildren_ = false;
+  // The text's width in the view's font of that generation (0: not measured).
+  mutable int textWidth_ = 0;
+  mutable unsigned textWidthFont_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -177,6 +182,11 @@ class TTreeView : public TCustomControl {
   TTreeNode* NodeEditing() const { return editing_.Active() ? editNode_ : nullptr; }
   // Ends the edit: Cancel keeps the text, else OnEdited and the new text.
   void EndEdit(bool Cancel);
+  // Relayouts so far, each going over every row, and the texts and font
+  // heights measured so far (to keep changes cheap: a relayout measures
+  // only what is new).
+  int LayoutCount() const { return layouts_; }
+  int TextMeasureCount() const { return textMeasures_; }
 
   TTVChangedEvent OnChange;
   TTVChangingEvent OnChanging;
@@ -226,10 +236,16 @@ class TTreeView : public TCustomControl {
   const std::vector<TTreeNode*>& Rows() const;
   int RowOf(const TTreeNode* node) const;
   int NodeLeft(const TTreeNode* node) const;  // where the button column of the node starts
-  // The label of a node shown in the given row.
+  // The label of a node shown in the given row, and where it starts.
   TRect LabelRect(const TTreeNode* node, int row) const;
+  int LabelLeft(const TTreeNode* node) const;
+  // The node's text width, measured once per text and font: a relayout
+  // goes over every row, and measuring text is the dear part of it.
+  int TextWidth(const TTreeNode* node) const;
   // Opens the nodes and all below them, parents first, under one hold.
   void ExpandBranches(const std::vector<TTreeNode*>& tops);
+  // Shuts the nodes and all below them, children first, under one hold.
+  void CollapseBranches(const std::vector<TTreeNode*>& tops);
   TDragImageList dragImage_{nullptr};
   void TreeChanged();
   void UpdateScrollBars();
@@ -257,6 +273,9 @@ class TTreeView : public TCustomControl {
   bool destroying_ = false;
   int layoutHolds_ = 0;
   bool layoutOwed_ = false;
+  int layouts_ = 0;
+  unsigned fontGeneration_ = 1;  // counts font changes, for the text widths kept
+  mutable int textMeasures_ = 0;
   mutable bool rowsValid_ = false;
   mutable std::vector<TTreeNode*> rows_;
   TLabelEditing editing_{this};

@@ -38,6 +38,11 @@ TFrame FrameOf(DWORD style, DWORD exStyle, bool child) {
     if (child && (style & WS_CAPTION) == WS_CAPTION)
       f.caption = GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
   }
+  // A child's icon is its caption bar: no scroll bars, no sizing.
+  if (child && (style & WS_MINIMIZE)) {
+    f.sizing = false;
+    return f;
+  }
   if (style & WS_VSCROLL) f.vscroll = GetSystemMetrics(SM_CXVSCROLL);
   if (style & WS_HSCROLL) f.hscroll = GetSystemMetrics(SM_CYHSCROLL);
   return f;
@@ -291,9 +296,12 @@ void DrawCaption(WND* w, HDC dc, const RECT& band) {
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldFont);
   }
-  for (const TCaptionButton& b : buttons)
-    DrawCaptionButton(dc, b.cell, b.hit, w->pressedButton == b.hit, b.enabled,
-                      b.hit == HTMAXBUTTON && (w->style & WS_MAXIMIZE));
+  // A maximized window's maximize button and an icon's minimize button restore.
+  for (const TCaptionButton& b : buttons) {
+    const bool restores = (b.hit == HTMAXBUTTON && (w->style & WS_MAXIMIZE)) ||
+                          (b.hit == HTMINBUTTON && (w->style & WS_MINIMIZE));
+    DrawCaptionButton(dc, b.cell, restores ? HTMAXBUTTON : b.hit, w->pressedButton == b.hit, b.enabled, restores);
+  }
 }
 
 void DefaultNcPaint(WND* w) {

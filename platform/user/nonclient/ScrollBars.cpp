@@ -175,6 +175,7 @@ void DrawScrollBar(HDC dc, WND* w, int bar, const TBarGeometry& g) {
 }
 
 void DrawWindowScrollBars(WND* w, HDC dc) {
+  if (w->IsChild() && (w->style & WS_MINIMIZE)) return;  // a child's icon shows its caption bar only
   if (w->style & WS_VSCROLL) DrawScrollBar(dc, w, SB_VERT, ScrollBarGeometry(w, SB_VERT));
   if (w->style & WS_HSCROLL) DrawScrollBar(dc, w, SB_HORZ, ScrollBarGeometry(w, SB_HORZ));
   if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) {
@@ -185,6 +186,7 @@ void DrawWindowScrollBars(WND* w, HDC dc) {
 
 void RedrawScrollBar(WND* w, int bar) {
   if (!IsReallyVisible(w) || !ScrollBarVisible(w, bar)) return;
+  if (bar != SB_CTL && w->IsChild() && (w->style & WS_MINIMIZE)) return;  // a child's icon shows none
   HDC dc = bar == SB_CTL ? GetDC(HandleOf(w)) : GetWindowDC(HandleOf(w));
   if (!dc) return;
   DrawScrollBar(dc, w, bar, ScrollBarGeometry(w, bar));

@@ -59,6 +59,9 @@ int GetSystemMetrics(int index) {
     case SM_CXSMICON: case SM_CYSMICON: return 16;
     case SM_CYMENU: return 20;
     case SM_CXSIZE: case SM_CYSIZE: return 23;
+    // A minimized MDI child: a caption bar with its frame.
+    case SM_CXMINIMIZED: return 160;
+    case SM_CYMINIMIZED: return GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
     case SM_CXMIN: return 136;
     case SM_CYMIN: return 39;
     case SM_CXMINTRACK: return 136;

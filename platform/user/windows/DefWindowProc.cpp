@@ -245,7 +245,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         TrackWindowScrollBar(w, int(wp), LParamToPoint(lp));
         return 0;
       }
-      if (wp == WPARAM(HTCAPTION) && (w->style & WS_MAXIMIZEBOX))
+      // An icon's caption restores it.
+      if (wp == WPARAM(HTCAPTION) && (w->style & WS_MINIMIZE))
+        SendMessage(HandleOf(w), WM_SYSCOMMAND, SC_RESTORE, lp);
+      else if (wp == WPARAM(HTCAPTION) && (w->style & WS_MAXIMIZEBOX))
         SendMessage(HandleOf(w), WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lp);
       else if (wp == WPARAM(HTSYSMENU) && (w->style & WS_SYSMENU) && WindowCommandEnabled(w, SC_CLOSE))
         SendMessage(HandleOf(w), WM_SYSCOMMAND, SC_CLOSE, lp);

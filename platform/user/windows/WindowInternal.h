@@ -40,6 +40,10 @@ struct WND {
   RECT rect{};    // parent-client coordinates (screen for top-level)
   RECT client{};  // same coordinates as rect
   RECT normalRect{};  // restored bounds while maximized
+  // An MDI child minimized into an icon in its parent's client: the bounds
+  // a restore gives back (ShowWindow laid the icon out).
+  RECT iconRestore{};
+  bool laidOutAsIcon = false;
   // Maximised by the program placing it itself (SetDesktopMaximized): the
   // desktop knows, the style stays as it was.
   bool selfMaximized = false;

@@ -6,6 +6,7 @@
 #include "platform/user/input/Input.h"
 #include "platform/user/input/MessageQueue.h"
 #include "platform/user/system/Monitors.h"
+#include "platform/user/system/SysMetrics.h"
 #include "platform/user/paint/Paint.h"
 #include "platform/user/windows/Window.h"
 #include "platform/user/windows/WindowInternal.h"
@@ -310,6 +311,97 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
+namespace {
+
+// MDI children minimize into icons inside their parent's client, as on
+// Windows; other windows keep their rectangle.
+bool MinimizesToIcon(const WND* w) { return w->IsChild() && (w->exStyle & WS_EX_MDICHILD); }
+
+// The first place for an icon of cx x cy in a client of the given size,
+// overlapping none of the taken rectangles: from the bottom-left corner,
+// left to right, then row by row upward. A client full of icons has more
+// rows above its top; the search is bounded all the same.
+POINT FreeIconPlace(const RECT& client, int cx, int cy, const std::vector<RECT>& taken) {
+  cx = std::max(cx, 1);
+  cy = std::max(cy, 1);
+  const int perRow = std::max(1, client.Width() / cx);
+  const int rows = std::max(1, client.Height() / cy) + int(taken.size());
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < perRow; ++col) {
+      const RECT cell = Bounds(col * cx, client.Height() - (row + 1) * cy, cx, cy);
+      if (std::none_of(taken.begin(), taken.end(), [&](const RECT& t) { return Intersects(t, cell); }))
+        return POINT{cell.Left, cell.Top};
+    }
+  return POINT{0, client.Height() - cy};
+}
+
+// The shown icons among w's siblings, w itself left out.
+std::vector<RECT> SiblingIcons(const WND* w) {
+  std::vector<RECT> out;
+  for (const WND* s : w->parent->children)
+    if (s != w && IsLive(s) && (s->style & (WS_VISIBLE | WS_MINIMIZE)) == (WS_VISIBLE | WS_MINIMIZE))
+      out.push_back(s->rect);
+  return out;
+}
+
+RECT IconPlaceOf(const WND* w, int cx, int cy) {
+  const POINT at = FreeIconPlace(Bounds(0, 0, w->parent->client.Width(), w->parent->client.Height()), cx, cy,
+                                 SiblingIcons(w));
+  return Bounds(at.X, at.Y, cx, cy);
+}
+
+}  // namespace
+
+BOOL PlaceIconicWindow(HWND hwnd, int cx, int cy) {
+  WND* w = LiveWindow(hwnd);
+  if (!w || !w->IsChild() || !(w->style & WS_MINIMIZE)) return FALSE;
+  const RECT r = IconPlaceOf(w, cx, cy);
+  return SetWindowPos(hwnd, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+UINT ArrangeIconicWindows(HWND hwnd) {
+  WND* p = LiveWindow(hwnd);
+  if (!p) return 0;
+  TWindowPin pin(p);
+  std::vector<WND*> icons;
+  for (WND* c : p->children)
+    if (IsLive(c) && (c->style & (WS_VISIBLE | WS_MINIMIZE)) == (WS_VISIBLE | WS_MINIMIZE)) icons.push_back(c);
+  // In the order they lie, row by row from the bottom, left to right, so
+  // arranging twice changes nothing.
+  std::stable_sort(icons.begin(), icons.end(), [](const WND* a, const WND* b) {
+    return a->rect.Bottom != b->rect.Bottom ? a->rect.Bottom > b->rect.Bottom : a->rect.Left < b->rect.Left;
+  });
+  std::vector<std::pair<HWND, RECT>> places;
+  std::vector<RECT> taken;
+  int rowHeight = 0;
+  for (WND* c : icons) {
+    const int cx = c->rect.Width(), cy = c->rect.Height();
+    const POINT at = FreeIconPlace(Bounds(0, 0, p->client.Width(), p->client.Height()), cx, cy, taken);
+    taken.push_back(Bounds(at.X, at.Y, cx, cy));
+    places.emplace_back(HandleOf(c), taken.back());
+    rowHeight = std::max(rowHeight, cy);
+  }
+  // Moved once all places are known: a handler may change or free any of them.
+  for (const auto& [h, r] : places)
+    if (WND* c = LiveWnd(h); c && (c->style & WS_MINIMIZE))
+      SetWindowPos(h, nullptr, r.Left, r.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return UINT(rowHeight);
+}
+
+BOOL SetRestoredRect(HWND hwnd, const RECT* r) {
+  WND* w = LiveWindow(hwnd);
+  if (!w || !r) return FALSE;
+  if ((w->style & WS_MINIMIZE) && w->laidOutAsIcon) {
+    w->iconRestore = *r;
+    return TRUE;
+  }
+  if (w->style & WS_MAXIMIZE) {
+    w->normalRect = *r;
+    return TRUE;
+  }
+  return FALSE;
+}
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
   if (!MainThreadCheck()) return FALSE;
   WND* w = LiveWindow(hwnd);
@@ -329,21 +421,39 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   RECT target = w->rect;
   bool minimize = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE;
   const bool wasMinimized = (w->style & WS_MINIMIZE) != 0;
+  // An icon laid out in the parent goes back to the bounds it had before.
+  const bool fromIcon = wasMinimized && w->laidOutAsIcon;
+  bool raise = false;
   if (minimize) {
     if (cmd == SW_MINIMIZE) activate = false;
+    if (!wasMinimized && MinimizesToIcon(w)) {
+      // A maximized child comes back normal, where it was before.
+      w->iconRestore = (w->style & WS_MAXIMIZE) && w->normalRect.Width() > 0 ? w->normalRect : w->rect;
+      w->laidOutAsIcon = true;
+      target = IconPlaceOf(w, GetSystemMetrics(SM_CXMINIMIZED), GetSystemMetrics(SM_CYMINIMIZED));
+      swp = SWP_FRAMECHANGED;
+    }
     w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
   } else if (cmd == SW_SHOWMAXIMIZED) {
-    if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
+    if (fromIcon) w->normalRect = w->iconRestore;
+    else if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
+    w->laidOutAsIcon = false;
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
     MONITORINFO mi;
     GetMonitorInfo(MonitorFromWindow(HandleOf(w), MONITOR_DEFAULTTONEAREST), &mi);
     target = w->IsChild() ? RECT{0, 0, w->parent->client.Width(), w->parent->client.Height()} : mi.rcWork;
     swp = SWP_FRAMECHANGED;
   } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
-    if (w->style & WS_MAXIMIZE) {
+    if (fromIcon) {
+      // Restored, the child comes up over its siblings, as it does on Windows.
+      target = w->iconRestore;
+      swp = SWP_FRAMECHANGED;
+      raise = true;
+    } else if (w->style & WS_MAXIMIZE) {
       target = w->normalRect;
       swp = SWP_FRAMECHANGED;
     }
+    w->laidOutAsIcon = false;
     w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
   } else if (wasVisible) {
     return wasVisible;  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE on a shown window
@@ -353,7 +463,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (w->dead) return wasVisible;
     swp |= SWP_SHOWWINDOW;
   }
-  if (!activate) swp |= SWP_NOACTIVATE | SWP_NOZORDER;
+  if (!activate) swp |= SWP_NOACTIVATE | (raise ? 0 : SWP_NOZORDER);
   // A window manager maximises and restores itself, frame and all.
   if (!w->IsChild() && w->native && CurrentDisplay() && (swp & SWP_FRAMECHANGED))
     CurrentDisplay()->SetNativeMaximized(w->native, (w->style & WS_MAXIMIZE) != 0);
@@ -430,7 +540,8 @@ BOOL IsDesktopMaximized(HWND hwnd) {
 BOOL GetRestoredRect(HWND hwnd, RECT* r) {
   WND* w = LiveWindow(hwnd);
   if (!w || !r) return FALSE;
-  *r = ((w->style & WS_MAXIMIZE) || w->selfMaximized) && w->normalRect.Width() > 0 ? w->normalRect : w->rect;
+  if ((w->style & WS_MINIMIZE) && w->laidOutAsIcon) *r = w->iconRestore;
+  else *r = ((w->style & WS_MAXIMIZE) || w->selfMaximized) && w->normalRect.Width() > 0 ? w->normalRect : w->rect;
   return TRUE;
 }
 

@@ -11,8 +11,18 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 // Returns whether the window was visible before. A minimized top-level
 // window keeps its rectangle (GetWindowRect, WM_MOVE stay as they were),
 // is iconified by the display, and is skipped by WindowFromPoint, so it
-// takes no mouse input until restored.
+// takes no mouse input until restored. A minimized MDI child becomes an
+// icon of SM_CXMINIMIZED x SM_CYMINIMIZED (its caption bar) in the first
+// free place of its parent's client, from the bottom-left corner left to
+// right, then rows upward; restored, it gets back the bounds it had (those
+// before a maximize) and comes up over its siblings.
 BOOL ShowWindow(HWND hwnd, int cmd);
+// Moves a minimized child to the first free icon place for an icon of
+// cx x cy (a frame of its own may be larger than the system's).
+BOOL PlaceIconicWindow(HWND hwnd, int cx, int cy);
+// Lays the shown minimized children of a window out again, each in the
+// first free place, in the order they lie; returns the tallest icon's height.
+UINT ArrangeIconicWindows(HWND hwnd);
 BOOL BringWindowToTop(HWND hwnd);
 // The native window's state changed outside the program (the window
 // manager maximised, minimised or restored it): SIZE_MAXIMIZED,
@@ -31,8 +41,12 @@ void NativeMovedBySystem(HWND topLevel);
 // desktop gave it (WS_MAXIMIZE).
 BOOL SetDesktopMaximized(HWND hwnd, BOOL maximized);
 BOOL IsDesktopMaximized(HWND hwnd);
-// The bounds a maximised window goes back to; its rectangle otherwise.
+// The bounds a maximised window or an MDI child's icon goes back to; its
+// rectangle otherwise.
 BOOL GetRestoredRect(HWND hwnd, RECT* r);
+// Sets the bounds a maximised window or an MDI child's icon goes back to;
+// FALSE for a window in neither state.
+BOOL SetRestoredRect(HWND hwnd, const RECT* r);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
 

@@ -75,7 +75,7 @@ TEST_F(WizardSkinTest, FrameAndCaptionButtonsWithAllTheirStatesAndGlow) {
     const char* name;
     TspSkinCommand command;
     bool restore;
-  } buttons[] = {{"closebutton", cmClose, false}, {"maxbutton", cmMaximize, true}, {"minbutton", cmMinimize, false}};
+  } buttons[] = {{"closebutton", cmClose, false}, {"maxbutton", cmMaximize, true}, {"minbutton", cmMinimize, true}};
   for (const auto& b : buttons) {
     auto* d = skin.FindObject<TspDataSkinStdButton>(b.name);
     ASSERT_NE(d, nullptr) << b.name;

@@ -336,3 +336,88 @@ TEST_F(BrenvaleMDITest, TheWindowTitleDropsTheChildOnceItIsNoLongerMaximized) {
     Idle();
   }
 }
+
+// A skinned child minimized any way (its frame's button, the form, a window
+// command, ShowWindow), from normal or maximized, becomes its frame's own
+// caption bar beside the icon already at the client's bottom-left corner,
+// for the window layer and the form as much as for its frame; restored any
+// way (its frame, the form, a window command, ShowWindow, a double click on
+// its caption), it comes back active at the bounds it had before.
+TEST_F(BrenvaleMDITest, AMinimizedChildIsItsCaptionBarBesideTheOtherIconsAndComesBack) {
+  SkinnedFrame();
+  struct TWay {
+    const char* name;
+    std::function<void(TForm*)> act;
+  };
+  const TWay minimize[] = {
+      {"the frame", [](TForm* c) { Ctl(c)->ChangeWindowState(spwsMinimized); }},
+      {"WindowState", [](TForm* c) { c->SetWindowState(wsMinimized); }},
+      {"SC_MINIMIZE", [](TForm* c) { SendMessage(c->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+      {"SW_MINIMIZE", [](TForm* c) { ShowWindow(c->Handle(), SW_MINIMIZE); }},
+  };
+  const TWay restore[] = {
+      {"the frame", [](TForm* c) { Ctl(c)->ChangeWindowState(spwsNormal); }},
+      {"WindowState", [](TForm* c) { c->SetWindowState(wsNormal); }},
+      {"SC_RESTORE", [](TForm* c) { SendMessage(c->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0); }},
+      {"SW_RESTORE", [](TForm* c) { ShowWindow(c->Handle(), SW_RESTORE); }},
+      {"a double click on the caption",
+       [this](TForm* c) {
+         RECT wr{};
+         GetWindowRect(c->Handle(), &wr);
+         for (int i = 0; i < 2; ++i) s.display.Click(wr.Left + 30, wr.Top + 12);
+         app.ProcessMessages();
+       }},
+  };
+  const TSize area = ClientArea();
+  int round = 0;
+  for (const bool fromMaximized : {false, true})
+    for (const TWay& way : minimize) {
+      const TWay& back = restore[round++ % std::size(restore)];
+      SCOPED_TRACE(testing::Message() << (fromMaximized ? "maximized, " : "normal, ") << "by " << way.name
+                                      << ", back by " << back.name);
+      while (main->MDIChildCount()) delete main->MDIChildren(0);
+      Idle();
+      TForm* other = Child("Other", 300, 50);
+      other->SetWindowState(wsMinimized);
+      Idle();
+      const int w = Ctl(other)->MinFrameWidth(), h = Ctl(other)->MinFrameHeight();
+      ASSERT_LT(h, 40);  // the frame's own caption bar, not its whole picture
+      const TRect first{0, area.cy - h, w, area.cy};
+      ASSERT_EQ(other->BoundsRect(), first);
+      TForm* doc = Child("Doc", 40, 30);
+      const TRect normal = doc->BoundsRect();
+      if (fromMaximized) {
+        Ctl(doc)->ChangeWindowState(spwsMaximized);
+        Idle();
+        ASSERT_TRUE(mainCtl->ChildMaximized);
+      }
+      way.act(doc);
+      Idle();
+      EXPECT_TRUE(IsIconic(doc->Handle()));
+      EXPECT_EQ(doc->WindowState(), wsMinimized);
+      EXPECT_EQ(Ctl(doc)->WindowState, spwsMinimized);
+      EXPECT_EQ(doc->BoundsRect(), (TRect{w, area.cy - h, 2 * w, area.cy}));
+      EXPECT_EQ(other->BoundsRect(), first);
+      EXPECT_FALSE(mainCtl->ChildMaximized);
+      EXPECT_EQ(mainCtl->DefaultCaptionText(), "Main");
+      // Its caption band drawn, the client background where the window was.
+      EXPECT_EQ(MDIPixel(w + 30, area.cy - h + 8), kTop);
+      EXPECT_EQ(MDIPixel(100, 100), kClient);
+      if (round == 1) {
+        form = main;
+        Snapshot("brenvale_mdi_child_minimized");
+      }
+      Advance(1000);  // no double click with the next press
+
+      back.act(doc);
+      Idle();
+      EXPECT_FALSE(IsIconic(doc->Handle()));
+      EXPECT_EQ(doc->WindowState(), wsNormal);
+      EXPECT_EQ(Ctl(doc)->WindowState, spwsNormal);
+      EXPECT_EQ(doc->BoundsRect(), normal);
+      EXPECT_EQ(main->ActiveMDIChild(), doc);
+      EXPECT_EQ(other->BoundsRect(), first);
+      EXPECT_EQ(MDIPixel(40 + 100, 30 + 10), kTop);
+      Advance(1000);
+    }
+}

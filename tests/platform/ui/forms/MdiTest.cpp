@@ -557,6 +557,173 @@ TEST_F(MdiPaintTest, AMaximizedChildMinimizesInsteadOfRestoring) {
   }
 }
 
+// A point of a child's caption clear of its icon and buttons.
+POINT CaptionTextAt(HWND child) {
+  RECT wr{};
+  GetWindowRect(child, &wr);
+  const int y = wr.Top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+  for (int x = wr.Left + GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXSIZE); x < wr.Right; ++x)
+    if (SendMessage(child, WM_NCHITTEST, 0, PointToLParam(POINT{x, y})) == HTCAPTION) return POINT{x + 2, y};
+  return POINT{-1, -1};
+}
+
+// A minimized child, however it is asked and whether it was maximized or
+// not, becomes its caption bar (SM_CXMINIMIZED x SM_CYMINIMIZED) beside the
+// icon already at the client's bottom-left corner, with no room for its
+// content or scroll bars; restored, however asked, it gets back the bounds
+// it had before (those before a maximize too) and comes up active.
+TEST_F(MdiPaintTest, AMinimizedChildBecomesAnIconBesideTheOthersAndComesBack) {
+  auto click = [this](POINT p) {
+    ASSERT_GE(p.X, 0);
+    s.display.Click(p.X, p.Y);
+    app.ProcessMessages();
+  };
+  struct TWay {
+    const char* name;
+    std::function<void(TForm*)> act;
+  };
+  const TWay minimize[] = {
+      {"WindowState", [](TForm* c) { c->SetWindowState(wsMinimized); }},
+      {"SC_MINIMIZE", [](TForm* c) { SendMessage(c->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+      {"SW_MINIMIZE", [](TForm* c) { ShowWindow(c->Handle(), SW_MINIMIZE); }},
+      {"the minimize button", [&](TForm* c) { click(CaptionButtonAt(c->Handle(), HTMINBUTTON)); }},
+  };
+  const TWay restore[] = {
+      {"WindowState", [](TForm* c) { c->SetWindowState(wsNormal); }},
+      {"SC_RESTORE", [](TForm* c) { SendMessage(c->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0); }},
+      {"SW_RESTORE", [](TForm* c) { ShowWindow(c->Handle(), SW_RESTORE); }},
+      {"a double click on the caption",
+       [&](TForm* c) {
+         const POINT p = CaptionTextAt(c->Handle());
+         click(p);
+         click(p);
+       }},
+      // The icon's minimize button restores.
+      {"the restore button", [&](TForm* c) { click(CaptionButtonAt(c->Handle(), HTMINBUTTON)); }},
+  };
+  frame->SetBounds(0, 0, 540, 380);  // no larger than the case needs: each one compares every pixel
+  s.display.RunUntilIdle();
+  RECT client{};
+  GetClientRect(frame->ClientHandle(), &client);
+  const int iconW = GetSystemMetrics(SM_CXMINIMIZED), iconH = GetSystemMetrics(SM_CYMINIMIZED);
+  ASSERT_EQ(iconH, GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME));
+  int round = 0;
+  for (const bool fromMaximized : {false, true})
+    for (const TWay& way : minimize) {
+      const TWay& back = restore[round++ % std::size(restore)];
+      SCOPED_TRACE(testing::Message() << (fromMaximized ? "maximized, " : "normal, ") << "by " << way.name
+                                      << ", back by " << back.name);
+      while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+      s.display.RunUntilIdle();
+      TForm* other = Child("Other", 300, 50);
+      other->SetWindowState(wsMinimized);
+      s.display.RunUntilIdle();
+      const TRect first = Bounds(0, client.Height() - iconH, iconW, iconH);
+      ASSERT_EQ(other->BoundsRect(), first);
+      TForm* doc = Child("Doc", 40, 30);
+      // Content past its bottom: a scroll bar, which the icon must not show.
+      doc->SetAutoScroll(true);
+      auto* edit = new TEdit(doc);
+      edit->SetParent(doc);
+      edit->SetBounds(10, 200, 150, 22);
+      s.display.RunUntilIdle();
+      ASSERT_TRUE(GetWindowLong(doc->Handle(), GWL_STYLE) & WS_VSCROLL);
+      if (fromMaximized) {
+        doc->SetWindowState(wsMaximized);
+        s.display.RunUntilIdle();
+        ASSERT_EQ(ShownTitle(), "Frame - [Doc]");
+      }
+      way.act(doc);
+      s.display.RunUntilIdle();
+      EXPECT_EQ(doc->WindowState(), wsMinimized);
+      EXPECT_TRUE(IsIconic(doc->Handle()));
+      EXPECT_FALSE(IsZoomed(doc->Handle()));
+      EXPECT_EQ(doc->BoundsRect(), Bounds(iconW, client.Height() - iconH, iconW, iconH));
+      EXPECT_EQ(doc->ClientWidth(), iconW - 2 * GetSystemMetrics(SM_CXFRAME));
+      EXPECT_EQ(doc->ClientHeight(), 0);
+      EXPECT_EQ(other->BoundsRect(), first);
+      EXPECT_EQ(ShownTitle(), "Frame");
+      // The caption bar is drawn, and nothing is left of the window it was.
+      const POINT caption = CaptionTextAt(doc->Handle());
+      ASSERT_GE(caption.X, 0);
+      const COLORREF bar = At(TPoint{caption.X, caption.Y});
+      EXPECT_TRUE(bar == GetSysColor(COLOR_ACTIVECAPTION) || bar == GetSysColor(COLOR_INACTIVECAPTION));
+      POINT inside{140, 100};  // where the window was, normal or maximized
+      ClientToScreen(frame->ClientHandle(), &inside);
+      EXPECT_EQ(At(TPoint{inside.X, inside.Y}), GetSysColor(COLOR_APPWORKSPACE));
+      EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+      if (round == 1) Snap("mdi_minimized_child");
+      s.display.AdvanceTime(1000);  // no double click with the next press
+
+      back.act(doc);
+      s.display.RunUntilIdle();
+      EXPECT_EQ(doc->WindowState(), wsNormal);
+      EXPECT_FALSE(IsIconic(doc->Handle()));
+      EXPECT_FALSE(IsZoomed(doc->Handle()));
+      EXPECT_EQ(doc->BoundsRect(), Bounds(40, 30, 200, 150));
+      EXPECT_EQ(frame->ActiveMDIChild(), doc);
+      EXPECT_TRUE(doc->Active());
+      EXPECT_EQ(other->BoundsRect(), first);
+      EXPECT_TRUE(GetWindowLong(doc->Handle(), GWL_STYLE) & WS_VSCROLL);
+      EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+      s.display.AdvanceTime(1000);
+    }
+}
+
+// Icons fill the bottom row left to right, then the row above; a child
+// shown minimized is an icon at once; the icons keep to the client's bottom
+// and rows when the client changes size, and an icon has no sizing edges.
+TEST_F(MdiTest, IconsFillRowsUpwardAndFollowTheClientsBottom) {
+  RECT client{};
+  GetClientRect(frame->ClientHandle(), &client);
+  const int iconW = GetSystemMetrics(SM_CXMINIMIZED), iconH = GetSystemMetrics(SM_CYMINIMIZED);
+  const int perRow = client.Width() / iconW;
+  std::vector<TForm*> icons;
+  for (int i = 0; i <= perRow; ++i) {
+    TForm* c = Child("I" + std::to_string(i), 10 * i, 10 * i);
+    c->SetWindowState(wsMinimized);
+    icons.push_back(c);
+  }
+  s.display.RunUntilIdle();
+  for (int i = 0; i < perRow; ++i)
+    EXPECT_EQ(icons[size_t(i)]->BoundsRect(), Bounds(i * iconW, client.Height() - iconH, iconW, iconH)) << i;
+  EXPECT_EQ(icons.back()->BoundsRect(), Bounds(0, client.Height() - 2 * iconH, iconW, iconH));
+  // A gap left by a restored icon is where the next one goes.
+  icons[1]->SetWindowState(wsNormal);
+  auto* late = new TForm(&app);
+  late->SetFormStyle(fsMDIChild);
+  late->SetBounds(50, 50, 200, 150);
+  late->SetWindowState(wsMinimized);
+  late->Show();
+  s.display.RunUntilIdle();
+  EXPECT_TRUE(IsIconic(late->Handle()));
+  EXPECT_EQ(late->BoundsRect(), Bounds(iconW, client.Height() - iconH, iconW, iconH));
+  // No sizing edges: the frame of an icon is only its border.
+  RECT wr{};
+  GetWindowRect(late->Handle(), &wr);
+  EXPECT_EQ(SendMessage(late->Handle(), WM_NCHITTEST, 0, PointToLParam(POINT{wr.Left + 2, wr.Top + 2})), HTBORDER);
+  EXPECT_EQ(SendMessage(late->Handle(), WM_NCHITTEST, 0, PointToLParam(POINT{wr.Right - 2, wr.Bottom - 2})),
+            HTBORDER);
+  // A lower, narrower client: the icons go down with its bottom, in rows of its width.
+  frame->SetBounds(frame->Left(), frame->Top(), frame->Width() - iconW, frame->Height() - 100);
+  s.display.RunUntilIdle();
+  GetClientRect(frame->ClientHandle(), &client);
+  const int rowNow = client.Width() / iconW;
+  ASSERT_EQ(rowNow, perRow - 1);
+  std::vector<TRect> places;
+  for (TForm* c : icons)
+    if (c->WindowState() == wsMinimized) places.push_back(c->BoundsRect());
+  places.push_back(late->BoundsRect());
+  std::sort(places.begin(), places.end(), [](const TRect& a, const TRect& b) {
+    return a.Top != b.Top ? a.Top > b.Top : a.Left < b.Left;
+  });
+  ASSERT_EQ(int(places.size()), perRow + 1);
+  for (int i = 0; i < int(places.size()); ++i)
+    EXPECT_EQ(places[size_t(i)],
+              Bounds(i % rowNow * iconW, client.Height() - (i / rowNow + 1) * iconH, iconW, iconH))
+        << i;
+}
+
 // The frame's aligned bars lie beside the client window, not over it: the
 // client, a child at (0,0) and a maximized child's client start below the
 // top bar and end above the bottom one, and follow when a bar goes.

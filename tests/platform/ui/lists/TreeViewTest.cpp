@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,214 @@ TEST_F(TreeViewTest, FullExpandCopesWithEventsThatChangeTheTree) {
   tv->OnExpanding = [&](TObject*, TTreeNode*, bool&) { delete tv; };
   tv->FullExpand();
   EXPECT_EQ(host->ControlCount(), 0);
+}
+
+// The events of the recursive walks (Expand and Collapse with children,
+// FullExpand, FullCollapse) may delete the node they are about, its parent
+// or a sibling, clear the tree or free the view. The walk goes on over what
+// is left: every node of its reach still there ends open (or shut), and the
+// tree, the selection and the rows agree.
+TEST_F(TreeViewTest, RecursiveWalksSurviveEventsThatDeleteNodes) {
+  struct THandler {
+    const char* name;
+    std::function<void(TTreeView*&, TTreeNode*)> act;
+  };
+  const THandler handlers[] = {
+      {"the node", [](TTreeView*&, TTreeNode* n) { n->Delete(); }},
+      {"its parent", [](TTreeView*&, TTreeNode* n) { n->Parent()->Delete(); }},
+      {"its previous sibling", [](TTreeView*&, TTreeNode* n) { n->GetPrevSibling()->Delete(); }},
+      {"its next sibling",
+       [](TTreeView*&, TTreeNode* n) {
+         if (TTreeNode* next = n->GetNextSibling()) next->Delete();
+       }},
+      {"every node", [](TTreeView*& view, TTreeNode*) { view->Items()->Clear(); }},
+      {"the view",
+       [](TTreeView*& view, TTreeNode*) {
+         delete view;
+         view = nullptr;
+       }},
+  };
+  struct TWalk {
+    const char* name;
+    bool open;
+    bool wholeTree;  // else the walk starts at r1
+  };
+  const TWalk walks[] = {
+      {"Collapse(true)", false, false},
+      {"FullCollapse", false, true},
+      {"Expand(true)", true, false},
+      {"FullExpand", true, true},
+  };
+  for (const THandler& h : handlers)
+    for (const TWalk& w : walks)
+      for (const bool before : {true, false}) {
+        SCOPED_TRACE(testing::Message() << w.name << " deleting " << h.name << (before ? " before" : " after"));
+        // r0..r2, each with m0..m3, each with three leaves.
+        TTreeView* view = new TTreeView(host);
+        view->SetParent(host);
+        view->SetBounds(0, 0, 160, 5 * view->RowHeight() + 4);
+        TTreeNodes* items = view->Items();
+        items->BeginUpdate();
+        for (int r = 0; r < 3; ++r) {
+          TTreeNode* root = items->Add(nullptr, "r" + std::to_string(r));
+          for (int m = 0; m < 4; ++m) {
+            TTreeNode* mid = items->AddChild(root, "m" + std::to_string(m));
+            for (int l = 0; l < 3; ++l) items->AddChild(mid, "l" + std::to_string(l));
+          }
+        }
+        TTreeNode* r1 = items->GetFirstNode()->GetNextSibling();
+        if (!w.open) view->FullExpand();
+        items->EndUpdate();
+        view->SetSelected(r1->Item(2)->Item(1));
+        auto viewAlive = view->AliveToken();
+        // Fires at r1's third child, whichever node that is by then.
+        auto event = [&](TTreeNode* n) {
+          if (view && n->Level() == 1 && n->Index() == 2 && n->Parent()->Text() == "r1") h.act(view, n);
+        };
+        if (before) {
+          view->OnExpanding = [&](TObject*, TTreeNode* n, bool&) { event(n); };
+          view->OnCollapsing = [&](TObject*, TTreeNode* n, bool&) { event(n); };
+        } else {
+          view->OnExpanded = view->OnCollapsed = [&](TObject*, TTreeNode* n) { event(n); };
+        }
+        if (w.wholeTree) {
+          if (w.open) view->FullExpand();
+          else view->FullCollapse();
+        } else if (w.open) {
+          r1->Expand(true);
+        } else {
+          r1->Collapse(true);
+        }
+        if (!*viewAlive) {
+          EXPECT_EQ(view, nullptr);
+          continue;
+        }
+        view->OnExpanding = view->OnCollapsing = nullptr;
+        view->OnExpanded = view->OnCollapsed = nullptr;
+        // Every node once, each where its parent says it is.
+        int count = 0, visible = 0;
+        std::optional<int> lastTop;
+        bool selectionFound = false;
+        for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext()) {
+          ++count;
+          selectionFound |= n == view->Selected();
+          EXPECT_EQ(n->TreeView(), view);
+          ASSERT_GE(n->Index(), 0) << n->Text();
+          if (TTreeNode* p = n->Parent()) EXPECT_EQ(p->Item(n->Index()), n) << n->Text();
+          TTreeNode* top = n;
+          while (top->Parent()) top = top->Parent();
+          if (w.wholeTree || top->Text() == "r1") {
+            if (w.open) EXPECT_EQ(n->Expanded(), n->HasChildren()) << n->Text() << " under " << top->Text();
+            else EXPECT_FALSE(n->Expanded()) << n->Text() << " under " << top->Text();
+          }
+          // The rows are the visible nodes, in order.
+          const TRect r = n->DisplayRect(false);
+          EXPECT_EQ(r.IsEmpty(), !n->IsVisible()) << n->Text();
+          if (!r.IsEmpty()) {
+            ++visible;
+            if (lastTop) EXPECT_EQ(r.Top, *lastTop + view->RowHeight()) << n->Text();
+            lastTop = r.Top;
+          }
+        }
+        EXPECT_EQ(count, items->Count());
+        EXPECT_TRUE(selectionFound || !view->Selected());
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE;
+        const bool bar = (GetWindowLong(view->Handle(), GWL_STYLE) & WS_VSCROLL) != 0;
+        if (bar && GetScrollInfo(view->Handle(), SB_VERT, &si)) EXPECT_EQ(si.nMax + 1, visible);
+        else EXPECT_LE(visible, view->VisibleRowCount());
+        delete view;
+      }
+}
+
+// Deleting an open parent lays the view out once, however many children go
+// with it and however large the tree is, as it does inside an update, and
+// that relayout measures no text of the rows left; the scroll bar then
+// counts the rows left. A selection among what goes moves once, to where it
+// would go from the parent, with one OnChange after the relayout.
+TEST_F(TreeViewTest, DeletingAnOpenParentLaysOutOnce) {
+  struct TCase {
+    const char* name;
+    int parents;
+    std::function<void(TTreeNode*)> remove;
+    bool parentGoes;
+    bool selectChild;
+  };
+  const TCase cases[] = {
+      {"TTreeNode::Delete", 2, [](TTreeNode* n) { n->Delete(); }, true, false},
+      {"TTreeNode::Delete, larger tree", 6, [](TTreeNode* n) { n->Delete(); }, true, false},
+      {"TTreeNodes::Delete, a child selected", 6, [](TTreeNode* n) { n->Owner()->Delete(n); }, true, true},
+      {"DeleteChildren", 2, [](TTreeNode* n) { n->DeleteChildren(); }, false, false},
+      {"DeleteChildren, larger tree, a child selected", 6, [](TTreeNode* n) { n->DeleteChildren(); }, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTreeNodes* items = tv->Items();
+    items->Clear();
+    items->BeginUpdate();
+    for (int p = 0; p < c.parents; ++p) {
+      TTreeNode* parent = items->Add(nullptr, "p" + std::to_string(p));
+      for (int l = 0; l < 99; ++l) items->AddChild(parent, "leaf " + std::to_string(l));
+    }
+    tv->FullExpand();
+    items->EndUpdate();
+    TTreeNode* victim = items->GetFirstNode()->GetNextSibling();
+    TTreeNode* selectionAfter = c.parentGoes ? victim->GetNextSibling() : victim;
+    if (c.selectChild) tv->SetSelected(victim->Item(50));
+    const int rowsLeft = items->Count() - victim->Count() - (c.parentGoes ? 1 : 0);
+    std::vector<std::pair<TTreeNode*, int>> changes;  // the node and the relayouts by then
+    tv->OnChange = [&](TObject*, TTreeNode* n) { changes.emplace_back(n, tv->LayoutCount()); };
+    const int before = tv->LayoutCount(), measuredBefore = tv->TextMeasureCount();
+    c.remove(victim);
+    EXPECT_EQ(tv->LayoutCount() - before, 1);
+    // A few font heights for the page and the bars, no row's text.
+    EXPECT_LT(tv->TextMeasureCount() - measuredBefore, 20);
+    tv->OnChange = nullptr;
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    ASSERT_TRUE(BarShown());
+    GetScrollInfo(tv->Handle(), SB_VERT, &si);
+    EXPECT_EQ(si.nMax + 1, rowsLeft);
+    EXPECT_EQ(items->Count(), rowsLeft);
+    if (c.selectChild) {
+      ASSERT_EQ(changes.size(), 1u);
+      EXPECT_EQ(changes[0].first, selectionAfter);
+      EXPECT_EQ(changes[0].second, tv->LayoutCount());
+      EXPECT_EQ(tv->Selected(), selectionAfter);
+    } else {
+      EXPECT_TRUE(changes.empty());
+    }
+  }
+}
+
+// A label is as wide as its text in the view's font, after the text or the
+// font changed too, and the horizontal bar follows the widest.
+TEST_F(TreeViewTest, LabelsFollowTheirTextAndTheFont) {
+  auto labelWidth = [&](TTreeNode* n) { return n->DisplayRect(true).Width(); };
+  auto measured = [&](const std::string& text) {
+    return MeasureClassicText(tv->Font(), text, TRect{}, DT_SINGLELINE | DT_NOPREFIX).Width() + 4;
+  };
+  auto barRange = [&] {
+    if (!(GetWindowLong(tv->Handle(), GWL_STYLE) & WS_HSCROLL)) return 0;
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(tv->Handle(), SB_HORZ, &si);
+    return si.nMax + 1;
+  };
+  ASSERT_EQ(labelWidth(b), measured("b"));
+  const std::string wide = "a label far wider than the view is, so a bar shows";
+  b->SetText(wide);
+  EXPECT_EQ(labelWidth(b), measured(wide));
+  const int rangeBefore = barRange();
+  EXPECT_EQ(rangeBefore, b->DisplayRect(true).Right);
+  tv->Font()->SetSize(tv->Font()->Size() * 2);
+  s.display.RunUntilIdle();
+  EXPECT_EQ(labelWidth(b), measured(wide));
+  EXPECT_GT(labelWidth(b), measured("b") * 2);
+  EXPECT_GT(barRange(), rangeBefore);
+  b->SetText("b");
+  EXPECT_EQ(labelWidth(b), measured("b"));
+  EXPECT_EQ(barRange(), 0);
 }
 
 TEST_F(TreeViewTest, NodeDeletedInsideOnChangeMovesTheSelection) {
