@@ -280,14 +280,17 @@ bool JpegrTables(TJpegrState& s, TStream* tables) {
   return true;
 }
 
-bool JpegrHeader(TJpegrState& s, TStream* stream) {
+// keepMarkers: the COM and APPn markers and the profile are kept.
+bool JpegrHeader(TJpegrState& s, TStream* stream, bool keepMarkers = true) {
   if (setjmp(s.err.jump)) return false;
   JpegrSetSource(s.cinfo, s.source, stream);
-  jpeg_save_markers(&s.cinfo, JPEG_COM, 0xFFFF);
-  for (int m = 0; m < 16; ++m) jpeg_save_markers(&s.cinfo, JPEG_APP0 + m, 0xFFFF);
+  if (keepMarkers) {
+    jpeg_save_markers(&s.cinfo, JPEG_COM, 0xFFFF);
+    for (int m = 0; m < 16; ++m) jpeg_save_markers(&s.cinfo, JPEG_APP0 + m, 0xFFFF);
+  }
   jpeg_read_header(&s.cinfo, TRUE);
   // A profile split over APP2 markers, put together by the codec.
-  if (!jpeg_read_icc_profile(&s.cinfo, &s.icc, &s.iccLength)) {
+  if (!keepMarkers || !jpeg_read_icc_profile(&s.cinfo, &s.icc, &s.iccLength)) {
     s.icc = nullptr;
     s.iccLength = 0;
   }
@@ -570,6 +573,39 @@ void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, b
     Params.JpegWarningCount = s.err.warnings;
     Params.JpegLastWarning = s.err.lastWarning;
   }
+}
+
+TJpegStreamWeight WeighJpegStream(TStream* Stream, TStream* TablesStream, std::uint64_t MostVisits) {
+  TJpegStreamWeight weight;
+  const std::int64_t start = Stream ? FindJpegStart(Stream) : -1;
+  if (start < 0) return weight;
+  TStreamPositionGuard guard(Stream);
+  bool aborting = false;
+  auto state = std::make_unique<TJpegrState>();
+  TJpegrState& s = *state;
+  JpegFiltInitError(s.err, &aborting);
+  s.cinfo.err = &s.err.pub;
+  std::vector<JOCTET> buffer(kJpegrBufferSize);
+  s.source.buffer = buffer.data();
+  s.source.aborting = &aborting;
+  try {
+    Stream->Seek(start, soBeginning);
+    bool ok = JpegrCreate(s) && !aborting;
+    s.mostVisits = MostVisits;
+    if (ok && TablesStream && TablesStream != Stream) ok = JpegrTables(s, TablesStream) && !aborting;
+    // The output at the codec's own scale, as the decodes of TIFF data
+    // take it.
+    if (ok) ok = JpegrHeader(s, Stream, false) && !aborting && JpegrCalcOutput(s) && JpegrWithinBounds(s, Stream);
+    if (ok) {
+      weight.Height = int(s.cinfo.output_height);
+      weight.Starts = JpegrScansWithinBudget(s, Stream, start, &weight.Visits);
+      weight.TooMuch = !weight.Starts;
+    }
+  } catch (...) {
+    weight.Starts = weight.TooMuch = false;
+  }
+  if (s.created) jpeg_destroy_decompress(&s.cinfo);
+  return weight;
 }
 
 // ---- the JPEG slot of the I/O component ------------------------------------

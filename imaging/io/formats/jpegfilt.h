@@ -44,6 +44,20 @@ void LoadJpegStream(TStream* Stream, TStream* TablesStream, TVQBitmap* Bitmap, b
                     bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params, bool PlainCmykInks,
                     TVQLoadWork* Work = nullptr);
 
+// What LoadJpegStream would weigh the stream at (read after TablesStream,
+// as it takes them) before its first scan decodes, found from the headers
+// alone: the block visits its scans claim and its picture's height. Starts
+// is false when the decode would be refused before its scans, TooMuch too
+// when that is for its work (more scans than a decode takes, or more than
+// MostVisits visits; the walk stops there). The stream's position is kept.
+struct TJpegStreamWeight {
+  bool Starts = false;
+  bool TooMuch = false;
+  std::uint64_t Visits = 0;
+  int Height = 0;
+};
+TJpegStreamWeight WeighJpegStream(TStream* Stream, TStream* TablesStream, std::uint64_t MostVisits);
+
 // Writes Bitmap as a JPEG with the block's settings and markers. A codec
 // error sets *Progress.Aborting and raises EVQJpegException; a short write
 // sets the flag and stops.

@@ -67,6 +67,12 @@ void TiffFillMissingCounts(TTIFFVars& v);
 // from next to nothing), or when the bytes they would decode pass many
 // times the picture's own.
 bool TiffDataCanFill(const TTIFFVars& v);
+// False when the image's JPEG strips or tiles, weighed by their scan
+// headers before any decodes, claim more block visits together than the
+// load's work has left, or one of them more work than a decode takes:
+// such an image is refused without decoding a strip. Pieces of the same
+// bytes are walked once and counted at every use.
+bool TiffJpegWithinWork(TTIFFVars& v);
 // The most bytes a strip or tile of rows rows of rowBytes bytes is read
 // to: those rows when uncompressed, a generous multiple when coded.
 std::int64_t TiffMostPieceBytes(const TTIFFVars& v, std::int64_t rows, std::int64_t rowBytes);

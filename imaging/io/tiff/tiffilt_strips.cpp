@@ -3,7 +3,9 @@
 // bytes and converted into the bitmap's rows and the alpha mask.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/base/vqzutils_containers.h"
@@ -503,6 +505,89 @@ bool TiffDataCanFill(const TTIFFVars& v) {
 
 namespace {
 
+// The JPEG strips or tiles of an image in the order they decode, where
+// each goes and how many of its bytes are read: what the decode and the
+// weighing before it both follow.
+struct TTiffJpegPieces {
+  explicit TTiffJpegPieces(const TTIFFVars& v)
+      : v_(v), tiled(v.TileWidth > 0 || v.TileLength > 0), fromData(v.RowsFromData && !tiled),
+        offsets(tiled && !v.TileOffsets.empty() ? v.TileOffsets : v.StripOffsets), W(v.Width), H(v.Length),
+        TW(tiled ? v.TileWidth : W),
+        TL(tiled      ? v.TileLength
+           : fromData ? H
+                      : int(std::min<std::int64_t>(std::max<std::int64_t>(v.RowsPerStrip, 1), H))) {
+    valid = TW > 0 && TL > 0 && v.PlanarConfig != 2;
+    if (!valid) return;
+    across = int((std::int64_t(W) + TW - 1) / TW);
+    const int down = int((std::int64_t(H) + TL - 1) / TL);
+    total = fromData ? offsets.size() : std::min(offsets.size(), std::size_t(across) * std::size_t(down));
+  }
+
+  // Strips whose rows their data gives end once they reach the last row.
+  bool Done(int next) const { return fromData && next >= H; }
+  std::uint32_t Offset(std::size_t i) const { return offsets[i]; }
+  int X0(std::size_t i) const { return int(i % std::size_t(across)) * TW; }
+  int Y0(std::size_t i, int next) const { return fromData ? next : int(i / std::size_t(across)) * TL; }
+  // The bytes of piece i read for the stream, starting at row y0.
+  std::int64_t Want(std::size_t i, int y0) const {
+    const std::uint32_t count = tiled && !v_.TileByteCounts.empty()
+                                    ? (i < v_.TileByteCounts.size() ? v_.TileByteCounts[i] : 0)
+                                    : (i < v_.StripByteCounts.size() ? v_.StripByteCounts[i] : 0);
+    const std::int64_t most = TiffMostPieceBytes(
+        v_, std::min(TL, H - y0), (std::int64_t(TW) * v_.SamplesPerPixel * v_.BitsPerSample + 7) / 8);
+    return std::min(count ? std::int64_t(count) : v_.End - (v_.Base + offsets[i]), most);
+  }
+  // The rows of the picture a piece at row y0 gives the image.
+  int Height(int pictureHeight, int y0) const { return std::min({pictureHeight, TL, H - y0}); }
+
+  const TTIFFVars& v_;
+  bool tiled, fromData;
+  const std::vector<std::uint32_t>& offsets;
+  int W, H, TW, TL;
+  bool valid = false;
+  int across = 1;
+  std::size_t total = 0;
+};
+
+}  // namespace
+
+bool TiffJpegWithinWork(TTIFFVars& v) {
+  const TTiffJpegPieces pieces(v);
+  if (!pieces.valid) return true;  // the decode refuses the layout itself
+  const std::uint64_t left = v.Work->JpegBlockVisits;
+  TVQMemStream tables(v.JpegTables.data(), std::int64_t(v.JpegTables.size()));
+  // Pieces of the same bytes (offset and length) are weighed once; every
+  // use counts, since every use decodes.
+  std::map<std::pair<std::uint32_t, std::int64_t>, TJpegStreamWeight> weighed;
+  std::vector<Byte> data;
+  std::uint64_t visits = 0;
+  int next = 0;
+  for (std::size_t i = 0; i < pieces.total && !pieces.Done(next); ++i) {
+    const int y0 = pieces.Y0(i, next);
+    const std::int64_t at = v.Base + pieces.Offset(i), want = pieces.Want(i, y0);
+    if (at >= v.End || want <= 0) continue;
+    const auto key = std::make_pair(pieces.Offset(i), std::min(want, v.End - at));
+    auto found = weighed.find(key);
+    if (found == weighed.end()) {
+      if (!TiffReadAt(v, pieces.Offset(i), want, data) || data.empty()) continue;
+      TVQMemStream in(data.data(), std::int64_t(data.size()));
+      tables.Seek(0, soBeginning);
+      found = weighed.emplace(key, WeighJpegStream(&in, v.JpegTables.empty() ? nullptr : &tables, left)).first;
+    }
+    const TJpegStreamWeight& w = found->second;
+    if (w.TooMuch) return false;
+    // The decode stops at a stream it refuses: the pieces after it cost
+    // nothing.
+    if (!w.Starts) return true;
+    visits += w.Visits;
+    if (visits > left) return false;
+    next = y0 + pieces.Height(w.Height, y0);
+  }
+  return true;
+}
+
+namespace {
+
 class TTiffDecoder {
  public:
   TTiffDecoder(TTIFFVars& v, TVQBitmap* b, TVQProgressRec& p)
@@ -650,53 +735,40 @@ class TTiffDecoder {
   // place; progress goes by strips or tiles. Strips whose rows their data
   // gives follow each other by their pictures' heights.
   void Jpeg() {
-    const bool tiled = v_.TileWidth > 0 || v_.TileLength > 0;
-    const bool fromData = v_.RowsFromData && !tiled;
-    const auto& offsets = tiled && !v_.TileOffsets.empty() ? v_.TileOffsets : v_.StripOffsets;
-    const int W = v_.Width, H = v_.Length;
-    const int TW = tiled ? v_.TileWidth : W;
-    const int TL = tiled ? v_.TileLength
-                   : fromData ? H
-                              : int(std::min<std::int64_t>(std::max<std::int64_t>(v_.RowsPerStrip, 1), H));
-    if (format_ != vqRGB24 || TW <= 0 || TL <= 0 || v_.PlanarConfig == 2) {
+    const TTiffJpegPieces pieces(v_);
+    if (format_ != vqRGB24 || !pieces.valid) {
       abort_ = true;
       return;
     }
-    const int across = int((std::int64_t(W) + TW - 1) / TW), down = int((std::int64_t(H) + TL - 1) / TL);
-    const std::size_t total =
-        fromData ? offsets.size() : std::min(offsets.size(), std::size_t(across) * std::size_t(down));
+    const int W = v_.Width;
     // RGB data is marked as such in its stream (an Adobe marker), which the
     // codec turns into blue, green, red itself; asking it for the samples
     // as stored would make it refuse the stream.
     TVQMemStream tables(v_.JpegTables.data(), std::int64_t(v_.JpegTables.size()));
     std::vector<Byte> data;
     int next = 0;  // the first row of a strip whose rows its data gives
-    for (std::size_t i = 0; i < total && !abort_ && !(fromData && next >= H); ++i) {
-      const std::uint32_t count = tiled && !v_.TileByteCounts.empty() ? (i < v_.TileByteCounts.size() ? v_.TileByteCounts[i] : 0)
-                                                                       : Count(i);
-      const int x0 = int(i % std::size_t(across)) * TW, y0 = fromData ? next : int(i / std::size_t(across)) * TL;
-      const std::int64_t most = TiffMostPieceBytes(v_, std::min(TL, H - y0), RowBytes(TW, v_.SamplesPerPixel));
-      const std::int64_t want = std::min(count ? std::int64_t(count) : v_.End - (v_.Base + offsets[i]), most);
-      if (!TiffReadAt(v_, offsets[i], want, data) || data.empty()) continue;
+    for (std::size_t i = 0; i < pieces.total && !abort_ && !pieces.Done(next); ++i) {
+      const int x0 = pieces.X0(i), y0 = pieces.Y0(i, next);
+      if (!TiffReadAt(v_, pieces.Offset(i), pieces.Want(i, y0), data) || data.empty()) continue;
       TVQMemStream in(data.data(), std::int64_t(data.size()));
       TVQBitmap part;
       part.SetLocation(vqMemoryBuffer);
       TIOParamsVals scratch(nullptr);
       TVQProgressRec p;
       p.Aborting = &abort_;
-      if (total == 1) p = progress_;
+      if (pieces.total == 1) p = progress_;
       tables.Seek(0, soBeginning);
       LoadJpegStream(&in, v_.JpegTables.empty() ? nullptr : &tables, &part, false, false, p, scratch, true, v_.Work);
       if (abort_) return;
       if (part.GetPixelFormat() != vqRGB24) part.SetPixelFormat(vqRGB24);
-      const int w = std::min({part.GetWidth(), TW, W - x0}), h = std::min({part.GetHeight(), TL, H - y0});
+      const int w = std::min({part.GetWidth(), pieces.TW, W - x0}), h = pieces.Height(part.GetHeight(), y0);
       next = y0 + h;
       for (int y = 0; y < h; ++y) {
         const Byte* src = part.GetScanline(y);
         Byte* dst = bmp_->GetScanline(y0 + y) + std::size_t(x0) * 3;
         std::memcpy(dst, src, std::size_t(w) * 3);
       }
-      if (total > 1) Report(std::int64_t(i) + 1, std::int64_t(total));
+      if (pieces.total > 1) Report(std::int64_t(i) + 1, std::int64_t(pieces.total));
     }
   }
 

@@ -803,4 +803,74 @@ TEST(TiffReader, ImagesReadAsOneLoadShareItsJpegBlockVisits) {
   }
 }
 
+// An image whose JPEG strips or tiles together claim more block visits
+// than the load has left is refused before any of them decodes: their scan
+// headers are weighed first, as the decodes will take them (after the
+// tables stream, only the pieces the picture uses), each use of a shared
+// stream counted. At the bound it loads whole.
+TEST(TiffReader, JpegPiecesPastTheLoadsVisitsAreRefusedBeforeAnyDecodes) {
+  const jpegtiff::Bytes progressive = jpegtiff::Jpeg16(true);
+  const jpegtiff::TSplit split = jpegtiff::SplitTables(progressive);
+  const jpegtiff::TSplit splitSequential = jpegtiff::SplitTables(jpegtiff::Jpeg16(false));
+  ASSERT_LT(split.stream.size(), progressive.size());
+  using jpegtiff::TPieces;
+  struct TWeighCase {
+    const char* what;
+    std::vector<Byte> file;
+    std::uint64_t visits;  // of the whole load: 32 a progressive piece, 6 a sequential one
+    int across, down;      // pieces of 16 x 16
+  } cases[] = {
+      {"eight strips of one stream", jpegtiff::Tiff(progressive, TPieces::Strips, 16, 128, 16, 16), 8 * 32, 1, 8},
+      {"eight tiles of one stream", jpegtiff::Tiff(progressive, TPieces::Tiles, 64, 32, 16, 16), 8 * 32, 4, 2},
+      {"eight strips of their own streams after JPEGTables",
+       jpegtiff::Tiff(split.stream, TPieces::Strips, 16, 128, 16, 16, 1, {.tables = split.tables, .copies = true}),
+       8 * 32, 1, 8},
+      {"eight sequential tiles of their own streams after JPEGTables",
+       jpegtiff::Tiff(splitSequential.stream, TPieces::Tiles, 64, 32, 16, 16, 1,
+                      {.tables = splitSequential.tables, .copies = true}),
+       8 * 6, 4, 2},
+      {"twelve strips without RowsPerStrip, of which eight fill the picture",
+       jpegtiff::Tiff(progressive, TPieces::Strips, 16, 128, 16, 16, 1, {.listed = 12, .rowsPerStrip = false}),
+       8 * 32, 1, 8},
+      {"twelve tiles, of which eight are in the picture",
+       jpegtiff::Tiff(progressive, TPieces::Tiles, 64, 32, 16, 16, 1, {.listed = 12}), 8 * 32, 4, 2},
+      {"an old-style stream", jpegtiff::Tiff(progressive, TPieces::OldStyle, 16, 16, 16, 16), 32, 1, 1},
+  };
+  TVQBitmap piece;
+  {
+    TVQMemStream s(progressive.data(), std::int64_t(progressive.size()));
+    TIOParamsVals p(nullptr);
+    bool aborted = false;
+    TVQProgressRec pr;
+    pr.Aborting = &aborted;
+    LoadJpegImage(&s, nullptr, &piece, false, false, pr, p);
+    ASSERT_FALSE(aborted);
+    ASSERT_EQ(piece.GetWidth(), 16);
+  }
+  for (const TWeighCase& c : cases) {
+    for (const bool within : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (within ? ", at the budget" : ", one visit past it"));
+      TVQResourceBudget budget;
+      budget.MaxJpegBlockVisits = within ? c.visits : c.visits - 1;
+      TVQBudgetScope scope(budget);
+      TVQLoadWork work;
+      TTiffLoaded r = TiffTestLoad(c.file, 0, false, &work);
+      ASSERT_EQ(r.aborted, !within);
+      if (!within) {
+        // No piece decoded: none was charged, and no bitmap was made.
+        EXPECT_EQ(work.JpegBlockVisits, c.visits - 1);
+        EXPECT_EQ(r.image->GetWidth(), 0);
+        continue;
+      }
+      EXPECT_EQ(work.JpegBlockVisits, 0u);
+      ASSERT_EQ(r.image->GetWidth(), 16 * c.across);
+      ASSERT_EQ(r.image->GetHeight(), 16 * c.down);
+      for (int y = 0; y < r.image->GetHeight(); ++y)
+        for (int x = 0; x < c.across; ++x)
+          ASSERT_EQ(std::memcmp(r.image->GetScanline(y) + 16 * 3 * x, piece.GetScanline(y % 16), 16 * 3), 0)
+              << "row " << y << ", piece " << x;
+    }
+  }
+}
+
 }  // namespace
