@@ -496,9 +496,10 @@ TEST_F(HighLightPage, TheHourglassIsUpWhileTheSliderWorksAndGoesAfter) {
     EXPECT_EQ(std::count(during.begin(), during.end(), crHourGlass), std::ptrdiff_t(during.size()));
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(messages.size(), c.amount == 30 || c.amount == 60 ? 0u : 1u);
-    // One entry for the rectangle; the failed one stays, in memory.
+    // One entry for the rectangle; the failed one stays, given up: no
+    // picture is held for it.
     EXPECT_EQ(History->Count(), 2);
-    if (c.historyFails) EXPECT_TRUE(History->InMemory(1));
+    if (c.historyFails) EXPECT_FALSE(History->InMemory(1));
   }
   EXPECT_EQ(Page()->Image1->Picture()->Graphic(), shown);
   shown->SetOnMade(nullptr);

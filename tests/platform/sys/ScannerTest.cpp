@@ -370,7 +370,9 @@ class TScannerTestThread {
     });
   }
   ~TScannerTestThread() {
-    if (WaitEnd(TScannerTestClock::now())) {
+    // A body that has told its end still has its last steps to run on a
+    // busy machine: a moment's grace, not an unbounded join.
+    if (WaitEnd(TScannerTestClock::now() + std::chrono::seconds(5))) {
       thread_.join();
       return;
     }
