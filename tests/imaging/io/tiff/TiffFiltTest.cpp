@@ -724,6 +724,18 @@ TEST(TiffReader, PredictorGivesThePixelsOfTheFileWithout) {
 // tile or old-style stream is charged what its scans claim before it
 // decodes, and the load is refused once they pass MaxJpegBlockVisits
 // together, however little each asks alone.
+// The picture of one of the JPEG pieces the tests put in their files.
+void TiffTestDecodePiece(const jpegtiff::Bytes& jpeg, TVQBitmap& piece) {
+  TVQMemStream s(jpeg.data(), std::int64_t(jpeg.size()));
+  TIOParamsVals p(nullptr);
+  bool aborted = false;
+  TVQProgressRec pr;
+  pr.Aborting = &aborted;
+  LoadJpegImage(&s, nullptr, &piece, false, false, pr, p);
+  ASSERT_FALSE(aborted);
+  ASSERT_EQ(piece.GetWidth(), 16);
+}
+
 TEST(TiffReader, JpegStripsAndTilesShareTheirLoadsBlockVisits) {
   const jpegtiff::Bytes sequential = jpegtiff::Jpeg16(false), progressive = jpegtiff::Jpeg16(true);
   // One MCU of 6 blocks: the sequential scan visits 6; the progressive
@@ -746,16 +758,8 @@ TEST(TiffReader, JpegStripsAndTilesShareTheirLoadsBlockVisits) {
   };
   // Every piece is the stream's own picture.
   TVQBitmap piece;
-  {
-    TVQMemStream s(progressive.data(), std::int64_t(progressive.size()));
-    TIOParamsVals p(nullptr);
-    bool aborted = false;
-    TVQProgressRec pr;
-    pr.Aborting = &aborted;
-    LoadJpegImage(&s, nullptr, &piece, false, false, pr, p);
-    ASSERT_FALSE(aborted);
-    ASSERT_EQ(piece.GetWidth(), 16);
-  }
+  TiffTestDecodePiece(progressive, piece);
+  if (HasFatalFailure()) return;
   for (const TJpegPiecesCase& c : cases) {
     for (const bool within : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (within ? ", within the budget" : ", one visit past it"));
@@ -837,16 +841,8 @@ TEST(TiffReader, JpegPiecesPastTheLoadsVisitsAreRefusedBeforeAnyDecodes) {
       {"an old-style stream", jpegtiff::Tiff(progressive, TPieces::OldStyle, 16, 16, 16, 16), 32, 1, 1},
   };
   TVQBitmap piece;
-  {
-    TVQMemStream s(progressive.data(), std::int64_t(progressive.size()));
-    TIOParamsVals p(nullptr);
-    bool aborted = false;
-    TVQProgressRec pr;
-    pr.Aborting = &aborted;
-    LoadJpegImage(&s, nullptr, &piece, false, false, pr, p);
-    ASSERT_FALSE(aborted);
-    ASSERT_EQ(piece.GetWidth(), 16);
-  }
+  TiffTestDecodePiece(progressive, piece);
+  if (HasFatalFailure()) return;
   for (const TWeighCase& c : cases) {
     for (const bool within : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (within ? ", at the budget" : ", one visit past it"));
