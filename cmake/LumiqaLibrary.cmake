@@ -25,6 +25,11 @@ function(lumiqa_library target folder)
     if(LUMIQA_FUZZ AND LUMIQA_FUZZ_COVERAGE)
       target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
+    # The sanitized test tree optimises only the libraries the tests spend
+    # their time in; the others cost more to optimise than their tests run.
+    if(LUMIQA_SANITIZE AND NOT LUMIQA_FUZZ_COVERAGE AND target IN_LIST LUMIQA_TEST_UNOPTIMISED)
+      target_compile_options(${target} PRIVATE -O0)
+    endif()
     if(LUMIQA_UNITY)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LUMIQA_UNITY_BATCH_LIB})
     endif()

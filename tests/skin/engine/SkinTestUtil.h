@@ -59,12 +59,15 @@ class TSkinFolder {
     constexpr std::uint32_t kFileHeader = 14, kInfoHeader = 40, kTable = 256 * 4;
     // Every row written by runs of colour 1, as an encoder writes a plain
     // picture: a few bytes a row, however wide.
-    std::vector<std::uint8_t> data;
-    for (std::int32_t y = 0; y < h; ++y) {
-      for (std::int32_t x = 0; x < w; x += 255) data.insert(data.end(), {std::uint8_t(std::min(255, w - x)), 1});
-      data.insert(data.end(), {0, 0});  // end of line
-    }
-    data.insert(data.end(), {0, 1});  // end of bitmap
+    // Every row is the same: made once and copied whole, since a fixture
+    // of thousands of rows built a byte at a time took seconds unoptimised.
+    std::vector<std::uint8_t> row;
+    for (std::int32_t x = 0; x < w; x += 255) row.insert(row.end(), {std::uint8_t(std::min(255, w - x)), 1});
+    row.insert(row.end(), {0, 0});  // end of line
+    std::vector<std::uint8_t> data(row.size() * std::size_t(std::max(h, 0)) + 2);
+    for (std::int32_t y = 0; y < h; ++y) std::copy(row.begin(), row.end(), data.begin() + row.size() * std::size_t(y));
+    data[data.size() - 2] = 0;  // end of bitmap
+    data[data.size() - 1] = 1;
     std::vector<std::uint8_t> b(kFileHeader + kInfoHeader + kTable, 0);
     b.insert(b.end(), data.begin(), data.end());
     b[0] = 'B';
