@@ -340,13 +340,7 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
     if (done < want) break;
     k0 += rows;
   }
-  if (flipBits) {
-    const int bytes = (w + 7) / 8;
-    for (int y = 0; y < hgt; ++y) {
-      Byte* p = Bitmap->GetScanline(y);
-      for (int i = 0; i < bytes; ++i) p[i] = Byte(~p[i]);
-    }
-  }
+  if (flipBits) InvertBitmapBits(Bitmap);
 }
 
 void SaveBmpImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQProgressRec& Progress) {

@@ -3,9 +3,7 @@
 // scaled drawing and its own coordinate mapping, the change callbacks and
 // their order, the blit it picks, the mouse, the wheel and the keys.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <csetjmp>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -27,6 +25,7 @@
 #include "platform/ui/forms/Screen.h"
 #include "platform/ui/system/UiMessages.h"
 #include "tests/platform/ui/FormTestFixture.h"
+#include "tests/support/PngPaletteFile.h"
 
 namespace {
 
@@ -796,35 +795,6 @@ TEST_F(PictoraView, AOnePixelThinPictureShowsWhenFittedAndScrollsAlongItsLength)
   }
 }
 
-// A 1-bit palette PNG written by libpng: one index a byte in.
-std::vector<Byte> PvtOneBitPng(const std::vector<TRGBPixel>& entries, int w, int h, const std::vector<Byte>& indices) {
-  std::vector<Byte> out;
-  std::vector<png_color> plte;
-  for (const TRGBPixel& c : entries) plte.push_back(png_color{c.r, c.g, c.b});
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        auto* v = static_cast<std::vector<Byte>*>(png_get_io_ptr(p));
-        v->insert(v->end(), data, data + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, plte.data(), int(plte.size()));
-  png_write_info(png, info);
-  png_set_packing(png);
-  for (int y = 0; y < h; ++y) png_write_row(png, indices.data() + std::size_t(y) * std::size_t(w));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
 // The built-in BMP and PNG filters in their slots for a test, and the slots
 // as they were after it.
 class PvtFilterSlots {
@@ -866,7 +836,7 @@ TEST_F(PictoraView, OneBitPaletteFilesShowTheirColours) {
     const std::vector<TRGBPixel> entries = {c.c0, c.c1};
     std::vector<Byte> file;
     if (c.type == ioPNG) {
-      file = PvtOneBitPng(entries, w, h, indices);
+      file = PngPaletteFile(1, entries, w, h, indices);
     } else {
       TPictoraIO writer(nullptr);
       TVQBitmap* b = writer.Image();

@@ -23,6 +23,7 @@
 #include "imaging/io/formats/pngfilt.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/support/HostileChunks.h"
+#include "tests/support/PngPaletteFile.h"
 
 namespace {
 
@@ -526,40 +527,6 @@ TEST(PngFilter, OneBitOutputOfATwoColourPicture) {
   ASSERT_EQ(b.image->GetPixelFormat(), vqBits1);
   // 00011 in every row.
   for (int y = 0; y < 3; ++y) EXPECT_EQ(b.image->GetScanline(y)[0] & 0xF8, 0x18) << y;
-}
-
-// A palette PNG of bits (1, 2, 4 or 8) a pixel written by libpng itself:
-// one index a byte in, the rows top first.
-PngBytes PngPaletteFile(int bits, const std::vector<TRGBPixel>& entries, int w, int h,
-                        const std::vector<Byte>& indices, bool interlaced) {
-  PngBytes out;
-  std::vector<png_color> plte;
-  for (const TRGBPixel& c : entries) plte.push_back(png_color{c.r, c.g, c.b});
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        auto* v = static_cast<PngBytes*>(png_get_io_ptr(p));
-        v->insert(v->end(), data, data + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), bits, PNG_COLOR_TYPE_PALETTE,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, plte.data(), int(plte.size()));
-  png_write_info(png, info);
-  png_set_packing(png);
-  const int passes = png_set_interlace_handling(png);
-  for (int pass = 0; pass < passes; ++pass)
-    for (int y = 0; y < h; ++y) png_write_row(png, indices.data() + std::size_t(y) * std::size_t(w));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
 }
 
 // Every pixel of the image is the entry its index names; for a palette
