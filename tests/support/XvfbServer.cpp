@@ -43,8 +43,10 @@ bool TryDisplay(const std::string& exe, int number, int width, int height, pid_t
       dup2(devnull, 1);
       dup2(devnull, 2);
     }
+    // Nothing here draws through GLX, and loading its renderer was half of
+    // the server's start-up, which the X11 tests pay once each.
     execl(exe.c_str(), "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-br",
-          "-displayfd", fd.c_str(), static_cast<char*>(nullptr));
+          "-extension", "GLX", "-displayfd", fd.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
