@@ -107,7 +107,9 @@ TEST(SkinTest, AnswersAsTheLikelihoodComparison) {
       for (int g = 0; g < 256; ++g)
         for (int b = (r + g) % 3; b < 256; b += 3) {
           const bool want = SkinLikelihood(r, g, b) >= threshold;
-          ASSERT_EQ(isSkin(r, g, b), want) << r << " " << g << " " << b << " threshold " << threshold;
+          // Compared first: an assertion per colour was most of the test's time unoptimised.
+          if (isSkin(r, g, b) != want)
+            FAIL() << r << " " << g << " " << b << " threshold " << threshold << ": " << !want << " not " << want;
           yes += want;
         }
     EXPECT_GT(yes, 1000) << threshold;
