@@ -19,6 +19,6 @@ esac
 build=build/batching-$mode
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
-  -DLUMIQA_TESTS=ON -DLUMIQA_BENCH=ON -DLUMIQA_FUZZ=OFF "${unity[@]}" >/dev/null
+  -DLUMIQA_TESTS=ON -DLUMIQA_BENCH=ON -DLUMIQA_FUZZ=ON -DLUMIQA_FUZZ_COVERAGE=OFF "${unity[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" -- -k 0
 echo "every target builds ($mode)"

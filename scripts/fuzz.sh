@@ -13,16 +13,16 @@ build=build/fuzz coverage=ON
 want=${1:-}
 seconds=${2:-300}
 configure_test_build
+# One program holds every target (fuzz_<name> are links to it).
+cmake --build "$build" -j "$jobs" --target fuzz_targets >/dev/null
 if [ -n "$want" ]; then
   targets=fuzz_${want#fuzz_}
 else
-  cmake --build "$build" -j "$jobs" --target all >/dev/null
   targets=$(fuzz_targets)
 fi
 
 found=0
 for name in $targets; do
-  cmake --build "$build" -j "$jobs" --target "$name" >/dev/null
   short=${name#fuzz_}
   seeds=tests/fuzz/seeds/$short
   work=$build/fuzz-explore/$short

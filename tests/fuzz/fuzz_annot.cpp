@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "imaging/core/metadata/vqzutils_annot.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(annot) {
   if (size > 1 << 20) return 0;
   // A copy of exactly the given bytes, so a read past them is seen.
   const std::vector<std::uint8_t> block(data, data + size);

@@ -13,6 +13,7 @@
 #include "imaging/core/colour/pictoraproc_frames.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/sys/AviFile.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void FuzzAviCheckFrame(const void* frame) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(avifile) {
   static const int fd = [] {
     AviSetMaxFramePixels(1 << 16);
     return ::memfd_create("fuzz_avifile", MFD_CLOEXEC);

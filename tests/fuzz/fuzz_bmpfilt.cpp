@@ -12,6 +12,7 @@
 #include "imaging/io/formats/bmpfilt_rle.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool FuzzBmpSmall(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(bmpfilt) {
   if (size > 0 && data[0] == 'R') {
     FuzzBmpRle(data + 1, size - 1);
     return 0;

@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "platform/rtl/text/CodePage.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(codepage) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   if (!IsValidUtf8(Cp936ToUtf8(bytes))) std::abort();
   if (!IsValidUtf8(DecodeText8(bytes))) std::abort();

@@ -15,6 +15,7 @@
 #include "imaging/io/formats/pngfilt.h"
 #include "imaging/io/formats/vqj2000.h"
 #include "imaging/io/formats/vqtgafil.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -26,12 +27,11 @@ void CheckPositionKept(TStream* s, bool (*test)(TStream*)) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+LUMIQA_FUZZ_INIT(formatdetect) {
   StartImagingLibrary();
-  return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(formatdetect) {
   TVQMemStream s(data, std::int64_t(size));
   const int type = DetectStreamFileType(&s);
   if (type < ioUnknown || type > ioDCX || s.Position() != 0) std::abort();

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
-struct Reader {
+struct TDibFuzzInput {
   const std::uint8_t* p;
   std::size_t n;
   template <class T> T Take() {
@@ -25,8 +26,8 @@ struct Reader {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in{data, size};
+LUMIQA_FUZZ_TARGET(gdi_dib) {
+  TDibFuzzInput in{data, size};
   const Byte ops = in.Take<Byte>();
   BITMAPINFO bi;
   bi.bmiHeader.biSize = 40;

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "platform/gdi/Gdi.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
-struct Reader {
+struct TShapeFuzzInput {
   const std::uint8_t* p;
   std::size_t n;
   template <class T> T Take() {
@@ -29,8 +30,8 @@ struct Reader {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in{data, size};
+LUMIQA_FUZZ_TARGET(gdi_shapes) {
+  TShapeFuzzInput in{data, size};
   BITMAPINFO bi;
   bi.bmiHeader.biWidth = 24;
   bi.bmiHeader.biHeight = -20;

@@ -13,6 +13,7 @@
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool FuzzGifSmall(const std::uint8_t* data, std::size_t size, int& frames) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(giffilter) {
   static const bool started = (StartImagingLibrary(), true);
   (void)started;
   int frames = 0;

@@ -8,8 +8,9 @@
 
 #include "imaging/io/coders/giflzw.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(giflzw) {
   if (size < 4) return 0;
   const int width = data[0] % 64 + 1, height = data[1] % 64 + 1;
   const bool interlaced = data[2] & 1;

@@ -11,8 +11,9 @@
 
 #include "app/main/uMain_History.h"
 #include "app/pixels/RotateImage.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(historyfile) {
   static const std::string name = "/tmp/lumiqa-fuzz-historyfile-" + std::to_string(::getpid()) + ".bmp";
   std::FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sys/HttpResponse.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TFuzzHttpResult FuzzHttpRun(const char* in, std::size_t n, unsigned seed, bool p
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(httpresponse) {
   if (size < 2) return 0;
   const unsigned seed = unsigned(data[0]) | unsigned(data[1]) << 8;
   const bool eof = (seed & 0x8000) != 0;

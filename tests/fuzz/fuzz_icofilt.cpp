@@ -13,8 +13,9 @@
 #include "imaging/io/formats/bmpfilt_ico.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(icofilt) {
   TMemoryStream in;
   in.Write(data, std::int64_t(size));
   bool abort = false;

@@ -6,8 +6,9 @@
 #include "platform/graphics/Icon.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(icon) {
   TIcon icon;
   try {
     icon.LoadFromBytes(data, size);

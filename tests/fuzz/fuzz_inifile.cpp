@@ -14,6 +14,7 @@
 #include "platform/rtl/files/Streams.h"
 #include "platform/rtl/containers/StringList.h"
 #include "platform/rtl/text/SysUtils.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 // One file for the whole run, removed with the process; in memory where
@@ -29,7 +30,7 @@ const std::string& IniPath() {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(inifile) {
   TStringStream stream(std::string(reinterpret_cast<const char*>(data), size));
   TStringList lines;
   lines.LoadFromStream(&stream);

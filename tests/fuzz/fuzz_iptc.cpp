@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "imaging/core/metadata/vqzutils_metadata.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(iptc) {
   if (size > 1 << 20) return 0;
   TVQIPTCInfoList list;
   list.LoadFromBuffer(data, static_cast<int>(size));

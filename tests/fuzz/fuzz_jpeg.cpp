@@ -9,6 +9,7 @@
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "tests/platform/graphics/jpeg/JpegTestSupport.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ bool Decode(const std::uint8_t* data, std::size_t size, std::size_t chunk, const
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(jpeg) {
   if (size < 1) return 0;
   TJpegDecodeOptions o;
   o.MaxBytes = 16u << 20;

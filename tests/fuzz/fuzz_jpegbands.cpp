@@ -13,6 +13,7 @@
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "tests/platform/graphics/jpeg/JpegTestSupport.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TBandsOutcome DecodeWith(const std::uint8_t* data, std::size_t size, int threads
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(jpegbands) {
   if (size < 1) return 0;
   // The first byte picks the options and the size of the reader's pieces.
   TJpegDecodeOptions o;

@@ -15,6 +15,7 @@
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void Run(TStream& stream, TLoaded& out) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(jpegfile) {
   if (size < 1 || size > (1u << 20)) return 0;
   // The first byte says how many bytes of the file come before the JPEG
   // data, so loads from the middle of a file are explored too.

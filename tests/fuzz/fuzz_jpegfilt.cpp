@@ -10,6 +10,7 @@
 #include "imaging/io/formats/jpegfilt.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool FuzzJpegRead(const std::uint8_t* data, std::size_t size, TVQBitmap& image, 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(jpegfilt) {
   {
     // Big but valid headers would only measure the allocator.
     TVQBitmap probe;

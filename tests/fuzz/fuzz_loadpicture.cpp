@@ -13,6 +13,7 @@
 #include "app/pixels/RotateImage.h"
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/rtl/core/Exceptions.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void CheckSameAsMemoryDecode(const TBitmap& loaded, const std::uint8_t* data, st
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(loadpicture) {
   if (size < 1) return 0;
   static const char* const kinds[] = {".bmp", ".jpg", ".ico"};
   const int kind = data[0] % 3;

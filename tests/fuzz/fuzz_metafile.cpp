@@ -9,8 +9,9 @@
 #include "platform/graphics/metafile/Metafile.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(metafile) {
   TMetafile mf;
   try {
     mf.LoadFromBytes(data, size);

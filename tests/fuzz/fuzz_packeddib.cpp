@@ -6,8 +6,9 @@
 
 #include "imaging/core/colour/pictoraproc_frames.h"
 #include "platform/rtl/core/Exceptions.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(packeddib) {
   if (size > 1 << 20) return 0;
   try {
     TVQBitmap bitmap;

@@ -11,6 +11,7 @@
 #include "imaging/io/formats/pcxfilter.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool FuzzPcxLoad(TStream& s, bool dcx, int index, TVQBitmap* img, TIOParamsVals&
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(pcxfilter) {
   TMemoryStream in;
   in.Write(data, std::int64_t(size));
   const bool dcx = size >= 4 && data[0] == 0xB1 && data[1] == 0x68 && data[2] == 0xDE && data[3] == 0x3A;

@@ -8,13 +8,13 @@
 #include "imaging/core/base/vqzdefs.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/io/component/pictoraio.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+LUMIQA_FUZZ_INIT(pictoraio) {
   StartImagingLibrary();
-  return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(pictoraio) {
   TVQMemStream s(data, std::int64_t(size));
   // Big but valid headers would only measure the allocator, as in the
   // format targets.

@@ -8,8 +8,9 @@
 
 #include "platform/rtl/files/Streams.h"
 #include "skin/engine/sppngimage.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(pngchunks) {
   TMemoryStream in;
   if (size) in.WriteBuffer(data, std::int64_t(size));
   in.Seek(0, soBeginning);

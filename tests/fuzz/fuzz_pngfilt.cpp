@@ -10,6 +10,7 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/pngfilt.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool FuzzPngRead(const std::uint8_t* data, std::size_t size, TVQBitmap& image, T
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(pngfilt) {
   {
     // Big but valid headers would only measure the allocator.
     TVQBitmap probe;

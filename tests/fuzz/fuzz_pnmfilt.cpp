@@ -10,6 +10,7 @@
 #include "imaging/io/formats/bmpfilt_pnm.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ bool FuzzPnmSame(TVQBitmap& a, TVQBitmap& b) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(pnmfilt) {
   const bool wbmp = size > 0 && data[0] == 'W';
   if (wbmp) ++data, --size;
   TMemoryStream in;

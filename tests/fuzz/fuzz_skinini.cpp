@@ -14,6 +14,7 @@
 #include "platform/user/input/Cursors.h"
 #include "skin/engine/SkinData.h"
 #include "tests/skin/engine/SkinTestUtil.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ const std::filesystem::path& SkinFolder() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(skinini) {
   const std::filesystem::path ini = SkinFolder() / "Skin.ini";
   WriteFile(ini, std::vector<std::uint8_t>(data, data + size));
 

@@ -7,6 +7,7 @@
 
 #include "skin/engine/SkinData.h"
 #include "skin/engine/SkinDataStored.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void Check(TspSkinData& skin, bool loaded) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(skinstream) {
   // Cursors are never part of a stored skin.
   SkinCursorTable().SetCursor = [](int, std::uintptr_t) { std::abort(); };
   TspSkinData skin(nullptr);

@@ -12,8 +12,9 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/vqtgafil.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(tgafil) {
   // Keep the fuzzer's images small; the reader's own cap is far larger.
   if (size >= 16 && std::int64_t(data[12] | data[13] << 8) * (data[14] | data[15] << 8) > (1 << 16)) return 0;
   TMemoryStream in;

@@ -8,6 +8,7 @@
 
 #include "imaging/io/coders/tifccitt.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::vector<Byte> FuzzCcittBytes(TMemoryStream& s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(tifccitt) {
   if (size < 3) return 0;
   // Header: width (1 to 4096), then the scheme, fill bits and bit order.
   const int width = 1 + ((data[0] | data[1] << 8) & 0xFFF);

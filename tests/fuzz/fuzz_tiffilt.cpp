@@ -13,8 +13,9 @@
 #include "imaging/io/tiff/tiffilt.h"
 #include "imaging/io/coders/tiflzw.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(tiffilt) {
   TVQMemStream in(data, std::int64_t(size));
   const int index = size > 0 ? data[size - 1] % 3 : 0;
   const bool native = size > 1 && (data[size - 2] & 1);

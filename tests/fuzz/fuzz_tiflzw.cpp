@@ -9,6 +9,7 @@
 
 #include "imaging/io/coders/tiflzw.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::vector<std::uint8_t> FuzzTifRows(const std::uint8_t* strip, std::size_t n, 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(tiflzw) {
   if (size < 1) return 0;
   const int rowSize = data[0] % 200 + 1;
   const int rows = 64;

@@ -11,6 +11,7 @@
 #include "imaging/view/pictoraview.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -39,12 +40,11 @@ std::vector<Byte> FuzzViewSelectionMask(TVQMask* m) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+LUMIQA_FUZZ_INIT(viewselection) {
   FuzzViewSelection();
-  return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(viewselection) {
   TPictoraView* view = FuzzViewSelection()->view;
   view->SelectionBase = vqsbBitmap;
   view->SelectRect(3, 4, 20, 9, 0);

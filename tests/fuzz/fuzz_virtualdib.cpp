@@ -10,8 +10,9 @@
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/raster/vqzutils_virtualdib.h"
 #include "platform/rtl/core/Exceptions.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(virtualdib) {
   if (size < 1 || size > 1 << 16) return 0;
   const bool hasAlpha = data[0] & 1;
   const Byte* block = data + 1;

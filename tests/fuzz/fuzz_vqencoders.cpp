@@ -11,6 +11,7 @@
 #include "imaging/core/colour/pictoraproc_bitrows.h"
 #include "imaging/core/base/vqzutils_encoders.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ std::string DecodeB64(const std::string& text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(vqencoders) {
   if (size < 4 || size > (1u << 16)) return 0;
   const int counter0 = data[0] % 80;
   const int lineLength = data[1] % 100;

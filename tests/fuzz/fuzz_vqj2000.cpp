@@ -11,14 +11,14 @@
 #include "imaging/io/formats/vqj2000.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 // One thread: the codec would otherwise start a pool for every input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+LUMIQA_FUZZ_INIT(vqj2000) {
   SetParallelThreadCount(1);
-  return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(vqj2000) {
   TMemoryStream in;
   in.Write(data, std::int64_t(size));
   in.SetPosition(0);

@@ -19,6 +19,7 @@
 #include "imaging/io/formats/pcxfilter.h"
 #include "platform/sys/AviFile.h"
 #include "tests/imaging/io/component/MioTestView.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -47,17 +48,16 @@ bool FuzzMioSmall(int kind, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+LUMIQA_FUZZ_INIT(vqmio) {
   StartImagingLibrary();
   TVQResourceBudget budget = VQResourceBudget();
   budget.MaxLoadPixels = std::uint64_t(1) << 24;
   budget.MaxGifWork = std::uint64_t(1) << 24;
   SetVQResourceBudget(budget);
   AviSetMaxFramePixels(std::uint64_t(1) << 22);
-  return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(vqmio) {
   if (size < 1) return 0;
   const int kind = data[0] % 5;
   if (kind < 4 && !FuzzMioSmall(kind, data + 1, size - 1)) return 0;

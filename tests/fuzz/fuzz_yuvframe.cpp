@@ -9,8 +9,9 @@
 
 #include "imaging/core/colour/pictoraproc_frames.h"
 #include "platform/rtl/core/Exceptions.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMIQA_FUZZ_TARGET(yuvframe) {
   static const char* const layouts[] = {"I420", "IYUV", "YV12", "YVU9", "YUY2", "YUNV", "UYVY", "UYNV",
                                         "cyuv", "YVYU", "Y211", "IYU1", "IYU2", "Y41P", "CLJR", "ABCD"};
   if (size < 2 || size > 1 << 20) return 0;
