@@ -1,7 +1,9 @@
 #include "platform/user/paint/Paint.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/user/input/MessageQueue.h"
@@ -285,22 +287,57 @@ bool WindowRegionContains(const WND* w, POINT p) {
   return !r || r->Contains(p.X, p.Y);
 }
 
+namespace {
+
+// Resizes the surface inside the block it already has: rows move towards
+// their new places (narrower rows from the top, wider ones from the
+// bottom, so no row is overwritten before it has moved) and what is new
+// is cleared.
+void ResizeSurfaceInPlace(std::vector<std::uint32_t>& pixels, int oldW, int oldH, int wdt, int hgt) {
+  const std::size_t need = std::size_t(wdt) * std::size_t(hgt);
+  const int cw = std::min(wdt, oldW), ch = std::min(hgt, oldH);
+  if (need > pixels.size()) pixels.resize(need);  // past the old pixels: no source is touched
+  std::uint32_t* p = pixels.data();
+  const auto moveRow = [&](int y) {
+    std::uint32_t* to = p + std::ptrdiff_t(y) * wdt;
+    std::memmove(to, p + std::ptrdiff_t(y) * oldW, std::size_t(cw) * 4);
+    std::fill(to + cw, to + wdt, 0u);
+  };
+  if (wdt <= oldW)
+    for (int y = 0; y < ch; ++y) moveRow(y);
+  else
+    for (int y = ch - 1; y >= 0; --y) moveRow(y);
+  std::fill(p + std::ptrdiff_t(ch) * wdt, p + need, 0u);
+  pixels.resize(need);
+}
+
+}  // namespace
+
 void EnsureSurface(WND* top) {
   int wdt = std::max(1, top->rect.Width()), hgt = std::max(1, top->rect.Height());
   if (top->surface.width == wdt && top->surface.height == hgt && !top->pixels.empty()) return;
   // The part both sizes share keeps its pixels and the rest starts black,
   // each pixel written once (not cleared first and then copied over).
-  std::vector<std::uint32_t> pixels;
-  pixels.reserve(std::size_t(wdt) * std::size_t(hgt));
-  const int cw = top->pixels.empty() ? 0 : std::min(wdt, top->surface.width);
-  const int ch = top->pixels.empty() ? 0 : std::min(hgt, top->surface.height);
-  for (int y = 0; y < ch; ++y) {
-    const auto row = top->pixels.begin() + std::ptrdiff_t(y) * top->surface.width;
-    pixels.insert(pixels.end(), row, row + cw);
-    pixels.resize(pixels.size() + std::size_t(wdt - cw), 0);
+  // A size the block holds (a window sized a pixel smaller and back, as
+  // skinned frames do to lay out again, or dragged smaller) reuses it, so
+  // no fresh memory is touched; a block more than twice what the window
+  // needs is given back.
+  const std::size_t need = std::size_t(wdt) * std::size_t(hgt);
+  if (!top->pixels.empty() && need <= top->pixels.capacity() && need >= top->pixels.capacity() / 2) {
+    ResizeSurfaceInPlace(top->pixels, top->surface.width, top->surface.height, wdt, hgt);
+  } else {
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(need);
+    const int cw = top->pixels.empty() ? 0 : std::min(wdt, top->surface.width);
+    const int ch = top->pixels.empty() ? 0 : std::min(hgt, top->surface.height);
+    for (int y = 0; y < ch; ++y) {
+      const auto row = top->pixels.begin() + std::ptrdiff_t(y) * top->surface.width;
+      pixels.insert(pixels.end(), row, row + cw);
+      pixels.resize(pixels.size() + std::size_t(wdt - cw), 0);
+    }
+    pixels.resize(need, 0);
+    top->pixels.swap(pixels);
   }
-  pixels.resize(std::size_t(wdt) * std::size_t(hgt), 0);
-  top->pixels.swap(pixels);
   top->surface = Surface{};
   top->surface.top = reinterpret_cast<Byte*>(top->pixels.data());
   top->surface.pitch = std::ptrdiff_t(wdt) * 4;

@@ -458,3 +458,53 @@ TEST_F(WindowTest, AParentNotClippingChildrenRepaintsTheDescendantsItPaintsOver)
 }
 
 }  // namespace
+
+namespace {
+
+// A colour that says where a pixel was when the pattern was painted.
+COLORREF SurfacePatternAt(int x, int y) { return RGB(x + 1, y + 1, 7); }
+
+// Resizing a top-level window keeps the part both sizes share where it was
+// and makes the rest black, whether the surface grows into a new block or
+// moves inside its own (a pixel narrower and back, as skinned frames do,
+// or dragged smaller): rows that move must not overwrite rows yet to move.
+TEST_F(WindowTest, ASurfaceResizedKeepsTheSharedPixelsAndClearsTheRest) {
+  struct TStep {
+    int w, h;
+  };
+  // From 40 x 30 each step to the next: narrower, back, shorter, narrower
+  // and taller, wider and taller within the block, both smaller, then past
+  // the block, then far below half of it (the block is given back).
+  const std::vector<TStep> steps = {{39, 30}, {40, 30}, {40, 24}, {36, 28}, {44, 27}, {31, 20},
+                                    {37, 29}, {60, 45}, {59, 46}, {12, 9},  {14, 8}};
+  HWND top = Make("top", WS_POPUP | WS_VISIBLE, 10, 10, 40, 30);
+  Pump();
+  int w = 40, h = 30;
+  auto paintPattern = [&] {
+    HDC dc = GetWindowDC(top);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) SetPixelV(dc, x, y, SurfacePatternAt(x, y));
+    ReleaseDC(top, dc);
+  };
+  paintPattern();
+  for (const TStep& step : steps) {
+    SetWindowPos(top, nullptr, 0, 0, step.w, step.h,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOSENDCHANGING);
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < step.h; ++y)
+      for (int x = 0; x < step.w; ++x) {
+        const COLORREF want = x < w && y < h ? SurfacePatternAt(x, y) : RGB(0, 0, 0);
+        if (SurfacePixel(top, x, y) != want && wrong++ == 0)
+          first = std::to_string(x) + "," + std::to_string(y);
+      }
+    EXPECT_EQ(wrong, 0) << step.w << " x " << step.h << " from " << w << " x " << h << ", first at " << first;
+    EXPECT_EQ(SurfacePixel(top, step.w, 0), CLR_INVALID);
+    w = step.w;
+    h = step.h;
+    paintPattern();
+  }
+  DestroyWindow(top);
+}
+
+}  // namespace
