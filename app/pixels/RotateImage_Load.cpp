@@ -72,6 +72,8 @@ bool LoadJpeg(TBitmap& bitmap, const std::string& fileName, std::uint64_t maxPix
   options.MaxBytes = maxPixels * 8 + (std::uint64_t(16) << 20);
   // The scans' work is bound as the imaging library's reader binds it.
   options.MaxBlockVisits = VQResourceBudget().MaxJpegBlockVisits;
+  const std::int64_t left = stream->Size() - stream->Position();
+  if (left > 0) options.ReaderBytes = std::uint64_t(left);
   return DecodeJpegInto(read, options, [&bitmap, maxPixels](int width, int height, int bitCount) {
            if (std::uint64_t(width) * std::uint64_t(height) > maxPixels)
              throw EPictureTooLarge("JPEG image is larger than the picture budget");

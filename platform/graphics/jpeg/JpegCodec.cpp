@@ -145,6 +145,7 @@ struct TDecoder {
   std::size_t headerSize = 0;
   std::vector<std::uint8_t>* header = nullptr;
   TReadAhead* rest = nullptr;
+  std::uint64_t readerBytes = 0;  // what the reader holds, 0: not known
 };
 
 void TooManyScans(TDecoder& d) {
@@ -268,11 +269,12 @@ void EndRecord(TDecoder& d) {
 }
 
 // The reader's data after the headers, read ahead (once) into one block of
-// at most the budget (and 256 MiB) and handed to libjpeg from there: a file
-// the block cannot hold goes on from the reader. True when the whole file
-// is in memory. The block is reserved up front, never cleared, and advised
-// for huge pages: no copy as it fills, and a few page faults instead of
-// thousands.
+// at most the budget, 256 MiB and what the reader says it holds (the
+// headers are behind, so that leaves room to see its end), and handed to
+// libjpeg from there: a file the block cannot hold goes on from the reader.
+// True when the whole file is in memory. The block is reserved up front,
+// never cleared, and advised for huge pages: no copy as it fills, and a few
+// page faults instead of thousands.
 bool ReadRest(TDecoder& d, std::uint64_t maxBytes) {
   TReaderSource& s = *d.source;
   TReadAhead& rest = *d.rest;
@@ -280,8 +282,9 @@ bool ReadRest(TDecoder& d, std::uint64_t maxBytes) {
   rest.tried = true;
   if (s.ended) return false;
   constexpr std::size_t kBlock = std::size_t(1) << 20, kMost = std::size_t(256) << 20;
-  const std::size_t capacity =
-      std::max(std::size_t(std::min<std::uint64_t>(maxBytes, kMost)), s.pub.bytes_in_buffer);
+  std::uint64_t most = std::min<std::uint64_t>(maxBytes, kMost);
+  if (d.readerBytes) most = std::min(most, d.readerBytes);
+  const std::size_t capacity = std::max(std::size_t(most), s.pub.bytes_in_buffer);
   rest.bytes.reset(new (std::nothrow) std::uint8_t[capacity]);
   if (!rest.bytes) return false;  // the source still holds its block and streams on
   AdviseHugePages(rest.bytes.get(), capacity);
@@ -472,6 +475,7 @@ TJpegDecodeResult DecodeJpegInto(const TJpegReader& read, const TJpegDecodeOptio
   TDecoder d;
   d.source = &source;
   d.rest = &rest;
+  d.readerBytes = options.ReaderBytes;
   if (ParallelThreadCount() > 1) {
     // The headers are kept as they pass, for bands to start from.
     source.record = &header;

@@ -29,6 +29,10 @@ struct TJpegDecodeOptions {
   // 380 scans visits 72 million blocks at 4:2:0.
   int MaxScans = 1000;
   std::uint64_t MaxBlockVisits = 200'000'000;
+  // A reader's decode only: how many bytes the reader holds, when known (a
+  // file's length; 0: not known). The data read ahead after the headers
+  // then takes a block of that size instead of the most it may need.
+  std::uint64_t ReaderBytes = 0;
 };
 
 struct TJpegInfo {

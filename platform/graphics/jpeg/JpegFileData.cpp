@@ -105,8 +105,10 @@ TJpegFileData::~TJpegFileData() { ::close(handle_); }
 void TJpegFileData::Decode(const TJpegDecodeOptions& options, const TJpegAllocate& allocate) const {
   TCursor cursor(*this);
   const auto changed = [] { return EInvalidGraphic("JPEG error: the file changed after the picture was loaded"); };
+  TJpegDecodeOptions sized = options;
+  sized.ReaderBytes = std::uint64_t(length_);
   try {
-    DecodeJpegInto([&cursor](std::uint8_t* b, std::size_t n) { return cursor.Read(b, n); }, options, allocate);
+    DecodeJpegInto([&cursor](std::uint8_t* b, std::size_t n) { return cursor.Read(b, n); }, sized, allocate);
   } catch (const EInvalidGraphic&) {
     // Bad data that was not bad when loaded is a changed file.
     if (!cursor.Unchanged()) throw changed();

@@ -416,6 +416,34 @@ TEST(JpegDecodeBands, AReaderGivesTheSameBytesInBandsOrStreamed) {
   EXPECT_GT(JpegBandDecodes(), before);
 }
 
+// A reader's size, when told, sizes its read-ahead: told exactly (or more)
+// the whole file is read ahead and decodes in bands; told less (a file that
+// grew after its size was taken) it streams on from the reader; either way
+// the picture is the same.
+TEST(JpegDecodeBands, AReadersToldSizeOnlySizesItsReadAhead) {
+  const std::vector<std::uint8_t> data = DecodeBandsEncode({"4:2:0, a row", 301, 1001, 3, 2, 2, 0, 1, true});
+  const DecodeBandsResult one = DecodeBandsRun(data, 1, {});
+  struct TCase {
+    const char* name;
+    std::uint64_t told;
+    bool bands;
+  };
+  const TCase cases[] = {
+      {"exactly", data.size(), true},
+      {"more", data.size() + 5000, true},
+      {"half", data.size() / 2, false},
+      {"far less", 100, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJpegDecodeOptions o;
+    o.ReaderBytes = c.told;
+    const std::uint64_t before = JpegBandDecodes();
+    EXPECT_EQ(DecodeBandsRun(data, 3, o, 4096), one);
+    EXPECT_EQ(JpegBandDecodes() > before, c.bands);
+  }
+}
+
 // The reader's own exception reaches the caller, bands or not.
 TEST(JpegDecodeBands, AReadersFailureAfterTheHeadersReachesTheCaller) {
   const std::vector<std::uint8_t> data = DecodeBandsEncode({"4:4:4, a row", 300, 300, 3, 1, 1, 0, 1, true});
