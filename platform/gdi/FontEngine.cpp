@@ -18,6 +18,15 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMIQA_FONT_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LUMIQA_FONT_ASAN)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/rtl/core/Exceptions.h"
 
 namespace {
@@ -170,11 +179,6 @@ int RoundDiv(long long num, long long den) {
 std::mutex& FcMutex() {
   static std::mutex m;
   return m;
-}
-
-void EnsureFontconfig() {
-  static const bool ok = FcInit() == FcTrue;
-  (void)ok;
 }
 
 bool FamilyInstalled(const std::string& family) {
@@ -694,17 +698,29 @@ std::string RequestKey(const FontRequest& r) {
 
 }  // namespace
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMIQA_FONT_ASAN 1
-#endif
-#endif
 #if defined(__SANITIZE_ADDRESS__) || defined(LUMIQA_FONT_ASAN)
 // fontconfig loses a block while parsing its configuration files once at
 // start-up, and SANE's test backend its reader's buffer when a scan stops
-// early (the scanner tests); neither is ours to free.
+// early (the scanner tests); neither is ours to free. The start-up block is
+// made with the leak check off (StartFontconfig), so a program that used
+// fonts has nothing to look up at exit: matching a suppression starts the
+// symbolizer, a fifth of a second for every such process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libsane-test.so\n"; }
 #endif
+
+void StartFontconfig() {
+  static const bool started = [] {
+#if defined(__SANITIZE_ADDRESS__) || defined(LUMIQA_FONT_ASAN)
+    __lsan_disable();
+#endif
+    const bool ok = FcInit() == FcTrue;
+#if defined(__SANITIZE_ADDRESS__) || defined(LUMIQA_FONT_ASAN)
+    __lsan_enable();
+#endif
+    return ok;
+  }();
+  (void)started;
+}
 
 std::string MapFontFamily(std::string_view faceName, std::uint8_t charSet, std::uint8_t pitchAndFamily) {
   if (IsCjkCharset(charSet)) return kCjkFamily;
@@ -720,7 +736,7 @@ std::string MapFontFamily(std::string_view faceName, std::uint8_t charSet, std::
 
   static auto& installed = *new std::map<std::string, bool>;
   std::lock_guard<std::mutex> lock(FcMutex());
-  EnsureFontconfig();
+  StartFontconfig();
   auto it = installed.find(lower);
   if (it == installed.end()) it = installed.emplace(lower, FamilyInstalled(std::string(name))).first;
   return it->second ? std::string(name) : std::string(kSansFamily);
@@ -732,7 +748,7 @@ FontFileMatch MatchFontFile(const std::string& family, bool bold, bool italic) {
   std::lock_guard<std::mutex> lock(FcMutex());
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  EnsureFontconfig();
+  StartFontconfig();
 
   FontFileMatch match;
   FcPattern* pattern = FcPatternCreate();

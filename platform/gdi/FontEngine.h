@@ -118,6 +118,9 @@ struct ResolvedFont {
 // Throws Exception only when no font at all can be loaded.
 ResolvedFont ResolveFont(const FontRequest& request);
 
+// fontconfig's one start-up, for every part of the library that asks it.
+void StartFontconfig();
+
 // The installed family a face name and charset map to, and the font file
 // that serves it with the given style.
 std::string MapFontFamily(std::string_view faceName, std::uint8_t charSet, std::uint8_t pitchAndFamily = 0);

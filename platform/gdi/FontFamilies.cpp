@@ -48,7 +48,7 @@ bool IsFixedPitch(const FontFaceFacts& f) { return f.spacing == kSpacingMono || 
 
 std::vector<FontFaceFacts> ReadFaces() {
   std::vector<FontFaceFacts> faces;
-  FcInit();
+  StartFontconfig();
   FcPattern* pattern = FcPatternCreate();
   // FC_FILE and FC_INDEX keep apart faces that agree on everything else.
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_SCALABLE, FC_OUTLINE, FC_SPACING, FC_PIXEL_SIZE,
@@ -322,7 +322,7 @@ int AppFontCount() {
 void BringFontconfigUpToDate() {
   FamilyCache& c = Cache();
   std::lock_guard<std::mutex> lock(c.filesMutex);
-  FcInit();
+  StartFontconfig();
   FcConfig* before = FcConfigGetCurrent();
   FcInitBringUptoDate();
   if (FcConfigGetCurrent() != before)
@@ -369,7 +369,7 @@ int AddFontResourceEx(const char* path, DWORD fl, void*) {
   int added = 0;
   {
     std::lock_guard<std::mutex> lock(c.filesMutex);
-    FcInit();
+    StartFontconfig();
     const int before = AppFontCount();
     if (!AddAppFontFile(path)) return 0;
     added = AppFontCount() - before;
