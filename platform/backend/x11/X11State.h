@@ -308,8 +308,10 @@ void UnregisterX11Connection(TX11State* s);
 // manager takes up in its own time.
 std::int64_t X11SteadyMs();
 // How long after asking for an iconify a normal state is taken as news the
-// manager sent before it took the request up.
-inline constexpr std::int64_t kX11IconifyNewsMs = 1500;
+// manager sent before it took the request up. A manager on a busy machine
+// was seen to take more than 1.5 s over it, and then its late iconify won
+// over a restore asked for in between.
+inline constexpr std::int64_t kX11IconifyNewsMs = 5000;
 // How long a move or resize we asked for may wait for the manager: a report
 // of it later than that is taken for the manager's own change.
 inline constexpr std::int64_t kX11BoundsNewsMs = 1500;

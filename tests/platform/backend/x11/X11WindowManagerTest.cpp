@@ -883,4 +883,35 @@ TEST_F(X11RefusingManagerTest, AnIconifyTheManagerNeverCarriesOutStopsCountingAf
   EXPECT_FALSE(IsIconic(h));
 }
 
+// The same manager on a busy machine: it comes to an iconify seconds after
+// it was asked, having said meanwhile that the window is normal, and the
+// program restored the window in between. The restore still wins.
+TEST_F(X11RefusingManagerTest, AnIconifyCarriedOutSecondsLateLosesToTheRestoreAskedMeanwhile) {
+  TAheadClock clock;
+  TScopedClock useClock(clock);
+  HWND h = CreateWindowEx(0, "X11RefusingWmWnd", "w", WS_OVERLAPPEDWINDOW, 100, 80, 240, 160, nullptr, nullptr,
+                          nullptr, nullptr);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  ASSERT_TRUE(WaitUntil([&] { return Viewable(X(h)); }));
+  SayNormal(h);
+  ShowWindow(h, SW_MINIMIZE);
+  ShowWindow(h, SW_RESTORE);
+  ASSERT_FALSE(IsIconic(h));
+  clock.aheadUs = std::int64_t(3000) * 1000;
+  SayNormal(h);
+  EXPECT_FALSE(IsIconic(h));
+  // Now it carries the iconify out.
+  XUnmapWindow(reader, X(h));
+  const Atom wmState = XInternAtom(reader, "WM_STATE", False);
+  const long iconic[2] = {IconicState, 0};
+  XChangeProperty(reader, X(h), wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(iconic),
+                  2);
+  Settle();
+  ASSERT_TRUE(WaitUntil([&] { return Viewable(X(h)); })) << "the window stayed iconified";
+  // As the manager says when it maps a window again.
+  SayNormal(h);
+  EXPECT_FALSE(IsIconic(h));
+}
+
 }  // namespace
