@@ -109,17 +109,24 @@ void Report(benchmark::State& state) {
   ReportPeakMemory(state);
 }
 
-// A left click of the eraser at radius 50 (display pixels) in the middle of
-// the fitted picture: the fill, the display, the outline and the history push.
-void BM_BlemishClick(benchmark::State& state) {
-  TBenchThreads threads(state.range(0));
-  TActionWorld world(kBlemishStep);
+// The blemish step's eraser at radius 50 (display pixels) over the middle
+// of the fitted picture; the point, on the screen.
+TPoint AimEraserAtCentre(TActionWorld& world) {
   auto* page = dynamic_cast<TFrm_Stain*>(world.Page());
   page->RoundCursor()->SetRadius(50);
   TImage* image = page->Image1;
   const TPoint centre = image->ClientToScreen(TPoint{image->Width() / 2, image->Height() / 2});
   world.Display().MouseMove(centre.X, centre.Y);
   world.Idle();
+  return centre;
+}
+
+// A left click of the eraser at radius 50 (display pixels) in the middle of
+// the fitted picture: the fill, the display, the outline and the history push.
+void BM_BlemishClick(benchmark::State& state) {
+  TBenchThreads threads(state.range(0));
+  TActionWorld world(kBlemishStep);
+  const TPoint centre = AimEraserAtCentre(world);
   for (auto _ : state) {
     const auto start = Clock::now();
     world.Display().Click(centre.X, centre.Y);
@@ -143,12 +150,7 @@ BENCHMARK(BM_BlemishClick)->ArgName("threads")->Arg(1)->Arg(AllBenchThreads())->
 void BM_BlemishClicksOnAFullDisk(benchmark::State& state) {
   TBenchThreads threads(state.range(0));
   TActionWorld world(kBlemishStep);
-  auto* page = dynamic_cast<TFrm_Stain*>(world.Page());
-  page->RoundCursor()->SetRadius(50);
-  TImage* image = page->Image1;
-  const TPoint centre = image->ClientToScreen(TPoint{image->Width() / 2, image->Height() / 2});
-  world.Display().MouseMove(centre.X, centre.Y);
-  world.Idle();
+  const TPoint centre = AimEraserAtCentre(world);
   // The warning that the step cannot be undone is answered, and any box
   // after it, so no click waits on one.
   int warnings = 0;

@@ -335,12 +335,13 @@ POINT FreeIconPlace(const RECT& client, int cx, int cy, const std::vector<RECT>&
   return POINT{0, client.Height() - cy};
 }
 
+bool IsShownIcon(const WND* w) { return IsLive(w) && (w->style & (WS_VISIBLE | WS_MINIMIZE)) == (WS_VISIBLE | WS_MINIMIZE); }
+
 // The shown icons among w's siblings, w itself left out.
 std::vector<RECT> SiblingIcons(const WND* w) {
   std::vector<RECT> out;
   for (const WND* s : w->parent->children)
-    if (s != w && IsLive(s) && (s->style & (WS_VISIBLE | WS_MINIMIZE)) == (WS_VISIBLE | WS_MINIMIZE))
-      out.push_back(s->rect);
+    if (s != w && IsShownIcon(s)) out.push_back(s->rect);
   return out;
 }
 
@@ -365,7 +366,7 @@ UINT ArrangeIconicWindows(HWND hwnd) {
   TWindowPin pin(p);
   std::vector<WND*> icons;
   for (WND* c : p->children)
-    if (IsLive(c) && (c->style & (WS_VISIBLE | WS_MINIMIZE)) == (WS_VISIBLE | WS_MINIMIZE)) icons.push_back(c);
+    if (IsShownIcon(c)) icons.push_back(c);
   // In the order they lie, row by row from the bottom, left to right, so
   // arranging twice changes nothing.
   std::stable_sort(icons.begin(), icons.end(), [](const WND* a, const WND* b) {

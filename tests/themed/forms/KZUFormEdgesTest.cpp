@@ -36,6 +36,21 @@ class KZUFormEdgesTest : public ThemedTest {
     child->SetWindowState(state);
     s.display.RunUntilIdle();
   }
+  // A themed panel of the look on f, with a menu bar and a panel filling
+  // its client, both lying over the resize band where the border is narrow.
+  static TkzuForm* ThemeWithMenuAndPanel(TForm* f, TkzuUIStyle look) {
+    auto* p = new TkzuForm(f);
+    p->SetUIStyle(look);
+    auto* menu = new TMainMenu(f);
+    auto* item = new TMenuItem(menu);
+    item->SetCaption("&File");
+    menu->Items()->Add(item);
+    p->SetMenu(menu);
+    auto* content = new TPanel(f);
+    content->SetParent(p);
+    p->SetFormPanel(content);
+    return p;
+  }
 };
 
 TEST_F(KZUFormEdgesTest, TheCornersEndFivePixelsIn) {
@@ -73,16 +88,7 @@ TEST_F(KZUFormEdgesTest, EveryEdgeAndCornerSizesASizeableFormInEveryLook) {
       const S look = looks[li];
       TForm* f = NewForm(150, 150, 400, 300);
       f->SetBorderStyle(style);
-      auto* p = new TkzuForm(f);
-      p->SetUIStyle(look);
-      auto* menu = new TMainMenu(f);
-      auto* item = new TMenuItem(menu);
-      item->SetCaption("&File");
-      menu->Items()->Add(item);
-      p->SetMenu(menu);
-      auto* content = new TPanel(f);
-      content->SetParent(p);
-      p->SetFormPanel(content);
+      ThemeWithMenuAndPanel(f, look);
       f->Show();
       s.display.RunUntilIdle();
       const int w = f->ClientWidth(), h = f->ClientHeight();
@@ -127,16 +133,7 @@ TEST_F(KZUFormEdgesTest, AQuickDragOfTheCornerEndsWhereTheButtonCameUp) {
     for (const Way& way : ways) {
       SCOPED_TRACE(testing::Message() << "look " << int(look) << " by " << way.dx << "," << way.dy);
       TForm* f = NewForm(100, 60, kW, kH);
-      auto* p = new TkzuForm(f);
-      p->SetUIStyle(look);
-      auto* menu = new TMainMenu(f);
-      auto* item = new TMenuItem(menu);
-      item->SetCaption("&File");
-      menu->Items()->Add(item);
-      p->SetMenu(menu);
-      auto* content = new TPanel(f);
-      content->SetParent(p);
-      p->SetFormPanel(content);
+      TkzuForm* p = ThemeWithMenuAndPanel(f, look);
       f->SetBounds(100, 60, kW, kH);
       f->Show();
       s.display.RunUntilIdle();

@@ -21,6 +21,7 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/imaging/io/formats/GifIndexSupport.h"
 
 namespace {
 
@@ -597,20 +598,6 @@ Bytes GifTestLongAnimation(int count) {
   return GifTestFile(kGifTestAnimW, kGifTestAnimH, table, 0, frames);
 }
 
-// The stream's index as a load builds it.
-TGifStreamIndex GifTestIndex(const Bytes& file) {
-  TMemoryStream s;
-  GifTestFill(s, file);
-  TGifStreamIndex index;
-  TIOParamsVals params(nullptr);
-  std::unique_ptr<TVQMask> mask;
-  int count = 0;
-  bool aborted = false;
-  TVQProgressRec progress;
-  progress.Aborting = &aborted;
-  LoadGifImage(s, nullptr, count, true, mask, true, progress, params, &index);
-  return index;
-}
 
 // Pixels of the picture that are not frame i's.
 int GifTestAnimWrong(TVQBitmap* img, int i) {
@@ -632,7 +619,7 @@ int GifTestAnimWrong(TVQBitmap* img, int i) {
 TEST_F(GifFilterBudget, AnAnimationLongerThanTheKeptPixelsLoadsAtEveryFrame) {
   constexpr int kFrames = 24;
   const Bytes file = GifTestLongAnimation(kFrames);
-  const TGifStreamIndex index = GifTestIndex(file);
+  const TGifStreamIndex index = GifStreamIndexOf(file.data(), file.size());
   ASSERT_EQ(index.Frames.size(), std::size_t(kFrames));
   std::uint64_t work = 0;
   for (const TGifStreamIndex::TFrame& f : index.Frames) {

@@ -24,6 +24,7 @@
 #include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/imaging/io/component/MioTestView.h"
+#include "tests/imaging/io/formats/GifIndexSupport.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/HostileFrames.h"
 
@@ -218,15 +219,7 @@ TEST_F(HostileInput, AGifCanvasGrowsOnlyAsFarAsItsFramesDataCanFill) {
 
 // The work of each frame of a GIF, as the stream's index gives it.
 std::vector<std::uint64_t> HostileGifFrameWork(const hostile::Bytes& gif) {
-  TVQMemStream s(gif.data(), std::int64_t(gif.size()));
-  TGifStreamIndex index;
-  TIOParamsVals params(nullptr);
-  std::unique_ptr<TVQMask> mask;
-  int count = 0;
-  bool aborted = false;
-  TVQProgressRec progress;
-  progress.Aborting = &aborted;
-  LoadGifImage(s, nullptr, count, true, mask, true, progress, params, &index);
+  const TGifStreamIndex index = GifStreamIndexOf(gif.data(), gif.size());
   std::vector<std::uint64_t> work;
   for (const TGifStreamIndex::TFrame& f : index.Frames) work.push_back(GifFrameWork(f));
   return work;

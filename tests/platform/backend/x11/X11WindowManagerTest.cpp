@@ -858,6 +858,16 @@ class X11RefusingManagerTest : public TX11Fixture {
                     reinterpret_cast<const unsigned char*>(state), 2);
     Settle();
   }
+  // A window shown, and said by the manager to be normal; null on failure.
+  HWND ShowNormal() {
+    HWND h = CreateWindowEx(0, "X11RefusingWmWnd", "w", WS_OVERLAPPEDWINDOW, 100, 80, 240, 160, nullptr, nullptr,
+                            nullptr, nullptr);
+    if (!h) return nullptr;
+    ShowWindow(h, SW_SHOWNORMAL);
+    if (!WaitUntil([&] { return Viewable(X(h)); })) return nullptr;
+    SayNormal(h);
+    return h;
+  }
 
  private:
   Window check_ = 0;
@@ -866,12 +876,8 @@ class X11RefusingManagerTest : public TX11Fixture {
 TEST_F(X11RefusingManagerTest, AnIconifyTheManagerNeverCarriesOutStopsCountingAfterAWhile) {
   TAheadClock clock;
   TScopedClock useClock(clock);
-  HWND h = CreateWindowEx(0, "X11RefusingWmWnd", "w", WS_OVERLAPPEDWINDOW, 100, 80, 240, 160, nullptr, nullptr,
-                          nullptr, nullptr);
+  HWND h = ShowNormal();
   ASSERT_TRUE(h);
-  ShowWindow(h, SW_SHOWNORMAL);
-  ASSERT_TRUE(WaitUntil([&] { return Viewable(X(h)); }));
-  SayNormal(h);
   ShowWindow(h, SW_MINIMIZE);
   ASSERT_TRUE(IsIconic(h));
   SayNormal(h);
@@ -889,12 +895,8 @@ TEST_F(X11RefusingManagerTest, AnIconifyTheManagerNeverCarriesOutStopsCountingAf
 TEST_F(X11RefusingManagerTest, AnIconifyCarriedOutSecondsLateLosesToTheRestoreAskedMeanwhile) {
   TAheadClock clock;
   TScopedClock useClock(clock);
-  HWND h = CreateWindowEx(0, "X11RefusingWmWnd", "w", WS_OVERLAPPEDWINDOW, 100, 80, 240, 160, nullptr, nullptr,
-                          nullptr, nullptr);
+  HWND h = ShowNormal();
   ASSERT_TRUE(h);
-  ShowWindow(h, SW_SHOWNORMAL);
-  ASSERT_TRUE(WaitUntil([&] { return Viewable(X(h)); }));
-  SayNormal(h);
   ShowWindow(h, SW_MINIMIZE);
   ShowWindow(h, SW_RESTORE);
   ASSERT_FALSE(IsIconic(h));
