@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -149,9 +150,14 @@ std::string HttpTestChunked(std::string_view body, std::size_t chunkSize) {
   return r + "0\r\n\r\n";
 }
 
-TLoopbackHttpServer::THandler HttpTestTrickle(std::string head, std::atomic<int>* sent, int most) {
-  return [head = std::move(head), sent, most](TLoopbackHttpServer&, int fd, const std::string&) {
-    for (int i = 0; i < most; ++i) {
+TLoopbackHttpServer::THandler HttpTestTrickle(std::string head, std::atomic<int>* sent, int most, int atOnce) {
+  return [head = std::move(head), sent, most, atOnce](TLoopbackHttpServer&, int fd, const std::string&) {
+    const int first = std::clamp(atOnce, 0, std::min(most, int(head.size())));
+    if (first > 0) {
+      if (!TLoopbackHttpServer::SendAll(fd, std::string_view(head).substr(0, std::size_t(first)))) return;
+      if (sent) *sent += first;
+    }
+    for (int i = first; i < most; ++i) {
       const char c = std::size_t(i) < head.size() ? head[std::size_t(i)] : 'a';
       if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
       if (sent) ++*sent;

@@ -64,5 +64,8 @@ std::string HttpTestChunked(std::string_view body, std::size_t chunkSize);
 // A peer that keeps every wait of its client short and yet never ends: the
 // head's bytes one at a time, a few milliseconds apart, then a byte of
 // padding at a time, until the client hangs up or `most` bytes went (then
-// the connection closes). *sent, when given, counts the bytes sent.
-TLoopbackHttpServer::THandler HttpTestTrickle(std::string head, std::atomic<int>* sent = nullptr, int most = 1000);
+// the connection closes). *sent, when given, counts the bytes sent. The
+// first `atOnce` bytes go in one piece, so a client on a busy machine gets
+// them within its deadline.
+TLoopbackHttpServer::THandler HttpTestTrickle(std::string head, std::atomic<int>* sent = nullptr, int most = 1000,
+                                              int atOnce = 0);

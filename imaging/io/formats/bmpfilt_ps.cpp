@@ -229,7 +229,16 @@ void PSAddPage(TVQPSRecord* Record, TStream& Stream, TVQBitmap* Bitmap, TVQProgr
       PsLine(Stream, "currentfile /ASCII85Decode filter << >> /DCTDecode filter");
       PsLine(Stream, "false 3");
     } else {
-      for (const char* s : {"rstr", "gstr", "bstr"}) PsLine(Stream, "/" + std::string(s) + " " + std::to_string(w) + " string def");
+      // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on a
+      // literal added in front of a temporary string.
+      for (const char* s : {"rstr", "gstr", "bstr"}) {
+        std::string def = "/";
+        def += s;
+        def += ' ';
+        def += std::to_string(w);
+        def += " string def";
+        PsLine(Stream, def);
+      }
       for (const char* s : {"rstr", "gstr", "bstr"})
         PsLine(Stream, "{currentfile /ASCII85Decode filter /RunLengthDecode filter " + std::string(s) +
                            " readstring pop}");

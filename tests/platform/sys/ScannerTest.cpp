@@ -727,6 +727,8 @@ TEST(ScannerTest, AReadLeftInsideItsBackendOutlivesTheProgramsEnd) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   TChildProgram child;
   child.errorFile = std::string(folder) + "/stderr";
+  // A sharded run's shard would leave the child's one test out.
+  child.unset = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"};
   const std::string filter = std::string("--gtest_filter=ScannerTest.") +
                              testing::UnitTest::GetInstance()->current_test_info()->name();
   ::setenv(kScannerExitChild, "1", 1);

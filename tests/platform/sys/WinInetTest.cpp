@@ -359,7 +359,8 @@ TEST(WinInet, ARequestEndsAtItsTotalTimeHoweverOftenBytesCome) {
   // A head that never ends, and a body that never ends; the client's waits
   // each end with a byte, so only the total time stops them.
   TLoopbackHttpServer slowHead(HttpTestTrickle("HTTP/1.1 200 OK\r\nX-Slow: "));
-  TLoopbackHttpServer slowBody(HttpTestTrickle("HTTP/1.0 200 OK\r\n\r\nbody:"));
+  const std::string bodyHead = "HTTP/1.0 200 OK\r\n\r\nbody:";
+  TLoopbackHttpServer slowBody(HttpTestTrickle(bodyHead, nullptr, 1000, int(bodyHead.size())));
   TInetFetchArgs a;
   a.receiveMs = 30000;
   a.totalMs = 200;
