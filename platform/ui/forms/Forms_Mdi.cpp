@@ -321,6 +321,20 @@ void WatchTitle(TControl* c) {
   c->WindowProc = TWndMethod::FromFunction(TTitleWatch{c->WindowProc, c}, &kTitleWatchTag);
 }
 
+}  // namespace
+
+// A maximized child fills the client however it changes size: a bar going
+// as the child is maximized leaves room below it otherwise.
+void FitMaximizedMDIChildrenOf(HWND Client) {
+  for (TCustomForm* f : ChildrenOf(Client))
+    if (f->mdiMaximized_ && f->windowState_ == wsMaximized && !Dying(f)) {
+      f->ApplyMDIState();
+      if (!IsWindow(Client)) return;
+    }
+}
+
+namespace {
+
 LRESULT MdiClientProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_CREATE:
@@ -366,7 +380,8 @@ LRESULT MdiClientProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (IsWindow(h)) UpdateClientScrollBars(h);
       return 0;
     case WM_SIZE:
-      ArrangeClientIcons(h);
+      FitMaximizedMDIChildrenOf(h);
+      if (IsWindow(h)) ArrangeClientIcons(h);
       break;
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -436,15 +451,10 @@ void TCustomForm::AlignControls(TControl* AControl, TRect& Rect) {
   auto alive = AliveToken();
   TScrollingWinControl::AlignControls(AControl, Rect);
   if (!*alive || !clientHandle_ || !IsWindow(clientHandle_)) return;
-  // Tool bars, status bars and panels lie beside the client window, never over it.
-  RECT before{};
-  GetClientRect(clientHandle_, &before);
+  // Tool bars, status bars and panels lie beside the client window, never
+  // over it; its new size refits a maximized child (WM_SIZE).
   SetWindowPos(clientHandle_, nullptr, Rect.Left, Rect.Top, std::max(0, Rect.Width()), std::max(0, Rect.Height()),
                SWP_NOZORDER | SWP_NOACTIVATE);
-  RECT after{};
-  if (*alive && clientHandle_ && GetClientRect(clientHandle_, &after) &&
-      (after.Width() != before.Width() || after.Height() != before.Height()))
-    FitMaximizedMDIChildren();
 }
 
 int TCustomForm::MDIChildCount() const { return int(ChildrenOf(clientHandle_).size()); }
@@ -588,11 +598,6 @@ void TCustomForm::RefreshMDIWindowList() {
     };
     add(more);
   }
-}
-
-void TCustomForm::FitMaximizedMDIChildren() {
-  for (TCustomForm* f : ChildrenOf(clientHandle_))
-    if (f->mdiMaximized_ && f->windowState_ == wsMaximized && !Dying(f)) f->ApplyMDIState();
 }
 
 void TCustomForm::Cascade() {

@@ -378,10 +378,14 @@ TEST_F(MdiTest, TheClientShowsScrollBarsWhenChildrenReachOutside) {
   EXPECT_EQ(b->Left(), 0);
   delete b;
   s.display.RunUntilIdle();
-  // Maximized, the child fills the client: no bars.
+  // Maximized, the child fills the client: no bars, and it fills the room
+  // the bar it was maximized under leaves as it goes.
+  ASSERT_EQ(bars(), WS_HSCROLL);
   a->SetWindowState(wsMaximized);
   s.display.RunUntilIdle();
   EXPECT_EQ(bars(), 0);
+  GetClientRect(frame->ClientHandle(), &client);
+  EXPECT_EQ(a->BoundsRect(), Bounds(0, 0, client.Width(), client.Height()));
   a->SetWindowState(wsNormal);
   s.display.RunUntilIdle();
   EXPECT_EQ(bars(), WS_HSCROLL);
