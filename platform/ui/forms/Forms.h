@@ -227,7 +227,9 @@ class TCustomForm : public TScrollingWinControl {
   void CMRelease(TMessage& Message);
   void CreateMDIClient();
   void ApplyMDIState();
-  void FitMaximizedMDIChildren();  // after the client window changed size
+  // Maximized children fill the client window again: its procedure calls
+  // this as it changes size (the frame's layout, its scroll bars).
+  friend void FitMaximizedMDIChildrenOf(HWND Client);
   // The window menu's list of children, renewed each time it drops.
   void RefreshMDIWindowList();
   std::vector<std::pair<TMenuItem*, std::shared_ptr<const bool>>> mdiListed_;

@@ -12,7 +12,9 @@
 // the maximized active child as "Frame - [Child]" while its Caption stays.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "platform/rtl/text/StockTexts.h"
@@ -37,6 +39,7 @@ struct TClientState {
   bool syncing = false;
   bool scrolling = false;  // children moving under a scroll: the bars hold still
   bool arranging = false;  // icons moving to their places
+  bool arrangeAgain = false;  // the client changed size while they moved
 };
 std::map<HWND, TClientState> g_clients;
 
@@ -238,18 +241,45 @@ void ScrollClient(HWND client, int bar, int code) {
 
 // The icons to the client's bottom, in rows as wide as it. The bars hold
 // still while they move: bars coming and going would resize the client
-// under the arrangement.
+// under the arrangement. A client that changes size all the same (a
+// handler resizing the frame) has them laid out again for its new size.
 void ArrangeClientIcons(HWND client) {
   auto it = g_clients.find(client);
-  if (it == g_clients.end() || it->second.arranging) return;
+  if (it == g_clients.end()) return;
+  if (it->second.arranging) {
+    it->second.arrangeAgain = true;
+    return;
+  }
   it->second.arranging = true;
   const bool scrolling = std::exchange(it->second.scrolling, true);
-  ArrangeIconicWindows(client);
-  it = g_clients.find(client);
-  if (it == g_clients.end()) return;
+  for (int round = 0; round < 4; ++round) {
+    it->second.arrangeAgain = false;
+    ArrangeIconicWindows(client);
+    it = g_clients.find(client);
+    if (it == g_clients.end()) return;
+    if (!it->second.arrangeAgain) break;
+  }
   it->second.arranging = false;
   it->second.scrolling = scrolling;
   UpdateClientScrollBars(client);
+}
+
+// The part of the client above the icons' rows, where Cascade and Tile
+// place the normal children (all of it when the icons leave no room).
+RECT AboveIcons(HWND client) {
+  RECT r{};
+  GetClientRect(client, &r);
+  int top = r.Bottom;
+  for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(h) || !IsIconic(h)) continue;
+    RECT icon{};
+    GetWindowRect(h, &icon);
+    POINT corner{icon.Left, icon.Top};
+    ScreenToClient(client, &corner);
+    top = std::min(top, int(corner.Y));
+  }
+  if (top > 0) r.Bottom = top;
+  return r;
 }
 
 // An active child that becomes an icon hands activation to the topmost
@@ -321,6 +351,20 @@ void WatchTitle(TControl* c) {
   c->WindowProc = TWndMethod::FromFunction(TTitleWatch{c->WindowProc, c}, &kTitleWatchTag);
 }
 
+}  // namespace
+
+// A maximized child fills the client however it changes size: a bar going
+// as the child is maximized leaves room below it otherwise.
+void FitMaximizedMDIChildrenOf(HWND Client) {
+  for (TCustomForm* f : ChildrenOf(Client))
+    if (f->mdiMaximized_ && f->windowState_ == wsMaximized && !Dying(f)) {
+      f->ApplyMDIState();
+      if (!IsWindow(Client)) return;
+    }
+}
+
+namespace {
+
 LRESULT MdiClientProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_CREATE:
@@ -366,7 +410,8 @@ LRESULT MdiClientProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (IsWindow(h)) UpdateClientScrollBars(h);
       return 0;
     case WM_SIZE:
-      ArrangeClientIcons(h);
+      FitMaximizedMDIChildrenOf(h);
+      if (IsWindow(h)) ArrangeClientIcons(h);
       break;
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -436,15 +481,10 @@ void TCustomForm::AlignControls(TControl* AControl, TRect& Rect) {
   auto alive = AliveToken();
   TScrollingWinControl::AlignControls(AControl, Rect);
   if (!*alive || !clientHandle_ || !IsWindow(clientHandle_)) return;
-  // Tool bars, status bars and panels lie beside the client window, never over it.
-  RECT before{};
-  GetClientRect(clientHandle_, &before);
+  // Tool bars, status bars and panels lie beside the client window, never
+  // over it; its new size refits a maximized child (WM_SIZE).
   SetWindowPos(clientHandle_, nullptr, Rect.Left, Rect.Top, std::max(0, Rect.Width()), std::max(0, Rect.Height()),
                SWP_NOZORDER | SWP_NOACTIVATE);
-  RECT after{};
-  if (*alive && clientHandle_ && GetClientRect(clientHandle_, &after) &&
-      (after.Width() != before.Width() || after.Height() != before.Height()))
-    FitMaximizedMDIChildren();
 }
 
 int TCustomForm::MDIChildCount() const { return int(ChildrenOf(clientHandle_).size()); }
@@ -590,44 +630,68 @@ void TCustomForm::RefreshMDIWindowList() {
   }
 }
 
-void TCustomForm::FitMaximizedMDIChildren() {
-  for (TCustomForm* f : ChildrenOf(clientHandle_))
-    if (f->mdiMaximized_ && f->windowState_ == wsMaximized && !Dying(f)) f->ApplyMDIState();
+namespace {
+
+// A normal child to place, and whether it is still there to place.
+struct TPlaced {
+  TCustomForm* form;
+  std::shared_ptr<const bool> alive;
+  bool Here() const { return *alive && !Dying(form) && form->HandleAllocated(); }
+};
+
+using TPlaceChildren = std::function<void(const std::vector<TPlaced>&, const RECT&)>;
+
+// Windows lays the icons out first and arranges the normal children above
+// their rows. Placing them may take the client's scroll bars away, which
+// gives the client a new size: then they are placed again for that.
+void ArrangeAboveIcons(HWND client, const TPlaceChildren& place) {
+  if (!client || !IsWindow(client)) return;
+  TActivationHold hold(client);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<TPlaced> list;
+    for (TCustomForm* f : Arrangeable(client)) list.push_back(TPlaced{f, f->AliveToken()});
+    if (!IsWindow(client)) return;
+    ArrangeClientIcons(client);
+    if (!IsWindow(client)) return;
+    const RECT area = AboveIcons(client);
+    place(list, area);
+    if (!IsWindow(client) || AboveIcons(client) == area) return;
+  }
 }
 
+}  // namespace
+
 void TCustomForm::Cascade() {
-  RECT r;
-  if (!clientHandle_ || !GetClientRect(clientHandle_, &r)) return;
-  TActivationHold hold(clientHandle_);
-  auto list = Arrangeable(clientHandle_);
-  std::reverse(list.begin(), list.end());  // the active child ends on top
-  int w = r.Width() * 2 / 3, h = r.Height() * 2 / 3;
-  // A child that would reach past the client starts the run again at the corner.
-  const int run = std::max(1, std::min((r.Width() - w) / kCascadeStep, (r.Height() - h) / kCascadeStep) + 1);
-  int i = 0;
-  for (TCustomForm* f : list) {
-    const int step = i % run;
-    f->SetBounds(step * kCascadeStep, step * kCascadeStep, w, h);
-    SetWindowPos(f->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ++i;
-  }
+  ArrangeAboveIcons(clientHandle_, [](const std::vector<TPlaced>& children, const RECT& r) {
+    const std::vector<TPlaced> list(children.rbegin(), children.rend());  // the active child ends on top
+    const int w = r.Width() * 2 / 3, h = r.Height() * 2 / 3;
+    // A child that would reach past the area starts the run again at the corner.
+    const int run = std::max(1, std::min((r.Width() - w) / kCascadeStep, (r.Height() - h) / kCascadeStep) + 1);
+    int i = 0;
+    for (const TPlaced& p : list) {
+      if (!p.Here()) continue;
+      const int step = i++ % run;
+      p.form->SetBounds(r.Left + step * kCascadeStep, r.Top + step * kCascadeStep, w, h);
+      if (p.Here()) SetWindowPos(p.form->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  });
 }
 
 void TCustomForm::Tile() {
-  RECT r;
-  if (!clientHandle_ || !GetClientRect(clientHandle_, &r)) return;
-  TActivationHold hold(clientHandle_);
-  auto list = Arrangeable(clientHandle_);
-  if (list.empty()) return;
-  int n = int(list.size());
-  int cols = int(std::ceil(std::sqrt(double(n))));
-  int rows = (n + cols - 1) / cols;
-  for (int i = 0; i < n; ++i) {
-    int c = i % cols, row = i / cols;
-    int x0 = r.Width() * c / cols, x1 = r.Width() * (c + 1) / cols;
-    int y0 = r.Height() * row / rows, y1 = r.Height() * (row + 1) / rows;
-    list[size_t(i)]->SetBounds(x0, y0, x1 - x0, y1 - y0);
-  }
+  ArrangeAboveIcons(clientHandle_, [](const std::vector<TPlaced>& list, const RECT& r) {
+    if (list.empty()) return;
+    const int n = int(list.size());
+    const int cols = int(std::ceil(std::sqrt(double(n))));
+    const int rows = (n + cols - 1) / cols;
+    for (int i = 0; i < n; ++i) {
+      const TPlaced& p = list[size_t(i)];
+      if (!p.Here()) continue;
+      const int c = i % cols, row = i / cols;
+      const int x0 = r.Width() * c / cols, x1 = r.Width() * (c + 1) / cols;
+      const int y0 = r.Height() * row / rows, y1 = r.Height() * (row + 1) / rows;
+      p.form->SetBounds(r.Left + x0, r.Top + y0, x1 - x0, y1 - y0);
+    }
+  });
 }
 
 void TCustomForm::Next() { StepChildren(clientHandle_, false); }

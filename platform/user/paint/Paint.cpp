@@ -276,9 +276,18 @@ Region VisibleRegion(WND* w, bool client, bool clipChildren, bool clipSiblings) 
     rgn.IntersectRect(Bounds(po.X + pc.Left, po.Y + pc.Top, pc.Width(), pc.Height()));
     rgn = Region::Combine(rgn, ShapeInSurface(p), Region::Op::And);
   }
-  if (clipChildren)
+  if (clipChildren) {
+    // A child shows only inside its parent's client area: a part lying out
+    // over the frame (an icon under a scroll bar that just came) covers none of it.
+    RECT c = ClientInWindow(w);
+    const RECT clientInSurface = Bounds(o.X + c.Left, o.Y + c.Top, c.Width(), c.Height());
     for (WND* k : w->children)
-      if (k->style & WS_VISIBLE) rgn = Region::Combine(rgn, ShapeInSurface(k), Region::Op::Diff);
+      if (k->style & WS_VISIBLE) {
+        Region shown = ShapeInSurface(k);
+        shown.IntersectRect(clientInSurface);
+        rgn = Region::Combine(rgn, shown, Region::Op::Diff);
+      }
+  }
   return rgn;
 }
 

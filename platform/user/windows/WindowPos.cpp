@@ -360,32 +360,62 @@ BOOL PlaceIconicWindow(HWND hwnd, int cx, int cy) {
   return SetWindowPos(hwnd, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+
+// The shown icons among p's children, in the order they lie: row by row
+// from the bottom, left to right, so arranging twice changes nothing.
+std::vector<HWND> IconsInOrder(const WND* p) {
+  std::vector<const WND*> icons;
+  for (const WND* c : p->children)
+    if (IsShownIcon(c)) icons.push_back(c);
+  std::stable_sort(icons.begin(), icons.end(), [](const WND* a, const WND* b) {
+    return a->rect.Bottom != b->rect.Bottom ? a->rect.Bottom > b->rect.Bottom : a->rect.Left < b->rect.Left;
+  });
+  std::vector<HWND> out;
+  for (const WND* c : icons) out.push_back(HandleOf(c));
+  return out;
+}
+
+bool IconsOverlap(const WND* p) {
+  std::vector<RECT> seen;
+  for (const WND* c : p->children) {
+    if (!IsShownIcon(c)) continue;
+    if (std::any_of(seen.begin(), seen.end(), [&](const RECT& r) { return Intersects(r, c->rect); })) return true;
+    seen.push_back(c->rect);
+  }
+  return false;
+}
+
+}  // namespace
+
 UINT ArrangeIconicWindows(HWND hwnd) {
   WND* p = LiveWindow(hwnd);
   if (!p) return 0;
   TWindowPin pin(p);
-  std::vector<WND*> icons;
-  for (WND* c : p->children)
-    if (IsShownIcon(c)) icons.push_back(c);
-  // In the order they lie, row by row from the bottom, left to right, so
-  // arranging twice changes nothing.
-  std::stable_sort(icons.begin(), icons.end(), [](const WND* a, const WND* b) {
-    return a->rect.Bottom != b->rect.Bottom ? a->rect.Bottom > b->rect.Bottom : a->rect.Left < b->rect.Left;
-  });
-  std::vector<std::pair<HWND, RECT>> places;
-  std::vector<RECT> taken;
-  int rowHeight = 0;
-  for (WND* c : icons) {
-    const int cx = c->rect.Width(), cy = c->rect.Height();
-    const POINT at = FreeIconPlace(Bounds(0, 0, p->client.Width(), p->client.Height()), cx, cy, taken);
-    taken.push_back(Bounds(at.X, at.Y, cx, cy));
-    places.emplace_back(HandleOf(c), taken.back());
-    rowHeight = std::max(rowHeight, cy);
+  // Each icon's place is found as it moves, among the places the icons
+  // moved before it and any icon a handler made or moved meanwhile (the
+  // icons still waiting do not count): a place worked out ahead could be
+  // taken by then. A handler may still move an icon onto another after it
+  // has moved; then the whole layout runs again, a bounded number of times.
+  for (int round = 0; round < 4; ++round) {
+    const std::vector<HWND> order = IconsInOrder(p);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      WND* c = LiveWnd(order[i]);
+      if (!c || c->parent != p || !IsShownIcon(c)) continue;
+      std::vector<RECT> taken;
+      for (const WND* s : p->children)
+        if (IsShownIcon(s) && std::find(order.begin() + std::ptrdiff_t(i), order.end(), HandleOf(s)) == order.end())
+          taken.push_back(s->rect);
+      const POINT at = FreeIconPlace(Bounds(0, 0, p->client.Width(), p->client.Height()), c->rect.Width(),
+                                     c->rect.Height(), taken);
+      SetWindowPos(order[i], nullptr, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      if (p->dead) return 0;
+    }
+    if (!IconsOverlap(p)) break;
   }
-  // Moved once all places are known: a handler may change or free any of them.
-  for (const auto& [h, r] : places)
-    if (WND* c = LiveWnd(h); c && (c->style & WS_MINIMIZE))
-      SetWindowPos(h, nullptr, r.Left, r.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  int rowHeight = 0;
+  for (const WND* c : p->children)
+    if (IsShownIcon(c)) rowHeight = std::max(rowHeight, int(c->rect.Height()));
   return UINT(rowHeight);
 }
 

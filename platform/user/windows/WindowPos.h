@@ -22,6 +22,8 @@ BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL PlaceIconicWindow(HWND hwnd, int cx, int cy);
 // Lays the shown minimized children of a window out again, each in the
 // first free place, in the order they lie; returns the tallest icon's height.
+// Each place is found as its icon moves, so an icon a handler minimizes or
+// moves meanwhile keeps a place of its own.
 UINT ArrangeIconicWindows(HWND hwnd);
 BOOL BringWindowToTop(HWND hwnd);
 // The native window's state changed outside the program (the window

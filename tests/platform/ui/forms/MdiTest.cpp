@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/ui/FormTestFixture.h"
@@ -378,10 +380,14 @@ TEST_F(MdiTest, TheClientShowsScrollBarsWhenChildrenReachOutside) {
   EXPECT_EQ(b->Left(), 0);
   delete b;
   s.display.RunUntilIdle();
-  // Maximized, the child fills the client: no bars.
+  // Maximized, the child fills the client: no bars, and it fills the room
+  // the bar it was maximized under leaves as it goes.
+  ASSERT_EQ(bars(), WS_HSCROLL);
   a->SetWindowState(wsMaximized);
   s.display.RunUntilIdle();
   EXPECT_EQ(bars(), 0);
+  GetClientRect(frame->ClientHandle(), &client);
+  EXPECT_EQ(a->BoundsRect(), Bounds(0, 0, client.Width(), client.Height()));
   a->SetWindowState(wsNormal);
   s.display.RunUntilIdle();
   EXPECT_EQ(bars(), WS_HSCROLL);
@@ -1375,6 +1381,293 @@ TEST_F(MdiTest, TheChildsWindowMenuNamesTheDocumentKeys) {
   TForm* other = Child("Other", 40, 40);
   SendMessage(other->Handle(), WM_SYSCOMMAND, SC_NEXTWINDOW, 0);
   EXPECT_EQ(frame->ActiveMDIChild(), doc);
+}
+
+}  // namespace
+
+
+namespace {
+
+// A 720 x 540 frame with icons along its client's bottom. Each step is
+// judged by the pictures (the frame against a full repaint of the same
+// state) and by the icons' places.
+class MdiIconLayoutTest : public MdiPaintTest {
+ protected:
+  void SetUp() override {
+    MdiPaintTest::SetUp();
+    frame->SetBounds(0, 0, 720, 540);
+    s.display.RunUntilIdle();
+  }
+  void Clear() {
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    frame->SetBounds(0, 0, 720, 540);
+    s.display.RunUntilIdle();
+  }
+  TForm* Icon(const std::string& name) {
+    TForm* c = Child(name, 20, 20);
+    c->SetWindowState(wsMinimized);
+    s.display.RunUntilIdle();
+    return c;
+  }
+  LONG Bars() { return GetWindowLong(frame->ClientHandle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); }
+  // A child's window in the client's coordinates.
+  RECT InClient(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    POINT corners[2] = {{r.Left, r.Top}, {r.Right, r.Bottom}};
+    MapWindowPoints(nullptr, frame->ClientHandle(), corners, 2);
+    return RECT{corners[0].X, corners[0].Y, corners[1].X, corners[1].Y};
+  }
+  std::vector<HWND> ShownIcons() {
+    std::vector<HWND> out;
+    for (HWND h = GetWindow(frame->ClientHandle(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (IsWindowVisible(h) && IsIconic(h)) out.push_back(h);
+    return out;
+  }
+  // The top of the icons' rows: the client's bottom when there are none.
+  int IconRowsTop() {
+    RECT client{};
+    GetClientRect(frame->ClientHandle(), &client);
+    int top = client.Bottom;
+    for (HWND h : ShownIcons()) top = std::min(top, int(InClient(h).Top));
+    return top;
+  }
+  // "" when every shown icon has a place of its own inside the client and
+  // together they fill the first places from the bottom-left corner, left
+  // to right, then rows upward; else what is wrong.
+  std::string IconLayoutWrong() {
+    RECT client{};
+    GetClientRect(frame->ClientHandle(), &client);
+    const int iconW = GetSystemMetrics(SM_CXMINIMIZED), iconH = GetSystemMetrics(SM_CYMINIMIZED);
+    const int perRow = std::max(1, int(client.Width()) / iconW);
+    const std::vector<HWND> icons = ShownIcons();
+    std::vector<RECT> places;
+    std::string wrong;
+    for (HWND h : icons) {
+      const RECT r = InClient(h);
+      const std::string name = FindControl(h)->Caption();
+      if (r.Left < 0 || r.Top < 0 || r.Right > client.Right || r.Bottom > client.Bottom)
+        wrong += name + " lies outside the client; ";
+      for (HWND o : icons)
+        if (o != h && Intersects(r, InClient(o)) && name < FindControl(o)->Caption())
+          wrong += name + " and " + FindControl(o)->Caption() + " share a place; ";
+      places.push_back(r);
+    }
+    std::sort(places.begin(), places.end(),
+              [](const RECT& a, const RECT& b) { return a.Top != b.Top ? a.Top > b.Top : a.Left < b.Left; });
+    for (int i = 0; i < int(places.size()); ++i) {
+      const RECT cell = Bounds(i % perRow * iconW, client.Height() - (i / perRow + 1) * iconH, iconW, iconH);
+      if (!(places[size_t(i)] == cell))
+        wrong += "place " + std::to_string(i) + " is not the cell at " + std::to_string(cell.Left) + "," +
+                 std::to_string(cell.Top) + "; ";
+    }
+    return wrong;
+  }
+  // Runs fn once, inside the child's own handling, the first time its window moves.
+  void WhenMoved(TForm* c, std::function<void()> fn) {
+    auto pending = std::make_shared<std::function<void()>>(std::move(fn));
+    const TWndMethod inner = c->WindowProc;
+    c->WindowProc = TWndMethod::FromFunction(
+        [inner, pending](TMessage& m) {
+          inner(m);
+          if (m.Msg != WM_WINDOWPOSCHANGED || !*pending) return;
+          const auto* pos = reinterpret_cast<const WINDOWPOS*>(m.LParam);
+          if (!pos || (pos->flags & SWP_NOMOVE)) return;
+          std::exchange(*pending, nullptr)();
+        },
+        pending.get());
+  }
+  static bool Intersects(const RECT& a, const RECT& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+  }
+};
+
+// When the client's horizontal bar comes under the icons along its bottom,
+// they move up above it and the bar is drawn whole (its left arrow too),
+// whatever a handler does to the children meanwhile.
+TEST_F(MdiIconLayoutTest, TheScrollBarComingUnderTheIconsIsDrawnWhole) {
+  struct TCase {
+    const char* what;
+    std::function<void(TForm* extra, TForm* icon1, TForm* doc)> meanwhile;  // as the first icon moves up
+  } cases[] = {
+      {"no handler", nullptr},
+      {"a handler minimizing another child", [](TForm* extra, TForm*, TForm*) { extra->SetWindowState(wsMinimized); }},
+      {"a handler restoring the next icon", [](TForm*, TForm* icon1, TForm*) { icon1->SetWindowState(wsNormal); }},
+      // Past the bottom too: the other bar comes as well.
+      {"a handler moving the child further out",
+       [](TForm*, TForm*, TForm* doc) { doc->SetBounds(820, 500, 200, 150); }},
+  };
+  bool snapped = false;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    Clear();
+    TForm* extra = Child("Extra", 300, 100);
+    std::vector<TForm*> icons;
+    for (int i = 0; i < 3; ++i) icons.push_back(Icon("I" + std::to_string(i)));
+    TForm* doc = Child("Doc", 40, 30);
+    ASSERT_EQ(Bars(), 0);
+    ASSERT_EQ(IconLayoutWrong(), "");
+    if (k.meanwhile) WhenMoved(icons[0], [&] { k.meanwhile(extra, icons[1], doc); });
+    if (!snapped) Snap("mdi_bar_under_icons_before");
+    doc->SetBounds(800, 60, 200, 150);
+    s.display.RunUntilIdle();
+    if (!snapped) Snap("mdi_bar_under_icons_after");
+    snapped = true;
+    EXPECT_TRUE(Bars() & WS_HSCROLL);
+    EXPECT_EQ(IconLayoutWrong(), "");
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+  }
+}
+
+// The icons laid out again after the frame changes size each get a place of
+// their own, whatever a handler minimizes (or resizes) while they move.
+TEST_F(MdiIconLayoutTest, AChildMinimizedWhileTheIconsAreLaidOutGetsAPlaceOfItsOwn) {
+  struct TCast {
+    TForm* frame;
+    TForm* n0;
+    TForm* n1;
+    std::vector<TForm*> icons;
+  };
+  struct TCase {
+    const char* what;
+    int width, height;  // the frame's new size, or 0 x 0 for ArrangeIcons
+    int hooked;         // the icon whose move runs the handler
+    std::function<void(TCast&)> meanwhile;
+    size_t iconsAfter;
+  } cases[] = {
+      {"lower, as the first icon moves", 720, 440, 0, [](TCast& c) { c.n0->SetWindowState(wsMinimized); }, 4},
+      {"lower, as the last icon moves", 720, 440, 2, [](TCast& c) { c.n0->SetWindowState(wsMinimized); }, 4},
+      {"narrower and lower, two minimized", 480, 480, 0,
+       [](TCast& c) {
+         c.n0->SetWindowState(wsMinimized);
+         c.n1->SetWindowState(wsMinimized);
+       },
+       5},
+      {"higher, as the first icon moves", 720, 640, 0, [](TCast& c) { c.n0->SetWindowState(wsMinimized); }, 4},
+      // The client changes size under the layout: the icons follow its new bottom.
+      {"a handler making the frame smaller again", 720, 440, 0,
+       [](TCast& c) {
+         c.frame->SetBounds(0, 0, 560, 400);
+         c.n0->SetWindowState(wsMinimized);
+       },
+       4},
+      {"a handler making the frame larger again", 720, 440, 0,
+       [](TCast& c) {
+         c.frame->SetBounds(0, 0, 640, 600);
+         c.n0->SetWindowState(wsMinimized);
+       },
+       4},
+      // ArrangeIcons, the frame's size unchanged (0 x 0), with the last icon
+      // moved away: the handler's resize comes while the icons are laid out.
+      {"ArrangeIcons, a handler making the frame larger", 0, 0, 2,
+       [](TCast& c) {
+         c.frame->SetBounds(0, 0, 640, 600);
+         c.n0->SetWindowState(wsMinimized);
+       },
+       4},
+      // An icon that had its place is put onto the one just placed.
+      {"a handler moving a placed icon onto another", 720, 440, 1,
+       [](TCast& c) {
+         RECT r{};
+         GetWindowRect(c.icons[1]->Handle(), &r);
+         POINT to{r.Left, r.Top};
+         ScreenToClient(c.frame->ClientHandle(), &to);
+         SetWindowPos(c.icons[0]->Handle(), nullptr, to.X, to.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+       },
+       3},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    Clear();
+    TCast cast{frame, Child("N0", 300, 100), Child("N1", 340, 140), {}};
+    for (int i = 0; i < 3; ++i) cast.icons.push_back(Icon("I" + std::to_string(i)));
+    ASSERT_EQ(IconLayoutWrong(), "");
+    TForm* hooked = cast.icons[size_t(k.hooked)];
+    if (!k.width) SetWindowPos(hooked->Handle(), nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    WhenMoved(hooked, [&] { k.meanwhile(cast); });
+    if (k.width) frame->SetBounds(0, 0, k.width, k.height);
+    else frame->ArrangeIcons();
+    s.display.RunUntilIdle();
+    EXPECT_EQ(ShownIcons().size(), k.iconsAfter);
+    EXPECT_EQ(IconLayoutWrong(), "");
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+  }
+}
+
+// Tile and Cascade lay the icons out first (one moved away goes back into
+// the rows) and arrange the normal children in the client above the icons'
+// rows, as Windows does. The maximized child restored reaches past the
+// client, so a bar comes and goes on the way: the children still end
+// placed for the client as it is in the end.
+TEST_F(MdiIconLayoutTest, TileAndCascadeLeaveTheIconRowsFree) {
+  const int perRow = 716 / GetSystemMetrics(SM_CXMINIMIZED);
+  struct TCase {
+    const char* what;
+    bool tile;
+    int icons;
+  } cases[] = {
+      {"Tile, one row of icons", true, 3},
+      {"Tile, two rows of icons", true, perRow + 1},
+      {"Cascade, one row of icons", false, 3},
+      {"Cascade, two rows of icons", false, perRow + 1},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    Clear();
+    std::vector<TForm*> icons;
+    for (int i = 0; i < k.icons; ++i) icons.push_back(Icon("I" + std::to_string(i)));
+    TForm* a = Child("A", 10, 10);
+    TForm* b = Child("B", 300, 200);
+    TForm* c = Child("C", 600, 250);
+    b->SetWindowState(wsMaximized);
+    SetWindowPos(icons[1]->Handle(), nullptr, 260, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    s.display.RunUntilIdle();
+    const std::string name = std::string(k.tile ? "tile" : "cascade") + (k.icons > perRow ? "_two_rows" : "_one_row");
+    Snap(("mdi_" + name + "_before").c_str());
+    if (k.tile) frame->Tile();
+    else frame->Cascade();
+    s.display.RunUntilIdle();
+    Snap(("mdi_" + name + "_after").c_str());
+    EXPECT_EQ(IconLayoutWrong(), "");
+    RECT client{};
+    GetClientRect(frame->ClientHandle(), &client);
+    const int rows = (k.icons + perRow - 1) / perRow;
+    const int above = IconRowsTop();
+    ASSERT_EQ(above, client.Height() - rows * GetSystemMetrics(SM_CYMINIMIZED));
+    std::vector<RECT> placed;
+    for (TForm* f : {a, b, c}) {
+      SCOPED_TRACE(f->Name());
+      EXPECT_EQ(f->WindowState(), wsNormal);
+      const RECT r = InClient(f->Handle());
+      EXPECT_GE(r.Left, 0);
+      EXPECT_GE(r.Top, 0);
+      EXPECT_LE(r.Right, client.Right);
+      EXPECT_LE(r.Bottom, above);
+      placed.push_back(r);
+    }
+    if (k.tile) {
+      // Side by side without overlap, down to the icons' rows and across the client.
+      long area = 0;
+      int right = 0, bottom = 0;
+      for (size_t i = 0; i < placed.size(); ++i) {
+        area += long(placed[i].Width()) * placed[i].Height();
+        right = std::max(right, int(placed[i].Right));
+        bottom = std::max(bottom, int(placed[i].Bottom));
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(Intersects(placed[i], placed[j])) << i << " over " << j;
+      }
+      EXPECT_EQ(right, client.Right);
+      EXPECT_EQ(bottom, above);
+      EXPECT_GE(area, long(client.Width()) * above * 3 / 4 - 2 * client.Width());
+    } else {
+      // Two thirds of the room above the icons, a step apart from the corner.
+      const int w = client.Width() * 2 / 3, h = above * 2 / 3;
+      std::sort(placed.begin(), placed.end(), [](const RECT& p, const RECT& q) { return p.Top < q.Top; });
+      for (size_t i = 0; i < placed.size(); ++i)
+        EXPECT_EQ(placed[i], Bounds(24 * int(i), 24 * int(i), w, h)) << i;
+    }
+    EXPECT_EQ(Bars(), 0);
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+  }
 }
 
 }  // namespace
