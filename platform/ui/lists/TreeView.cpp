@@ -182,6 +182,8 @@ void TTreeNode::DeleteChildren() {
 }
 
 bool TTreeNode::DeleteBranch() {
+  // Most nodes that go are leaves: nothing to hold alive then.
+  if (children_.empty()) return false;
   auto alive = alive_;
   TTreeView* tv = owner_->owner_;
   auto view = tv->AliveToken();
