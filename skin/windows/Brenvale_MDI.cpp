@@ -8,6 +8,7 @@
 #include "platform/ui/forms/Application.h"
 #include "platform/ui/menus/Menus.h"
 #include "platform/user/User.h"
+#include "skin/engine/SPUtils.h"
 #include "skin/engine/SkinData.h"
 #include "skin/windows/Brenvale.h"
 

@@ -184,8 +184,25 @@ void TListItems::Delete(int Index) {
   TListItem* item = Item(Index);
   auto view = owner_->AliveToken();
   auto alive = item->AliveToken();
-  owner_->ItemDeleting(item);
-  if (!*view || !*alive) return;  // freed by the deletion event
+  // Its OnDeletion (once, however often Delete comes back here from the
+  // events), then the end of an edit an event started on it, until neither
+  // calls out any more.
+  for (;;) {
+    const bool edited = owner_->editing_.Active() && owner_->editItem_ == item;
+    if (item->deletionTold_ && !edited) break;
+    if (!item->deletionTold_) {
+      item->deletionTold_ = true;
+      owner_->ItemDeleting(item);
+    } else {
+      owner_->EndEdit(true);
+    }
+    if (!*view || !*alive) return;  // freed by the deletion event
+  }
+  // Nothing calls out from here until the item is gone.
+  if (item == owner_->clickItem_) {
+    owner_->clickItem_ = nullptr;
+    owner_->editing_.DisarmClick();
+  }
   const int at = IndexOf(item);
   std::unique_ptr<TListItem> gone = std::move(items_[at]);
   items_.erase(items_.begin() + at);
@@ -649,11 +666,12 @@ void TListView::ItemChanged(TListItem* item, TItemChange change) {
 void TListView::ItemDeleting(TListItem* item) {
   // The marquee's kept selection is by position: a deletion ends it.
   EndMarquee();
-  if (item == clickItem_) {
-    clickItem_ = nullptr;
-    editing_.DisarmClick();
+  if (editing_.Active() && item == editItem_) {
+    auto alive = AliveToken();
+    auto itemAlive = item->AliveToken();
+    EndEdit(true);
+    if (!*alive || !*itemAlive) return;
   }
-  if (editing_.Active() && item == editItem_) EndEdit(true);
   if (OnDeletion) OnDeletion(this, item);
 }
 

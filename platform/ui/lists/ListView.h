@@ -18,7 +18,9 @@
 // Enter or the loss of focus commits through OnEdited, which may change the
 // text; Esc cancels. The report view edits the first column only.
 // Scrolling, a new view style, sorting, deleting the edited item, clearing
-// the items and freeing the view cancel the edit.
+// the items and freeing the view cancel the edit. OnDeletion tells of each
+// item that goes once, whatever its handler does (deletes it again, edits
+// it, clears the list), and the item goes with no edit left on it.
 //
 // Typing finds an item (ListView_Search.cpp): printable characters select
 // and focus the next item whose caption starts with them, ignoring case, as
@@ -144,6 +146,7 @@ class TListItem : public TPersistent {
   int imageIndex_ = -1;
   bool selected_ = false;
   bool focused_ = false;
+  bool deletionTold_ = false;  // OnDeletion fired: it goes, and is told of once
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

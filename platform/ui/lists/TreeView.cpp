@@ -174,16 +174,32 @@ void TTreeNode::DeleteChildren() {
   bool selectionMoved = false;
   {
     TTreeView::TLayoutHold hold(tv);
+    selectionMoved = DeleteBranch();
+  }
+  // OnChange tells of the move once, after the relayout.
+  if (selectionMoved && *alive && *view && tv->selected_ == this && !tv->destroying_ && tv->OnChange)
+    tv->OnChange(tv, this);
+}
+
+bool TTreeNode::DeleteBranch() {
+  // Most nodes that go are leaves: nothing to hold alive then.
+  if (children_.empty()) return false;
+  auto alive = alive_;
+  TTreeView* tv = owner_->owner_;
+  auto view = tv->AliveToken();
+  bool selectionMoved = false;
+  for (;;) {
     // A selection below moves here at once, not from sibling to sibling as
-    // each goes, and OnChange tells of it once, after the relayout.
+    // each goes; an event may have put it below again since.
     if (TreeNodeIsBelow(tv->selected_, this)) {
       tv->selected_ = this;
       selectionMoved = true;
     }
-    while (*alive && *view && !children_.empty()) owner_->Delete(children_.back().get());
+    // Children the events add on the way go too, each by its own Delete.
+    if (children_.empty()) return selectionMoved;
+    owner_->Delete(children_.back().get());
+    if (!*alive || !*view) return selectionMoved;
   }
-  if (selectionMoved && *alive && *view && tv->selected_ == this && !tv->destroying_ && tv->OnChange)
-    tv->OnChange(tv, this);
 }
 
 // ---- TTreeNodes -----------------------------------------------------------------------
@@ -226,23 +242,41 @@ void TTreeNodes::Delete(TTreeNode* Node) {
   auto alive = Node->AliveToken();
   auto view = owner_->AliveToken();
   TTreeNode* next = nullptr;
+  std::shared_ptr<const bool> nextAlive;
   bool wasSelected = false;
   {
     // A node and all below it go with one relayout, not one a node: each
     // relayout goes over every row left.
     TTreeView::TLayoutHold hold(owner_);
-    // A selection below the node leaves with the node, in one move.
-    if (TreeNodeIsBelow(owner_->selected_, Node)) owner_->selected_ = Node;
-    Node->DeleteChildren();
-    if (!*alive || !*view) return;
-    owner_->NodeDeleting(Node);
-    if (!*alive || !*view) return;
+    // Its children, its OnDeletion (once, however often Delete comes back
+    // here from the events) and the end of its edit, until none of them
+    // calls out any more: an event may add a child, select it or edit the
+    // node again, and all that goes with the node, each child told of.
+    for (;;) {
+      Node->DeleteBranch();
+      if (!*alive || !*view) return;
+      const bool edited = owner_->editing_.Active() && owner_->editNode_ == Node;
+      if (Node->deletionTold_ && !edited && Node->children_.empty()) break;
+      if (!Node->deletionTold_) {
+        Node->deletionTold_ = true;
+        owner_->NodeDeleting(Node);
+      } else if (edited) {
+        owner_->EndEdit(true);
+      }
+      if (!*alive || !*view) return;
+    }
+    // Nothing calls out from here until the node is gone.
+    if (Node == owner_->clickNode_) {
+      owner_->clickNode_ = nullptr;
+      owner_->editing_.DisarmClick();
+    }
     // The selection moves off the node before it goes.
     wasSelected = owner_->selected_ == Node;
     if (wasSelected) {
       next = Node->GetNextSibling();
       if (!next) next = Node->GetPrevSibling();
       if (!next) next = Node->parent_;
+      if (next) nextAlive = next->AliveToken();
     }
     // Deletions mostly take the last sibling: look from the end.
     auto& sibs = SiblingsOf(Node->parent_);
@@ -253,7 +287,10 @@ void TTreeNodes::Delete(TTreeNode* Node) {
     gone.reset();
     owner_->TreeChanged();
   }
-  if (wasSelected && *view && !owner_->destroying_ && owner_->OnChange) owner_->OnChange(owner_, next);
+  // The relayout may have called out: told only while the move stands.
+  if (wasSelected && *view && !owner_->destroying_ && owner_->OnChange && owner_->selected_ == next &&
+      (!next || *nextAlive))
+    owner_->OnChange(owner_, next);
 }
 
 void TTreeNodes::Clear() {
@@ -637,11 +674,12 @@ bool TTreeView::DoExpand(TTreeNode* node, bool expand) {
 }
 
 void TTreeView::NodeDeleting(TTreeNode* node) {
-  if (node == clickNode_) {
-    clickNode_ = nullptr;
-    editing_.DisarmClick();
+  if (editing_.Active() && node == editNode_) {
+    auto nodeAlive = node->AliveToken();
+    auto alive = AliveToken();
+    EndEdit(true);
+    if (!*alive || !*nodeAlive) return;
   }
-  if (editing_.Active() && node == editNode_) EndEdit(true);
   if (OnDeletion) OnDeletion(this, node);
 }
 

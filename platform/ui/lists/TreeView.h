@@ -6,8 +6,11 @@
 // Deleting the selected node moves the selection to its next sibling, else
 // its previous sibling, else its parent, and fires OnChange; a selection
 // below a deleted node moves as if that node were selected, once. A node
-// deleted with its branch lays the view out once. Nodes and the view may be
-// freed from inside any event.
+// deleted with its branch lays the view out once. Every node that goes is
+// told of by OnDeletion once, children an event adds to a node on its way
+// out too (a lazily loaded branch's placeholder), and the selection never
+// rests on a node that went. Nodes and the view may be freed from inside
+// any event.
 //
 // Node texts are edited in place (LabelEditor.h) unless ReadOnly is set. An
 // edit starts by a second click on the selected node's text in the focused
@@ -89,6 +92,9 @@ class TTreeNode : public TPersistent {
  private:
   friend class TTreeNodes;
   friend class TTreeView;
+  // Deletes the children one by one, with any the events add meanwhile; a
+  // selection below moves here first. True when it did.
+  bool DeleteBranch();
   TTreeNodes* owner_;
   TTreeNode* parent_;
   std::vector<std::unique_ptr<TTreeNode>> children_;
@@ -96,6 +102,7 @@ class TTreeNode : public TPersistent {
   int imageIndex_ = -1, selectedIndex_ = -1;
   bool expanded_ = false;
   bool hasChildren_ = false;
+  bool deletionTold_ = false;  // OnDeletion fired: it goes, and is told of once
   // The text's width in the view's font of that generation (0: not measured).
   mutable int textWidth_ = 0;
   mutable unsigned textWidthFont_ = 0;

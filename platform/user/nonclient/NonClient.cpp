@@ -314,6 +314,12 @@ void DefaultNcPaint(WND* w) {
 
 void DrawDefaultFrame(WND* w, HDC dc) {
   if (w->rect == w->client) return;
+  // The frame is drawn by the style's metrics, and a window that sized its
+  // own frame (WM_NCCALCSIZE) narrower would have it reach into the client:
+  // the client keeps what it painted, whatever the frame's width.
+  const int saved = SaveDC(dc);
+  const int clientLeft = w->client.Left - w->rect.Left, clientTop = w->client.Top - w->rect.Top;
+  ExcludeClipRect(dc, clientLeft, clientTop, clientLeft + w->client.Width(), clientTop + w->client.Height());
   TFrame f = FrameOf(w->style, w->exStyle, w->IsChild());
   RECT r = Bounds(0, 0, w->rect.Width(), w->rect.Height());
   if (f.sizing || (w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME)) {
@@ -345,4 +351,5 @@ void DrawDefaultFrame(WND* w, HDC dc) {
   if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
   if (f.caption) DrawCaption(w, dc, Bounds(r.Left, r.Top, r.Width(), f.caption));
   DrawWindowScrollBars(w, dc);
+  RestoreDC(dc, saved);
 }

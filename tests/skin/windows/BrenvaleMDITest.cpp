@@ -3,6 +3,9 @@
 // the parent's caption, refits after a resize or a skin load, minimized
 // children back in their slots, and the children's window-menu items.
 #include "skin/windows/Brenvale.h"
+
+#include <functional>
+
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/menus/Menus.h"
 #include "tests/skin/windows/BrenvaleTestSupport.h"
@@ -420,4 +423,64 @@ TEST_F(BrenvaleMDITest, AMinimizedChildIsItsCaptionBarBesideTheOtherIconsAndCome
       EXPECT_EQ(MDIPixel(40 + 100, 30 + 10), kTop);
       Advance(1000);
     }
+}
+
+// Another child made active, each way: the one going down keeps the skin's
+// frame and client as they are, with nothing of the default frame under
+// them (the default frame is wider than the fixture's and would show in the
+// client's edge), and the frame shows what a full repaint gives.
+TEST_F(BrenvaleMDITest, ActivatingAnotherChildLeavesNothingAFullRepaintWouldChange) {
+  SkinnedFrame();
+  struct TWay {
+    const char* name;
+    std::function<void(TForm* icon)> act;
+  };
+  const TWay ways[] = {
+      {"Ctrl+F6",
+       [this](TForm*) {
+         s.display.KeyDown(VK_CONTROL);
+         s.display.KeyPress(VK_F6);
+         s.display.KeyUp(VK_CONTROL);
+         app.ProcessMessages();
+       }},
+      {"Ctrl+Shift+F6",
+       [this](TForm*) {
+         s.display.KeyDown(VK_CONTROL);
+         s.display.KeyDown(VK_SHIFT);
+         s.display.KeyPress(VK_F6);
+         s.display.KeyUp(VK_SHIFT);
+         s.display.KeyUp(VK_CONTROL);
+         app.ProcessMessages();
+       }},
+      {"Next", [this](TForm*) { main->Next(); }},
+      {"the icon restored by its frame", [](TForm* icon) { Ctl(icon)->ChangeWindowState(spwsNormal); }},
+      {"the icon restored by SC_RESTORE",
+       [](TForm* icon) { SendMessage(icon->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0); }},
+      {"the active child minimized, then ArrangeIcons",
+       [this](TForm*) {
+         main->ActiveMDIChild()->SetWindowState(wsMinimized);
+         Idle();
+         main->ArrangeIcons();
+       }},
+  };
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.name);
+    while (main->MDIChildCount()) delete main->MDIChildren(0);
+    Idle();
+    TForm* icon = Child("Icon", 300, 150);
+    icon->SetWindowState(wsMinimized);
+    Idle();
+    Child("A", 10, 10);
+    Child("B", 60, 40);
+    TForm* c = Child("C", 110, 70);
+    ASSERT_EQ(main->ActiveMDIChild(), c);
+    // Each child shown became the active one in turn; the comparison
+    // leaves the frame fully repainted.
+    EXPECT_EQ(DifferenceFromFullRepaint(main->Handle()), "") << "with the children shown";
+    way.act(icon);
+    Idle();
+    EXPECT_NE(main->ActiveMDIChild(), c);
+    EXPECT_EQ(DifferenceFromFullRepaint(main->Handle()), "");
+    Advance(1000);
+  }
 }

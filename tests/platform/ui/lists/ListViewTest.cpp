@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/ui/UiTestSupport.h"
@@ -255,6 +258,53 @@ TEST_F(ListViewTest, ItemsAndTheViewMayBeFreedInsideTheirEvents) {
   lv->OnChange = [&](TObject*, TListItem*, TItemChange) { delete lv; };
   ClickItem(3);
   EXPECT_EQ(host->ControlCount(), 0);
+}
+
+// OnDeletion may delete the item again, start editing it, clear the list
+// or add an item, from Delete and from Clear: every item that goes is told
+// of once, none that stays is, and no edit is left on a freed item.
+TEST_F(ListViewTest, DeletionHandlersChangingTheListTellOfEachItemOnce) {
+  struct TAction {
+    const char* name;
+    std::function<void(TListView*, TListItem*)> act;
+  };
+  const TAction actions[] = {
+      {"deletes it again", [](TListView*, TListItem* it) { it->Delete(); }},
+      {"edits it", [](TListView*, TListItem* it) { it->EditCaption(); }},
+      {"clears the list", [](TListView* v, TListItem*) { v->Items()->Clear(); }},
+      {"adds an item", [](TListView* v, TListItem*) { v->Items()->Add()->SetCaption("added"); }},
+  };
+  for (const TAction& action : actions)
+    for (const bool clear : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (clear ? "Clear, " : "Delete, ") << "OnDeletion " << action.name);
+      Make(vsReport, 4);
+      lv->SetFocus();
+      std::map<std::string, std::pair<std::shared_ptr<const bool>, int>> seen;  // by caption: alive, told
+      for (int i = 0; i < lv->Items()->Count(); ++i)
+        seen[lv->Items()->Item(i)->Caption()] = {lv->Items()->Item(i)->AliveToken(), 0};
+      int budget = 2;
+      lv->OnDeletion = [&](TObject*, TListItem* it) {
+        ++seen[it->Caption()].second;
+        if (budget-- > 0) action.act(lv, it);
+        if (lv->Items()->Count() && lv->Items()->Item(lv->Items()->Count() - 1)->Caption() == "added") {
+          TListItem* added = lv->Items()->Item(lv->Items()->Count() - 1);
+          added->SetCaption("added " + std::to_string(seen.size()));
+          seen[added->Caption()] = {added->AliveToken(), 0};
+        }
+      };
+      if (clear) lv->Items()->Clear();
+      else lv->Items()->Item(1)->Delete();
+      for (const auto& [caption, s] : seen)
+        EXPECT_EQ(s.second, *s.first ? 0 : 1) << caption << (*s.first ? " is there" : " is gone");
+      if (TListItem* edited = lv->ItemEditing()) {
+        bool live = false;
+        for (int i = 0; i < lv->Items()->Count(); ++i) live |= lv->Items()->Item(i) == edited;
+        EXPECT_TRUE(live);
+      }
+      lv->OnDeletion = nullptr;
+      delete lv;
+      lv = nullptr;
+    }
 }
 
 // Both icon views: a row-major grid of cells, scrolled vertically by rows.

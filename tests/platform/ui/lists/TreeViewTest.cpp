@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -407,6 +411,136 @@ TEST_F(TreeViewTest, DeletingAnOpenParentLaysOutOnce) {
       EXPECT_TRUE(changes.empty());
     }
   }
+}
+
+// Handlers that change the tree while nodes are deleted, opened or shut: a
+// child added to the node an event is about (a lazily loaded tree's
+// placeholder), such a child added and selected, a sibling or the parent
+// deleted, the tree cleared, the node's text edited. Whatever they do, every node that goes gets
+// its OnDeletion exactly once and none that stays does, the selection and
+// the edited node are live nodes or none at every event and after, and the
+// tree holds together.
+TEST_F(TreeViewTest, HandlersChangingTheTreeDuringDeletionsAndWalks) {
+  enum TEvent { evDeletion, evChange, evChanging, evExpanding, evCollapsing, evExpanded, evCollapsed, evCount };
+  const char* const eventNames[evCount] = {"OnDeletion",   "OnChange",   "OnChanging", "OnExpanding",
+                                           "OnCollapsing", "OnExpanded", "OnCollapsed"};
+  struct TNodeSeen {
+    std::shared_ptr<const bool> alive;
+    TTreeNode* node;
+    int deletions = 0;
+  };
+  struct TAction {
+    const char* name;
+    // The node the event is about, and a way to add a node the test follows.
+    std::function<void(TTreeView*, TTreeNode*, const std::function<TTreeNode*(TTreeNode*)>&)> act;
+  };
+  const TAction actions[] = {
+      {"adds a child", [](TTreeView*, TTreeNode* n, const auto& add) { add(n); }},
+      {"adds and selects a child", [](TTreeView* v, TTreeNode* n, const auto& add) { v->SetSelected(add(n)); }},
+      {"deletes a sibling",
+       [](TTreeView*, TTreeNode* n, const auto&) {
+         if (TTreeNode* s = n->GetNextSibling() ? n->GetNextSibling() : n->GetPrevSibling()) s->Delete();
+       }},
+      {"deletes the parent",
+       [](TTreeView*, TTreeNode* n, const auto&) { (n->Parent() ? n->Parent() : n)->Delete(); }},
+      {"clears the tree", [](TTreeView* v, TTreeNode*, const auto&) { v->Items()->Clear(); }},
+      {"edits the node", [](TTreeView*, TTreeNode* n, const auto&) { n->EditText(); }},
+  };
+  struct TOperation {
+    const char* name;
+    bool startOpen;
+    std::function<void(TTreeView*, TTreeNode* r1)> run;
+  };
+  const TOperation operations[] = {
+      {"Delete", true, [](TTreeView*, TTreeNode* r1) { r1->Delete(); }},
+      {"Clear", true, [](TTreeView* v, TTreeNode*) { v->Items()->Clear(); }},
+      {"DeleteChildren", true, [](TTreeView*, TTreeNode* r1) { r1->DeleteChildren(); }},
+      {"FullExpand", false, [](TTreeView* v, TTreeNode*) { v->FullExpand(); }},
+      {"FullCollapse", true, [](TTreeView* v, TTreeNode*) { v->FullCollapse(); }},
+  };
+  bool actedOn[evCount][std::size(actions)] = {};
+  for (int e = 0; e < evCount; ++e)
+    for (size_t ai = 0; ai < std::size(actions); ++ai)
+      for (const TOperation& op : operations) {
+        const TAction& action = actions[ai];
+        SCOPED_TRACE(testing::Message() << op.name << ", " << eventNames[e] << " " << action.name);
+        std::map<std::string, TNodeSeen> seen;  // by text, each node's own
+        int made = 0;
+        TTreeView* view = new TTreeView(host);
+        view->SetParent(host);
+        view->SetBounds(0, 0, 160, 5 * view->RowHeight() + 4);
+        TTreeNodes* items = view->Items();
+        auto add = [&](TTreeNode* parent) {
+          TTreeNode* n = items->AddChild(parent, "n" + std::to_string(made++));
+          seen[n->Text()] = TNodeSeen{n->AliveToken(), n};
+          return n;
+        };
+        // r0..r2, each with m0..m2, each with two leaves.
+        items->BeginUpdate();
+        for (int r = 0; r < 3; ++r) {
+          TTreeNode* root = add(nullptr);
+          for (int m = 0; m < 3; ++m) {
+            TTreeNode* mid = add(root);
+            for (int l = 0; l < 2; ++l) add(mid);
+          }
+        }
+        TTreeNode* r1 = items->GetFirstNode()->GetNextSibling();
+        if (op.startOpen) view->FullExpand();
+        items->EndUpdate();
+        view->SetSelected(r1->Item(1)->Item(0));
+        // The selection and the edited node are none or nodes still there:
+        // looked up among the live nodes only, so a freed one is never read.
+        auto live = [&](TTreeNode* node) {
+          if (!node) return true;
+          for (const auto& [text, n] : seen)
+            if (*n.alive && n.node == node) return node->TreeView() == view && node->Index() >= 0;
+          return false;
+        };
+        auto heldNodesLive = [&] { return live(view->Selected()) && live(view->NodeEditing()); };
+        int budget = 2;  // acts twice at most, so handlers that add stop
+        auto event = [&](TEvent which, TTreeNode* n) {
+          EXPECT_TRUE(heldNodesLive()) << "at " << eventNames[which];
+          if (which != e || !n || budget == 0) return;
+          --budget;
+          actedOn[e][ai] = true;
+          action.act(view, n, add);
+        };
+        view->OnDeletion = [&](TObject*, TTreeNode* n) {
+          ++seen[n->Text()].deletions;
+          event(evDeletion, n);
+        };
+        view->OnChange = [&](TObject*, TTreeNode* n) { event(evChange, n); };
+        view->OnChanging = [&](TObject*, TTreeNode* n, bool&) { event(evChanging, n); };
+        view->OnExpanding = [&](TObject*, TTreeNode* n, bool&) { event(evExpanding, n); };
+        view->OnCollapsing = [&](TObject*, TTreeNode* n, bool&) { event(evCollapsing, n); };
+        view->OnExpanded = [&](TObject*, TTreeNode* n) { event(evExpanded, n); };
+        view->OnCollapsed = [&](TObject*, TTreeNode* n) { event(evCollapsed, n); };
+        view->SetFocus();
+        op.run(view, r1);
+        EXPECT_TRUE(heldNodesLive());
+        view->EndEdit(true);
+        // Gone exactly when told of once; there exactly when never told of.
+        for (const auto& [text, n] : seen)
+          EXPECT_EQ(n.deletions, *n.alive ? 0 : 1) << text << (*n.alive ? " is there" : " is gone");
+        int count = 0;
+        for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext()) {
+          ++count;
+          ASSERT_GE(n->Index(), 0) << n->Text();
+          if (TTreeNode* p = n->Parent()) EXPECT_EQ(p->Item(n->Index()), n) << n->Text();
+          EXPECT_EQ(n->DisplayRect(false).IsEmpty(), !n->IsVisible()) << n->Text();
+        }
+        EXPECT_EQ(count, int(std::count_if(seen.begin(), seen.end(), [](const auto& s) { return *s.second.alive; })));
+        view->OnDeletion = nullptr;
+        view->OnChange = nullptr;
+        view->OnChanging = nullptr;
+        view->OnExpanding = view->OnCollapsing = nullptr;
+        view->OnExpanded = view->OnCollapsed = nullptr;
+        delete view;
+      }
+  // Each event had its turn at each action in some operation.
+  for (int e = 0; e < evCount; ++e)
+    for (size_t ai = 0; ai < std::size(actions); ++ai)
+      EXPECT_TRUE(actedOn[e][ai]) << eventNames[e] << " never " << actions[ai].name;
 }
 
 // A label is as wide as its text in the view's font, after the text or the

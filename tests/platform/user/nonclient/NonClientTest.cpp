@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "platform/gdi/Gdi.h"
 #include "tests/platform/user/WindowTestSupport.h"
 
@@ -184,34 +187,64 @@ TEST_F(WindowTest, DefaultNcPaintDrawsTheClientEdge) {
   EXPECT_EQ(px(20, 20), bgrx(GetSysColor(COLOR_WINDOW)));
 }
 
-// Repainting only the frame of a child with a sizing or dialog frame leaves
-// the client as its owner painted it.
+// Repainting only the frame of a child with a sizing or dialog frame, by
+// WM_NCPAINT or by WM_NCACTIVATE either way, leaves the client as its owner
+// painted it: with the default frame, and with a frame of its own narrower
+// than the default one (an owner-drawn frame that passes WM_NCACTIVATE on),
+// where the default frame would reach into the client.
 TEST_F(WindowTest, DefaultFramePaintLeavesTheClientAlone) {
   const std::pair<const char*, DWORD> frames[] = {{"sizing", WS_THICKFRAME},
                                                   {"dialog", WS_DLGFRAME},
                                                   {"captioned sizing", WS_CAPTION | WS_THICKFRAME}};
-  for (const auto& [name, style] : frames) {
-    SCOPED_TRACE(name);
-    HWND p = Make("p", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 120, 120);
-    HWND c = Make("c", WS_CHILD | WS_VISIBLE | style, 10, 10, 80, 80, p);
-    Pump();
-    RECT client{};
-    GetClientRect(c, &client);
-    POINT at{client.Width() / 2, client.Height() / 2};
-    ClientToScreen(c, &at);
-    HDC dc = GetDC(c);
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    FillRect(dc, &client, red);
-    DeleteObject(red);
-    ReleaseDC(c, dc);
-    SendMessage(c, WM_NCPAINT, 1, 0);
-    const Surface* s = WindowSurface(p);
-    const auto px = reinterpret_cast<const std::uint32_t*>(s->Row(at.Y))[at.X] & 0xFFFFFF;
-    EXPECT_EQ(px, 0xFF0000u);  // BGRX red
-    const auto frame = reinterpret_cast<const std::uint32_t*>(s->Row(40))[12] & 0xFFFFFF;
-    EXPECT_NE(frame, 0xFF0000u);
-    DestroyWindow(p);
-  }
+  struct TPaint {
+    const char* name;
+    UINT msg;
+    WPARAM wp;
+  };
+  const TPaint paints[] = {{"WM_NCPAINT", WM_NCPAINT, 1},
+                           {"WM_NCACTIVATE off", WM_NCACTIVATE, FALSE},
+                           {"WM_NCACTIVATE on", WM_NCACTIVATE, TRUE}};
+  // Two pixels each side, ten above.
+  auto narrowFrame = [](HWND, UINT m, WPARAM wp, LPARAM lp, bool& handled) -> LRESULT {
+    if (m != WM_NCCALCSIZE) return 0;
+    handled = true;
+    RECT* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
+    *r = RECT{r->Left + 2, r->Top + 10, r->Right - 2, r->Bottom - 2};
+    return 0;
+  };
+  for (const auto& [name, style] : frames)
+    for (const bool own : {false, true})
+      for (const TPaint& paint : paints) {
+        SCOPED_TRACE(testing::Message() << name << (own ? ", its own narrow frame, " : ", ") << paint.name);
+        HWND p = Make("p", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 120, 120);
+        HWND c = Make("c", WS_CHILD | WS_VISIBLE | style, 10, 10, 80, 80, p);
+        if (own) {
+          Handle(c, narrowFrame);
+          SetWindowPos(c, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+        }
+        Pump();
+        RECT client{};
+        GetClientRect(c, &client);
+        if (own) ASSERT_EQ(client, Rect(0, 0, 76, 68));
+        POINT origin{0, 0};
+        ClientToScreen(c, &origin);
+        HDC dc = GetDC(c);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &client, red);
+        DeleteObject(red);
+        ReleaseDC(c, dc);
+        SendMessage(c, paint.msg, paint.wp, 0);
+        const Surface* s = WindowSurface(p);
+        int notRed = 0;
+        for (int y = 0; y < client.Height(); ++y)
+          for (int x = 0; x < client.Width(); ++x)
+            if ((reinterpret_cast<const std::uint32_t*>(s->Row(origin.Y + y))[origin.X + x] & 0xFFFFFF) != 0xFF0000u)
+              ++notRed;  // BGRX red
+        EXPECT_EQ(notRed, 0);
+        const auto frame = reinterpret_cast<const std::uint32_t*>(s->Row(40))[11] & 0xFFFFFF;
+        EXPECT_NE(frame, 0xFF0000u);
+        DestroyWindow(p);
+      }
 }
 
 // A child frame's caption follows WM_NCACTIVATE, not the top-level
