@@ -1,6 +1,10 @@
 // The main window: its start state, layout formula, opening photos through
 // the open dialog, the zoom buttons with the status texts, stepping through
 // the flow, undo and redo, and the crop question.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -14,6 +18,7 @@
 #include "platform/rtl/text/SysUtils.h"
 #include "skin/windows/Brenvale.h"
 #include "platform/rtl/files/SafeSave.h"
+#include "tests/app/TempFolder.h"
 #include "tests/app/WizardTestSupport.h"
 #include "tests/platform/graphics/metafile/MetafileBuilder.h"
 
@@ -343,6 +348,41 @@ TEST_F(WizardMain, AFailedOpenKeepsThePictureAndSaysWhy) {
     EXPECT_EQ(Status(0), Picture("good.jpg"));
     EXPECT_EQ(Page()->Image1->Width(), 200);
   }
+}
+
+// A picture the user may not read is not called damaged: the message says
+// it cannot be read and why, as a failed save does; readable, it opens.
+TEST_F(WizardMain, APictureThatMayNotBeReadIsToldSoWithTheReason) {
+  WriteJpeg("good.jpg", 200, 100);
+  WriteJpeg("locked.jpg", 120, 80);
+  WriteBmp("locked.bmp", 60, 40);
+  ASSERT_EQ(::chmod((dir + "/pictures").c_str(), 0755), 0);
+  Open("good.jpg");
+  ASSERT_NE(WorkImage, nullptr);
+  TBitmap* before = WorkImage.get();
+  for (const char* name : {"locked.jpg", "locked.bmp"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(::chmod(Picture(name).c_str(), 0), 0);
+    TReadAsAnotherUser user;
+    if (const int fd = ::open(Picture(name).c_str(), O_RDONLY); fd >= 0) {
+      ::close(fd);
+      GTEST_SKIP() << "this user reads any file whatever its mode";
+    }
+    messages.clear();
+    AnswerMessage(mrOk);
+    Open(name);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "无法打开图片文件：\r" + Picture(name) + "\r没有读取该文件的权限。");
+    EXPECT_EQ(WorkImage.get(), before);
+    EXPECT_EQ(Status(0), Picture("good.jpg"));
+  }
+  ASSERT_EQ(::chmod(Picture("locked.jpg").c_str(), 0644), 0);
+  TReadAsAnotherUser user;
+  messages.clear();
+  Open("locked.jpg");
+  EXPECT_TRUE(messages.empty());
+  ASSERT_NE(WorkImage, nullptr);
+  EXPECT_EQ(WorkImage->Width(), 120);
 }
 
 // A JPEG cut short opens with what it holds, and the user is told once that
