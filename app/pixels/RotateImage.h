@@ -77,7 +77,8 @@ std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t 
 enum class TPictureRefusal { None, Missing, Unreadable, UnknownKind, TooLarge, Damaged };
 // The same, telling why it gave no picture and what the user should hear of
 // the picture it gave. A file the user may not open for reading (or reach:
-// a folder on the way may not be searched) is Unreadable, with the errno
-// value in *readError (when given).
+// a folder on the way may not be searched), or whose first byte the system
+// cannot read, is Unreadable, with the errno value in *readError (when
+// given).
 std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t maxPixels, TPictureRefusal* why,
                                      TPictureLoadNotes* notes = nullptr, int* readError = nullptr);

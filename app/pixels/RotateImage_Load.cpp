@@ -86,15 +86,22 @@ bool LoadJpeg(TBitmap& bitmap, const std::string& fileName, std::uint64_t maxPix
          }).DataEnded;
 }
 
-// The errno value when the file cannot be opened for reading, else 0.
-int LoadPictureOpenError(const std::string& fileName) {
+// The errno value when the file cannot be opened for reading or its first
+// byte cannot be read, else 0: the readers' own streams give no reason.
+int LoadPictureReadError(const std::string& fileName) {
   int fd;
   do {
     fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
+  char first;
+  ssize_t got;
+  do {
+    got = ::read(fd, &first, 1);
+  } while (got < 0 && errno == EINTR);
+  const int error = got < 0 ? errno : 0;
   ::close(fd);
-  return 0;
+  return error;
 }
 
 }  // namespace
@@ -138,7 +145,7 @@ std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t 
     }
     // A file the user may not read is not a damaged one: the readers below
     // would only say they got no picture.
-    if (const int error = LoadPictureOpenError(fileName)) {
+    if (const int error = LoadPictureReadError(fileName)) {
       refusal = TPictureRefusal::Unreadable;
       if (readError) *readError = error;
       return nullptr;

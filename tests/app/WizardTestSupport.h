@@ -134,7 +134,7 @@ class WizardTest : public FormsTest {
     Screen->OnActiveFormChange = [this](TObject* sender) {
       if (savedActiveFormChange_) savedActiveFormChange_(sender);
       std::erase_if(deadlines_, [](const TMessageDeadline& d) {
-        if (*d.alive && d.dialog->Modal()) return false;
+        if (*d.alive && d.dialog->Modal() && d.dialog->Visible()) return false;
         delete d.timer;
         return true;
       });
@@ -156,7 +156,7 @@ class WizardTest : public FormsTest {
     const TMessageDeadline d = *it;
     deadlines_.erase(it);
     delete t;
-    if (!*d.alive || !d.dialog->Modal()) return;
+    if (!*d.alive || !d.dialog->Modal() || !d.dialog->Visible()) return;
     unanswered.push_back(d.dialog->Message->Caption());
     ADD_FAILURE() << "a message dialog nobody answered: " << unanswered.back();
     d.dialog->SetModalResult(mrCancel);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "app/pixels/RotateImage.h"
 #include "app/main/uMain_History.h"
@@ -350,29 +351,42 @@ TEST_F(WizardMain, AFailedOpenKeepsThePictureAndSaysWhy) {
   }
 }
 
-// A picture the user may not read is not called damaged: the message says
-// it cannot be read and why, as a failed save does; readable, it opens.
-TEST_F(WizardMain, APictureThatMayNotBeReadIsToldSoWithTheReason) {
+// A picture the user may not read, or whose bytes the system cannot give,
+// is not called damaged: the message says why it cannot be read, in the
+// words a failed save uses; readable, it opens.
+TEST_F(WizardMain, APictureThatCannotBeReadIsToldSoWithTheReason) {
   WriteJpeg("good.jpg", 200, 100);
   WriteJpeg("locked.jpg", 120, 80);
   WriteBmp("locked.bmp", 60, 40);
+  // A file whose first byte the kernel refuses with an input/output error.
+  fs::create_symlink("/proc/self/mem", Picture("memory.jpg"));
   ASSERT_EQ(::chmod((dir + "/pictures").c_str(), 0755), 0);
   Open("good.jpg");
   ASSERT_NE(WorkImage, nullptr);
   TBitmap* before = WorkImage.get();
-  for (const char* name : {"locked.jpg", "locked.bmp"}) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(::chmod(Picture(name).c_str(), 0), 0);
-    TReadAsAnotherUser user;
-    if (const int fd = ::open(Picture(name).c_str(), O_RDONLY); fd >= 0) {
+  const struct {
+    const char* name;
+    bool locked;  // made 0000 and read as a user other than root
+    const char* reason;
+  } cases[] = {{"locked.jpg", true, "没有读取该文件的权限。"},
+               {"locked.bmp", true, "没有读取该文件的权限。"},
+               {"memory.jpg", false, "磁盘读写错误。"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.locked) ASSERT_EQ(::chmod(Picture(c.name).c_str(), 0), 0);
+    std::optional<TReadAsAnotherUser> user;
+    if (c.locked) user.emplace();
+    if (const int fd = ::open(Picture(c.name).c_str(), O_RDONLY); fd >= 0) {
+      char first;
+      const bool read = ::read(fd, &first, 1) >= 0;
       ::close(fd);
-      GTEST_SKIP() << "this user reads any file whatever its mode";
+      if (read) GTEST_SKIP() << "this system reads " << c.name;
     }
     messages.clear();
     AnswerMessage(mrOk);
-    Open(name);
+    Open(c.name);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "无法打开图片文件：\r" + Picture(name) + "\r没有读取该文件的权限。");
+    EXPECT_EQ(messages[0], "无法打开图片文件：\r" + Picture(c.name) + "\r" + c.reason);
     EXPECT_EQ(WorkImage.get(), before);
     EXPECT_EQ(Status(0), Picture("good.jpg"));
   }

@@ -213,9 +213,10 @@ TEST(LoadPicture, GivesNoneForWhatItCannotRead) {
 }
 
 // A picture the user may not read, or not reach (a folder on the way he
-// may not search), is refused as unreadable with the system's reason, not
-// as damaged; readable again, the same file opens.
-TEST(LoadPicture, AFileThatMayNotBeReadIsUnreadableWithItsReason) {
+// may not search), or whose first byte the system cannot give, is refused
+// as unreadable with the system's reason, not as damaged; readable again,
+// the same file opens.
+TEST(LoadPicture, AFileThatCannotBeReadIsUnreadableWithItsReason) {
   TTempFolder t;
   ASSERT_EQ(::chmod(t.Path().c_str(), 0755), 0);
   ASSERT_TRUE(CreateDir(t / "closed"));
@@ -256,6 +257,12 @@ TEST(LoadPicture, AFileThatMayNotBeReadIsUnreadableWithItsReason) {
   TPictureRefusal why = TPictureRefusal::None;
   EXPECT_EQ(LoadPicture(t / "closed/none.jpg", WizardMaxPixels, &why), nullptr);
   EXPECT_EQ(why, TPictureRefusal::Missing);
+  // A file the system opens but whose first byte it cannot give.
+  ASSERT_EQ(::symlink("/proc/self/mem", (t / "memory.jpg").c_str()), 0);
+  int error = 0;
+  EXPECT_EQ(LoadPicture(t / "memory.jpg", WizardMaxPixels, &why, nullptr, &error), nullptr);
+  EXPECT_EQ(why, TPictureRefusal::Unreadable);
+  EXPECT_EQ(error, EIO);
 }
 
 // A JPEG cut inside its scan data decodes what is there, as the JPEG class
