@@ -2,6 +2,7 @@
 
 #include "app/main/WizardPictures.h"
 #include "platform/ui/forms/Screen.h"
+#include "platform/user/input/Input.h"
 
 namespace {
 
@@ -22,6 +23,15 @@ void Frm_LinkQuendrixLayout(TFrm_LinkQuendrix& f) {
   link->URL = LumiqaHomePage;
   // Kept as the JPEG it is stored as.
   if (auto picture = LoadWizardJpeg("LINKPIC")) link->Picture()->SetGraphic(picture.get());
+  // No button to press: Return and Esc close it, as they would one.
+  f.KeyPreview = true;
+  f.OnKeyDown = [&f](TObject*, Word& key, TShiftState) {
+    if (key != VK_RETURN && key != VK_ESCAPE) return;
+    const TModalResult result = key == VK_RETURN ? mrOk : mrCancel;
+    key = 0;
+    if (f.Modal()) f.SetModalResult(result);
+    else f.Close();
+  };
 }
 
 }  // namespace

@@ -123,30 +123,36 @@ void ShowHistoryButtons() {
 // (a slider's every change) is told once.
 bool HistoryFailureTold = false;
 
-void TellHistoryResult(bool written) {
-  if (written) {
-    HistoryFailureTold = false;
-    return;
-  }
-  if (HistoryFailureTold || !Frm_Main) return;
+void TellHistoryFailure() {
+  if (!Frm_Main || !History) return;
   HistoryFailureTold = true;
   Frm_Main->Ask("这一步无法保存到历史记录，因此不能撤销。\r原因：" + SaveFailureReason(History->LastFailure()),
                 mtWarning, false);
 }
+// True when the user was told of a failure just now.
+bool TellHistoryResult(bool written) {
+  if (written) {
+    HistoryFailureTold = false;
+    return false;
+  }
+  if (HistoryFailureTold || !Frm_Main) return false;
+  TellHistoryFailure();
+  return true;
+}
 // Writes made behind the user's back since the last action: a failure is
-// told now, at the next thing the user does.
-void TellBackgroundWrites() {
-  if (!History) return;
+// told now, at the next thing the user does. True when it was.
+bool TellBackgroundWrites() {
+  if (!History) return false;
   switch (History->TakeWriteResult()) {
     case TStepHistory::TWrites::Failed:
-      TellHistoryResult(false);
-      break;
+      return TellHistoryResult(false);
     case TStepHistory::TWrites::Written:
       TellHistoryResult(true);
       break;
     case TStepHistory::TWrites::None:
       break;
   }
+  return false;
 }
 }  // namespace
 
@@ -186,9 +192,19 @@ void HistoryReplaceCurrent(TBitmap* bitmap) {
 
 std::unique_ptr<TBitmap> HistoryUndo() {
   if (!History) return nullptr;
-  TellBackgroundWrites();
-  std::unique_ptr<TBitmap> b = History->Undo();
+  // Just told that the step on screen cannot be undone, the user sees that
+  // it is not: the next undo tries to write it again.
+  if (TellBackgroundWrites() && History->CurrentLost()) {
+    ShowHistoryButtons();
+    return nullptr;
+  }
+  // WorkImage is the only copy of a step whose write failed: the history
+  // writes it before leaving it, and refuses when it still cannot.
+  const bool lost = History->CurrentLost();
+  std::unique_ptr<TBitmap> b = History->Undo(WorkImage.get());
   ShowHistoryButtons();
+  if (lost && History->CurrentLost()) TellHistoryFailure();
+  else if (lost) TellHistoryResult(true);
   return b;
 }
 

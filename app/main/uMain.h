@@ -99,6 +99,9 @@ void HistoryPush(TBitmap* bitmap, bool keepShared = false);
 void HistoryKeep(TBitmap* bitmap, bool keepShared = false);
 // Replaces the entry WorkImage corresponds to, as HistoryKeep does.
 void HistoryReplaceCurrent(TBitmap* bitmap);
+// Undo never leaves a step whose write failed, whose only copy is WorkImage:
+// it writes WorkImage as that step first, and when it still cannot, the
+// picture stays and the user is told why (each time he asks).
 std::unique_ptr<TBitmap> HistoryUndo();
 std::unique_ptr<TBitmap> HistoryRedo();
 void HistoryClear();

@@ -1,6 +1,8 @@
 // The main window's file actions: opening a photo, the flow dialog and
 // saving the result.
+#include <cerrno>
 #include <memory>
+#include <string>
 
 #include "app/pixels/RotateImage.h"
 #include "app/main/UBmpToJpg.h"
@@ -20,11 +22,28 @@
 
 namespace {
 
+// Why a file could not be read, for the user, from the errno value the
+// system gave, in the words a failed save uses.
+std::string ReadFailureReason(int errorCode) {
+  switch (errorCode) {
+    case EACCES:
+    case EPERM: return "没有读取该文件的权限。";
+    case EIO: return "磁盘读写错误。";
+    case ENAMETOOLONG:
+    case ELOOP: return "文件名无效。";
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM: return "系统资源不足。";
+    default: return "无法读取文件。";
+  }
+}
+
 // Why a picture file gave no picture, for the user.
-std::string OpenFailureReason(const std::string& fileName, TPictureRefusal why) {
+std::string OpenFailureReason(const std::string& fileName, TPictureRefusal why, int readError) {
   if (why == TPictureRefusal::Missing) return "文件不存在或无法访问。";
   const std::string kind = fileName.size() >= 3 ? UpperCase(fileName.substr(fileName.size() - 3)) : "";
   if (kind != "JPG" && kind != "BMP") return "只能打开 JPG 和 BMP 格式的图片。";
+  if (why == TPictureRefusal::Unreadable) return ReadFailureReason(readError);
   if (why == TPictureRefusal::TooLarge) return "图片太大：本程序只能处理 1 亿像素以内的图片。";
   return "文件已损坏，或不是有效的图片。";
 }
@@ -44,10 +63,11 @@ bool TFrm_Main::OpenPicture(const std::string& fileName) {
   std::unique_ptr<TBitmap> picture;
   TPictureLoadNotes notes;
   TPictureRefusal why = TPictureRefusal::None;
-  picture = LoadPicture(fileName, WizardMaxPixels, &why, &notes);
+  int readError = 0;
+  picture = LoadPicture(fileName, WizardMaxPixels, &why, &notes, &readError);
   if (!picture || picture->Empty()) {
     // The current picture stays; the user learns why nothing changed.
-    Ask("无法打开图片文件：\r" + fileName + "\r" + OpenFailureReason(fileName, why), mtError, false);
+    Ask("无法打开图片文件：\r" + fileName + "\r" + OpenFailureReason(fileName, why, readError), mtError, false);
     return false;
   }
   WorkImage = std::move(picture);

@@ -451,6 +451,12 @@ void TStepHistory::Collect() {
     if (done.written) {
       entry->ticket = 0;
       wroteSinceAsked_ = true;
+    } else if (entry - entries_.begin() > index_ && entry->held) {
+      // The user has undone past it: its picture is that step's only copy,
+      // so it stays for redo, which writes it again. Nothing is lost yet.
+      entry->ticket = 0;
+      entry->unwritten = true;
+      failure_ = done.error;
     } else {
       // Kept in memory, every failed edit would hold a whole picture until
       // the program is killed with the user's work: the entry is given up
@@ -470,7 +476,7 @@ void TStepHistory::Collect() {
 // with keepShared stays while its pixels are shared, which costs nothing.
 void TStepHistory::Trim() {
   for (TEntry& e : entries_)
-    if (e.held && e.ticket == 0 && !(e.keepWhileShared && e.held->SharesPixels())) e.held.reset();
+    if (e.held && e.ticket == 0 && !e.unwritten && !(e.keepWhileShared && e.held->SharesPixels())) e.held.reset();
 }
 
 bool TStepHistory::Push(TBitmap* bitmap, bool keepShared) {
@@ -628,24 +634,34 @@ std::unique_ptr<TBitmap> SharedCopy(const TBitmap& held) {
 }
 }  // namespace
 
-std::unique_ptr<TBitmap> TStepHistory::Undo() {
-  Collect();
-  if (!CanUndo()) return nullptr;
-  --index_;
-  const TEntry& e = entries_[std::size_t(index_)];
+std::unique_ptr<TBitmap> TStepHistory::LandOnCurrent() {
+  TEntry& e = entries_[std::size_t(index_)];
   std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : ReadEntryPicture(e.file);
+  if (e.unwritten && !folder_.empty()) {
+    // Written again as any new step is: a failure now gives it up, as the
+    // current entry, and the user hears of it.
+    e.unwritten = false;
+    e.ticket = ++tickets_;
+    writer_->Queue(TWriter::TJob{e.ticket, index_, dir_, e.file, e.held});
+  }
   Trim();
   return picture;
+}
+
+std::unique_ptr<TBitmap> TStepHistory::Undo(TBitmap* shown) {
+  Collect();
+  if (!CanUndo()) return nullptr;
+  // Leaving it would lose the step: it is written first, or stays.
+  if (CurrentLost() && !ReplaceCurrent(shown)) return nullptr;
+  --index_;
+  return LandOnCurrent();
 }
 
 std::unique_ptr<TBitmap> TStepHistory::Redo() {
   Collect();
   if (!CanRedo()) return nullptr;
   ++index_;
-  const TEntry& e = entries_[std::size_t(index_)];
-  std::unique_ptr<TBitmap> picture = e.held ? SharedCopy(*e.held) : ReadEntryPicture(e.file);
-  Trim();
-  return picture;
+  return LandOnCurrent();
 }
 
 void TStepHistory::Clear() {
@@ -690,7 +706,7 @@ std::unique_ptr<TEntryRows> TStepHistory::OpenRows(int position) {
   Collect();
   if (position < 0 || position >= Count()) return nullptr;
   const TEntry& e = entries_[std::size_t(position)];
-  if (e.ticket != 0 || e.lost || e.file.empty()) return nullptr;
+  if (e.ticket != 0 || e.lost || e.unwritten || e.file.empty()) return nullptr;
   return OpenFileRows(OpenEntry(e.file));
 }
 

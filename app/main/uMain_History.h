@@ -123,12 +123,21 @@ class TStepHistory {
   TWrites TakeWriteResult();
   // Whether the entry at position is held in memory: until its file is
   // written, and, for one pushed with keepShared, while its pixels are
-  // shared with a picture the program holds anyway.
+  // shared with a picture the program holds anyway. An entry the user had
+  // undone past when its write failed stays too: it is the only copy of
+  // that step, which redo brings back.
   bool InMemory(int position) const;
   // One entry back or forward, from memory when it is held there, else read
   // from its file: nullptr when there is no such entry. A file that cannot
   // be read also gives nullptr, after the position has moved.
-  std::unique_ptr<TBitmap> Undo();
+  // A current entry whose write failed (CurrentLost) is not left: the
+  // working picture is the step's only copy, and the step would be lost.
+  // Undo writes `shown` (the working picture, which that entry recorded) as
+  // the entry first, at once; without it, or when that write fails too,
+  // nothing moves and the result is nullptr (LastFailure says why).
+  // Landing on an entry kept after its write failed (see InMemory) writes it
+  // again, behind the caller's back.
+  std::unique_ptr<TBitmap> Undo(TBitmap* shown = nullptr);
   std::unique_ptr<TBitmap> Redo();
   // Deletes every entry's file; the history is empty afterwards. The names
   // go at once; their space is given back on the history's thread (Flush
@@ -168,8 +177,12 @@ class TStepHistory {
   std::int64_t EntryBytes(int position) const;
   // An entry whose file could not be written is not gone back to: its
   // picture leaves memory at once, so a full disk costs no memory per edit.
+  // CanUndo holds while the current entry is lost too: Undo writes it first.
   bool CanUndo() const { return index_ > 0 && Reachable(index_ - 1); }
   bool CanRedo() const { return index_ >= 0 && index_ < Count() - 1 && Reachable(index_ + 1); }
+  // The entry the working picture corresponds to could not be written: its
+  // only copy is the working picture.
+  bool CurrentLost() const { return index_ >= 0 && !Reachable(index_); }
   // The entry the working picture corresponds to; -1 when empty.
   int Index() const { return index_; }
   int Count() const { return int(entries_.size()); }
@@ -195,6 +208,7 @@ class TStepHistory {
     bool keepWhileShared = false;
     std::int64_t bytes = 0;  // the 24-bit picture's rows
     bool lost = false;       // its write failed: neither file nor picture
+    bool unwritten = false;  // its write failed after an undo past it: held, not written
   };
   bool Reachable(int position) const { return !entries_[std::size_t(position)].lost; }
   // The rows of the file open on fd (taken over, closed on failure).
@@ -203,6 +217,9 @@ class TStepHistory {
   // file names the same file for the picture loader.
   static std::unique_ptr<TBitmap> ReadPictureFrom(int fd, const std::string& file);
   std::unique_ptr<TBitmap> ReadEntryPicture(const std::string& name) const;
+  // The picture of the entry at index_, just moved to; one held after its
+  // write failed is queued to be written again.
+  std::unique_ptr<TBitmap> LandOnCurrent();
   // A file of the folder opened for reading through the folder's
   // descriptor; -1 when it cannot be.
   int OpenEntry(const std::string& name) const;

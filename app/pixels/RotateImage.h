@@ -72,9 +72,13 @@ std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, TPictureLoadNo
 std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t maxPixels);
 
 // Why LoadPicture gave no picture, so the user hears the right reason: a
-// picture over the size bound is not a damaged one.
-enum class TPictureRefusal { None, Missing, UnknownKind, TooLarge, Damaged };
+// picture over the size bound is not a damaged one, nor is a file that may
+// not be read.
+enum class TPictureRefusal { None, Missing, Unreadable, UnknownKind, TooLarge, Damaged };
 // The same, telling why it gave no picture and what the user should hear of
-// the picture it gave.
+// the picture it gave. A file the user may not open for reading (or reach:
+// a folder on the way may not be searched), or whose first byte the system
+// cannot read, is Unreadable, with the errno value in *readError (when
+// given).
 std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t maxPixels, TPictureRefusal* why,
-                                     TPictureLoadNotes* notes = nullptr);
+                                     TPictureLoadNotes* notes = nullptr, int* readError = nullptr);

@@ -1,6 +1,11 @@
 // LoadPicture: picture files into 24-bit working bitmaps.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -81,6 +86,24 @@ bool LoadJpeg(TBitmap& bitmap, const std::string& fileName, std::uint64_t maxPix
          }).DataEnded;
 }
 
+// The errno value when the file cannot be opened for reading or its first
+// byte cannot be read, else 0: the readers' own streams give no reason.
+int LoadPictureReadError(const std::string& fileName) {
+  int fd;
+  do {
+    fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  char first;
+  ssize_t got;
+  do {
+    got = ::read(fd, &first, 1);
+  } while (got < 0 && errno == EINTR);
+  const int error = got < 0 ? errno : 0;
+  ::close(fd);
+  return error;
+}
+
 }  // namespace
 
 std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName) {
@@ -96,22 +119,35 @@ std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, TPictureLoadNo
 }
 
 std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t maxPixels, TPictureRefusal* why,
-                                     TPictureLoadNotes* notes) {
+                                     TPictureLoadNotes* notes, int* readError) {
   TPictureRefusal ignored;
   TPictureRefusal& refusal = why ? *why : ignored;
   refusal = TPictureRefusal::None;
+  if (readError) *readError = 0;
   // Every kind ends as 24 bits: that is what the budget must hold.
   maxPixels = std::min(maxPixels, DefaultPictureBudget / 3);
   if (notes) *notes = {};
   bool truncated = false, incomplete = false;
   try {
     if (!FileExists(fileName)) {
-      refusal = TPictureRefusal::Missing;
+      // A folder on the way the user may not search hides the file: it is
+      // there, but cannot be read.
+      struct stat st;
+      const bool denied = !fileName.empty() && ::stat(fileName.c_str(), &st) != 0 && errno == EACCES;
+      refusal = denied ? TPictureRefusal::Unreadable : TPictureRefusal::Missing;
+      if (denied && readError) *readError = EACCES;
       return nullptr;
     }
     const TPictureKind kind = KindOf(fileName);
     if (kind == TPictureKind::None) {
       refusal = TPictureRefusal::UnknownKind;
+      return nullptr;
+    }
+    // A file the user may not read is not a damaged one: the readers below
+    // would only say they got no picture.
+    if (const int error = LoadPictureReadError(fileName)) {
+      refusal = TPictureRefusal::Unreadable;
+      if (readError) *readError = error;
       return nullptr;
     }
     refusal = TPictureRefusal::Damaged;

@@ -1,5 +1,6 @@
 // A fresh folder per test, removed with everything in it afterwards.
 #pragma once
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,4 +43,27 @@ inline void WriteAll(const std::string& fileName, const std::string& bytes) {
 // Clears the injected save faults when a test ends, however it ends.
 struct FaultGuard {
   ~FaultGuard() { SafeSaveFaults() = TSafeSaveFaults{}; }
+};
+
+// While it lives, files are opened on this thread as a user other than root
+// would open them: root reads a file of any mode, so a run as root takes
+// nobody's file access (setfsuid, this thread only). Under any other user
+// it changes nothing: the modes already count.
+class TReadAsAnotherUser {
+ public:
+  TReadAsAnotherUser() {
+    if (::geteuid() != 0) return;
+    ::setfsuid(kNobody);
+    // An invalid value changes nothing and tells the current one.
+    changed_ = ::setfsuid(uid_t(-1)) == int(kNobody);
+  }
+  ~TReadAsAnotherUser() {
+    if (changed_) ::setfsuid(0);
+  }
+  TReadAsAnotherUser(const TReadAsAnotherUser&) = delete;
+  TReadAsAnotherUser& operator=(const TReadAsAnotherUser&) = delete;
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  bool changed_ = false;
 };

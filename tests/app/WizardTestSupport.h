@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main/uMain.h"
 #include "app/main/uMain_Page.h"
@@ -21,6 +24,7 @@
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/dialogs/FileDialog.h"
+#include "platform/ui/forms/Timer.h"
 #include "skin/controls/SkinCtrls.h"
 #include "skin/controls/spMessages.h"
 #include "tests/app/WizardFolder.h"
@@ -72,8 +76,15 @@ class WizardTest : public FormsTest {
   std::vector<std::string> messages;
   // Class names of other modal forms seen by ExpectModal.
   std::vector<std::string> modals;
+  // The texts of message dialogs nobody answered: each failed the test and
+  // was closed at its deadline.
+  std::vector<std::string> unanswered;
+  // How long (virtual clock) a message dialog may stay up: answers come
+  // within 50 ms.
+  static constexpr int kMessageDeadlineMs = 10000;
 
   void SetUp() override {
+    WatchMessages();
     StartImagingLibrary();
     static int counter = 0;
     dir = GetTempPath() + "lumiqa-wizard-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
@@ -84,6 +95,7 @@ class WizardTest : public FormsTest {
     Idle();
   }
   void TearDown() override {
+    StopWatchingMessages();
     SetFileDialogTestHook(nullptr);
     CropFrame = nullptr;
     delete main;
@@ -105,6 +117,55 @@ class WizardTest : public FormsTest {
   }
 
   std::function<void(TObject*)> savedHook_;
+  TNotifyEvent savedActiveFormChange_;
+
+  // A message dialog no test answers would hold the test in its modal loop
+  // for ever: every one that comes up gets a deadline, past which it fails
+  // the test and is closed. The deadline goes with the dialog, so no timer
+  // is left to move the clock once it is answered.
+  struct TMessageDeadline {
+    TTimer* timer;
+    TspMessageForm* dialog;
+    std::shared_ptr<const bool> alive;
+  };
+  std::vector<TMessageDeadline> deadlines_;
+  void WatchMessages() {
+    savedActiveFormChange_ = Screen->OnActiveFormChange;
+    Screen->OnActiveFormChange = [this](TObject* sender) {
+      if (savedActiveFormChange_) savedActiveFormChange_(sender);
+      std::erase_if(deadlines_, [](const TMessageDeadline& d) {
+        if (*d.alive && d.dialog->Modal() && d.dialog->Visible()) return false;
+        delete d.timer;
+        return true;
+      });
+      auto* d = dynamic_cast<TspMessageForm*>(Screen->ActiveForm());
+      if (!d || !d->Modal()) return;
+      const std::shared_ptr<const bool> alive = d->AliveToken();
+      for (const TMessageDeadline& k : deadlines_)
+        if (k.alive == alive) return;
+      auto* t = new TTimer(&app);
+      t->SetInterval(Cardinal(kMessageDeadlineMs));
+      t->SetOnTimer([this, t](TObject*) { MissedDeadline(t); });
+      deadlines_.push_back({t, d, alive});
+    };
+  }
+  void MissedDeadline(TTimer* t) {
+    const auto it = std::find_if(deadlines_.begin(), deadlines_.end(),
+                                 [t](const TMessageDeadline& d) { return d.timer == t; });
+    if (it == deadlines_.end()) return;
+    const TMessageDeadline d = *it;
+    deadlines_.erase(it);
+    delete t;
+    if (!*d.alive || !d.dialog->Modal() || !d.dialog->Visible()) return;
+    unanswered.push_back(d.dialog->Message->Caption());
+    ADD_FAILURE() << "a message dialog nobody answered: " << unanswered.back();
+    d.dialog->SetModalResult(mrCancel);
+  }
+  void StopWatchingMessages() {
+    Screen->OnActiveFormChange = savedActiveFormChange_;
+    for (const TMessageDeadline& d : deadlines_) delete d.timer;
+    deadlines_.clear();
+  }
 
   TPoint Centre(TControl* c) { return c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2}); }
   void Click(TControl* c) {

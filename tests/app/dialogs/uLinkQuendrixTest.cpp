@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/user/input/Input.h"
 #include "tests/app/HeadlessForms.h"
 #include "platform/graphics/jpeg/JPEGImage.h"
 
@@ -49,6 +50,37 @@ TEST_F(LinkQuendrixTest, AClickOnThePictureOpensTheWebPage) {
   s.display.Click(f->Left() - 5, f->Top() - 5);
   s.display.RunUntilIdle();
   EXPECT_EQ(opened.size(), 1u);
+}
+
+// The dialog has no button: Return and Esc close it as a user expects;
+// another key leaves it up.
+TEST_F(LinkQuendrixTest, ReturnAndEscCloseIt) {
+  const struct {
+    int key;
+    TModalResult result;
+  } cases[] = {{VK_RETURN, mrOk}, {VK_ESCAPE, mrCancel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto* f = new TFrm_LinkQuendrix(&app);
+    auto alive = f->AliveToken();
+    bool otherKeyLeftItUp = false;
+    After(50, [this, f, alive, &otherKeyLeftItUp] {
+      s.display.KeyPress(VK_SPACE);
+      s.display.KeyPress('A');
+      s.display.RunUntilIdle();
+      otherKeyLeftItUp = *alive && f->Modal();
+    });
+    After(100, [this, key = c.key] { s.display.KeyPress(key); });
+    // A key that does not close it fails the test, never holds it.
+    After(10000, [f, alive] {
+      if (!*alive || !f->Modal()) return;
+      ADD_FAILURE() << "the key left the dialog up";
+      f->SetModalResult(mrAbort);
+    });
+    EXPECT_EQ(f->ShowModal(), c.result);
+    EXPECT_TRUE(otherKeyLeftItUp);
+    delete f;
+  }
 }
 
 }  // namespace

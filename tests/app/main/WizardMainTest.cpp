@@ -1,9 +1,14 @@
 // The main window: its start state, layout formula, opening photos through
 // the open dialog, the zoom buttons with the status texts, stepping through
 // the flow, undo and redo, and the crop question.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "app/pixels/RotateImage.h"
 #include "app/main/uMain_History.h"
@@ -14,6 +19,7 @@
 #include "platform/rtl/text/SysUtils.h"
 #include "skin/windows/Brenvale.h"
 #include "platform/rtl/files/SafeSave.h"
+#include "tests/app/TempFolder.h"
 #include "tests/app/WizardTestSupport.h"
 #include "tests/platform/graphics/metafile/MetafileBuilder.h"
 
@@ -343,6 +349,54 @@ TEST_F(WizardMain, AFailedOpenKeepsThePictureAndSaysWhy) {
     EXPECT_EQ(Status(0), Picture("good.jpg"));
     EXPECT_EQ(Page()->Image1->Width(), 200);
   }
+}
+
+// A picture the user may not read, or whose bytes the system cannot give,
+// is not called damaged: the message says why it cannot be read, in the
+// words a failed save uses; readable, it opens.
+TEST_F(WizardMain, APictureThatCannotBeReadIsToldSoWithTheReason) {
+  WriteJpeg("good.jpg", 200, 100);
+  WriteJpeg("locked.jpg", 120, 80);
+  WriteBmp("locked.bmp", 60, 40);
+  // A file whose first byte the kernel refuses with an input/output error.
+  fs::create_symlink("/proc/self/mem", Picture("memory.jpg"));
+  ASSERT_EQ(::chmod((dir + "/pictures").c_str(), 0755), 0);
+  Open("good.jpg");
+  ASSERT_NE(WorkImage, nullptr);
+  TBitmap* before = WorkImage.get();
+  const struct {
+    const char* name;
+    bool locked;  // made 0000 and read as a user other than root
+    const char* reason;
+  } cases[] = {{"locked.jpg", true, "没有读取该文件的权限。"},
+               {"locked.bmp", true, "没有读取该文件的权限。"},
+               {"memory.jpg", false, "磁盘读写错误。"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.locked) ASSERT_EQ(::chmod(Picture(c.name).c_str(), 0), 0);
+    std::optional<TReadAsAnotherUser> user;
+    if (c.locked) user.emplace();
+    if (const int fd = ::open(Picture(c.name).c_str(), O_RDONLY); fd >= 0) {
+      char first;
+      const bool read = ::read(fd, &first, 1) >= 0;
+      ::close(fd);
+      if (read) GTEST_SKIP() << "this system reads " << c.name;
+    }
+    messages.clear();
+    AnswerMessage(mrOk);
+    Open(c.name);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "无法打开图片文件：\r" + Picture(c.name) + "\r" + c.reason);
+    EXPECT_EQ(WorkImage.get(), before);
+    EXPECT_EQ(Status(0), Picture("good.jpg"));
+  }
+  ASSERT_EQ(::chmod(Picture("locked.jpg").c_str(), 0644), 0);
+  TReadAsAnotherUser user;
+  messages.clear();
+  Open("locked.jpg");
+  EXPECT_TRUE(messages.empty());
+  ASSERT_NE(WorkImage, nullptr);
+  EXPECT_EQ(WorkImage->Width(), 120);
 }
 
 // A JPEG cut short opens with what it holds, and the user is told once that

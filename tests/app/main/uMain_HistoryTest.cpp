@@ -554,11 +554,27 @@ TEST(StepHistory, AFailedLaterWriteGivesTheEntryUpAndIsReportedOnce) {
       ASSERT_EQ(h.Count(), 3);
       EXPECT_FALSE(h.InMemory(2));
       EXPECT_EQ(h.OpenRows(2), nullptr);
-      // Back to the last picture written; the lost one is not come back to.
-      EXPECT_EQ(TagOf(h.Undo()), 2);
+      // The lost step is not left while the caller's picture is its only
+      // copy: without that picture, or when it cannot be written either,
+      // the undo is refused.
+      EXPECT_TRUE(h.CurrentLost());
+      EXPECT_TRUE(h.CanUndo());
+      EXPECT_EQ(h.Undo(), nullptr);
+      {
+        FaultGuard guard;
+        fault(SafeSaveFaults());
+        EXPECT_EQ(h.Undo(picture.get()), nullptr);
+      }
+      EXPECT_EQ(h.LastFailure(), code);
+      EXPECT_EQ(h.Index(), 2);
       EXPECT_FALSE(h.CanRedo());
-      EXPECT_EQ(h.Redo(), nullptr);
+      // Written from it, the step is left and come back to.
+      EXPECT_EQ(TagOf(h.Undo(picture.get())), 2);
+      EXPECT_FALSE(h.CurrentLost());
       EXPECT_EQ(h.Index(), 1);
+      EXPECT_EQ(TagOf(h.Redo()), tag);
+      EXPECT_EQ(TagOf(h.Undo()), 2);
+      EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::None);
     }
   }
   // Ten edits on a full disk hold no picture in memory.
@@ -598,6 +614,65 @@ TEST(StepHistory, AFailedLaterWriteGivesTheEntryUpAndIsReportedOnce) {
   TBitmap empty;
   EXPECT_FALSE(h.ReplaceCurrentLater(&empty));
   EXPECT_EQ(h.Count(), 13);
+}
+
+// An entry the user undoes past while its write is under way, and whose
+// write then fails, is that step's only copy: it stays in memory (nothing is
+// told, nothing is lost), and a redo brings it back and writes it again.
+// When that write fails too, it is the current step, given up from memory,
+// and is left only once the caller's picture of it is written.
+TEST(StepHistory, AnEntryUndonePastWhoseWriteFailsStaysForRedo) {
+  TTempFolder program;
+  TStepHistory h(program.Path());
+  ASSERT_TRUE(h.Push(Picture(1).get()));
+  // The step's write, held until the undo past it has answered, fails.
+  const auto undoPastAFailingWrite = [&h](int tag) {
+    std::promise<void> release;
+    const std::shared_future<void> go = release.get_future().share();
+    FaultGuard guard;
+    SafeSaveFaults().TempCreated = [go](const std::string&) { go.wait(); };
+    SafeSaveFaults().DiskSpace = 10;
+    EXPECT_TRUE(h.PushLater(Picture(tag).get()));
+    EXPECT_EQ(TagOf(h.Undo()), 1);
+    release.set_value();
+    h.Flush();
+  };
+  for (const bool writesAgain : {true, false}) {
+    SCOPED_TRACE(writesAgain ? "written again" : "fails again");
+    const int tag = writesAgain ? 2 : 3;
+    undoPastAFailingWrite(tag);
+    EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::None);
+    EXPECT_EQ(h.Index(), 0);
+    EXPECT_TRUE(h.InMemory(1));
+    EXPECT_FALSE(h.LetGo());  // no write to wait for: it stays all the same
+    EXPECT_TRUE(h.InMemory(1));
+    EXPECT_EQ(h.OpenRows(1), nullptr);
+    ASSERT_TRUE(h.CanRedo());
+    {
+      FaultGuard guard;
+      if (!writesAgain) SafeSaveFaults().DiskSpace = 10;
+      EXPECT_EQ(TagOf(h.Redo()), tag);
+      h.Flush();
+    }
+    EXPECT_EQ(h.Index(), 1);
+    EXPECT_FALSE(h.InMemory(1));
+    if (writesAgain) {
+      EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::Written);
+      EXPECT_FALSE(h.CurrentLost());
+      EXPECT_EQ(TagOf(LoadPicture(h.EntryFile(1))), tag);
+      EXPECT_EQ(TagOf(h.Undo()), 1);
+      continue;
+    }
+    EXPECT_EQ(h.TakeWriteResult(), TStepHistory::TWrites::Failed);
+    EXPECT_EQ(h.LastFailure(), ENOSPC);
+    EXPECT_TRUE(h.CurrentLost());
+    EXPECT_EQ(h.Undo(), nullptr);
+    EXPECT_EQ(h.Index(), 1);
+    const std::unique_ptr<TBitmap> shown = Picture(tag);
+    EXPECT_EQ(TagOf(h.Undo(shown.get())), 1);
+    EXPECT_EQ(TagOf(h.Redo()), tag);
+    EXPECT_EQ(TagOf(LoadPicture(h.EntryFile(1))), tag);
+  }
 }
 
 // Leaving the step while writes are queued or running leaves no file:

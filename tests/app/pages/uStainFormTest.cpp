@@ -3,6 +3,8 @@
 // with one history entry each, the wheel sizing the eraser through the main
 // window, and a click with nothing to fill from changing nothing.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/tools/HandCutFrame.h"
 #include "app/tools/MyImage.h"
@@ -12,9 +14,11 @@
 #include "app/main/uMain_View.h"
 #include "app/pixels/uStain.h"
 #include "app/pages/uStain_Form.h"
+#include "platform/rtl/files/SafeSave.h"
 #include "platform/ui/forms/Screen.h"
 #include "tests/app/tools/SelectionSupport.h"
 #include "tests/app/pages/PageTestSupport.h"
+#include "tests/app/TempFolder.h"
 #include "tests/app/WizardTestSupport.h"
 
 using namespace wizard;
@@ -323,6 +327,84 @@ TEST_F(StainPage, UndoAndRedoWalkTheClicks) {
   EXPECT_FALSE(main->Btn_Redo->Enabled());
   Click(main->Btn_Undo);
   EXPECT_EQ(MaxDifference(*WorkImage, *states[2]), 0);
+}
+
+// A click the full disk keeps out of the history is never undone away: the
+// undo is refused with the reason and the picture stays, each time it is
+// asked for; once the disk has room, the undo writes the step first, so a
+// redo brings it back. A step lost behind a later one stops the undos
+// there, never skipped over.
+TEST_F(StainPage, AClickTheDiskCouldNotKeepIsNeverUndoneAway) {
+  Enter(SpottedPicture(240, 180));
+  FaultGuard guard;
+  const std::string told = "这一步无法保存到历史记录，因此不能撤销。\r原因：磁盘空间不足。";
+  enum TAct { kClick, kUndo, kRedo };
+  const struct TStep {
+    TAct act;
+    TPoint at;  // a click's
+    bool diskFull;
+    bool told;  // the step tells the failure
+    int shows;  // the state the picture is in after it (clicks make a new one)
+    bool canUndo, canRedo;
+  } steps[] = {
+      {kClick, {60, 50}, false, false, 1, true, false},
+      {kClick, {20, 30}, false, false, 2, true, false},
+      {kClick, {100, 60}, true, false, 3, true, false},  // its write fails behind the user's back
+      {kUndo, {}, true, true, 3, true, false},            // refused, told, the picture stays
+      {kUndo, {}, true, true, 3, true, false},            // asked again: the same
+      {kUndo, {}, false, false, 2, true, true},           // room again: written, then undone
+      {kRedo, {}, false, false, 3, true, false},          // the step is back
+      {kUndo, {}, false, false, 2, true, true},
+      {kUndo, {}, false, false, 1, true, true},
+      {kRedo, {}, false, false, 2, true, true},
+      {kRedo, {}, false, false, 3, true, false},
+      {kClick, {140, 90}, true, false, 4, true, false},    // fails too
+      {kClick, {180, 120}, false, true, 5, false, false},  // told here; the step before is gone
+      {kUndo, {}, false, false, 5, false, false},          // nothing to go back to: no skip
+      {kClick, {60, 150}, false, false, 6, true, false},
+      {kUndo, {}, false, false, 5, false, true},
+      {kRedo, {}, false, false, 6, true, false},
+  };
+  std::vector<std::unique_ptr<TBitmap>> states;
+  states.push_back(Copy(WorkImage.get()));
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << (&step - steps) << ", showing " << step.shows);
+    SafeSaveFaults() = TSafeSaveFaults{};
+    if (step.diskFull) SafeSaveFaults().DiskSpace = 10;
+    const std::size_t toldBefore = messages.size();
+    if (step.told) AnswerMessage(mrOk);
+    switch (step.act) {
+      case kClick:
+        ClickAt(step.at);
+        ASSERT_NE(MaxDifference(*WorkImage, *states.back()), 0) << "the click changed nothing";
+        states.push_back(Copy(WorkImage.get()));
+        MoveTo(TPoint{230, 170});
+        break;
+      case kUndo:
+        // Where the button is grey, the handler all the same: the undo must
+        // not go past a lost step.
+        if (main->Btn_Undo->Enabled()) {
+          Click(main->Btn_Undo);
+        } else {
+          main->Btn_UndoClick(main->Btn_Undo);
+          Idle();
+        }
+        break;
+      case kRedo:
+        Click(main->Btn_Redo);
+        break;
+    }
+    // The write behind the user's back ends before the disk changes.
+    History->Flush();
+    Idle();
+    ASSERT_EQ(messages.size(), toldBefore + (step.told ? 1 : 0));
+    if (step.told) EXPECT_EQ(messages.back(), told);
+    ASSERT_LT(std::size_t(step.shows), states.size());
+    EXPECT_EQ(MaxDifference(*WorkImage, *states[std::size_t(step.shows)]), 0);
+    EXPECT_EQ(main->Btn_Undo->Enabled(), step.canUndo);
+    EXPECT_EQ(main->Btn_Redo->Enabled(), step.canRedo);
+  }
+  EXPECT_TRUE(unanswered.empty());
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/app/TempFolder.h"
@@ -204,6 +210,59 @@ TEST(LoadPicture, GivesNoneForWhatItCannotRead) {
   EXPECT_EQ(LoadPicture("jp"), nullptr);
   ASSERT_TRUE(CreateDir(t / "folder.bmp"));
   EXPECT_EQ(LoadPicture(t / "folder.bmp"), nullptr);
+}
+
+// A picture the user may not read, or not reach (a folder on the way he
+// may not search), or whose first byte the system cannot give, is refused
+// as unreadable with the system's reason, not as damaged; readable again,
+// the same file opens.
+TEST(LoadPicture, AFileThatCannotBeReadIsUnreadableWithItsReason) {
+  TTempFolder t;
+  ASSERT_EQ(::chmod(t.Path().c_str(), 0755), 0);
+  ASSERT_TRUE(CreateDir(t / "closed"));
+  auto picture = GradientPicture(16, 16);
+  const struct {
+    std::string file, locked;  // locked: what is made 0000 (0700 for a folder)
+  } cases[] = {{t / "locked.jpg", t / "locked.jpg"},
+               {t / "locked.bmp", t / "locked.bmp"},
+               {t / "closed/inside.jpg", t / "closed"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteAll(c.file, ExtractFileExt(c.file) == ".bmp" ? BmpBytes(*picture) : JpegBytes(*picture, false));
+    const bool folder = c.locked != c.file;
+    ASSERT_EQ(::chmod(c.locked.c_str(), folder ? 0700 : 0), 0);
+    {
+      TReadAsAnotherUser user;
+      if (const int fd = ::open(c.file.c_str(), O_RDONLY); fd >= 0) {
+        ::close(fd);
+        GTEST_SKIP() << "this user reads any file whatever its mode";
+      }
+      TPictureRefusal why = TPictureRefusal::None;
+      int error = -1;
+      EXPECT_EQ(LoadPicture(c.file, WizardMaxPixels, &why, nullptr, &error), nullptr);
+      EXPECT_EQ(why, TPictureRefusal::Unreadable);
+      EXPECT_EQ(error, EACCES);
+    }
+    ASSERT_EQ(::chmod(c.locked.c_str(), folder ? 0755 : 0644), 0);
+    TReadAsAnotherUser user;
+    TPictureRefusal why = TPictureRefusal::Unreadable;
+    int error = -1;
+    const std::unique_ptr<TBitmap> opened = LoadPicture(c.file, WizardMaxPixels, &why, nullptr, &error);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->Width(), 16);
+    EXPECT_EQ(why, TPictureRefusal::None);
+    EXPECT_EQ(error, 0);
+  }
+  // Missing stays missing.
+  TPictureRefusal why = TPictureRefusal::None;
+  EXPECT_EQ(LoadPicture(t / "closed/none.jpg", WizardMaxPixels, &why), nullptr);
+  EXPECT_EQ(why, TPictureRefusal::Missing);
+  // A file the system opens but whose first byte it cannot give.
+  ASSERT_EQ(::symlink("/proc/self/mem", (t / "memory.jpg").c_str()), 0);
+  int error = 0;
+  EXPECT_EQ(LoadPicture(t / "memory.jpg", WizardMaxPixels, &why, nullptr, &error), nullptr);
+  EXPECT_EQ(why, TPictureRefusal::Unreadable);
+  EXPECT_EQ(error, EIO);
 }
 
 // A JPEG cut inside its scan data decodes what is there, as the JPEG class
