@@ -308,16 +308,11 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
   bool twoColours = false;
   if (bilevel && src->GetPixelFormat() != vqBits1) {
     TRGBPixel c0, c1;
-    std::unique_ptr<TVQBitmap> two = TwoColorBitmap(src, c0, c1);
-    if (two) {
-      owned = std::move(two);
-      src = owned.get();
-      twoColours = !(c0 == TRGBPixel{0, 0, 0} && c1 == TRGBPixel{255, 255, 255}) && (tc < 1 || tc > 4);
-      pal[0] = c0;
-      pal[1] = c1;
-    } else {
-      copyAs(vqBits1);
-    }
+    owned = BilevelBitmap(src, c0, c1);
+    src = owned.get();
+    twoColours = !(c0 == TRGBPixel{0, 0, 0} && c1 == TRGBPixel{255, 255, 255}) && (tc < 1 || tc > 4);
+    pal[0] = c0;
+    pal[1] = c1;
   } else if (!bilevel && src->GetPixelFormat() == vqBits1) {
     copyAs(vqRGB24);
   }
