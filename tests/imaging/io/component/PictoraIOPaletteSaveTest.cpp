@@ -117,6 +117,7 @@ std::vector<TPioSaveSource> PioSaveSources() {
   png("PNG, 1-bit of one entry", 1, {kPioSaveBrown}, PioSaveIndices(1, 0));
   png("PNG, 1-bit of two entries, the second used", 1, {kPioSaveBrown, kPioSavePurple}, PioSaveIndices(2, 1));
   png("PNG, 1-bit black and white, all white", 1, {kPioSaveBlack, kPioSaveWhite}, PioSaveIndices(2, 1));
+  png("PNG, 1-bit of two entries, only white used", 1, {kPioSaveWhite, kPioSaveBrown}, PioSaveIndices(2, 0));
   png("PNG, 4-bit of two entries", 4, {kPioSaveWhite, kPioSaveBlack}, PioSaveIndices(2));
   return s;
 }
@@ -210,8 +211,11 @@ TEST_F(PaletteSave, EveryWriterKeepsTheLoadedPixels) {
         TVQMemStream in(source.file.data(), std::int64_t(source.file.size()));
         io.LoadFormatFromStream(source.type, &in);
         ASSERT_FALSE(io.Aborting);
-        // The source files hold their pictures.
-        ASSERT_EQ(PioSaveWrongLoad(source, *io.Image()), 0);
+        // The source files hold their pictures (the GIF ones are the
+        // library's own); a wrong one says nothing of the writers.
+        const int wrongLoad = PioSaveWrongLoad(source, *io.Image());
+        EXPECT_EQ(wrongLoad, 0) << "the source";
+        if (wrongLoad != 0) continue;
         TVQBitmap loaded;
         loaded.Assign(io.Image());
         TMemoryStream out;
@@ -256,6 +260,7 @@ TEST_F(PaletteSave, PngOfGreysIsGreyOnlyOnTheRampOfItsDepth) {
       {"PNG, 1-bit of two colours", 1, 3},
       {"PNG, 1-bit of one entry", 1, 3},
       {"PNG, 1-bit black and white, all white", 1, 0},
+      {"PNG, 1-bit of two entries, only white used", 1, 0},
   };
   const std::vector<TPioSaveSource> sources = PioSaveSources();
   for (const auto& c : cases) {

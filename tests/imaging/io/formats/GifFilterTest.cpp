@@ -969,16 +969,18 @@ TEST_F(GifFilter, ExactTableStopsAtTheEntriesItHas) {
     ASSERT_FALSE(r.aborted);
     ASSERT_NE(r.mask, nullptr);
     const bool exact = c.colours <= (c.transparent ? 255 : 256);
-    int changed = 0, far = 0;
+    int changed = 0, far = 0, masked = 0;
     for (int i = 0; i < w * h; ++i) {
       const int x = i % w, y = i / w;
       const bool drawn = !(c.transparent && i == w * h - 1);
-      ASSERT_EQ(r.mask->GetPixel(x, y) != 0, drawn) << x << "," << y;
+      masked += (r.mask->GetPixel(x, y) != 0) != drawn ? 1 : 0;
       if (!drawn) continue;
       const TRGBPixel want = colour(i % c.colours), got = r.image.GetPixelRGB(x, y);
       changed += want == got ? 0 : 1;
       far += std::abs(want.r - got.r) + std::abs(want.g - got.g) + std::abs(want.b - got.b) > 96 ? 1 : 0;
     }
+    // Transparent where it was and nowhere else.
+    EXPECT_EQ(masked, 0);
     if (exact) EXPECT_EQ(changed, 0);
     // Quantised, the colours stay near.
     EXPECT_EQ(far, 0);
