@@ -566,10 +566,12 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
   if (wp == 3) {
     const int n = 1 << bps;
     std::vector<std::uint32_t> map(std::size_t(n) * 3, 0);
+    // Full intensity is 65535: readers that divide by 257 get the bytes
+    // back, and so do those that take the high byte.
     for (int i = 0; i < n && i < 256; ++i) {
-      map[std::size_t(i)] = pal[i].r * 256u;
-      map[std::size_t(n + i)] = pal[i].g * 256u;
-      map[std::size_t(2 * n + i)] = pal[i].b * 256u;
+      map[std::size_t(i)] = pal[i].r * 257u;
+      map[std::size_t(n + i)] = pal[i].g * 257u;
+      map[std::size_t(2 * n + i)] = pal[i].b * 257u;
     }
     tags.Shorts(320, map);
   }
