@@ -212,11 +212,16 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
           // of a picture that has no more than the output holds.
           const int depth = hasAlpha ? 8 : std::min(bits, 8);
           const int colours = hasAlpha ? std::min(1 << std::min(bits, 8), 255) : 1 << depth;
-          TRGBPixel map[256] = {};
-          TVQQuantizer exactFirst(s.image, map, colours, TVQQuantizer::TExactFirst{hasAlpha ? Mask : nullptr});
+          // Past the colours the depth holds, the narrow quantizer is the
+          // one of a narrower palette below, and the 256-colour one tells
+          // grey pictures.
+          TRGBPixel map[256] = {}, narrowMap[256] = {};
+          TVQQuantizer exactFirst(s.image, depth < 8 ? narrowMap : map, colours,
+                                  TVQQuantizer::TExactFirst{hasAlpha ? Mask : nullptr});
           const bool exact = exactFirst.HasExactTable();
+          if (exact && depth < 8) std::copy(narrowMap, narrowMap + 256, map);
           std::unique_ptr<TVQQuantizer> wide;
-          if (!exact && !hasAlpha) wide = std::make_unique<TVQQuantizer>(s.image, map, 256, -1);
+          if (!exact && !hasAlpha && depth < 8) wide = std::make_unique<TVQQuantizer>(s.image, map, 256, -1);
           const TVQQuantizer& quantizer = wide ? *wide : exactFirst;
           indices.assign(std::size_t(s.width) * std::size_t(s.height), 0);
           TVQQuantizer::TRowCache cache;
@@ -278,9 +283,11 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
             s.colorType = PNG_COLOR_TYPE_PALETTE;
             s.bitDepth = depth;
             if (depth < 8) {
-              TVQQuantizer narrow(s.image, map, 1 << depth, -1);
+              TVQQuantizer::TRowCache narrowCache;
               for (int y = 0; y < s.height; ++y)
-                narrow.ColorIndexRow(s.image->GetScanline(y), s.width, indices.data() + std::size_t(y) * s.width, &cache);
+                exactFirst.ColorIndexRow(s.image->GetScanline(y), s.width, indices.data() + std::size_t(y) * s.width,
+                                         &narrowCache);
+              std::copy(narrowMap, narrowMap + 256, map);
               s.paletteCount = 1 << depth;
             } else {
               s.paletteCount = 256;
