@@ -16,6 +16,13 @@
 #include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
+#include "imaging/io/formats/bmpfilt.h"
+#include "imaging/io/formats/giffilter.h"
+#include "imaging/io/formats/pcxfilter.h"
+#include "imaging/io/formats/pngfilt.h"
+#include "imaging/io/formats/vqj2000.h"
+#include "imaging/io/formats/vqtgafil.h"
+#include "imaging/io/tiff/tiffilt.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/support/PngPaletteFile.h"
 
@@ -193,8 +200,25 @@ bool PioSaveAnyTransparent(TVQBitmap& b) {
 
 class PaletteSave : public ::testing::Test {
  protected:
-  void SetUp() override { StartImagingLibrary(); }
-  void TearDown() override { EndImagingLibrary(); }
+  static constexpr int kTypes[] = {ioBMP, ioPNG, ioPCX, ioTGA, ioGIF, ioTIFF, ioJ2K, ioPXM};
+  void SetUp() override {
+    StartImagingLibrary();
+    for (int t : kTypes) saved_[t] = BuiltInFilter(t);
+    InstallBmpFilter();
+    RegisterPngFilter();
+    InstallPcxFilter();
+    InstallTgaFilter();
+    InstallGifFilter();
+    InstallTiffFilter();
+    InstallJ2kFilter();
+  }
+  void TearDown() override {
+    for (int t : kTypes) SetBuiltInFilter(t, saved_[t].Load, saved_[t].Save);
+    EndImagingLibrary();
+  }
+
+ private:
+  TVQBuiltInFilter saved_[ioDCX + 1];
 };
 
 TEST_F(PaletteSave, EveryWriterKeepsTheLoadedPixels) {
