@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/core/colour/pictoraproc_bitrows.h"
+#include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/core/raster/vqzutils_pixelrows.h"
 #include "imaging/core/raster/vqzutils_rowwalk.h"
 
@@ -258,13 +260,25 @@ int NeuQuantNetwork::Search(int b, int g, int r) const {
 
 TVQQuantizer::TVQQuantizer(TVQBitmap* source, TRGBPixel* palette, int colorCount, int quality)
     : count_(std::clamp(colorCount, 1, 256)) {
-  if (!source) return;
-  const TVQPixelFormat format = source->GetPixelFormat();
-  grey_ = (format != vqPalette8 && format != vqRGB24) || source->IsGrayImage();
+  if (source) Choose(*source, palette, quality);
+}
+
+TVQQuantizer::TVQQuantizer(TVQBitmap* source, TRGBPixel* palette, int colorCount, TExactFirst exact)
+    : count_(std::clamp(colorCount, 1, 256)) {
+  if (!source || source->IsEmpty()) return;
+  if (BuildExactTable(*source, exact.Opaque))
+    WriteExactPalette(palette);
+  else
+    Choose(*source, palette, -1);
+}
+
+void TVQQuantizer::Choose(TVQBitmap& source, TRGBPixel* palette, int quality) {
+  const TVQPixelFormat format = source.GetPixelFormat();
+  grey_ = (format != vqPalette8 && format != vqRGB24) || source.IsGrayImage();
   paletted_ = format == vqPalette8;
   if (grey_ || format != vqRGB24) {
     if (paletted_) {
-      sourcePalette_.assign(source->Palette(), source->Palette() + std::min(source->PaletteCount(), 256));
+      sourcePalette_.assign(source.Palette(), source.Palette() + std::min(source.PaletteCount(), 256));
       const int n = std::min(count_, static_cast<int>(sourcePalette_.size()));
       if (palette)
         std::memcpy(static_cast<void*>(palette), sourcePalette_.data(),
@@ -277,40 +291,47 @@ TVQQuantizer::TVQQuantizer(TVQBitmap* source, TRGBPixel* palette, int colorCount
     }
     return;
   }
-  BuildExactTable(*source);
-  if (!exact_.empty()) {
-    if (palette)
-      for (std::size_t i = 0; i < exact_.size(); ++i)
-        palette[i] = TRGBPixel{static_cast<Byte>(exact_[i]), static_cast<Byte>(exact_[i] >> 8),
-                               static_cast<Byte>(exact_[i] >> 16)};
+  if (BuildExactTable(source)) {
+    WriteExactPalette(palette);
     return;
   }
   if (count_ < 128) {
     method_ = qmVariance;
-    variance_ = std::make_unique<VarianceQuantizer>(*source, count_);
+    variance_ = std::make_unique<VarianceQuantizer>(source, count_);
     if (palette) variance_->WritePalette(palette);
   } else {
     method_ = qmNeuQuant;
-    const Int64 pixels = static_cast<Int64>(source->GetWidth()) * source->GetHeight();
+    const Int64 pixels = static_cast<Int64>(source.GetWidth()) * source.GetHeight();
     const int factor =
         quality < 0 ? NeuQuantSampleFactor(pixels) : static_cast<int>((100 - std::min(quality, 100)) / 100.0 * 29) + 1;
-    neuQuant_ = std::make_unique<NeuQuantNetwork>(*source, count_, factor);
+    neuQuant_ = std::make_unique<NeuQuantNetwork>(source, count_, factor);
     if (palette) neuQuant_->ColorMap(palette);
   }
 }
 
 TVQQuantizer::~TVQQuantizer() = default;
 
-void TVQQuantizer::BuildExactTable(TVQBitmap& source) {
+bool TVQQuantizer::BuildExactTable(TVQBitmap& source, const TVQMask* opaque) {
   // Colours in order of first appearance; the slots answer "seen before?"
   // and later "at which position?" without a linear search.
   exactSlots_.assign(kQuantExactSlots, -1);
   const int w = source.GetWidth(), h = source.GetHeight();
+  const TVQPixelFormat format = source.GetPixelFormat();
+  if (opaque && (opaque->Width() < w || opaque->Height() < h)) opaque = nullptr;
+  // Other formats' rows as colours, which are laid out as 24-bit pixels.
+  std::vector<TRGBPixel> colours(format == vqRGB24 ? 0 : static_cast<std::size_t>(w));
   TVQViewAccessScope readOnly(source, vqRead);
   std::uint32_t last = 0xFFFFFFFFu;
   for (int y = 0; y < h; ++y) {
     const Byte* p = source.GetScanline(y);
+    if (format != vqRGB24) {
+      VQColorRow(format, p, w, source.Palette(), colours.data());
+      p = reinterpret_cast<const Byte*>(colours.data());
+    }
+    const Byte* m = opaque ? opaque->GetScanline(y) : nullptr;
+    const bool wholeBytes = opaque && opaque->BitCount() == 8;
     for (int x = 0; x < w; ++x, p += 3) {
+      if (m && !(wholeBytes ? m[x] == 255 : GetBit(m, x))) continue;
       const std::uint32_t c = QuantPacked(p);
       if (c == last) continue;
       last = c;
@@ -321,12 +342,22 @@ void TVQQuantizer::BuildExactTable(TVQBitmap& source) {
       if (static_cast<int>(exact_.size()) == count_) {
         exact_.clear();
         exactSlots_.clear();
-        return;
+        return false;
       }
       exactSlots_[s] = static_cast<std::int32_t>(exact_.size());
       exact_.push_back(c);
     }
   }
+  // A picture without a pixel that counts still needs an entry.
+  if (exact_.empty()) exact_.push_back(0);
+  exactColours_.clear();
+  for (std::uint32_t c : exact_)
+    exactColours_.push_back(TRGBPixel{static_cast<Byte>(c), static_cast<Byte>(c >> 8), static_cast<Byte>(c >> 16)});
+  return true;
+}
+
+void TVQQuantizer::WriteExactPalette(TRGBPixel* palette) const {
+  if (palette) std::copy(exactColours_.begin(), exactColours_.end(), palette);
 }
 
 int TVQQuantizer::ExactIndex(std::uint32_t packed) const {
@@ -343,11 +374,7 @@ int TVQQuantizer::ColorIndex(std::uint32_t packed) const {
   if (!exact_.empty()) {
     const int i = ExactIndex(packed);
     if (i >= 0) return i;
-    std::vector<TRGBPixel> table(exact_.size());
-    for (std::size_t k = 0; k < exact_.size(); ++k)
-      table[k] = TRGBPixel{static_cast<Byte>(exact_[k]), static_cast<Byte>(exact_[k] >> 8),
-                           static_cast<Byte>(exact_[k] >> 16)};
-    return NearestPaletteIndex(table.data(), static_cast<int>(table.size()), packed);
+    return NearestPaletteIndex(exactColours_.data(), static_cast<int>(exactColours_.size()), packed);
   }
   // A paletted source is answered from its own palette, which Create copied
   // into the caller's: a grey ramp position would not match it.

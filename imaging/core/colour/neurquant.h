@@ -12,6 +12,8 @@
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/core/base/vqzutils_progress.h"
 
+class TVQMask;
+
 // The NeuQuant network (Dekker's neural-net quantiser) on a 24-bit bitmap.
 class NeuQuantNetwork {
  public:
@@ -50,6 +52,16 @@ class TVQQuantizer {
   // prepares ColorIndex. quality -1 chooses NeuQuant's sampling factor from
   // the size, else a percentage 0 to 100.
   TVQQuantizer(TVQBitmap* source, TRGBPixel* palette, int colorCount, int quality);
+  // The writers' form: a picture of at most colorCount colours, of any
+  // format, grey ones too, gets exactly its own colours (in order of first
+  // appearance), so that an output that can hold its pixels keeps them;
+  // only the pixels Opaque leaves at full value count when it is given
+  // (the others are the writer's to mark). Past colorCount colours it
+  // chooses as the constructor above with quality -1.
+  struct TExactFirst {
+    const TVQMask* Opaque = nullptr;
+  };
+  TVQQuantizer(TVQBitmap* source, TRGBPixel* palette, int colorCount, TExactFirst exact);
   ~TVQQuantizer();
   TVQQuantizer(const TVQQuantizer&) = delete;
   TVQQuantizer& operator=(const TVQQuantizer&) = delete;
@@ -69,10 +81,15 @@ class TVQQuantizer {
   TMethod Method() const { return method_; }
   bool Grey() const { return grey_; }
   bool HasExactTable() const { return !exact_.empty(); }
+  // The colours of the exact table (0 without one).
+  int ExactCount() const { return static_cast<int>(exact_.size()); }
   int ColorCount() const { return count_; }
 
  private:
-  void BuildExactTable(TVQBitmap& source);
+  void Choose(TVQBitmap& source, TRGBPixel* palette, int quality);
+  // False, with no table, past the colour count.
+  bool BuildExactTable(TVQBitmap& source, const TVQMask* opaque = nullptr);
+  void WriteExactPalette(TRGBPixel* palette) const;
   int ExactIndex(std::uint32_t packed) const;
 
   TMethod method_ = qmNone;
@@ -82,6 +99,7 @@ class TVQQuantizer {
   bool paletted_ = false;
   std::vector<std::uint32_t> exact_;      // colours in order of first appearance
   std::vector<std::int32_t> exactSlots_;  // open-addressing index into exact_, -1 empty
+  std::vector<TRGBPixel> exactColours_;   // exact_ as entries, for colours missing from it
   std::vector<TRGBPixel> sourcePalette_;
   int count_ = 0;
 };

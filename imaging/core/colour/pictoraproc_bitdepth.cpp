@@ -1,5 +1,6 @@
 #include "imaging/core/colour/pictoraproc_bitdepth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -239,29 +240,40 @@ void ThresholdTo1Bit(TVQBitmap* source, TVQBitmap* dest, int threshold, TVQProgr
       progress, TVQRowPercent::Divided);
 }
 
-std::unique_ptr<TVQBitmap> TwoColorBitmap(TVQBitmap* bitmap, TRGBPixel& color0, TRGBPixel& color1) {
-  if (!bitmap || bitmap->IsEmpty()) return nullptr;
-  const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
-  const TVQPixelFormat format = bitmap->GetPixelFormat();
-  const TRGBPixel* palette = bitmap->Palette();
+namespace {
+
+// The picture's colours while there are at most two: how many (3 for more),
+// the first and the second met, the rows scanned from the top.
+int BitdepthFewColours(TVQBitmap& bitmap, TRGBPixel& first, TRGBPixel& second) {
+  const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  const TVQPixelFormat format = bitmap.GetPixelFormat();
+  const TRGBPixel* palette = bitmap.Palette();
   auto packed = [](TRGBPixel c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; };
   THash1 seen(13);
-  TRGBPixel first{}, second{};
   std::vector<TRGBPixel> colors(static_cast<std::size_t>(w));
-  {
-    TVQViewAccessScope readOnly(*bitmap, vqRead);
-    for (int y = 0; y < h && seen.Count() <= 2; ++y) {
-      VQColorRow(format, bitmap->GetScanline(y), w, palette, colors.data());
-      for (const TRGBPixel& c : colors) {
-        if (seen.Count() >= 1 && (c == first || (seen.Count() >= 2 && c == second))) continue;
-        if (seen.Insert(packed(c))) {
-          if (seen.Count() == 1) first = c;
-          if (seen.Count() == 2) second = c;
-        }
+  TVQViewAccessScope readOnly(bitmap, vqRead);
+  for (int y = 0; y < h && seen.Count() <= 2; ++y) {
+    VQColorRow(format, bitmap.GetScanline(y), w, palette, colors.data());
+    for (const TRGBPixel& c : colors) {
+      if (seen.Count() >= 1 && (c == first || (seen.Count() >= 2 && c == second))) continue;
+      if (seen.Insert(packed(c))) {
+        if (seen.Count() == 1) first = c;
+        if (seen.Count() == 2) second = c;
       }
     }
   }
-  if (seen.Count() != 2) return nullptr;
+  return std::min(seen.Count(), 3);
+}
+
+}  // namespace
+
+std::unique_ptr<TVQBitmap> TwoColorBitmap(TVQBitmap* bitmap, TRGBPixel& color0, TRGBPixel& color1) {
+  if (!bitmap || bitmap->IsEmpty()) return nullptr;
+  TRGBPixel first{}, second{};
+  if (BitdepthFewColours(*bitmap, first, second) != 2) return nullptr;
+  const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+  const TVQPixelFormat format = bitmap->GetPixelFormat();
+  const TRGBPixel* palette = bitmap->Palette();
   auto result = BitdepthScratch(*bitmap, w, h, vqBits1);
   // grey' unrounded; the darker colour takes the clear bits.
   auto greyPrime = [](TRGBPixel c) { return std::nearbyint((c.r * 21 + c.g * 71 + c.b * 8) / 100.0); };
@@ -278,6 +290,38 @@ std::unique_ptr<TVQBitmap> TwoColorBitmap(TVQBitmap* bitmap, TRGBPixel& color0, 
     }
   });
   return result;
+}
+
+std::unique_ptr<TVQBitmap> BilevelBitmap(TVQBitmap* bitmap, TRGBPixel& color0, TRGBPixel& color1, bool* exact) {
+  if (exact) *exact = false;
+  if (!bitmap || bitmap->IsEmpty()) return nullptr;
+  if (auto two = TwoColorBitmap(bitmap, color0, color1)) {
+    if (exact) *exact = true;
+    return two;
+  }
+  const TRGBPixel black{0, 0, 0}, white{255, 255, 255};
+  TRGBPixel only{}, second{};
+  if (BitdepthFewColours(*bitmap, only, second) == 1) {
+    if (exact) *exact = true;
+    // Beside black or white, so that a picture of either stays black and
+    // white; white takes the set bits.
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    auto result = BitdepthScratch(*bitmap, w, h, vqBits1);
+    color0 = only == white ? black : only;
+    color1 = white;
+    if (only == white) {
+      for (int y = 0; y < h; ++y) FillBits(result->GetScanline(y), 0, w, true);
+      result->ReleaseViews();
+    }
+    return result;
+  }
+  auto bits = std::make_unique<TVQBitmap>();
+  bits->Assign(bitmap);
+  bits->RemoveAlphaChannel();
+  bits->SetPixelFormat(vqBits1);
+  color0 = black;
+  color1 = white;
+  return bits;
 }
 
 void Expand1To24(TBitmap* source, TBitmap* dest, TVQProgressRec* progress) {

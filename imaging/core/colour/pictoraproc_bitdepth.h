@@ -45,6 +45,14 @@ void GreyHistogram(TVQBitmap* bitmap, Int64 counts[256]);
 // the pixel is colour 0, the darker one; null otherwise.
 std::unique_ptr<TVQBitmap> TwoColorBitmap(TVQBitmap* bitmap, TRGBPixel& color0, TRGBPixel& color1);
 
+// The 1-bit picture a writer stores for a one-bit request of a picture that
+// is not 1-bit, and the colours of its clear and set bits: TwoColorBitmap's
+// for two colours; for one colour every pixel clear beside white (set
+// beside black for white itself); for more a copy converted to 1 bit, black
+// and white. exact, when given, tells whether the pixels keep their colours.
+std::unique_ptr<TVQBitmap> BilevelBitmap(TVQBitmap* bitmap, TRGBPixel& color0, TRGBPixel& color1,
+                                         bool* exact = nullptr);
+
 // The 24-bit framework bitmap takes the 1-bit one's size; set bits become
 // white, clear ones black, whatever the 1-bit colour table says.
 void Expand1To24(TBitmap* source, TBitmap* dest, TVQProgressRec* progress = nullptr);

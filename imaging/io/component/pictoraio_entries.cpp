@@ -374,7 +374,10 @@ void TPictoraIO::SaveStreamBody(int FileType, TStream& Stream) {
     if (traits.alphaSave && image_->HasAlphaChannel()) {
       mask = std::make_unique<TVQMask>();
       image_->GetAlphaChannel()->CopyBitmapToMask(mask.get());
-      args.AlphaMask = mask.get();
+      // An alpha channel without a pixel short of opaque (a loaded GIF
+      // carries one) is no transparency for a writer to keep.
+      mask->SyncFull();
+      if (!mask->Full) args.AlphaMask = mask.get();
     }
     const bool header = traits.header && StreamHeaders;
     const std::int64_t start = Stream.Position();

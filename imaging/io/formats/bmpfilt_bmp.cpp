@@ -343,6 +343,22 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
   if (flipBits) InvertBitmapBits(Bitmap);
 }
 
+namespace {
+
+// The largest index a palette picture's pixels use.
+int BmpLargestIndex(TVQBitmap& picture) {
+  const int w = picture.GetWidth();
+  Byte largest = 0;
+  TVQViewAccessScope readOnly(picture, vqRead);
+  for (int y = 0; y < picture.GetHeight(); ++y) {
+    const Byte* row = picture.GetScanline(y);
+    largest = std::max(largest, *std::max_element(row, row + w));
+  }
+  return largest;
+}
+
+}  // namespace
+
 void SaveBmpImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQProgressRec& Progress) {
   bool dummyAbort = false;
   bool& abortFlag = Progress.Aborting ? *Progress.Aborting : dummyAbort;
@@ -404,28 +420,22 @@ void SaveBmpImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
     palCount = 2;
     pal[1] = TRGBPixel{255, 255, 255};
     if (fmt != vqBits1) {
-      TRGBPixel c0, c1;
-      std::unique_ptr<TVQBitmap> two = TwoColorBitmap(src, c0, c1);
-      if (two) {
-        copy = std::move(two);
-        src = copy.get();
-        pal[0] = c0;
-        pal[1] = c1;
-      } else {
-        TVQBitmap* from = src;
-        auto bits = std::make_unique<TVQBitmap>();
-        bits->Assign(from);
-        bits->SetPixelFormat(vqBits1);
-        copy = std::move(bits);
-        src = copy.get();
-      }
+      copy = BilevelBitmap(src, pal[0], pal[1]);
+      src = copy.get();
     }
   } else if (depth == 24) {
     if (src->GetPixelFormat() != vqRGB24) convertedCopy(vqRGB24);
   } else {
-    if (src->GetPixelFormat() != vqPalette8 && src->GetPixelFormat() != vqRGB24) convertedCopy(vqRGB24);
     palCount = 1 << depth;
-    quant = std::make_unique<TVQQuantizer>(src, pal, palCount, -1);
+    // A palette picture whose indices the depth holds keeps them; any other
+    // picture whose colours fit keeps its colours.
+    if (!(src->GetPixelFormat() == vqPalette8 && BmpLargestIndex(*src) < palCount) &&
+        src->GetPixelFormat() != vqRGB24)
+      convertedCopy(vqRGB24);
+    if (src->GetPixelFormat() == vqPalette8)
+      quant = std::make_unique<TVQQuantizer>(src, pal, palCount, -1);
+    else
+      quant = std::make_unique<TVQQuantizer>(src, pal, palCount, TVQQuantizer::TExactFirst{});
   }
   if (palCount > 0) {
     Params.SetColorMap(pal, palCount);

@@ -366,54 +366,6 @@ bool GifAnyTransparent(TVQBitmap& alpha) {
   return false;
 }
 
-// The colours of the pixels drawn (those opaque in alpha, when given), when
-// there are at most `most`: table gets them in order of first appearance,
-// indices every pixel's entry (0 for the others) and count how many. A
-// picture that fits its table keeps its colours exactly, whatever a
-// quantiser would choose. False past `most`, with table and indices partly
-// written.
-bool GifExactColours(TVQBitmap& src, TVQBitmap* alpha, int most, TRGBPixel table[256], std::uint8_t* indices,
-                     int& count) {
-  // Four slots a colour at most: short probes.
-  constexpr std::uint32_t kSlots = 1024;
-  std::uint32_t keys[kSlots] = {};  // packed colour + 1; 0: empty
-  std::uint8_t values[kSlots];
-  count = 0;
-  const int w = src.GetWidth(), h = src.GetHeight();
-  std::vector<TRGBPixel> colours(static_cast<std::size_t>(w));
-  std::uint32_t lastKey = 0;
-  std::uint8_t lastIndex = 0;
-  TVQViewAccessScope readOnly(src, vqRead);
-  std::unique_ptr<TVQViewAccessScope> alphaRead;
-  if (alpha) alphaRead = std::make_unique<TVQViewAccessScope>(*alpha, vqRead);
-  for (int y = 0; y < h; ++y) {
-    VQColorRow(src.GetPixelFormat(), src.GetScanline(y), w, src.Palette(), colours.data());
-    const Byte* a = alpha ? alpha->GetScanline(y) : nullptr;
-    std::uint8_t* out = indices + std::size_t(y) * w;
-    for (int x = 0; x < w; ++x) {
-      if (a && a[x] < 255) {
-        out[x] = 0;
-        continue;
-      }
-      const std::uint32_t key = GifPacked(colours[std::size_t(x)]) + 1;
-      if (key != lastKey) {
-        std::uint32_t slot = (key * 2654435761u) >> 22;
-        while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & (kSlots - 1);
-        if (keys[slot] == 0) {
-          if (count == most) return false;
-          keys[slot] = key;
-          values[slot] = std::uint8_t(count);
-          table[count++] = colours[std::size_t(x)];
-        }
-        lastKey = key;
-        lastIndex = values[slot];
-      }
-      out[x] = lastIndex;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQProgressRec& Progress) {
@@ -446,19 +398,10 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
   const TVQPixelFormat format = Bitmap->GetPixelFormat();
   if (bits == 1) {
     std::unique_ptr<TVQBitmap> two;
-    if (format != vqBits1) {
-      TRGBPixel c0, c1;
-      two = TwoColorBitmap(Bitmap, c0, c1);
-      if (!two) {
-        two = std::make_unique<TVQBitmap>();
-        two->Assign(Bitmap);
-        two->RemoveAlphaChannel();
-        two->SetPixelFormat(vqBits1);
-      }
-    }
-    TVQBitmap* bw = two ? two.get() : Bitmap;
     table[0] = TRGBPixel{0, 0, 0};
     table[1] = TRGBPixel{255, 255, 255};
+    if (format != vqBits1) two = BilevelBitmap(Bitmap, table[0], table[1]);
+    TVQBitmap* bw = two ? two.get() : Bitmap;
     TVQViewAccessScope readOnly(*bw, vqRead);
     for (int y = 0; y < hgt; ++y) {
       const Byte* row = bw->GetScanline(y);
@@ -476,16 +419,19 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
     // A palette image's own indices serve when its palette fits; other
     // pictures of few enough colours keep them exactly.
     const bool ownIndices = src->GetPixelFormat() == vqPalette8 && src->PaletteCount() <= colours;
-    int found = 0;
-    if (!ownIndices &&
-        GifExactColours(*src, alpha ? Bitmap->GetAlphaChannel() : nullptr, colours, table, indices.data(), found))
-      exact = found;
-    else
+    if (ownIndices) {
       quant = std::make_unique<TVQQuantizer>(src, table, colours, -1);
+    } else {
+      // Only the pixels drawn count: the transparent ones take the spare
+      // entry below.
+      TVQMask drawn;
+      if (alpha) Bitmap->GetAlphaChannel()->CopyBitmapToMask(&drawn);
+      quant = std::make_unique<TVQQuantizer>(src, table, colours,
+                                             TVQQuantizer::TExactFirst{alpha ? &drawn : nullptr});
+      if (quant->HasExactTable()) exact = quant->ExactCount();
+    }
     TVQViewAccessScope readOnly(*src, vqRead);
-    if (exact >= 0) {
-      // The table and the indices hold the picture.
-    } else if (src->GetPixelFormat() == vqRGB24) {
+    if (src->GetPixelFormat() == vqRGB24) {
       // The index of a colour does not depend on the rows searched before
       // it, so bands of rows map on all cores to the same indices.
       VQWalkRows(*src, nullptr, [&](int first, int last, Byte* const* rows, Byte* const*) {

@@ -353,17 +353,14 @@ int PcxOutputDepth(int bitsPerSample, int samples) {
 void SavePcxImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQProgressRec& Progress) {
   bool dummyAbort = false;
   bool& abortFlag = Progress.Aborting ? *Progress.Aborting : dummyAbort;
-  const int depth = PcxOutputDepth(Params.BitsPerSample, Params.SamplesPerPixel);
+  int depth = PcxOutputDepth(Params.BitsPerSample, Params.SamplesPerPixel);
   if (!Bitmap || Bitmap->IsEmpty() || depth == 0) {
     abortFlag = true;
     return;
   }
   const int w = Bitmap->GetWidth(), hgt = Bitmap->GetHeight();
-  const int samples = depth == 1 ? (w + 7) / 8 : depth == 4 ? (w + 1) / 2 : w;
-  const int bpl = samples + (samples & 1);
-  const int planes = depth == 24 ? 3 : 1;
   // The header holds 16-bit sizes.
-  if (w > 0x10000 || hgt > 0x10000 || bpl > 0xFFFF) {
+  if (w > 0x10000 || hgt > 0x10000) {
     abortFlag = true;
     return;
   }
@@ -382,28 +379,37 @@ void SavePcxImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
   TRGBPixel pal[256] = {};
   int palCount = 0;
   std::unique_ptr<TVQQuantizer> quant;
+  if (depth == 1 && fmt != vqBits1) {
+    // Readers take a 1-bit file for black and white whatever its header
+    // palette says: other colours go out at 8 bits.
+    TRGBPixel c0, c1;
+    copy = BilevelBitmap(Bitmap, c0, c1);
+    src = copy.get();
+    if (!(c0 == TRGBPixel{0, 0, 0} && c1 == TRGBPixel{255, 255, 255})) {
+      copy.reset();
+      src = Bitmap;
+      depth = 8;
+    }
+  }
   if (depth == 1) {
     palCount = 2;
     pal[1] = TRGBPixel{255, 255, 255};
-    if (fmt != vqBits1) {
-      TRGBPixel c0, c1;
-      if (std::unique_ptr<TVQBitmap> two = TwoColorBitmap(Bitmap, c0, c1)) {
-        copy = std::move(two);
-        src = copy.get();
-        pal[0] = c0;
-        pal[1] = c1;
-      } else {
-        convertedCopy(vqBits1);
-      }
-    }
   } else {
     if (fmt != vqRGB24) convertedCopy(vqRGB24);
     if (depth != 24) {
       palCount = 1 << depth;
-      quant = std::make_unique<TVQQuantizer>(src, pal, palCount, -1);
+      // A picture whose colours fit keeps them, greys too.
+      quant = std::make_unique<TVQQuantizer>(src, pal, palCount, TVQQuantizer::TExactFirst{});
     }
   }
 
+  const int samples = depth == 1 ? (w + 7) / 8 : depth == 4 ? (w + 1) / 2 : w;
+  const int bpl = samples + (samples & 1);
+  const int planes = depth == 24 ? 3 : 1;
+  if (bpl > 0xFFFF) {
+    abortFlag = true;
+    return;
+  }
   const bool rle = Params.PcxCompression;
   std::uint8_t hd[kPcxHeaderSize] = {};
   hd[0] = kPcxManufacturer;

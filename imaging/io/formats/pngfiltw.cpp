@@ -178,14 +178,17 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
         s.colorType = PNG_COLOR_TYPE_GRAY;
         s.bitDepth = 1;
         if (format != vqBits1) {
+          // Two colours other than black and white (or one) are a palette
+          // of one bit.
           TRGBPixel c0, c1;
-          copy = TwoColorBitmap(Bitmap, c0, c1);
-          if (!copy) {
-            copy = std::make_unique<TVQBitmap>();
-            copy->Assign(Bitmap);
-            copy->ConvertPixelFormat(vqBits1);
-          }
+          copy = BilevelBitmap(Bitmap, c0, c1);
           s.image = copy.get();
+          if (!(c0 == TRGBPixel{0, 0, 0} && c1 == TRGBPixel{255, 255, 255})) {
+            s.colorType = PNG_COLOR_TYPE_PALETTE;
+            s.paletteCount = 2;
+            s.palette[0] = {c0.r, c0.g, c0.b};
+            s.palette[1] = {c1.r, c1.g, c1.b};
+          }
         }
       } else if (format == vqGray8 && Params->SamplesPerPixel == 1 && bits == 8 && !hasAlpha) {
         s.colorType = PNG_COLOR_TYPE_GRAY;
@@ -205,20 +208,36 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
           s.image = copy.get();
         }
         if (Params->SamplesPerPixel == 1) {
-          // Indexed output through the quantizer.
+          // Indexed output through the quantizer, which keeps the colours
+          // of a picture that has no more than the output holds.
           const int depth = hasAlpha ? 8 : std::min(bits, 8);
-          const int colours = hasAlpha ? std::min(1 << std::min(bits, 8), 255) : 256;
-          TRGBPixel map[256];
-          TVQQuantizer quantizer(s.image, map, colours, -1);
+          const int colours = hasAlpha ? std::min(1 << std::min(bits, 8), 255) : 1 << depth;
+          // Past the colours the depth holds, the narrow quantizer is the
+          // one of a narrower palette below, and the 256-colour one tells
+          // grey pictures.
+          TRGBPixel map[256] = {}, narrowMap[256] = {};
+          TVQQuantizer exactFirst(s.image, depth < 8 ? narrowMap : map, colours,
+                                  TVQQuantizer::TExactFirst{hasAlpha ? Mask : nullptr});
+          const bool exact = exactFirst.HasExactTable();
+          if (exact && depth < 8) std::copy(narrowMap, narrowMap + 256, map);
+          std::unique_ptr<TVQQuantizer> wide;
+          if (!exact && !hasAlpha && depth < 8) wide = std::make_unique<TVQQuantizer>(s.image, map, 256, -1);
+          const TVQQuantizer& quantizer = wide ? *wide : exactFirst;
           indices.assign(std::size_t(s.width) * std::size_t(s.height), 0);
           TVQQuantizer::TRowCache cache;
           for (int y = 0; y < s.height; ++y)
             quantizer.ColorIndexRow(s.image->GetScanline(y), s.width, indices.data() + std::size_t(y) * s.width, &cache);
+          // Grey output at `bits` holds the levels v x (2^bits - 1) / 255
+          // exactly; 16 bits hold every level.
+          const int top = bits == 16 ? 255 : (1 << bits) - 1;
+          bool onRamp = exact && !hasAlpha;
+          for (int i = 0; onRamp && i < exactFirst.ExactCount(); ++i)
+            onRamp = map[i].r == map[i].g && map[i].g == map[i].b && map[i].r * top % 255 == 0;
           if (hasAlpha) {
             s.colorType = PNG_COLOR_TYPE_PALETTE;
             s.bitDepth = 8;
             s.transparentZero = true;
-            s.paletteCount = std::min(quantizer.ColorCount() + 1, 256);
+            s.paletteCount = std::min((exact ? exactFirst.ExactCount() : quantizer.ColorCount()) + 1, 256);
             // The background is entry 0 itself.
             s.backgroundIndex = 0;
             s.palette[0] = {Params->PngBackground.r, Params->PngBackground.g, Params->PngBackground.b};
@@ -227,6 +246,27 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
               const Byte* m = Mask->GetScanline(y);
               Byte* row = indices.data() + std::size_t(y) * s.width;
               for (int x = 0; x < s.width; ++x) row[x] = m[x] == 255 ? Byte(row[x] + 1) : 0;
+            }
+          } else if (onRamp) {
+            // Grey levels the depth holds: each index becomes its level.
+            s.colorType = PNG_COLOR_TYPE_GRAY;
+            s.bitDepth = bits;
+            Byte level[256] = {};
+            for (int i = 0; i < exactFirst.ExactCount(); ++i)
+              level[i] = Byte(bits == 16 ? map[i].r : map[i].r * top / 255);
+            for (Byte& v : indices) v = level[v];
+            if (bits == 16) rowBuffer.assign(std::size_t(s.width) * 2, 0);
+            const TRGBPixel bg = Params->PngBackground;
+            const int grey = (bg.r * 21 + bg.g * 71 + bg.b * 8) / 100;
+            s.backgroundGrey = bits == 16 ? grey * 257 : (grey * top + 127) / 255;
+          } else if (exact) {
+            s.colorType = PNG_COLOR_TYPE_PALETTE;
+            s.bitDepth = depth;
+            s.paletteCount = exactFirst.ExactCount();
+            for (int i = 0; i < s.paletteCount; ++i) s.palette[i] = {map[i].r, map[i].g, map[i].b};
+            if (depth == 8) {
+              const TRGBPixel bg = Params->PngBackground;
+              s.backgroundIndex = quantizer.ColorIndex((std::uint32_t(bg.r) << 16) | (std::uint32_t(bg.g) << 8) | bg.b);
             }
           } else if (quantizer.Grey()) {
             // The index is the grey level; narrower depths keep its top bits.
@@ -243,9 +283,11 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
             s.colorType = PNG_COLOR_TYPE_PALETTE;
             s.bitDepth = depth;
             if (depth < 8) {
-              TVQQuantizer narrow(s.image, map, 1 << depth, -1);
+              TVQQuantizer::TRowCache narrowCache;
               for (int y = 0; y < s.height; ++y)
-                narrow.ColorIndexRow(s.image->GetScanline(y), s.width, indices.data() + std::size_t(y) * s.width, &cache);
+                exactFirst.ColorIndexRow(s.image->GetScanline(y), s.width, indices.data() + std::size_t(y) * s.width,
+                                         &narrowCache);
+              std::copy(narrowMap, narrowMap + 256, map);
               s.paletteCount = 1 << depth;
             } else {
               s.paletteCount = 256;

@@ -370,10 +370,10 @@ void SaveTgaImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
   const int w = src->GetWidth(), hgt = src->GetHeight();
   // One-sample requests are written as 8-bit indices (1 and 4 bits with 2
   // and 16 colours): readers decode 8 bits, where 1- and 4-bit TGAs are lost.
+  // Transparency goes out as 32 bits even then, since an index has none.
   const int bits = Params.BitsPerSample;
-  const bool indexed = Params.SamplesPerPixel == 1 && (bits == 1 || bits == 4 || bits == 8);
-  const bool alpha = !indexed && Mask && !Mask->Full && Mask->BitCount() == 8 && Mask->Width() >= w &&
-                     Mask->Height() >= hgt;
+  const bool alpha = Mask && !Mask->Full && Mask->BitCount() == 8 && Mask->Width() >= w && Mask->Height() >= hgt;
+  const bool indexed = !alpha && Params.SamplesPerPixel == 1 && (bits == 1 || bits == 4 || bits == 8);
   if (alpha || (indexed && bits != 8)) Params.TgaCompressed = false;
   const bool grey = indexed && bits == 8 && Params.TgaGrayscale;
   const int depth = indexed ? 8 : alpha ? 32 : 24;
@@ -386,16 +386,10 @@ void SaveTgaImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
   Byte greyOf[256] = {};
   std::unique_ptr<TVQBitmap> twoColour;  // 1-bit requests: its bits are the indices
   if (indexed && bits == 1) {
-    twoColour = TwoColorBitmap(src, pal[0], pal[1]);
-    if (!twoColour) {
-      twoColour = std::make_unique<TVQBitmap>();
-      twoColour->Assign(src);
-      twoColour->SetPixelFormat(vqBits1);
-      pal[0] = TRGBPixel{};
-      pal[1] = TRGBPixel{255, 255, 255};
-    }
+    twoColour = BilevelBitmap(src, pal[0], pal[1]);
   } else if (indexed) {
-    quant = std::make_unique<TVQQuantizer>(src, pal, palCount, -1);
+    // A picture whose colours fit keeps them, greys too.
+    quant = std::make_unique<TVQQuantizer>(src, pal, palCount, TVQQuantizer::TExactFirst{});
   }
   if (indexed) {
     Params.SetColorMap(pal, palCount);

@@ -308,16 +308,11 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
   bool twoColours = false;
   if (bilevel && src->GetPixelFormat() != vqBits1) {
     TRGBPixel c0, c1;
-    std::unique_ptr<TVQBitmap> two = TwoColorBitmap(src, c0, c1);
-    if (two) {
-      owned = std::move(two);
-      src = owned.get();
-      twoColours = !(c0 == TRGBPixel{0, 0, 0} && c1 == TRGBPixel{255, 255, 255}) && (tc < 1 || tc > 4);
-      pal[0] = c0;
-      pal[1] = c1;
-    } else {
-      copyAs(vqBits1);
-    }
+    owned = BilevelBitmap(src, c0, c1);
+    src = owned.get();
+    twoColours = !(c0 == TRGBPixel{0, 0, 0} && c1 == TRGBPixel{255, 255, 255}) && (tc < 1 || tc > 4);
+    pal[0] = c0;
+    pal[1] = c1;
   } else if (!bilevel && src->GetPixelFormat() == vqBits1) {
     copyAs(vqRGB24);
   }
@@ -571,10 +566,12 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
   if (wp == 3) {
     const int n = 1 << bps;
     std::vector<std::uint32_t> map(std::size_t(n) * 3, 0);
+    // Full intensity is 65535: readers that divide by 257 get the bytes
+    // back, and so do those that take the high byte.
     for (int i = 0; i < n && i < 256; ++i) {
-      map[std::size_t(i)] = pal[i].r * 256u;
-      map[std::size_t(n + i)] = pal[i].g * 256u;
-      map[std::size_t(2 * n + i)] = pal[i].b * 256u;
+      map[std::size_t(i)] = pal[i].r * 257u;
+      map[std::size_t(n + i)] = pal[i].g * 257u;
+      map[std::size_t(2 * n + i)] = pal[i].b * 257u;
     }
     tags.Shorts(320, map);
   }

@@ -663,6 +663,28 @@ TEST(BmpWrite, FourBitRowsPackTwoIndicesAByte) {
   EXPECT_EQ(BmpBytes(out.end() - 4, out.end()), (BmpBytes{0x12, 0x30, 0, 0}));
 }
 
+// A palette picture using entries past the sixteen of a 4-bit file keeps
+// its colours, not its indices cut to four bits.
+TEST(BmpWrite, FourBitRowsOfHighPaletteEntriesKeepTheirColours) {
+  TVQBitmap img;
+  img.Allocate(5, 2, vqPalette8);
+  for (int i = 0; i < 256; ++i) img.SetPaletteColor(i, TRGBPixel{Byte(i), Byte(255 - i), Byte(i * 7)});
+  const Byte used[5] = {20, 40, 60, 20, 250};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) img.GetScanline(y)[x] = used[(x + y) % 5];
+  TIOParamsVals params(nullptr);
+  params.BitsPerSample = 4, params.SamplesPerPixel = 1;
+  bool aborted = false;
+  const BmpBytes out = BmpSave(img, params, aborted);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(out[28], 4);  // the depth
+  TBmpLoaded l;
+  BmpLoad(out, l);
+  ASSERT_FALSE(l.aborted);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(l.image.GetPixelRGB(x, y), img.GetPixelRGB(x, y)) << x << "," << y;
+}
+
 // ---- through the I/O component -------------------------------------------------
 
 TEST(BmpComponent, SaveToFileAndLoadFromFileRoundTrip) {

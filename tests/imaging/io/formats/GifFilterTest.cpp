@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -931,6 +932,61 @@ TEST_F(GifFilter, AlphaHoldsBackTheLastIndexOfAFullTable) {
   EXPECT_EQ(out.file[control + 6], 255);
 }
 
+// An exact table holds only the entries the depth has, less the
+// transparent one: one colour more is quantised rather than taking the
+// transparent index or an entry past the 256.
+TEST_F(GifFilter, ExactTableStopsAtTheEntriesItHas) {
+  const struct {
+    const char* name;
+    int colours;
+    bool transparent;
+  } cases[] = {
+      {"255 colours and a transparent pixel", 255, true},
+      {"256 colours and a transparent pixel", 256, true},
+      {"256 colours", 256, false},
+      {"257 colours", 257, false},
+  };
+  const int w = 61, h = 9;
+  // The 257th colour lies next to the first, so a quantiser keeps it close.
+  auto colour = [](int k) { return TRGBPixel{Byte(k), Byte(k < 256 ? 0 : 8), Byte(k * 37 + 9)}; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVQBitmap image;
+    image.Allocate(w, h, vqRGB24);
+    for (int i = 0; i < w * h; ++i) {
+      const TRGBPixel p = colour(i % c.colours);
+      std::memcpy(image.GetScanline(i / w) + 3 * (i % w), &p, 3);
+    }
+    // The last pixel, whose colour others have too.
+    if (c.transparent) image.SetAlpha(w - 1, h - 1, 0);
+    TIOParamsVals params(nullptr);
+    params.BitsPerSample = 8;
+    const TGifWritten out = GifTestSave(image, params);
+    ASSERT_FALSE(out.aborted);
+    EXPECT_EQ(out.file[10] & 7, 7);
+    TRead r;
+    Read(r, out.file);
+    ASSERT_FALSE(r.aborted);
+    ASSERT_NE(r.mask, nullptr);
+    const bool exact = c.colours <= (c.transparent ? 255 : 256);
+    int changed = 0, far = 0, masked = 0;
+    for (int i = 0; i < w * h; ++i) {
+      const int x = i % w, y = i / w;
+      const bool drawn = !(c.transparent && i == w * h - 1);
+      masked += (r.mask->GetPixel(x, y) != 0) != drawn ? 1 : 0;
+      if (!drawn) continue;
+      const TRGBPixel want = colour(i % c.colours), got = r.image.GetPixelRGB(x, y);
+      changed += want == got ? 0 : 1;
+      far += std::abs(want.r - got.r) + std::abs(want.g - got.g) + std::abs(want.b - got.b) > 96 ? 1 : 0;
+    }
+    // Transparent where it was and nowhere else.
+    EXPECT_EQ(masked, 0);
+    if (exact) EXPECT_EQ(changed, 0);
+    // Quantised, the colours stay near.
+    EXPECT_EQ(far, 0);
+  }
+}
+
 TEST_F(GifFilter, OneBitImagesAndTwoColourPictures) {
   TVQBitmap image;
   image.Allocate(10, 3, vqRGB24);
@@ -943,9 +999,10 @@ TEST_F(GifFilter, OneBitImagesAndTwoColourPictures) {
   EXPECT_EQ(out.file[10] & 7, 0);
   TRead r;
   Read(r, out.file);
-  ASSERT_EQ(r.image.GetPixelFormat(), vqBits1);
-  // The darker colour is black.
-  for (int x = 0; x < 10; ++x) EXPECT_EQ(r.image.GetPixelRGB(x, 1).r, x % 3 == 0 ? 255 : 0) << x;
+  // The two colours are the table (red, green, blue), the darker first.
+  EXPECT_EQ(Bytes(out.file.begin() + 13, out.file.begin() + 19), (Bytes{0, 0, 255, 255, 0, 255}));
+  const TRGBPixel blue{255, 0, 0}, magenta{255, 0, 255};
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(r.image.GetPixelRGB(x, 1), x % 3 == 0 ? magenta : blue) << x;
 }
 
 TEST_F(GifFilter, WritingWithoutAnEncoderAbortsAfterTheDescriptors) {

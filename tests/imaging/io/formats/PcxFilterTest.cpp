@@ -513,29 +513,35 @@ TEST(PcxFilterWrite, RoundTripsThroughTheReader) {
     }
 }
 
-TEST(PcxFilterWrite, OneBitOutputKeepsTwoColoursInTheHeader) {
-  TVQBitmap img;
-  PcxFill(img, 10, 2, {0x2040C0, 0xF0E0D0, 0xF0E0D0});
-  bool abort = false;
-  const PcxBytes out = PcxSaveAs(img, 1, 1, abort);
-  ASSERT_FALSE(abort);
-  EXPECT_EQ(PcxBytes(out.begin() + 16, out.begin() + 22), (PcxBytes{0x20, 0x40, 0xC0, 0xF0, 0xE0, 0xD0}));
-  TPcxLoaded l;
-  PcxLoad(out, l);
-  ASSERT_FALSE(l.abort);
-  ASSERT_EQ(l.image.GetPixelFormat(), vqBits1);
-  // The darker colour takes the clear bits.
-  std::vector<std::uint32_t> expected;
-  for (int i = 0; i < 20; ++i) expected.push_back(i % 3 == 0 ? 0 : 0xFFFFFF);
-  EXPECT_EQ(PcxPixels(l.image), expected);
-
-  // A 1-bit image goes out black and white, bits past the width cleared.
-  TVQBitmap bits;
-  bits.Allocate(3, 1, vqBits1);
-  bits.GetScanline(0)[0] = 0xBF;
-  const PcxBytes mono = PcxSaveAs(bits, 1, 1, abort);
-  EXPECT_EQ(PcxBytes(mono.begin() + 16, mono.begin() + 22), (PcxBytes{0, 0, 0, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(PcxBytes(mono.begin() + 128, mono.end()), (PcxBytes{0xA0, 0}));
+// Readers take a 1-bit file for black and white whatever its header
+// palette says: two other colours go out at 8 bits and stay themselves;
+// black and white stay one bit.
+TEST(PcxFilterWrite, OneBitRequestKeepsTwoColours) {
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> colours;
+    int bits;
+  } cases[] = {
+      {"two colours", {0x2040C0, 0xF0E0D0, 0xF0E0D0}, 8},
+      {"black and white", {0x000000, 0xFFFFFF, 0xFFFFFF}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVQBitmap img;
+    PcxFill(img, 10, 2, c.colours);
+    bool abort = false;
+    const PcxBytes out = PcxSaveAs(img, 1, 1, abort);
+    ASSERT_FALSE(abort);
+    EXPECT_EQ(out[3], c.bits);
+    if (c.bits == 1) EXPECT_EQ(PcxBytes(out.begin() + 16, out.begin() + 22), (PcxBytes{0, 0, 0, 255, 255, 255}));
+    TPcxLoaded l;
+    PcxLoad(out, l);
+    ASSERT_FALSE(l.abort);
+    ASSERT_EQ(l.image.GetPixelFormat(), c.bits == 1 ? vqBits1 : vqRGB24);
+    std::vector<std::uint32_t> expected;
+    for (int i = 0; i < 20; ++i) expected.push_back(c.colours[std::size_t(i % 3)]);
+    EXPECT_EQ(PcxPixels(l.image), expected);
+  }
 }
 
 TEST(PcxFilterWrite, RequestsOutsideTheFourDepthsTakeTheNextOne) {

@@ -189,6 +189,29 @@ TEST(TiffWriter, OneSampleRequestOfAColourPhotoGivesAPaletteAndOfAGreyOneBlackIs
   }
 }
 
+// Colour map values run to 65535: readers dividing by 257 and readers
+// taking the high byte both get the palette's bytes back.
+TEST(TiffWriter, ColourMapHoldsFullIntensityAs65535) {
+  auto img = TiffWTestImage(vqPalette8, 8, 2);
+  TIOParamsVals p(nullptr);
+  p.SamplesPerPixel = 1;
+  p.BitsPerSample = 8;
+  TMemoryStream s;
+  TVQProgressRec pr;
+  SaveTiffImage(s, false, img.get(), pr, p);
+  const std::vector<Byte> b = TiffWTestBytes(s);
+  ASSERT_EQ(TiffWTestTag(b, 262), 3u);
+  const std::size_t at = TiffWTestTag(b, 320);
+  auto value = [&](std::size_t i) { return std::uint32_t(b.at(at + 2 * i) | b.at(at + 2 * i + 1) << 8); };
+  for (int i : {0, 1, 85, 254, 255}) {
+    TRGBPixel c;
+    img->GetPaletteColor(i, c);
+    EXPECT_EQ(value(std::size_t(i)), c.r * 257u) << i;
+    EXPECT_EQ(value(std::size_t(256 + i)), c.g * 257u) << i;
+    EXPECT_EQ(value(std::size_t(512 + i)), c.b * 257u) << i;
+  }
+}
+
 TEST(TiffWriter, AppendingLinksTheImageInAtItsIndex) {
   TMemoryStream s;
   TVQProgressRec pr;
