@@ -492,7 +492,8 @@ bool TiffWriteImage(TStream& s, TVQBitmap* bitmap, TTiffTagList& tags, TVQProgre
         if (bps == 8) {
           std::memcpy(r, work.data(), std::size_t(W));
         } else if (bps == 16) {
-          for (int x = 0; x < W; ++x) PutU16(r + 2 * x, std::uint16_t(work[std::size_t(x)] * 256));
+          // Levels to 16 bits by 257, so white is 65535.
+          for (int x = 0; x < W; ++x) PutU16(r + 2 * x, std::uint16_t(work[std::size_t(x)] * 257));
         } else {
           TiffPackSamples(work.data(), W, bps, r);
         }

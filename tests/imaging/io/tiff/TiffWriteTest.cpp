@@ -212,6 +212,27 @@ TEST(TiffWriter, ColourMapHoldsFullIntensityAs65535) {
   }
 }
 
+// 16-bit grey samples run to 65535 the same way: white is 65535, not 65280.
+TEST(TiffWriter, SixteenBitGreyFromEightBitLevelsRunsTo65535) {
+  const Byte levels[] = {0, 1, 128, 254, 255};
+  TVQBitmap img;
+  img.Allocate(5, 1, vqRGB24);
+  for (int x = 0; x < 5; ++x) std::memset(img.GetScanline(0) + 3 * x, levels[x], 3);
+  TIOParamsVals p(nullptr);
+  p.SamplesPerPixel = 1;
+  p.BitsPerSample = 16;
+  TMemoryStream s;
+  TVQProgressRec pr;
+  SaveTiffImage(s, false, &img, pr, p);
+  const std::vector<Byte> b = TiffWTestBytes(s);
+  ASSERT_EQ(TiffWTestTag(b, 262), 1u);
+  ASSERT_EQ(TiffWTestTag(b, 258), 16u);
+  ASSERT_EQ(TiffWTestTag(b, 259), 1u);
+  const std::size_t at = TiffWTestTag(b, 273);
+  for (int x = 0; x < 5; ++x)
+    EXPECT_EQ(std::uint32_t(b.at(at + 2 * x) | b.at(at + 2 * x + 1) << 8), levels[x] * 257u) << int(levels[x]);
+}
+
 TEST(TiffWriter, AppendingLinksTheImageInAtItsIndex) {
   TMemoryStream s;
   TVQProgressRec pr;
