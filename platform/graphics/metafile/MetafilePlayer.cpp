@@ -913,7 +913,7 @@ void TMetafilePlayer::ArcShape(ArcKind kind, TMfPoint a, TMfPoint b, TMfPoint st
 void TMetafilePlayer::SetPixel(TMfPoint p, COLORREF c) {
   if (inPath_) return;
   const POINT d = ToDc(ToDevice(p));
-  if (!Afford(1)) return;
+  if (!Afford(kDrawCallPixels + 1)) return;
   ::SetPixelV(dc_, d.X, d.Y, c & 0xFFFFFF);
 }
 

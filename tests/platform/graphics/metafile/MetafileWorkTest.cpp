@@ -151,8 +151,8 @@ MfWorkBytes MfWorkFile(const TMfWorkCase& c, int records) {
 
 TEST(MetafileWork, EachRecordIsCountedBeforeItDrawsAndTheFirstPastTheBoundEndsThePlay) {
   const int w = kMfCell * kMfCells, h = kMfCell;
-  // The last pixel's record: its pixel and what any record costs.
-  const std::uint64_t pixel = TMetafilePlayer::kRecordPixels + 1;
+  // The last pixel's record: its pixel and what any drawing record costs.
+  const std::uint64_t pixel = TMetafilePlayer::kRecordPixels + TMetafilePlayer::kDrawCallPixels + 1;
   for (const TMfWorkCase& c : MfWorkCases()) {
     SCOPED_TRACE(c.name);
     // The setup and the pixel alone, then with one record: what one record
@@ -595,7 +595,7 @@ std::vector<TMfCheapCase> MfCheapCases() {
       {"empty exclusions", [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::EmptyExclusions); },
        R + G},
       {"clips and pixels", [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::ClipsAndPixels); },
-       (2 * R + G + 1) / 2},
+       (2 * R + G + D + 1) / 2},
       {"offsets back and forth",
        [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::OffsetsBackAndForth); }, R + G},
       {"saves on a clip of many rectangles",
