@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,9 @@ int main(int argc, char** argv) {
                         mfhostile::EmfCheapRecords(10000, 10000, 1'900'000, TCheapRecords::ClipsAndPixels));
     ok = ok && MflWrite(dir + "/offset.emf",
                         mfhostile::EmfCheapRecords(10000, 10000, 1'900'000, TCheapRecords::OffsetsBackAndForth));
+    // 1.9 million fills of a 1000 x 1000 picture: cut after a few hundred,
+    // so what counts is reading the file.
+    ok = ok && MflWrite(dir + "/fills1000.emf", mfhostile::EmfRectangles(1000, 1'900'000));
     // What a picture of that size costs with one record drawing it.
     ok = ok && MflWrite(dir + "/box10000.emf", mfhostile::EmfRectangles(10000, 1));
     ok = ok && MflWrite(dir + "/savedc.emf",

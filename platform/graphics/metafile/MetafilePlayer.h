@@ -280,7 +280,7 @@ class TMetafilePlayer {
   // pays it each time, so a file of cheap records cannot run for long.
   static constexpr std::uint64_t kRecordPixels = 32;
   static constexpr std::uint64_t kDrawCallPixels = 128;
-  static constexpr std::uint64_t kRegionCallPixels = 512;
+  static constexpr std::uint64_t kRegionCallPixels = 1024;
   static constexpr std::uint64_t kSaveStatePixels = 64;
   // Counts one record; false once a limit is spent.
   bool TakeRecord() {
