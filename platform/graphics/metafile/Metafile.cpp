@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/metafile/MetafileFormat.h"
@@ -118,11 +120,17 @@ void TMetafile::LoadFromStream(TStream& stream) {
   if (left <= 0 || std::uint64_t(left) > MaxBytes) throw EInvalidGraphic("Invalid metafile size");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(left));
   stream.ReadBuffer(bytes.data(), left);
-  LoadFromBytes(bytes.data(), bytes.size());
+  Adopt(std::move(bytes));
 }
 
 void TMetafile::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
   if (size > MaxBytes) throw EInvalidGraphic("Invalid metafile size");
+  Adopt(std::vector<std::uint8_t>(data, data + size));
+}
+
+void TMetafile::Adopt(std::vector<std::uint8_t> bytes) {
+  const std::uint8_t* data = bytes.data();
+  const std::size_t size = bytes.size();
   TByteReader r(data, size);
   if (size < 4) TByteReader::Fail("Not a metafile");
   const std::uint32_t first = r.U32();
@@ -212,7 +220,7 @@ void TMetafile::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
       b = oy + ey;
     }
   }
-  data_.assign(data, data + size);
+  data_ = std::move(bytes);
   Enhanced = enhanced;
   width_ = width;
   height_ = height;

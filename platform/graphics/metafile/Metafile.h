@@ -50,6 +50,10 @@ class TMetafile : public TGraphic {
   static constexpr std::size_t MaxBytes = std::size_t(256) << 20;
 
  private:
+  // Checks the bytes and keeps them, without a copy: a file of millions of
+  // records is tens of megabytes.
+  void Adopt(std::vector<std::uint8_t> bytes);
+
   std::vector<std::uint8_t> data_;
   int width_ = 0, height_ = 0;
   // WMF: where the METAHEADER starts, the object table's size and the

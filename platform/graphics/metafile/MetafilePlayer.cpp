@@ -461,8 +461,7 @@ namespace {
 
 std::uint64_t MfRegionBytes(RegionSize s) { return s.bands * kMfRegionBandBytes + s.rects * kMfRegionRectBytes; }
 
-// A region's work past one rectangle: a call on rectangles costs no more
-// than any other record.
+// A region's work past one rectangle: the call itself is paid apart.
 std::uint64_t MfRegionExcess(RegionSize s) {
   return kMfClipBandPixels * (s.bands > 1 ? s.bands - 1 : 0) + kMfClipRectPixels * (s.rects > 1 ? s.rects - 1 : 0);
 }
@@ -475,7 +474,7 @@ bool TMetafilePlayer::AffordRegionWork(std::initializer_list<RegionSize> walked,
     pixelsSpent_ = true;
     return false;
   }
-  std::uint64_t work = MfRegionExcess(made) + extra;
+  std::uint64_t work = kRegionCallPixels + MfRegionExcess(made) + extra;
   for (RegionSize w : walked) work += MfRegionExcess(w);
   return Afford(work);
 }
@@ -496,7 +495,7 @@ bool TMetafilePlayer::Afford(std::uint64_t pixels) {
   return true;
 }
 
-bool TMetafilePlayer::Draws(std::uint64_t work) { return Afford(work) && work != 0; }
+bool TMetafilePlayer::Draws(std::uint64_t work) { return Afford(kDrawCallPixels + work) && work != 0; }
 
 int TMetafilePlayer::PenReach() const { return PenPixels() + 1; }
 
@@ -914,7 +913,7 @@ void TMetafilePlayer::ArcShape(ArcKind kind, TMfPoint a, TMfPoint b, TMfPoint st
 void TMetafilePlayer::SetPixel(TMfPoint p, COLORREF c) {
   if (inPath_) return;
   const POINT d = ToDc(ToDevice(p));
-  if (!Afford(1)) return;
+  if (!Afford(kDrawCallPixels + 1)) return;
   ::SetPixelV(dc_, d.X, d.Y, c & 0xFFFFFF);
 }
 
@@ -1146,7 +1145,8 @@ void TMetafilePlayer::Text(TMfPoint ref, const std::string& utf8, const std::vec
   // Text wholly outside the clip is not drawn, but a run that moves the
   // position is still measured.
   bool visible = true;
-  if (pixelLimited_ && !Afford(TextWork(at, utf8, adv, extra, boxp && (opts & ETO_OPAQUE) ? boxp : nullptr, update, visible)))
+  if (pixelLimited_ &&
+      !Afford(kDrawCallPixels + TextWork(at, utf8, adv, extra, boxp && (opts & ETO_OPAQUE) ? boxp : nullptr, update, visible)))
     return;
   if (visible)
     ::ExtTextOut(dc_, at.X, at.Y, boxp ? opts : 0, boxp, utf8.data(), UINT(utf8.size()), adv.empty() ? nullptr : adv.data());
@@ -1485,9 +1485,9 @@ void TMetafilePlayer::ResetClip() {
 }
 
 // A saved state shares the clip region with the DC's until a clipping call
-// replaces it, so saving costs nothing whatever the region's size.
+// replaces it, so saving costs the same whatever the region's size.
 void TMetafilePlayer::SaveDC() {
-  if (saved_.size() >= kMfMaxSavedStates) return;
+  if (saved_.size() >= kMfMaxSavedStates || !Afford(kSaveStatePixels)) return;
   if (::SaveDC(dc_) == 0) return;
   saved_.push_back(st_);
 }

@@ -255,7 +255,8 @@ class TMetafilePlayer {
   // the engine does before clipping. Regions count what they walk and make:
   // clipping records the clip region and the region combined with it,
   // drawings the clip's extra rectangles on each row, regions made from
-  // rectangles their union. A record is counted before it draws;
+  // rectangles their union; and every record its fixed costs (below),
+  // whatever it draws. A record is counted before it draws;
   // the first that would pass the bound draws nothing and ends the play,
   // so a small file cannot fill a large target for ever. A region larger
   // than a play may hold ends it too. Under a bound a record wholly outside
@@ -268,13 +269,27 @@ class TMetafilePlayer {
   bool PixelsSpent() const { return pixelsSpent_; }
   // Pixels counted so far.
   std::uint64_t PixelsTaken() const { return pixelsTaken_; }
+  // Fixed costs under a pixel bound, in pixels of a solid fill, paid however
+  // little a record does (measured with bench/tools/metafile_load): any
+  // record is read and dispatched; a drawing record maps its points and
+  // asks for the clip, also when it then lies outside it; a call that makes
+  // a region (a clipping record, a restored or moved clip, a region from a
+  // record's rectangles) allocates its objects and has the effective clip
+  // made again, whatever the regions' size; a saved state is a copy of the
+  // drawing state. A render in bands plays every record once a band and
+  // pays it each time, so a file of cheap records cannot run for long.
+  static constexpr std::uint64_t kRecordPixels = 32;
+  static constexpr std::uint64_t kDrawCallPixels = 128;
+  static constexpr std::uint64_t kRegionCallPixels = 1024;
+  static constexpr std::uint64_t kSaveStatePixels = 64;
   // Counts one record; false once a limit is spent.
   bool TakeRecord() {
     if (pixelsSpent_) return false;
-    if (!limited_) return true;
-    if (recordsLeft_ == 0) return false;
-    --recordsLeft_;
-    return true;
+    if (limited_) {
+      if (recordsLeft_ == 0) return false;
+      --recordsLeft_;
+    }
+    return !pixelLimited_ || Afford(kRecordPixels);
   }
 
  private:

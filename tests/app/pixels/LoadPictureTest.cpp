@@ -16,6 +16,7 @@
 #include "imaging/core/base/vqzutils_budget.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/jpeg/JpegCodec.h"
+#include "platform/graphics/metafile/MetafilePlayer.h"
 #include "tests/platform/graphics/metafile/MetafileBuilder.h"
 #include "tests/support/HostileChunks.h"
 #include "tests/support/HostileFiles.h"
@@ -326,7 +327,12 @@ TEST(LoadPicture, NotesAJpegThatEndsBeforeItsPicture) {
 TEST(LoadPicture, NotesAMetafileCutShortByItsDrawingBudget) {
   TTempFolder t;
   constexpr int kSide = 64;
-  constexpr std::uint64_t kMaxPixels = kSide * kSide * 2;
+  // The header and the brush's three records, then each fill: its pixels
+  // and a drawing record's fixed costs. Six fills just fit.
+  constexpr std::uint64_t kStart = 4 * TMetafilePlayer::kRecordPixels,
+                          kFill = kSide * kSide + TMetafilePlayer::kRecordPixels + TMetafilePlayer::kDrawCallPixels;
+  constexpr std::uint64_t kMaxPixels = (kStart + 6 * kFill + 2) / 3;
+  static_assert(3 * kMaxPixels < kStart + 7 * kFill);
   const auto fills = [&](int count) {
     TEmfBuilder e(kSide, kSide);
     e.Add(39, {1, 0, 0xFF, 0}).Add(37, {1}).Add(37, {std::int32_t(0x80000008u)});

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
@@ -24,6 +25,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/metafile/Metafile.h"
+#include "platform/graphics/metafile/MetafilePlayer.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/metafile/MetafileBuilder.h"
@@ -423,6 +425,10 @@ TEST_F(IOMetafile, TheBandsOfOneLoadShareItsPixelBudget) {
   const std::string path = Write("two.emf", b.Bytes());
   io_->SetBackground(clWhite);
   const std::uint64_t picture = std::uint64_t(kMfBandW) * h;
+  // Each band plays all eight records (the header, the first brush's three,
+  // a rectangle, the second brush's two, a rectangle) and pays their fixed
+  // costs again.
+  const std::uint64_t fixed = 8 * TMetafilePlayer::kRecordPixels + 2 * TMetafilePlayer::kDrawCallPixels;
   struct Case {
     std::uint64_t room;
     bool cut;
@@ -432,8 +438,8 @@ TEST_F(IOMetafile, TheBandsOfOneLoadShareItsPixelBudget) {
   // has not, so the green one is left out of the last band. With room for
   // half, the first band is cut at the red one and no band after it draws,
   // nor marks its alpha.
-  const Case cases[] = {{2 * picture - 1, true, 0x00FF00, 0xFF0000},
-                        {2 * picture, false, 0x00FF00, 0x00FF00},
+  const Case cases[] = {{2 * picture + 2 * fixed - 1, true, 0x00FF00, 0xFF0000},
+                        {2 * picture + 2 * fixed, false, 0x00FF00, 0x00FF00},
                         {picture / 2, true, 0xFFFFFF, 0xFFFFFF}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.room);
@@ -445,6 +451,34 @@ TEST_F(IOMetafile, TheBandsOfOneLoadShareItsPixelBudget) {
     EXPECT_EQ(Rgb(100, 10), c.top);
     EXPECT_EQ(Rgb(100, h - 10), c.bottom);
     EXPECT_EQ(Image().GetAlphaChannel()->GetScanline(h - 10)[100], c.bottom == 0xFFFFFF ? 0 : 255);
+  }
+}
+
+TEST_F(IOMetafile, EveryBandPaysForEveryCheapRecordAgain) {
+  // Cheap records by the hundred and a last pixel in the second band: a
+  // load plays them once a band, and pays for them each time, so a budget
+  // of two plays less a pixel leaves the pixel out.
+  using mfhostile::TCheapRecords;
+  const int count = 200;
+  io_->SetBackground(clWhite);
+  for (TCheapRecords kind : {TCheapRecords::EmptyExclusions, TCheapRecords::ClipsAndPixels,
+                             TCheapRecords::OffsetsBackAndForth, TCheapRecords::SavesOnManyRects}) {
+    SCOPED_TRACE(int(kind));
+    const MfBytes bytes = mfhostile::EmfCheapRecords(kMfBandW, kMfBandH, count, kind, 2000, true);
+    const std::string path = Write("cheap.emf", bytes);
+    std::uint64_t play = 0;
+    MfWhole(bytes, kMfBandW, kMfBandH, clWhite, &play);
+    // At least what any record costs, each time.
+    EXPECT_GE(play, std::uint64_t(count) * TMetafilePlayer::kRecordPixels);
+    for (const auto& [room, cut] : {std::pair{2 * play, false}, std::pair{2 * play - 1, true}}) {
+      TVQResourceBudget budget;
+      budget.MaxMetafilePixels = room;
+      TVQBudgetScope scope(budget);
+      io_->LoadMetafile(path, -1, -1, true);
+      EXPECT_EQ(io_->Aborting, cut) << room;
+      EXPECT_EQ(Rgb(kMfBandW - 1, kMfBandH - 1), cut ? 0xFFFFFFu : 0xFF0000u) << room;
+      EXPECT_EQ(Image().GetAlphaChannel()->GetScanline(kMfBandH - 1)[kMfBandW - 1], cut ? 0 : 255) << room;
+    }
   }
 }
 

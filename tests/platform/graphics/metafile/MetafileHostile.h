@@ -106,4 +106,56 @@ inline Bytes EmfZigzag(int side, int points, int pen, int each = 0) {
   return e.Bytes();
 }
 
+// Records that each cost the GDI little, by the thousand or the million: a
+// play runs every one of them, and a render in bands runs them once a band.
+enum class TCheapRecords {
+  EmptyExclusions,     // ExcludeClipRect of an empty rectangle
+  ClipsAndPixels,      // IntersectClipRect of the whole picture, then a pixel
+  OffsetsBackAndForth, // OffsetClipRgn by +1, then by -1, on a clip of the picture
+  SavesOnManyRects,    // SaveDC, on a clip of `clipRects` rectangles
+};
+
+// The ExtSelectClipRgn body of `rects` 2 x 2 squares on a grid 4 pixels
+// apart, `perRow` a row, banded as a region keeps them.
+inline Bytes EmfSquaresRegion(int rects, int perRow, int mode) {
+  Bytes r;
+  const std::int32_t rows = (rects + perRow - 1) / perRow;
+  for (std::int32_t v : {32 + 16 * rects, mode, 32, 1, rects, 16 * rects, 0, 0, 4 * perRow, 4 * rows})
+    TEmfBuilder::Put32(r, std::uint32_t(v));
+  for (int i = 0; i < rects; ++i) {
+    const std::int32_t x = (i % perRow) * 4, y = (i / perRow) * 4;
+    for (std::int32_t v : {x, y, x + 2, y + 2}) TEmfBuilder::Put32(r, std::uint32_t(v));
+  }
+  return r;
+}
+
+// An EMF of w x h pixels and `count` cheap records of the kind (a pair
+// counts as two), then, with `lastPixel`, a red pixel in the bottom row.
+inline Bytes EmfCheapRecords(int w, int h, int count, TCheapRecords kind, int clipRects = 0, bool lastPixel = false) {
+  constexpr std::uint32_t kOffsetClip = 26, kExclude = 29, kIntersect = 30, kSaveDc = 33, kSetPixel = 15,
+                          kSelectClipRegion = 75;
+  TEmfBuilder e(w, h);
+  if (kind == TCheapRecords::SavesOnManyRects)
+    e.Raw(kSelectClipRegion, EmfSquaresRegion(clipRects, std::max(w / 4, 1), 5));  // RGN_COPY
+  // A clip for the offsets to move.
+  if (kind == TCheapRecords::OffsetsBackAndForth) e.Add(kIntersect, {0, 0, w, h});
+  for (int i = 0; i < count; ++i) switch (kind) {
+      case TCheapRecords::EmptyExclusions: e.Add(kExclude, {5, 5, 5, 5}); break;
+      case TCheapRecords::ClipsAndPixels:
+        if (i % 2)
+          e.Add(kSetPixel, {i % w, (i / w) % h, 0x0000FF});
+        else
+          e.Add(kIntersect, {0, 0, w, h});
+        break;
+      case TCheapRecords::OffsetsBackAndForth: e.Add(kOffsetClip, {i % 2 ? -1 : 1, i % 2 ? -1 : 1}); break;
+      case TCheapRecords::SavesOnManyRects: e.Add(kSaveDc, {}); break;
+    }
+  if (lastPixel) {
+    // Back to the clip playing began with, which holds the pixel.
+    if (kind == TCheapRecords::SavesOnManyRects) e.Add(kSelectClipRegion, {0, 5});
+    e.Add(kSetPixel, {w - 1, h - 1, 0x0000FF});
+  }
+  return e.Bytes();
+}
+
 }  // namespace mfhostile

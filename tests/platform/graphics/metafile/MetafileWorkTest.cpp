@@ -10,12 +10,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/metafile/Metafile.h"
+#include "platform/graphics/metafile/MetafilePlayer.h"
 #include "tests/platform/graphics/metafile/MetafileBuilder.h"
 #include "tests/platform/graphics/metafile/MetafileHostile.h"
 
@@ -150,29 +152,35 @@ MfWorkBytes MfWorkFile(const TMfWorkCase& c, int records) {
 
 TEST(MetafileWork, EachRecordIsCountedBeforeItDrawsAndTheFirstPastTheBoundEndsThePlay) {
   const int w = kMfCell * kMfCells, h = kMfCell;
+  // The last pixel's record: its pixel and what any drawing record costs.
+  const std::uint64_t pixel = TMetafilePlayer::kRecordPixels + TMetafilePlayer::kDrawCallPixels + 1;
   for (const TMfWorkCase& c : MfWorkCases()) {
     SCOPED_TRACE(c.name);
-    // One record and the pixel: what one record counts.
+    // The setup and the pixel alone, then with one record: what one record
+    // counts.
+    const TMfWorkDraw none = MfWorkDraw(MfWorkFile(c, 0), w, h, kMfNoBound);
     const TMfWorkDraw one = MfWorkDraw(MfWorkFile(c, 1), w, h, kMfNoBound);
-    const std::uint64_t each = one.Pixels - 1;
+    const std::uint64_t before = none.Pixels - pixel, each = one.Pixels - none.Pixels;
     const int drawn = one.Cell(1);
     ASSERT_FALSE(one.Cut);
     ASSERT_GT(drawn, 0);
     ASSERT_EQ(one.Cell(4), 1);
-    // The count covers every pixel the record changed.
-    EXPECT_GE(each, std::uint64_t(drawn));
+    // The count covers every pixel the record changed, and its fixed costs.
+    EXPECT_GE(each, std::uint64_t(drawn) + TMetafilePlayer::kRecordPixels + TMetafilePlayer::kDrawCallPixels);
 
-    const TMfWorkDraw all = MfWorkDraw(MfWorkFile(c, 3), w, h, 3 * each + 1);
+    const TMfWorkDraw all = MfWorkDraw(MfWorkFile(c, 3), w, h, before + 3 * each + pixel);
     EXPECT_FALSE(all.Cut);
-    EXPECT_EQ(all.Pixels, 3 * each + 1);
+    EXPECT_EQ(all.Pixels, before + 3 * each + pixel);
     EXPECT_EQ(all.Cell(3), drawn);
     EXPECT_EQ(all.Cell(4), 1);
 
-    // Two records fit with a pixel to spare: the third and the pixel after
-    // it are not drawn, the first two stay.
-    const TMfWorkDraw two = MfWorkDraw(MfWorkFile(c, 3), w, h, 2 * each + 1);
+    // Two records fit with the pixel's room to spare: the third and the
+    // pixel after it are not drawn, the first two stay. The third may take
+    // its first parts before the one that does not fit.
+    const TMfWorkDraw two = MfWorkDraw(MfWorkFile(c, 3), w, h, before + 2 * each + pixel);
     EXPECT_TRUE(two.Cut);
-    EXPECT_EQ(two.Pixels, 2 * each);
+    EXPECT_GE(two.Pixels, before + 2 * each);
+    EXPECT_LE(two.Pixels, before + 2 * each + pixel);
     EXPECT_EQ(two.Cell(1), drawn);
     EXPECT_EQ(two.Cell(2), drawn);
     EXPECT_EQ(two.Cell(3), 0);
@@ -181,25 +189,34 @@ TEST(MetafileWork, EachRecordIsCountedBeforeItDrawsAndTheFirstPastTheBoundEndsTh
 }
 
 TEST(MetafileWork, ABoxCountsOnlyWhereTheClipLetsItDraw) {
-  auto counted = [](const std::function<void(TEmfBuilder&)>& records) {
-    TEmfBuilder b(40, 30);
-    mfhostile::EmfRedBrush(b);
-    records(b);
-    return MfWorkDraw(b.Bytes(), 40, 30, kMfNoBound).Pixels;
+  // What `records` add to a play of the brush alone (or of `setup` first).
+  auto counted = [](const std::function<void(TEmfBuilder&)>& records,
+                    const std::function<void(TEmfBuilder&)>& setup = nullptr) {
+    auto play = [&](bool with) {
+      TEmfBuilder b(40, 30);
+      mfhostile::EmfRedBrush(b);
+      if (setup) setup(b);
+      if (with) records(b);
+      return MfWorkDraw(b.Bytes(), 40, 30, kMfNoBound).Pixels;
+    };
+    return play(true) - play(false);
   };
+  const std::uint64_t fixed = TMetafilePlayer::kRecordPixels + TMetafilePlayer::kDrawCallPixels;
   const std::int32_t far = 1 << 30;
   // Far larger than the target: the target's pixels.
-  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); }), 40u * 30u);
-  // Wholly outside it: nothing.
-  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {far / 2, 0, far, far}); }), 0u);
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); }), 40u * 30u + fixed);
+  // Wholly outside it: nothing but the record's fixed costs.
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {far / 2, 0, far, far}); }), fixed);
   // Inside a clip rectangle the picture set: the clip's pixels.
-  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(30, {5, 5, 15, 25}).Add(43, {-far, -far, far, far}); }), 10u * 20u);
-  // Text wholly off the target is not drawn and costs nothing; text
-  // reaching into it counts every glyph, as each is made whole before it
-  // is clipped.
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); },
+                    [](TEmfBuilder& b) { b.Add(30, {5, 5, 15, 25}); }),
+            10u * 20u + fixed);
+  // Text wholly off the target is not drawn and costs its four records
+  // (header, font, selection, text); text reaching into it counts every
+  // glyph, as each is made whole before it is clipped.
   const TMfWorkDraw off = MfWorkDraw(mfhostile::EmfLongText(40, 1, 10, 40, 1, -1000000), 40, 30, kMfNoBound);
   EXPECT_EQ(off.All(), 0);
-  EXPECT_EQ(off.Pixels, 0u);
+  EXPECT_EQ(off.Pixels, 4 * TMetafilePlayer::kRecordPixels + TMetafilePlayer::kDrawCallPixels);
   const TMfWorkDraw edge = MfWorkDraw(mfhostile::EmfLongText(40, 1, 10, 40, 1, 30), 40, 30, kMfNoBound);
   EXPECT_GT(edge.All(), 0);
   EXPECT_GE(edge.Pixels, 10u * 40u * 10u);
@@ -403,7 +420,8 @@ TEST(MetafileWork, AFillThroughAClipOfManyRectanglesARowCountsThemOnEveryRow) {
   TMfClipFile clipOnly;
   mfhostile::EmfRedBrush(clipOnly.emf);
   clipOnly.Emf(30, {0, 0, 50, 50});
-  EXPECT_EQ(MfClipCounted(plain) - MfClipCounted(clipOnly), 5u * 50u);
+  EXPECT_EQ(MfClipCounted(plain) - MfClipCounted(clipOnly),
+            5u * 50u + TMetafilePlayer::kRecordPixels + TMetafilePlayer::kDrawCallPixels);
 }
 
 TEST(MetafileWork, ClippingRecordsWithoutEndStopAtTheBoundLeavingTheFillUndrawn) {
@@ -505,3 +523,157 @@ TEST(MetafileWork, ALevelLineCountsItsWholeLengthLikeASteepOne) {
 }
 
 }  // namespace
+
+// ---- cheap records -------------------------------------------------------------------
+
+// Records that each cost the GDI little, by the thousand: every one pays at
+// least its fixed costs, so a file of them is cut where the bound says.
+// `each` is what one record (or pair) must count at least, past the first.
+struct TMfCheapCase {
+  const char* name;
+  std::function<MfWorkBytes(int count)> file;
+  std::uint64_t each;
+  // Columns drawn down the left edge and a last pixel: what shows.
+  bool columns = false;
+};
+
+// The clip of `bars` bars cut out down the whole picture (every row `bars`
+// + 1 rectangles), then `count` records each drawing the one-pixel column
+// down the left edge, then a pixel in the right half; `record` writes one.
+MfWorkBytes MfCheapColumns(int bars, int count, const std::function<void(TMfClipFile&)>& record) {
+  TMfClipFile f;
+  for (int k = 0; k < bars; ++k) f.Exclude(4 * k + 2, 0, 4 * k + 4, kMfClipSide);
+  mfhostile::EmfRedBrush(f.emf);
+  for (int i = 0; i < count; ++i) record(f);
+  f.Emf(15, {kMfClipSide - 2, 1, 0});
+  return f.Bytes();
+}
+
+// A blit record's body: `fixed` words from the bounds on, then the DIBs,
+// each one's offset, header size, bits offset and bits size written from
+// its slot on.
+struct TMfCheapDib {
+  std::size_t slot;
+  std::int32_t header;  // the header and colours
+  MfWorkBytes bytes;
+};
+MfWorkBytes MfCheapBlit(std::vector<std::int32_t> fixed, const std::vector<TMfCheapDib>& dibs) {
+  std::int32_t at = std::int32_t(8 + 4 * fixed.size());
+  for (const TMfCheapDib& d : dibs) {
+    fixed[d.slot] = at;
+    fixed[d.slot + 1] = d.header;
+    fixed[d.slot + 2] = at + d.header;
+    fixed[d.slot + 3] = std::int32_t(d.bytes.size()) - d.header;
+    at += std::int32_t(d.bytes.size());
+  }
+  MfWorkBytes body;
+  for (std::int32_t v : fixed) TEmfBuilder::Put32(body, std::uint32_t(v));
+  for (const TMfCheapDib& d : dibs) body.insert(body.end(), d.bytes.begin(), d.bytes.end());
+  return body;
+}
+
+// A one-bit mask of 1 x rows, every bit set.
+MfWorkBytes MfCheapMask(int rows) {
+  MfWorkBytes d;
+  MfPut32(d, {40, 1, rows});
+  TEmfBuilder::Put16(d, 1);
+  TEmfBuilder::Put16(d, 1);
+  MfPut32(d, {0, 0, 0, 0, 2, 0, 0x000000, 0xFFFFFF});
+  for (int y = 0; y < rows; ++y) MfPut32(d, {0xFF});
+  return d;
+}
+
+std::vector<TMfCheapCase> MfCheapCases() {
+  using mfhostile::TCheapRecords;
+  constexpr std::uint64_t R = TMetafilePlayer::kRecordPixels, D = TMetafilePlayer::kDrawCallPixels,
+                          G = TMetafilePlayer::kRegionCallPixels, S = TMetafilePlayer::kSaveStatePixels;
+  const int side = kMfClipSide, bars = 20;
+  const std::int32_t one = 0x3F800000;  // 1.0f
+  // A column through the bars: its pixels and, on each row, every bar's
+  // rectangle past the first.
+  const std::uint64_t column = R + D + std::uint64_t(side) * bars;
+  std::vector<TMfCheapCase> cases = {
+      {"empty exclusions", [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::EmptyExclusions); },
+       R + G},
+      {"clips and pixels", [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::ClipsAndPixels); },
+       (2 * R + G + D + 1) / 2},
+      {"offsets back and forth",
+       [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::OffsetsBackAndForth); }, R + G},
+      {"saves on a clip of many rectangles",
+       [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::SavesOnManyRects, 500); }, R + S},
+      {"pattern blits through a clip of many rectangles a row",
+       [=](int n) {
+         return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
+           MfWorkBytes r;
+           MfPut32(r, {0, 0, 0, 0, 0, 0, 1, side, 0x00F00021, 0, 0, one, 0, 0, one, 0, 0, 0, 0, 0, 0, 0, 0});
+           f.emf.Raw(76, r);
+         });
+       },
+       column, true},
+      {"stretched DIBs through a clip of many rectangles a row",
+       [=](int n) {
+         return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
+           f.emf.Raw(81, MfCheapBlit({0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0x00CC0020, 1, side},
+                                     {{10, 40, MfWorkDib()}}));
+         });
+       },
+       column, true},
+      {"alpha blends through a clip of many rectangles a row",
+       [=](int n) {
+         return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
+           f.emf.Raw(114, MfCheapBlit({0, 0, 0, 0, 0, 0, 1, side, 200 << 16, 0, 0, one, 0, 0, one, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 1, 1},
+                                      {{19, 40, MfWorkDib()}}));
+         });
+       },
+       column, true},
+      {"transparent blits through a clip of many rectangles a row",
+       [=](int n) {
+         return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
+           f.emf.Raw(116, MfCheapBlit({0, 0, 0, 0, 0, 0, 1, side, 0x00FF00, 0, 0, one, 0, 0, one, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 1, 1},
+                                      {{19, 40, MfWorkDib()}}));
+         });
+       },
+       column, true},
+      {"masked blits through a clip of many rectangles a row",
+       [=](int n) {
+         return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
+           // The brush where the mask is set and where it is not: no source.
+           const std::int32_t rop4 = std::int32_t(0xF0F00021u);
+           f.emf.Raw(78, MfCheapBlit({0, 0, 0, 0, 0, 0, 1, side, rop4, 0, 0, one, 0, 0, one, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 0, 0, 0},
+                                     {{26, 48, MfCheapMask(side)}}));
+         });
+       },
+       column, true},
+  };
+  return cases;
+}
+
+TEST(MetafileWork, CheapRecordsPayTheirFixedCostsSoAFileOfThemIsCutAtTheBound) {
+  const int count = 400;
+  for (const TMfCheapCase& c : MfCheapCases()) {
+    SCOPED_TRACE(c.name);
+    // Each record more counts at least its fixed costs.
+    const MfWorkBytes bytes = c.file(count);
+    const TMfWorkDraw half = MfWorkDraw(c.file(count / 2), kMfClipSide, kMfClipSide, kMfNoBound);
+    const TMfWorkDraw all = MfWorkDraw(bytes, kMfClipSide, kMfClipSide, kMfNoBound);
+    ASSERT_FALSE(all.Cut);
+    EXPECT_GE(all.Pixels - half.Pixels, std::uint64_t(count - count / 2) * c.each);
+    if (c.columns) EXPECT_EQ(all.All(), kMfClipSide + 1);
+    // At the bound the whole file plays; a pixel short, the last record is
+    // left out, and a bound of half cuts the file near its middle.
+    const TMfWorkDraw at = MfWorkDraw(bytes, kMfClipSide, kMfClipSide, all.Pixels);
+    EXPECT_FALSE(at.Cut);
+    EXPECT_EQ(at.Pixels, all.Pixels);
+    EXPECT_EQ(at.All(), all.All());
+    const TMfWorkDraw past = MfWorkDraw(bytes, kMfClipSide, kMfClipSide, all.Pixels - 1);
+    EXPECT_TRUE(past.Cut);
+    EXPECT_LE(past.Pixels, all.Pixels - 1);
+    if (c.columns) EXPECT_EQ(past.All(), kMfClipSide);
+    const TMfWorkDraw cut = MfWorkDraw(bytes, kMfClipSide, kMfClipSide, half.Pixels);
+    EXPECT_TRUE(cut.Cut);
+    EXPECT_LE(cut.Pixels, half.Pixels);
+  }
+}
