@@ -112,9 +112,13 @@ void TPictoraView::StopAutoScroll() {
 }
 
 void TPictoraView::AutoScrollTick() {
-  // The release may have gone to another window.
-  if (!leftDown_ || GetKeyState(VK_LBUTTON) >= 0 || !AutoScrollStep()) {
+  // The release may have gone to another window, or never reached this one
+  // though it holds the mouse (a loop took it): the drag then ends as
+  // losing the mouse ends it.
+  const bool letGo = GetKeyState(VK_LBUTTON) >= 0;
+  if (!leftDown_ || letGo || !AutoScrollStep()) {
     StopAutoScroll();
+    if (leftDown_ && letGo && HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
     return;
   }
   // The shape follows the mouse over what came into view.

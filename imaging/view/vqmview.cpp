@@ -341,8 +341,13 @@ TVQBitmap* TPictoraMView::GetImageBitmap(int index) {
 
 void TPictoraMView::ReserveStoreSpace(int count, int width, int height, int bitCount) {
   if (count <= 0 || width <= 0 || height <= 0) return;
+  // Room for what the store keeps: a store of thumbnails keeps them
+  // reduced, and in colour.
+  int w = width, h = height;
+  StoredSize(w, h);
+  if (w != width || h != height) bitCount = 24;
   MvLock lock;
-  store_->ReserveSpace(width, height, bitCount, count);
+  store_->ReserveSpace(w, h, bitCount, count);
 }
 
 void TPictoraMView::SetImageCacheSize(int value) {

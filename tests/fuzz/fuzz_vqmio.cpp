@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the multi-image I/O component's loads, the first
-// byte choosing GIF, TIFF, icon, DCX or AVI: every load must end with one
-// finish, a block for every entry and the entries it made kept, never by a
-// crash or an exception through the caller.
+// byte choosing GIF, TIFF, icon, DCX or AVI and a store of whole pictures
+// or of thumbnails: every load must end with one finish, a block for every
+// entry and the entries it made kept, never by a crash or an exception
+// through the caller.
 #include <unistd.h>
 
 #include <cstdint>
@@ -60,9 +61,13 @@ LUMIQA_FUZZ_INIT(vqmio) {
 LUMIQA_FUZZ_TARGET(vqmio) {
   if (size < 1) return 0;
   const int kind = data[0] % 5;
+  // The next choice: a store of whole pictures or of thumbnails, which
+  // counts every frame at its reduced size.
+  const bool thumbnails = (data[0] / 5) & 1;
   if (kind < 4 && !FuzzMioSmall(kind, data + 1, size - 1)) return 0;
   TVQMemStream s(data + 1, std::int64_t(size - 1));
   TMioTestView view;
+  if (thumbnails) view.thumbSide = 16;
   // One entry that was selected: frames go in before it.
   view.InsertImage(0);
   view.selected = 0;

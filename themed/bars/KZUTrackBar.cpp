@@ -7,6 +7,7 @@
 #include "platform/graphics/Picture.h"
 #include "platform/ui/forms/Timer.h"
 #include "platform/ui/system/UiMessages.h"
+#include "platform/user/input/Input.h"
 #include "themed/core/KZUPublic.h"
 #include "themed/panels/KZUImagePanel.h"
 
@@ -221,6 +222,13 @@ void TkzuTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
   timer_ = std::make_unique<TTimer>(nullptr);
   timer_->SetInterval(PageRepeatInterval);
   timer_->SetOnTimer([this](TObject*) {
+    // The release may never have reached the bar holding the mouse (a loop
+    // took it): the button's state ends the paging then.
+    if (GetKeyState(VK_LBUTTON) >= 0) {
+      timer_.reset();
+      if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+      return;
+    }
     POINT p{};
     GetCursorPos(&p);
     const TPoint cp = ScreenToClient(TPoint{p.X, p.Y});

@@ -9,6 +9,7 @@
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/forms/Timer.h"
+#include "platform/user/input/Input.h"
 #include "themed/core/KZUPublic.h"
 
 namespace {
@@ -254,6 +255,14 @@ void TkzuCustomButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
       timer_ = std::make_unique<TTimer>(nullptr);
       timer_->SetInterval(Cardinal(std::max(MouseContinuouslyDownInterval, 0)));
       timer_->SetOnTimer([this](TObject*) {
+        // The release may never have reached the button holding the mouse
+        // (a loop took it): the button's state ends the press then.
+        if (GetKeyState(VK_LBUTTON) >= 0) {
+          FreeTimer();
+          SetMouseFlags(mouseOver_, false);
+          if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+          return;
+        }
         if (TNotifyEvent h = OnMouseContinuouslyDown) h(this);
       });
       timer_->SetEnabled(true);

@@ -5,6 +5,7 @@
 // a load reads them when it starts.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 struct TVQResourceBudget {
   // Pixels of one picture (width x height), the wizard's own rule.
@@ -68,6 +69,10 @@ bool VQBudgetAllowsFrames(std::int64_t count);
 // never less than a fixed minimum, since reading and storing one costs that
 // much whatever its size.
 std::uint64_t VQLoadFramePixels(std::int64_t width, std::int64_t height, bool bilevel = false);
+// What a load counts in MaxLoadPixels for a frame of width x height
+// (bilevel: a two-colour one): VQLoadFramePixels, or what a multi-image
+// view keeps of it when it stores the frame reduced.
+using TVQFrameCharge = std::function<std::uint64_t(std::int64_t width, std::int64_t height, bool bilevel)>;
 
 // Temporary storage: a reservation succeeds only while the total stays
 // within MaxTempBytes; every successful reservation is released once.

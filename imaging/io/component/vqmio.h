@@ -53,7 +53,7 @@ class TPictoraMIO : public TComponent {
   // position. Frames go in at the selected entry (or 0), before it. A load
   // takes at most the resource budget's MaxFrames frames and keeps at most
   // MaxLoadPixels pixels (each stored picture as VQLoadFramePixels counts
-  // it, a GIF frame at the size the view stores it), and a GIF load does at
+  // it at the size the view stores it), and a GIF load does at
   // most MaxGifWork work past what its frames' data pays for, so a small
   // file of many frames cannot fill the view's store; past any of them it
   // stops with Aborting, keeping the frames before.
@@ -142,6 +142,10 @@ class TPictoraMIO : public TComponent {
   void LoadStream(TLoadKind kind, TStream* Stream);
   void LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& progress);
   void EndLoad();
+  // What a load counts in MaxLoadPixels for a picture of width x height:
+  // VQLoadFramePixels at the size the attached view stores it (a store of
+  // thumbnails keeps it reduced, and in colour).
+  std::uint64_t StoredFramePixels(std::int64_t width, std::int64_t height, bool bilevel) const;
 
   IVQMViewLink* attachedView_ = nullptr;
   TVQCallbackHandle callbackHandle_ = kVQNoCallback;

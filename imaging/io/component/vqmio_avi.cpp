@@ -94,7 +94,7 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
       }
       TVQBitmap frame;
       const int bits = FrameToBitmap(dib, MIODibSize(dib), &frame);
-      stored += VQLoadFramePixels(frame.GetWidth(), frame.GetHeight());
+      stored += StoredFramePixels(frame.GetWidth(), frame.GetHeight(), false);
       if (stored > maxPixels) {
         Aborting = true;
         break;

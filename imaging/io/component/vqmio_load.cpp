@@ -2,6 +2,7 @@
 // files, one entry per frame, each read from the same stream position into
 // the block the entry's insertion created.
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "imaging/core/base/vqzutils_budget.h"
@@ -23,21 +24,22 @@ void MIODefaultDpi(TIOParamsVals& p) {
   if (p.DpiY() < 2) p.SetDpiY(kIODefaultDpi);
 }
 
-// What the view keeps of a picture of width x height, as VQLoadFramePixels
-// counts it: a thumbnail store keeps a smaller picture.
-std::uint64_t MIOStoredPixels(IVQMViewLink& view, int width, int height, bool bilevel) {
-  int w = width, h = height;
-  view.StoredSize(w, h);
-  // A reduced picture is stored in colour.
-  return VQLoadFramePixels(w, h, bilevel && w == width && h == height);
-}
-
 int MIOFileType(int kind) {
   static constexpr int kTypes[] = {ioGIF, ioTIFF, ioICO, ioDCX};
   return kTypes[kind];
 }
 
 }  // namespace
+
+std::uint64_t TPictoraMIO::StoredFramePixels(std::int64_t width, std::int64_t height, bool bilevel) const {
+  // Sides past an int are no picture a view stores; they count whole.
+  if (!attachedView_ || width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX)
+    return VQLoadFramePixels(width, height, bilevel);
+  int w = int(width), h = int(height);
+  attachedView_->StoredSize(w, h);
+  // A reduced picture is stored in colour.
+  return VQLoadFramePixels(w, h, bilevel && w == width && h == height);
+}
 
 void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& progress) {
   const std::int64_t start = Stream.Position();
@@ -48,15 +50,19 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
     return;
   }
   // The counts the icon and DCX readers do not give are taken first, with
-  // what the budget lets a load take of them.
+  // what the budget lets a load take of them, each picture counted as the
+  // loop below counts it.
+  const TVQFrameCharge charge = [this](std::int64_t w, std::int64_t h, bool bilevel) {
+    return StoredFramePixels(w, h, bilevel);
+  };
   int count = 0, listed = 0;
   if (kind == TLoadKind::Icon) {
     listed = ReadIcoCount(&Stream);
-    count = ReadIcoLoadCount(&Stream);
+    count = ReadIcoLoadCount(&Stream, charge);
   }
   if (kind == TLoadKind::Dcx) {
     listed = CountDcxPages(&Stream);
-    count = CountDcxLoadablePages(&Stream);
+    count = CountDcxLoadablePages(&Stream, charge);
   }
   // No images a load may take (or no such file at all): nothing is loaded.
   if ((kind == TLoadKind::Icon || kind == TLoadKind::Dcx) && count <= 0) {
@@ -66,8 +72,10 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
   int pos = InsertionPoint();
   // A file may claim any number of frames; a load takes the budget's count
   // and keeps its pixels, every entry counted as VQLoadFramePixels says at
-  // the size the view stores it. GIF frames are composed, their work
-  // counted against MaxGifWork as a single-image load counts it.
+  // the size the view stores it, whatever the kind of file: the same
+  // frames as GIF, TIFF or DCX fill a store of thumbnails alike. GIF frames
+  // are composed, their work counted against MaxGifWork as a single-image
+  // load counts it.
   const TVQResourceBudget budget = VQResourceBudget();
   const int maxFrames = std::max(budget.MaxFrames, 1);
   TGifStreamIndex gifIndex;
@@ -83,7 +91,7 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
     // it keeps at least at its own size.
     if (kind == TLoadKind::Gif && k > 0 && std::size_t(k) < gifIndex.Frames.size()) {
       const TGifStreamIndex::TFrame& f = gifIndex.Frames[std::size_t(k)];
-      if (stored + MIOStoredPixels(*attachedView_, f.Width, f.Height, false) > budget.MaxLoadPixels ||
+      if (stored + StoredFramePixels(f.Width, f.Height, false) > budget.MaxLoadPixels ||
           (count > 1 && !composer.Admit(gifIndex, std::size_t(k)))) {
         Aborting = true;
         break;
@@ -150,11 +158,7 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
       attachedView_->DeleteImage(pos);
       break;
     }
-    // The other kinds count their pictures whole, as their counters do.
-    const bool bilevel = picture->GetPixelFormat() == vqBits1;
-    stored += kind == TLoadKind::Gif
-                  ? MIOStoredPixels(*attachedView_, picture->GetWidth(), picture->GetHeight(), bilevel)
-                  : VQLoadFramePixels(picture->GetWidth(), picture->GetHeight(), bilevel);
+    stored += StoredFramePixels(picture->GetWidth(), picture->GetHeight(), picture->GetPixelFormat() == vqBits1);
     if (stored > budget.MaxLoadPixels) {
       attachedView_->DeleteImage(pos);
       Aborting = true;

@@ -390,6 +390,12 @@ int ReadIcoCount(TStream* Stream) {
 }
 
 int ReadIcoLoadCount(TStream* Stream) {
+  return ReadIcoLoadCount(Stream, [](std::int64_t w, std::int64_t h, bool bilevel) {
+    return VQLoadFramePixels(w, h, bilevel);
+  });
+}
+
+int ReadIcoLoadCount(TStream* Stream, const TVQFrameCharge& Charge) {
   const int count = ReadIcoCount(Stream);
   TStreamPositionGuard guard(Stream);
   const std::int64_t start = Stream->Position(), size = Stream->Size();
@@ -425,7 +431,7 @@ int ReadIcoLoadCount(TStream* Stream) {
       return i;
     }
     if (!VQBudgetAllowsPixels(width, height)) return i;
-    charged += VQLoadFramePixels(width, height);
+    charged += Charge(width, height, false);
     if (charged > budget.MaxLoadPixels) return i;
   }
   return count;

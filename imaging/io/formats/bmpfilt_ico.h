@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/rtl/files/Streams.h"
 
@@ -23,6 +24,9 @@ int ReadIcoCount(TStream* Stream);
 // (MaxLoadPixels, each entry as VQLoadFramePixels counts it) would be
 // exceeded. The position is restored.
 int ReadIcoLoadCount(TStream* Stream);
+// The same with each entry counted as Charge says (a multi-image load counts
+// an entry at the size its view stores it).
+int ReadIcoLoadCount(TStream* Stream, const TVQFrameCharge& Charge);
 
 // Reads directory entry IcoImageIndex of an icon file at the stream's
 // position (a stream that starts with "BM" is read as a BMP file). An index

@@ -67,6 +67,12 @@ int CountDcxPages(TStream* Stream) {
 }
 
 int CountDcxLoadablePages(TStream* Stream) {
+  return CountDcxLoadablePages(Stream, [](std::int64_t w, std::int64_t h, bool bilevel) {
+    return VQLoadFramePixels(w, h, bilevel);
+  });
+}
+
+int CountDcxLoadablePages(TStream* Stream, const TVQFrameCharge& Charge) {
   TStreamPositionGuard guard(Stream);
   const std::int64_t size = Stream->Size();
   const TDcxTable t = ReadDcxTable(Stream);
@@ -90,7 +96,7 @@ int CountDcxLoadablePages(TStream* Stream) {
     const std::int64_t width = std::int64_t(xmax) - xmin + 1, height = std::int64_t(ymax) - ymin + 1;
     if (int(i) >= budget.MaxFrames || !VQBudgetAllowsPixels(width, height)) return int(i);
     // Counted as the load counts the page it stores: one bit in one plane is two-colour.
-    charged += VQLoadFramePixels(width, height, hd[3] == 1 && hd[65] == 1);
+    charged += Charge(width, height, hd[3] == 1 && hd[65] == 1);
     if (charged > budget.MaxLoadPixels) return int(i);
   }
   return int(t.offsets.size());

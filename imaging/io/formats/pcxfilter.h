@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "platform/rtl/files/Streams.h"
 
 constexpr std::uint32_t kDcxMagic = 987654321;  // 0x3ADE68B1
@@ -28,6 +29,9 @@ int CountDcxPages(TStream* Stream);
 // would be exceeded; 0 for a table the stream does not hold whole. The
 // position is restored.
 int CountDcxLoadablePages(TStream* Stream);
+// The same with each page counted as Charge says (a multi-image load counts
+// a page at the size its view stores it).
+int CountDcxLoadablePages(TStream* Stream, const TVQFrameCharge& Charge);
 
 // Reads the PCX image at the stream's position. DataSize: its bytes from
 // the header on, the 256-colour palette being the last 768 of them; 0 or

@@ -4,6 +4,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/controls/ClassicDraw.h"
+#include "platform/user/input/Input.h"
 
 namespace {
 constexpr std::uintptr_t kRepeatTimer = 1;
@@ -355,7 +356,11 @@ void TTrackBar::DefaultHandler(TMessage& Message) {
       break;
     case WM_TIMER:
       if (m.WParam == kRepeatTimer) {
-        if (!paging_) {
+        // A release that never reached the bar holding the mouse (a loop
+        // took it) ends the paging as losing the mouse does.
+        if (paging_ && GetKeyState(VK_LBUTTON) >= 0 && GetCapture() == Handle()) ReleaseCapture();
+        if (!*alive) return;
+        if (!paging_ || GetKeyState(VK_LBUTTON) >= 0) {
           StopRepeat();
           return;
         }

@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
+#include "platform/user/input/Input.h"
 
 namespace {
 constexpr std::uintptr_t kUpDownTimer = 1;
@@ -260,6 +261,14 @@ void TUpDown::DefaultHandler(TMessage& Message) {
       break;
     case WM_TIMER:
       if (m.WParam == kUpDownTimer) {
+        // A release that never reached the control holding the mouse (a
+        // loop took it) ends the press as losing the mouse does.
+        if (pressed_ >= 0 && GetKeyState(VK_LBUTTON) >= 0) {
+          if (GetCapture() == Handle()) ReleaseCapture();
+          if (!*alive) return;
+          pressed_ = -1;
+          Invalidate();
+        }
         if (pressed_ < 0) {
           KillTimer(Handle(), kUpDownTimer);
           return;

@@ -7,6 +7,7 @@
 #include "platform/rtl/text/CodePage.h"
 #include "platform/ui/edits/Edit.h"
 #include "platform/user/input/Ime.h"
+#include "platform/user/input/Input.h"
 
 namespace {
 
@@ -553,6 +554,12 @@ void TCustomEdit::MouseSelect(TMessage& m) {
 }
 
 void TCustomEdit::AutoScrollTick() {
+  // The release may never have reached the edit though it holds the mouse
+  // (a loop took it): the button's state ends the drag then.
+  if (dragging_ && GetKeyState(VK_LBUTTON) >= 0) {
+    dragging_ = false;
+    if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+  }
   if (!dragging_) {
     if (HandleAllocated()) KillTimer(Handle(), kAutoScrollTimer);
     autoScrolling_ = false;

@@ -11,6 +11,7 @@
 #include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 #include "platform/ui/lists/ListBox_Internal.h"
+#include "platform/user/input/Input.h"
 
 using namespace listbox;
 
@@ -247,10 +248,18 @@ void TCustomListBox::DefaultHandler(TMessage& Message) {
       return;
     case WM_TIMER:
       if (m.WParam != kAutoScrollTimer) break;
-      // The button is held outside without moving: keep scrolling.
-      if (dragging_ && (GetKeyState(VK_LBUTTON) & 0x8000) && Count() > 0) DragCaretTo(dragPoint_);
-      else StopAutoScroll();
       m.Result = 0;
+      if (!(GetKeyState(VK_LBUTTON) & 0x8000)) {
+        // A release that never reached the list holding the mouse (a loop
+        // took it) ends the drag as losing the mouse does.
+        StopAutoScroll();
+        if (dragging_ && GetCapture() == Handle()) ReleaseCapture();
+        dragging_ = false;
+        return;
+      }
+      // The button is held outside without moving: keep scrolling.
+      if (dragging_ && Count() > 0) DragCaretTo(dragPoint_);
+      else StopAutoScroll();
       return;
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:

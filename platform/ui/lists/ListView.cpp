@@ -1020,8 +1020,14 @@ void TListView::Dispatch(TMessage& Message) {
     case WM_TIMER:
       if (Message.WParam != kMarqueeTimer) break;
       // The button held above or below the items without moving: keep scrolling.
-      if (marquee_ && (GetKeyState(VK_LBUTTON) & 0x8000)) MarqueeTo(marqueeMouse_);
-      else EndMarquee();
+      if (marquee_ && (GetKeyState(VK_LBUTTON) & 0x8000)) {
+        MarqueeTo(marqueeMouse_);
+        return;
+      }
+      // A release that never reached the view holding the mouse (a loop
+      // took it) ends the marquee as losing the mouse does.
+      if (marquee_ && GetCapture() == Handle()) ReleaseCapture();
+      EndMarquee();
       return;
     case WM_CAPTURECHANGED:
     case WM_CANCELMODE:

@@ -91,6 +91,9 @@ void TrackScrollBar(WND* w, int bar, POINT screen) {
       break;
     }
     if (m.message == WM_TIMER && m.hwnd == HandleOf(w) && m.wParam == kRepeatTimerId) {
+      // A release that never came here (a loop run by a scroll handler
+      // took it) ends the tracking too.
+      if (GetKeyState(VK_LBUTTON) >= 0) break;
       SetTimer(HandleOf(w), kRepeatTimerId, kRepeatMs, nullptr);
       // Repeats only while the cursor is on the part pressed: a page click
       // stops once the thumb has come under the cursor.

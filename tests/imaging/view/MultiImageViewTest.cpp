@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,6 +28,8 @@
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/vqmio.h"
 #include "imaging/io/formats/giffilter.h"
+#include "imaging/io/formats/pcxfilter.h"
+#include "imaging/io/tiff/tiffilt.h"
 #include "imaging/view/vqmview.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -36,6 +39,8 @@
 #include "platform/ui/system/UiMessages.h"
 #include "platform/user/input/Timers.h"
 #include "tests/platform/ui/FormTestFixture.h"
+#include "tests/support/AviBuilder.h"
+#include "tests/support/HostileFrames.h"
 
 namespace {
 
@@ -1190,11 +1195,11 @@ TEST_F(MultiImageView, AWrongImageHandlerDrawsThePlaceholder) {
   view->ReleaseImageBitmap(b, false);
 }
 
-// A GIF of frames frames, each a whole 256 x 256 picture in one colour: a
-// few kilobytes that the view's store holds as 192 KB a frame.
-std::vector<Byte> MvtManyBigFramesGif(int frames) {
+// A GIF of frames frames, each a whole side x side picture in one colour: a
+// few kilobytes that the view's store holds as 192 KB a frame (at 256).
+std::vector<Byte> MvtManyBigFramesGif(int frames, int side = 256) {
   TVQBitmap one;
-  MvtSolid(one, 256, 256, clNavy);
+  MvtSolid(one, side, side, clNavy);
   TMemoryStream single;
   TIOParamsVals p(nullptr);
   TVQProgressRec progress;
@@ -1265,6 +1270,117 @@ TEST_F(MultiImageView, AThumbnailStoreCountsItsThumbnailsAgainstTheLoadsPixels) 
     EXPECT_EQ(mio->Aborting, aborted);
     EXPECT_EQ(view->GetImageCount(), entries);
   }
+}
+
+// A video of frames grey side x side frames, 24 bits, uncompressed.
+std::vector<Byte> MvtGreyVideo(int frames, int side) {
+  avibuild::Stream v;
+  v.Format = avibuild::InfoHeader(side, side, 24, 0);
+  v.Frames.assign(std::size_t(frames), avibuild::Bytes(std::size_t(side) * std::size_t(side) * 3, 0x80));
+  return avibuild::Build({v});
+}
+
+// The same 160 x 160 frames as a GIF animation, TIFF pages, DCX pages, icon
+// entries or video frames: each kind of file is counted at the size the
+// view stores its pictures, so a store of thumbnails takes as many pages of
+// one as of another, to the last one the budget holds and not one more,
+// and a store of whole pictures stops them all at the same page.
+TEST_F(MultiImageView, EveryMultiPageFileCountsItsPagesAsTheViewStoresThem) {
+  constexpr int kFrames = 12, kSide = 160;
+  TVQBitmap frame;
+  MvtSolid(frame, kSide, kSide, clNavy);
+  const auto bytesOf = [](TMemoryStream& s) {
+    const Byte* b = static_cast<const Byte*>(s.Memory());
+    return std::vector<Byte>(b, b + s.Size());
+  };
+  const auto tiff = [&](int frames) {
+    TMemoryStream s;
+    TIOParamsVals p(nullptr);
+    TVQProgressRec progress;
+    for (int i = 0; i < frames; ++i) {
+      p.TiffImageIndex = i;
+      s.Seek(0, soBeginning);
+      EXPECT_EQ(SaveTiffImage(s, i > 0, &frame, progress, p), i + 1);
+    }
+    return bytesOf(s);
+  };
+  const auto dcx = [&](int frames) {
+    TMemoryStream s;
+    TIOParamsVals p(nullptr);
+    TVQProgressRec progress;
+    for (int i = 0; i < frames; ++i) {
+      p.DcxImageIndex = i;
+      SaveDcxPage(s, &frame, p, progress);
+    }
+    return bytesOf(s);
+  };
+  // Without a stream load the file is read by name.
+  const struct {
+    const char* name;
+    std::function<std::vector<Byte>(int frames)> make;
+    void (TPictoraMIO::*load)(TStream*);
+  } kinds[] = {
+      {"GIF", [](int n) { return MvtManyBigFramesGif(n, kSide); }, &TPictoraMIO::LoadGif},
+      {"TIFF", tiff, &TPictoraMIO::LoadTiff},
+      {"DCX", dcx, &TPictoraMIO::LoadDcx},
+      {"icon", [](int n) { return hostile::IcoRepeated(hostile::IcoDib32(kSide), kSide, n); }, &TPictoraMIO::LoadIcon},
+      {"video", [](int n) { return MvtGreyVideo(n, kSide); }, nullptr},
+  };
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxLoadPixels = kFrames * VQLoadFramePixels(view->ThumbWidth(), view->ThumbHeight());
+  TVQBudgetScope scope(budget);
+  const int whole = int(budget.MaxLoadPixels / VQLoadFramePixels(kSide, kSide));
+  ASSERT_LT(whole, kFrames);
+  ASSERT_GT(whole, 1);
+  const struct {
+    TVQStoreType store;
+    int frames, entries;
+    bool aborted;
+  } cases[] = {{vqtThumb, kFrames, kFrames, false},
+               {vqtThumb, kFrames + 1, kFrames, true},
+               {vqtNormal, kFrames, whole, true},
+               {vqtNormal, whole, whole, false}};
+  TPictoraMIO* mio = view->GetMIO();
+  for (const auto& kind : kinds) {
+    std::map<int, std::vector<Byte>> files;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << kind.name << ", " << c.frames << " frames, store " << int(c.store));
+      if (!files.count(c.frames)) files[c.frames] = kind.make(c.frames);
+      const std::vector<Byte>& file = files[c.frames];
+      view->ClearImages();
+      view->StoreType = c.store;
+      if (kind.load) {
+        TVQMemStream s(file.data(), std::int64_t(file.size()));
+        (mio->*kind.load)(&s);
+      } else {
+        avibuild::TempFile f(file);
+        mio->LoadAvi(f.Path());
+      }
+      EXPECT_EQ(mio->Aborting, c.aborted);
+      EXPECT_EQ(view->GetImageCount(), c.entries);
+    }
+  }
+}
+
+// A video load makes room in the store for all its frames at once: room
+// for thumbnails in a store of thumbnails, so a video whose whole frames
+// would pass the budget of temporary bytes loads whole there.
+TEST_F(MultiImageView, AThumbnailStoreMakesRoomForThumbnailsOfAVideo) {
+  constexpr int kFrames = 12, kSide = 160;
+  const avibuild::TempFile video(MvtGreyVideo(kFrames, kSide));
+  view->StoreType = vqtThumb;
+  TVQResourceBudget budget = VQResourceBudget();
+  // Room for the thumbnails twice over, not for the whole frames.
+  const std::uint64_t thumbs = std::uint64_t(kFrames) * std::uint64_t(view->ThumbWidth() * 3) * view->ThumbHeight();
+  const std::uint64_t frames = std::uint64_t(kFrames) * kSide * kSide * 3;
+  ASSERT_LT(2 * thumbs, frames);
+  budget.MaxTempBytes = VQTempBytesInUse() + 2 * thumbs;
+  TVQBudgetScope scope(budget);
+  TPictoraMIO* mio = view->GetMIO();
+  mio->LoadAvi(video.Path());
+  EXPECT_FALSE(mio->Aborting);
+  EXPECT_EQ(view->GetImageCount(), kFrames);
+  EXPECT_LE(std::uint64_t(view->Store()->FileBuffer().FileSize()), 2 * thumbs);
 }
 
 }  // namespace

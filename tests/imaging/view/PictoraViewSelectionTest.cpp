@@ -22,6 +22,7 @@
 #include "platform/ui/forms/Screen.h"
 #include "platform/user/User.h"
 #include "tests/imaging/view/PictoraViewFixture.h"
+#include "tests/support/HeldButtonScroll.h"
 
 namespace {
 
@@ -372,6 +373,23 @@ TEST_F(PictoraViewSelection, ScrollingPastTheEdgeLeavesOtherInputAnsweredAndStop
     if (end != End::Release) s.display.MouseUp(outside.X, outside.Y);
     ProcessPendingMessages();
     s.clock.Advance(1000);
+  }
+}
+
+// The release may never reach the view holding the mouse (a loop took it
+// and dropped it): the timer finds the button up and stops, for each tool
+// that scrolls past the edge.
+TEST_F(PictoraViewSelection, ScrollingPastTheEdgeStopsWhenTheReleaseNeverReachesTheView) {
+  for (TVQMouseInteractItem tool : {miSelect, miSelectCircle, miSelectLasso}) {
+    SCOPED_TRACE(int(tool));
+    Load(2000, 300);
+    view->SetMouseInteract(MouseBit(tool));
+    view->Deselect();
+    view->SetScrollXY(0, 0);
+    ExpectHeldScrollStopsWhenLetGoUnseen(s.display, view, At(100, 100), At(449, 100),
+                                         [this] { return view->ScrollX(); });
+    EXPECT_FALSE(view->AutoScrolling());
+    s.clock.Advance(1000);  // the next press is no double click
   }
 }
 

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/Picture.h"
+#include "tests/support/HeldButtonScroll.h"
 #include "tests/themed/support/ThemedTestFixture.h"
 #include "themed/bars/KZUScrollBar.h"
 #include "themed/bars/KZUTrackBar.h"
@@ -338,6 +340,41 @@ TEST_F(KZUScrollBarTest, ArrowsStepEvery100msWhileHeld) {
   Release(b->UpButton(), 8, 8);
   EXPECT_EQ(b->Position(), 53);
   EXPECT_EQ(seen, (std::vector<int>{53, 56, 53}));
+}
+
+// The release may never reach the part holding the mouse (a loop took it
+// and dropped it): paging on the bar and an arrow's repeat find the button
+// up at their next step, stop and let the mouse go.
+TEST_F(KZUScrollBarTest, RepeatsStopWhenTheReleaseNeverReachesThem) {
+  TkzuScrollBar* b = NewScroll();
+  TkzuTrackBar* t = NewBar(S::WinXP, 211);
+  struct {
+    const char* name;
+    TWinControl* pressed;
+    TPoint at;
+    std::function<int()> position;
+    int repeat;  // ms between steps
+  } cases[] = {{"paging on the bar", t, TPoint{180, 10}, [t] { return t->Position(); }, 500},
+               {"the down arrow", b->DownButton(), TPoint{8, 8}, [b] { return b->Position(); }, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Press(c.pressed, c.at.X, c.at.Y);
+    const int pressed = c.position();
+    s.display.AdvanceTime(c.repeat);
+    s.display.RunUntilIdle();
+    ASSERT_GT(c.position(), pressed) << "held, it steps";
+    const MSG dropped = DropLeftButtonRelease(Screen(c.pressed, c.at.X, c.at.Y));
+    EXPECT_EQ(dropped.message, UINT(WM_LBUTTONUP));
+    EXPECT_EQ(dropped.hwnd, c.pressed->Handle());
+    EXPECT_EQ(GetCapture(), c.pressed->Handle());
+    const int let = c.position();
+    s.display.AdvanceTime(4 * c.repeat);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(c.position(), let);
+    EXPECT_NE(GetCapture(), c.pressed->Handle()) << "the press is over, yet the part keeps the mouse";
+    s.clock.Advance(1000);  // the next press is no double click
+  }
+  EXPECT_FALSE(t->Repeating());
 }
 
 TEST_F(KZUScrollBarTest, PassesValuesToTheTrack) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/HeldButtonScroll.h"
 #include "tests/themed/support/ThemedTestFixture.h"
 #include "themed/bars/KZUScrollBar.h"
 #include "themed/lists/KZUComboBox.h"
@@ -210,6 +211,31 @@ TEST_F(KZUBorderedTest, MemoPositionsPastSixteenBitsReachTheMemo) {
     EXPECT_GE(y(line), 0) << line;
     EXPECT_LT(y(line - 1), 0) << line;
   }
+}
+
+// The bordered list and memo scroll while a drag is held past them as the
+// framework's do, and stop as theirs do when the release never reaches
+// them (a loop took it and dropped it), the themed bar with them.
+TEST_F(KZUBorderedTest, DragScrollingStopsWhenTheReleaseNeverReachesTheControl) {
+  auto* l = Place<TkzuListBox>(10, 10, 150, 120);
+  auto* m = Place<TkzuMemo>(200, 10, 150, 120);
+  TkzuScrollBar* lb = Bar();
+  TkzuScrollBar* mb = Make<TkzuScrollBar>(form, 400, 10, S::WinXP);
+  Fill(l->Items(), 80);
+  Fill(m->Lines(), 60);
+  l->SetVScrollBar(lb);
+  m->SetVScrollBar(mb);
+  SendMessage(m->Handle(), WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+  s.display.RunUntilIdle();
+  SCOPED_TRACE("list");
+  ExpectHeldScrollStopsWhenLetGoUnseen(s.display, l, Screen(l, 10, 5), Screen(l, 10, l->ClientHeight() + 10),
+                                       [l] { return l->TopIndex(); });
+  EXPECT_EQ(lb->Position(), l->TopIndex());
+  s.clock.Advance(1000);
+  SCOPED_TRACE("memo");
+  ExpectHeldScrollStopsWhenLetGoUnseen(s.display, m, Screen(m, 10, 5), Screen(m, 10, m->ClientHeight() + 10),
+                                       [m] { return m->TopLine(); });
+  EXPECT_EQ(mb->Position(), m->TopLine());
 }
 
 TEST_F(KZUBorderedTest, FreedBarIsForgottenAndFreedControlReleasesItsBars) {

@@ -99,6 +99,14 @@ class TMioTestView : public TComponent, public IVQViewLink, public IVQMViewLink 
   void ReserveStoreSpace(int count, int width, int height, int bitCount) override {
     reserved.push_back({count, width, height, bitCount});
   }
+  // A store of thumbnails of thumbSide x thumbSide keeps a larger picture
+  // reduced into that square, its proportions kept (0: pictures whole).
+  void StoredSize(int& width, int& height) override {
+    if (thumbSide <= 0 || width <= 0 || height <= 0 || (width <= thumbSide && height <= thumbSide)) return;
+    const double f = std::min(double(thumbSide) / width, double(thumbSide) / height);
+    width = std::max(int(width * f), 1);
+    height = std::max(int(height * f), 1);
+  }
 
   std::vector<TEntry> entries;
   int selected = -1;
@@ -111,6 +119,7 @@ class TMioTestView : public TComponent, public IVQViewLink, public IVQMViewLink 
   bool loadSucceeds = true;
   bool refuseInsert = false;
   std::vector<std::vector<int>> reserved;
+  int thumbSide = 0;
 
  private:
   void Broadcast(TVQMChangeKind kind, int index) {

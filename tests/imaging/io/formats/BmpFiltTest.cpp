@@ -542,6 +542,73 @@ TEST(BmpRead, RunLengthFilesAreRefusedAsTheFrameworksReaderRefusesThem) {
   }
 }
 
+// Photo-like run-length files past a megapixel: every row a chain of
+// literal (absolute) records, an odd count of 255 and then the row's rest,
+// the last ending at the row's end or running one pixel past it (that
+// pixel is dropped, as a run past the end is). Both readers count what a
+// literal writes at the file's depth (an RLE4 literal holds two pixels a
+// byte, an RLE8 one one), so such files load whole, every pixel in place.
+TEST(BmpRead, LiteralRunsAreReadAtTheFilesDepth) {
+  constexpr int kW = 1100, kH = 1000, kChunk = 255;
+  static_assert(std::int64_t(kW) * kH > (std::int64_t(1) << 20), "past the area that loads unchecked");
+  // Neighbours always differ, so a writer would code them as literals.
+  const auto index = [](int bits, int x, int fileRow) {
+    return Byte(bits == 8 ? (x + 3 * fileRow) & 255 : (x + fileRow) & 15);
+  };
+  const auto literals = [&](int bits, bool onePast) {
+    TBmpSpec s;
+    s.width = kW, s.height = kH, s.bits = bits, s.compression = bits == 8 ? 1 : 2;
+    for (int i = 0; i < (1 << bits); ++i) s.palette.push_back(std::uint32_t(i) * 0x010101);
+    for (int k = 0; k < kH; ++k) {
+      for (int x = 0; x < kW; x += kChunk) {
+        const int n = std::min(kChunk, kW - x) + (onePast && x + kChunk >= kW ? 1 : 0);
+        s.pixels.insert(s.pixels.end(), {0, Byte(n)});
+        std::size_t bytes = 0;
+        for (int j = 0; j < n; ++j) {
+          const Byte v = index(bits, x + j, k);
+          if (bits == 8) {
+            s.pixels.push_back(v), ++bytes;
+          } else if (j % 2 == 0) {
+            s.pixels.push_back(Byte(v << 4)), ++bytes;
+          } else {
+            s.pixels.back() |= v;
+          }
+        }
+        if (bytes & 1) s.pixels.push_back(0);
+      }
+      s.pixels.insert(s.pixels.end(), {0, 0});
+    }
+    s.pixels.insert(s.pixels.end(), {0, 1});
+    return BmpBuild(s);
+  };
+  for (int bits : {8, 4}) {
+    for (bool onePast : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "RLE" << bits << (onePast ? ", last literal one past the row" : ""));
+      const BmpBytes file = literals(bits, onePast);
+      bool frameworkLoads = true;
+      try {
+        EXPECT_EQ(ReadBmp(file.data(), file.size()).Width, kW);
+      } catch (const EInvalidGraphic&) {
+        frameworkLoads = false;
+      }
+      EXPECT_TRUE(frameworkLoads);
+      TBmpLoaded l;
+      BmpLoad(file, l, true);
+      EXPECT_FALSE(l.aborted);
+      if (l.image.GetWidth() != kW || l.image.GetHeight() != kH || l.image.GetPixelFormat() != vqPalette8) {
+        ADD_FAILURE() << "not loaded as a " << kW << " x " << kH << " picture of indices";
+        continue;
+      }
+      int wrong = 0;
+      for (int k = 0; k < kH; ++k) {
+        const Byte* row = l.image.GetScanline(kH - 1 - k);
+        for (int x = 0; x < kW; ++x) wrong += row[x] != index(bits, x, k);
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 TEST(BmpRead, TruncatedPixelsEndQuietly) {
   TBmpSpec s;
   s.width = 2, s.height = 3, s.bits = 8, s.compression = 1, s.used = 2, s.palette = {0x000001, 0x000002};

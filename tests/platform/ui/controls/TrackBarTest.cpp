@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/platform/ui/FormTestFixture.h"
+#include "tests/support/HeldButtonScroll.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 
@@ -85,6 +86,14 @@ TEST_F(TrackBarTest, ReleaseStopsTheRepeat) {
   s.display.RunUntilIdle();
   s.display.AdvanceTime(1000);
   EXPECT_EQ(tb->Position(), 20);
+}
+
+// The release may never reach the bar holding the mouse (a loop took it
+// and dropped it): the repeat finds the button up, stops and lets go.
+TEST_F(TrackBarTest, PagingStopsWhenTheReleaseNeverReachesTheBar) {
+  tb->SetRange(0, 1000);
+  const TPoint p = At(tb->PixelOf(1000), 20);
+  ExpectHeldScrollStopsWhenLetGoUnseen(s.display, tb, p, p, [this] { return tb->Position(); });
 }
 
 TEST_F(TrackBarTest, DraggingTheThumbTracksThePointer) {

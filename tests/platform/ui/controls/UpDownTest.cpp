@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/platform/ui/FormTestFixture.h"
+#include "tests/support/HeldButtonScroll.h"
 #include "platform/ui/controls/StdCtrls.h"
 
 namespace {
@@ -99,6 +100,13 @@ TEST_F(UpDownTest, HeldButtonRepeatsOnTheClock) {
   EXPECT_EQ(times[2] - start, 500u);
   EXPECT_EQ(times[3] - start, 600u);
   EXPECT_EQ(ud->Position(), 4);
+  EXPECT_EQ(ud->PressedButton(), -1);
+}
+
+// The release may never reach the control holding the mouse (a loop took
+// it and dropped it): the repeat finds the button up, stops and lets go.
+TEST_F(UpDownTest, RepeatStopsWhenTheReleaseNeverReachesTheControl) {
+  ExpectHeldScrollStopsWhenLetGoUnseen(s.display, ud, UpButton(), UpButton(), [this] { return ud->Position(); });
   EXPECT_EQ(ud->PressedButton(), -1);
 }
 

@@ -9,6 +9,7 @@
 
 #include "tests/platform/ui/ClipboardText.h"
 #include "tests/platform/ui/FormTestFixture.h"
+#include "tests/support/HeldButtonScroll.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
 #include "platform/ui/controls/ClassicDraw.h"
@@ -505,6 +506,37 @@ TEST_F(EditTest, InsertKeyTogglesOverwriteWhileShiftAndCtrlInsertKeepTheClipboar
   edit->SetSelStart(0);
   Type("Z");
   EXPECT_EQ(edit->Text(), "ZaXYpqd");
+}
+
+// A selection dragged past the text scrolls on a timer; when the release
+// never reaches the edit holding the mouse (a loop took it and dropped it)
+// the timer finds the button up and stops, sideways in an edit and
+// downwards in a memo.
+TEST_F(EditTest, DragScrollingStopsWhenTheReleaseNeverReachesTheEdit) {
+  TMemo* memo = new TMemo(form);
+  memo->SetParent(form);
+  memo->SetBounds(10, 60, 150, 80);
+  for (int i = 0; i < 60; ++i) memo->Lines()->Add("line " + std::to_string(i));
+  edit->SetText(std::string(400, 'w'));
+  s.display.RunUntilIdle();
+  struct {
+    const char* name;
+    TCustomEdit* control;
+    TPoint hold;  // client point
+    std::function<long long()> position;
+  } cases[] = {{"edit", edit, TPoint{edit->ClientWidth() + 20, 5}, [this] { return edit->HorzScrollPos(); }},
+               {"memo", memo, TPoint{5, memo->ClientHeight() + 20}, [memo] { return memo->TopLine(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.control->SetSelStart(0);
+    SendMessage(c.control->Handle(), WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    SendMessage(c.control->Handle(), WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+    s.display.RunUntilIdle();
+    ASSERT_EQ(c.position(), 0);
+    ExpectHeldScrollStopsWhenLetGoUnseen(s.display, c.control, c.control->ClientToScreen(TPoint{5, 5}),
+                                         c.control->ClientToScreen(c.hold), c.position);
+    s.clock.Advance(1000);  // the next press is no double click
+  }
 }
 
 class EditCaretTest : public EditTest {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/platform/ui/FormTestFixture.h"
+#include "tests/support/HeldButtonScroll.h"
 
 namespace {
 
@@ -254,6 +255,16 @@ TEST_F(ListBoxTest, AButtonHeldOutsideKeepsScrolling) {
   s.display.AdvanceTime(500);
   s.display.RunUntilIdle();
   EXPECT_EQ(lb->TopIndex(), stopped);
+}
+
+// The release may never reach the list holding the mouse (a loop took it
+// and dropped it): the timer finds the button up and stops.
+TEST_F(ListBoxTest, ScrollingStopsWhenTheReleaseNeverReachesTheList) {
+  TListBox* lb = MakeList(80);
+  lb->SetHeight(HeightFor(lb, 5));
+  s.display.RunUntilIdle();
+  ExpectHeldScrollStopsWhenLetGoUnseen(s.display, lb, At(lb, 10, 1), At(lb, 10, lb->ClientHeight() + 5),
+                                       [lb] { return lb->TopIndex(); });
 }
 
 struct KeyCase {

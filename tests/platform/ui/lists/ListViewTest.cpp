@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/support/HeldButtonScroll.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/ui/controls/ClassicDraw.h"
 
@@ -751,6 +752,17 @@ TEST_F(ListViewTest, AMarqueeFromEmptySpaceSelectsTheItemsItCovers) {
   // Once let go nothing scrolls any more.
   s.display.AdvanceTime(500);
   EXPECT_EQ(lv->TopItem()->Index(), topWhileHeld);
+}
+
+// A marquee held below the items whose release never reaches the view
+// (a loop took it and dropped it): the timer finds the button up and stops.
+TEST_F(ListViewTest, AMarqueeStopsScrollingWhenTheReleaseNeverReachesTheView) {
+  Make(vsReport, 200);
+  lv->SetMultiSelect(true);
+  const int rowY = lv->HeaderRect().Bottom + lv->RowHeight() + lv->RowHeight() / 2;
+  ASSERT_EQ(lv->GetItemAt(150, rowY), nullptr);
+  ExpectHeldScrollStopsWhenLetGoUnseen(s.display, lv, At(lv, 150, rowY), At(lv, 20, lv->ClientHeight() + 20),
+                                       [this] { return lv->TopItem()->Index(); });
 }
 
 }  // namespace

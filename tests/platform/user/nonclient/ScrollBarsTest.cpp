@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/user/WindowTestSupport.h"
+#include "tests/support/DroppedRelease.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
 
@@ -275,6 +276,28 @@ TEST_F(ScrollTrackTest, ArrowPressRepeatsAfterTheDelayThenEvery50Ms) {
   EXPECT_EQ(times[2] - times[0], 250u);
   EXPECT_EQ(times[3] - times[0], 300u);
   EXPECT_EQ(pressedState, STATE_SYSTEM_PRESSED);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A scroll handler that pumps messages may take the release the tracking
+// loop waits for: the next repeat finds the button up and ends the
+// tracking, letting the mouse go.
+TEST_F(ScrollTrackTest, ArrowRepeatEndsWhenAHandlerTakesTheRelease) {
+  int steps = 0;
+  MSG dropped{};
+  Handle(w, [&](HWND, UINT m, WPARAM wp, LPARAM, bool&) -> LRESULT {
+    if (m != WM_VSCROLL || LOWORD(wp) != SB_LINEDOWN) return 0;
+    if (++steps == 3) dropped = DropLeftButtonRelease(At(130));
+    // A bound for a loop that would not end: a release it sees.
+    if (steps == 40) InputMouseButton(TMouseButton::mbLeft, false, At(130));
+    return 0;
+  });
+  InputMouseButton(TMouseButton::mbLeft, true, At(130));
+  Pump();
+  EXPECT_EQ(dropped.message, UINT(WM_LBUTTONUP));
+  EXPECT_EQ(dropped.hwnd, w);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(Codes(ScrollEvents(w)), (std::vector<int>{SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_ENDSCROLL}));
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
