@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/metadata/vqzutils_metadata.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
@@ -16,6 +17,7 @@
 #include "imaging/io/tiff/tiffilt.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/files/SafeSave.h"
+#include "platform/rtl/files/Streams.h"
 #include "platform/rtl/text/SysUtils.h"
 
 namespace {
@@ -337,6 +339,13 @@ int TPictoraIO::LoadStreamBody(int FileType, TStream* Stream, const std::string&
 int TPictoraIO::LoadFormatFromStream(int FileType, TStream* Stream) {
   int count = 0;
   if (StartOnThread([this, FileType, Stream] { LoadFormatFromStream(FileType, Stream); })) return -1;
+  TSeekableSource source(*Stream, VQResourceBudget().MaxStreamBytes);
+  if (!source.Fits()) {
+    Aborting = true;
+    DoFinishWork();
+    return 0;
+  }
+  Stream = &source.Stream();
   Aborting = false;
   count = LoadStreamBody(FileType, Stream, "");
   return count;
@@ -655,6 +664,13 @@ void TPictoraIO::LoadFromFileFormat(const std::string& FileName, int FileType) {
 
 void TPictoraIO::LoadFromStreamFormat(TStream* Stream, int FileType) {
   if (StartOnThread([this, Stream, FileType] { LoadFromStreamFormat(Stream, FileType); })) return;
+  TSeekableSource source(*Stream, VQResourceBudget().MaxStreamBytes);
+  if (!source.Fits()) {
+    Aborting = true;
+    DoFinishWork();
+    return;
+  }
+  Stream = &source.Stream();
   if (IOHasBuiltInLoad(FileType) && FileType != ioWMF && FileType != ioEMF)
     LoadFormatFromStream(FileType, Stream);
   else
@@ -663,6 +679,15 @@ void TPictoraIO::LoadFromStreamFormat(TStream* Stream, int FileType) {
 
 void TPictoraIO::LoadFromStream(TStream* Stream) {
   if (StartOnThread([this, Stream] { LoadFromStream(Stream); })) return;
+  // A pipe, a socket or a decompressing stream is read to its end first:
+  // detection and the readers go back in it.
+  TSeekableSource source(*Stream, VQResourceBudget().MaxStreamBytes);
+  if (!source.Fits()) {
+    Aborting = true;
+    DoFinishWork();
+    return;
+  }
+  Stream = &source.Stream();
   const std::int64_t position = Stream->Position();
   const int type = DetectStreamFileType(Stream);
   Stream->Seek(position, soBeginning);
@@ -745,6 +770,14 @@ void TPictoraIO::ParamsFromFileFormat(const std::string& FileName, int FileType)
 }
 
 void TPictoraIO::ParamsFromStreamFormat(TStream* Stream, int FileType) {
+  TSeekableSource source(*Stream, VQResourceBudget().MaxStreamBytes);
+  if (!source.Fits()) {
+    params_->FileType = ioUnknown;
+    Aborting = true;
+    DoFinishWork();
+    return;
+  }
+  Stream = &source.Stream();
   params_->FileType = FileType;
   Aborting = false;
   try {
@@ -762,6 +795,14 @@ void TPictoraIO::ParamsFromFile(const std::string& FileName) {
 }
 
 void TPictoraIO::ParamsFromStream(TStream* Stream) {
+  TSeekableSource source(*Stream, VQResourceBudget().MaxStreamBytes);
+  if (!source.Fits()) {
+    params_->FileType = ioUnknown;
+    Aborting = true;
+    DoFinishWork();
+    return;
+  }
+  Stream = &source.Stream();
   int type = ioUnknown;
   try {
     type = DetectStreamFileType(Stream);
