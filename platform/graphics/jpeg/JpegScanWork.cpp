@@ -1,6 +1,7 @@
 #include "platform/graphics/jpeg/JpegScanWork.h"
 
 #include <algorithm>
+#include <cstdio>  // jpeglib.h uses FILE
 #include <cstring>
 
 #include <jpeglib.h>

@@ -13,6 +13,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BmpFormat.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/PictureTooLarge.h"
