@@ -72,6 +72,26 @@ class TForwardOnlyStream : public TStream {
   std::int64_t at_ = 0;
 };
 
+// Answers as a pipe does and raises EReadError once `good` bytes are read,
+// as a decompressing stream does on corrupt data.
+class TRaisingStream : public TStream {
+ public:
+  explicit TRaisingStream(std::int64_t good) : good_(good) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    if (at_ >= good_) throw EReadError("corrupt data");
+    const std::int64_t n = std::min(count, good_ - at_);
+    std::memset(buffer, 0, std::size_t(n));
+    at_ += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t, TSeekOrigin) override { return -1; }
+
+ private:
+  std::int64_t good_;
+  std::int64_t at_ = 0;
+};
+
 // A real pipe holding the bytes, its writing end closed: reads see them and
 // then the end. The pipe is made large enough to hold them (at most 1 MiB,
 // the system's usual limit), so nothing has to write while the test reads.

@@ -3,6 +3,7 @@
 // the reads that fill only the parameter block.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "imaging/core/base/vqzutils_budget.h"
@@ -88,6 +89,19 @@ constexpr int kStreamHeaderSize = 12;
 std::string IOHeaderTag(const std::uint8_t* h) {
   const auto* text = reinterpret_cast<const char*>(h);
   return std::string(text, strnlen(text, 5));
+}
+
+// The stream a load reads: Stream itself when it can seek, else the rest
+// of it (a pipe, a socket, a decompressing stream) read into memory, which
+// source then holds, no further than the budget. nullptr when it holds more
+// or reading it fails: bad input, which ends the load with the abort flag.
+TStream* IOSeekableStream(TStream* Stream, std::unique_ptr<TSeekableSource>& source) {
+  try {
+    source = std::make_unique<TSeekableSource>(*Stream, VQResourceBudget().MaxStreamBytes);
+  } catch (...) {
+    return nullptr;
+  }
+  return source->Fits() ? &source->Stream() : nullptr;
 }
 
 std::uint32_t IOHeaderLength(const std::uint8_t* h) {
@@ -339,13 +353,13 @@ int TPictoraIO::LoadStreamBody(int FileType, TStream* Stream, const std::string&
 int TPictoraIO::LoadFormatFromStream(int FileType, TStream* Stream) {
   int count = 0;
   if (StartOnThread([this, FileType, Stream] { LoadFormatFromStream(FileType, Stream); })) return -1;
-  TSeekableSource source(*Stream, VQResourceBudget().MaxStreamBytes);
-  if (!source.Fits()) {
+  std::unique_ptr<TSeekableSource> source;
+  Stream = IOSeekableStream(Stream, source);
+  if (!Stream) {
     Aborting = true;
     DoFinishWork();
     return 0;
   }
-  Stream = &source.Stream();
   Aborting = false;
   count = LoadStreamBody(FileType, Stream, "");
   return count;
@@ -664,13 +678,13 @@ void TPictoraIO::LoadFromFileFormat(const std::string& FileName, int FileType) {
 
 void TPictoraIO::LoadFromStreamFormat(TStream* Stream, int FileType) {
   if (StartOnThread([this, Stream, FileType] { LoadFromStreamFormat(Stream, FileType); })) return;
-  TSeekableSource source(*Stream, VQResourceBudget().MaxStreamBytes);
-  if (!source.Fits()) {
+  std::unique_ptr<TSeekableSource> source;
+  Stream = IOSeekableStream(Stream, source);
+  if (!Stream) {
     Aborting = true;
     DoFinishWork();
     return;
   }
-  Stream = &source.Stream();
   if (IOHasBuiltInLoad(FileType) && FileType != ioWMF && FileType != ioEMF)
     LoadFormatFromStream(FileType, Stream);
   else
@@ -679,15 +693,14 @@ void TPictoraIO::LoadFromStreamFormat(TStream* Stream, int FileType) {
 
 void TPictoraIO::LoadFromStream(TStream* Stream) {
   if (StartOnThread([this, Stream] { LoadFromStream(Stream); })) return;
-  // A pipe, a socket or a decompressing stream is read to its end first:
-  // detection and the readers go back in it.
-  TSeekableSource source(*Stream, VQResourceBudget().MaxStreamBytes);
-  if (!source.Fits()) {
+  // Detection and the readers go back in the stream.
+  std::unique_ptr<TSeekableSource> source;
+  Stream = IOSeekableStream(Stream, source);
+  if (!Stream) {
     Aborting = true;
     DoFinishWork();
     return;
   }
-  Stream = &source.Stream();
   const std::int64_t position = Stream->Position();
   const int type = DetectStreamFileType(Stream);
   Stream->Seek(position, soBeginning);
@@ -770,14 +783,14 @@ void TPictoraIO::ParamsFromFileFormat(const std::string& FileName, int FileType)
 }
 
 void TPictoraIO::ParamsFromStreamFormat(TStream* Stream, int FileType) {
-  TSeekableSource source(*Stream, VQResourceBudget().MaxStreamBytes);
-  if (!source.Fits()) {
+  std::unique_ptr<TSeekableSource> source;
+  Stream = IOSeekableStream(Stream, source);
+  if (!Stream) {
     params_->FileType = ioUnknown;
     Aborting = true;
     DoFinishWork();
     return;
   }
-  Stream = &source.Stream();
   params_->FileType = FileType;
   Aborting = false;
   try {
@@ -795,14 +808,14 @@ void TPictoraIO::ParamsFromFile(const std::string& FileName) {
 }
 
 void TPictoraIO::ParamsFromStream(TStream* Stream) {
-  TSeekableSource source(*Stream, VQResourceBudget().MaxStreamBytes);
-  if (!source.Fits()) {
+  std::unique_ptr<TSeekableSource> source;
+  Stream = IOSeekableStream(Stream, source);
+  if (!Stream) {
     params_->FileType = ioUnknown;
     Aborting = true;
     DoFinishWork();
     return;
   }
-  Stream = &source.Stream();
   int type = ioUnknown;
   try {
     type = DetectStreamFileType(Stream);

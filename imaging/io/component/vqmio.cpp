@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
@@ -171,13 +172,21 @@ void TPictoraMIO::LoadStream(TLoadKind kind, TStream* Stream) {
   if (!attachedView_ || !Stream) return;
   // Frames are read from where each starts: a pipe, a socket or a
   // decompressing stream is read to its end first.
-  TSeekableSource source(*Stream, VQResourceBudget().MaxStreamBytes);
-  if (!source.Fits()) {
+  std::unique_ptr<TSeekableSource> source;
+  try {
+    source = std::make_unique<TSeekableSource>(*Stream, VQResourceBudget().MaxStreamBytes);
+  } catch (...) {
+    // As a reader's exception does: the work ends, the caller hears why.
+    Aborting = true;
+    DoFinishWork();
+    throw;
+  }
+  if (!source->Fits()) {
     Aborting = true;
     DoFinishWork();
     return;
   }
-  Stream = &source.Stream();
+  Stream = &source->Stream();
   Aborting = false;
   TVQProgressRec progress;
   progress.OnProgress = OnProgress;

@@ -230,4 +230,36 @@ TEST_F(IOStreamKinds, AStreamThatCannotGoBackIsReadUpToTheBudgetAndNoFurther) {
   }
 }
 
+// A stream that raises while it is read (a decompressing stream over
+// corrupt data) is bad input for the I/O component, which ends the load
+// with the abort flag, and a reader's failure for the multi-image one,
+// whose caller hears the exception; either finishes its work once.
+TEST_F(IOStreamKinds, AStreamThatRaisesWhileReadEndsTheLoad) {
+  using namespace streamkinds;
+  std::vector<TIskEntry> entries = IskEntries();
+  entries.push_back({"ParamsFromStream", [](TPictoraIO& io, TStream* s, int) { io.ParamsFromStream(s); }});
+  entries.push_back(
+      {"ParamsFromStreamFormat", [](TPictoraIO& io, TStream* s, int type) { io.ParamsFromStreamFormat(s, type); }});
+  for (const TIskEntry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    TRaisingStream stream(100000);
+    TPictoraIO io(nullptr);
+    int finished = 0;
+    io.OnFinishWork = [&finished](TObject*) { ++finished; };
+    EXPECT_NO_THROW(entry.load(io, &stream, ioPNG));
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(finished, 1);
+  }
+  TRaisingStream stream(100000);
+  TMioTestView view;
+  TPictoraMIO mio(nullptr);
+  mio.SetAttachedMView(&view);
+  int finished = 0;
+  mio.OnFinishWork = [&finished](TObject*) { ++finished; };
+  EXPECT_THROW(mio.LoadTiff(&stream), EReadError);
+  EXPECT_TRUE(mio.Aborting);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(view.GetImageCount(), 0);
+}
+
 }  // namespace
