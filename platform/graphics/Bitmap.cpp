@@ -7,6 +7,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/PictureTooLarge.h"
 #include "platform/graphics/RowConvert.h"
 #include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/core/Exceptions.h"
@@ -523,7 +524,12 @@ void TBitmap::AssignTo(TPersistent* dest) const {
 
 void TBitmap::LoadFromStream(TStream& stream) { LoadFromStream(stream, TBmpReadLimits{}); }
 
-void TBitmap::LoadFromStream(TStream& stream, const TBmpReadLimits& limits) {
+void TBitmap::LoadFromStream(TStream& source, const TBmpReadLimits& limits) {
+  // A pipe or a decompressing stream: what it holds, as far as a bitmap
+  // within the limits can take.
+  TSeekableSource seekable(source, BmpMostStreamBytes(limits));
+  if (!seekable.Fits()) throw EPictureTooLarge("Bitmap stream is too large");
+  TStream& stream = seekable.Stream();
   const std::int64_t start = stream.Position();
   if (LoadRows(stream, limits)) return;
   stream.SetPosition(start);

@@ -510,13 +510,16 @@ std::int64_t BmpStreamExtent(TStream& stream, std::uint8_t (&head)[14], const TB
   std::int64_t want = left;
   if (fileSize >= FileHeaderSize + CoreHeaderSize) want = std::min<std::int64_t>(fileSize - FileHeaderSize, left);
   if (want < std::int64_t(CoreHeaderSize)) Bad("Bitmap stream is truncated");
-  // Headers and a colour table on top of the largest pixel block we accept.
-  if (std::uint64_t(want) > MaxDibBytes + (1u << 20)) throw EPictureTooLarge("Bitmap stream is too large");
-  // Pixel data of an allowed picture: at most 4 bytes a pixel (run-length
-  // codes at most 2 more), plus headers and a colour table.
-  std::uint64_t allowed = limits.MaxBytes;
-  if (limits.MaxPixels < MaxDibBytes) allowed = std::min(allowed, limits.MaxPixels * 6 + 65536);
-  if (std::uint64_t(want) > allowed + (1u << 20)) throw EPictureTooLarge("Bitmap stream is too large");
+  if (std::int64_t(FileHeaderSize) + want > BmpMostStreamBytes(limits)) throw EPictureTooLarge("Bitmap stream is too large");
   return std::int64_t(FileHeaderSize) + want;
+}
+
+std::int64_t BmpMostStreamBytes(const TBmpReadLimits& limits) {
+  // Pixel data of an allowed picture: at most 4 bytes a pixel (run-length
+  // codes at most 2 more), never past the largest pixel block we accept.
+  std::uint64_t allowed = std::min(limits.MaxBytes, MaxDibBytes);
+  if (limits.MaxPixels < MaxDibBytes) allowed = std::min(allowed, limits.MaxPixels * 6 + 65536);
+  // Headers and a colour table on top.
+  return std::int64_t(FileHeaderSize + allowed + (1u << 20));
 }
 std::vector<std::uint8_t> WritePackedDib(const TDibImage& image) { return Write(image, false); }

@@ -79,6 +79,10 @@ TBmpLayout ReadBmpLayout(const std::uint8_t* head, std::size_t headSize, std::ui
 // returns the bitmap's size in the stream from its start (bfSize, or the
 // rest of the stream), checked against the limits as ReadBmpFileBytes does.
 std::int64_t BmpStreamExtent(TStream& stream, std::uint8_t (&head)[14], const TBmpReadLimits& limits = {});
+// The most bytes a .bmp stream within the limits may take: what
+// BmpStreamExtent accepts, and what a reader takes into memory from a
+// stream that cannot go back.
+std::int64_t BmpMostStreamBytes(const TBmpReadLimits& limits = {});
 
 // The headers and colour table of the .bmp file at the stream's position,
 // read (at most 4 KiB of them) and checked as ReadBmpLayout checks them,

@@ -25,6 +25,9 @@ class TGraphic : public TPersistent {
   virtual void SetWidth(int w) = 0;
   virtual void SetHeight(int h) = 0;
 
+  // From the stream's position. A stream that cannot go back (a pipe, a
+  // socket, a decompressing stream) is read to its end first, no further
+  // than the most the kind takes.
   virtual void LoadFromStream(TStream& stream) = 0;
   virtual void SaveToStream(TStream& stream) = 0;
   // Refuses (EFOpenError) what is not a regular file before opening it, and

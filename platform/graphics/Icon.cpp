@@ -188,7 +188,11 @@ void TIcon::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
   Changed();
 }
 
-void TIcon::LoadFromStream(TStream& stream) {
+void TIcon::LoadFromStream(TStream& source) {
+  // A pipe or a decompressing stream: what it holds, within the bound.
+  TSeekableSource seekable(source, std::int64_t(MaxIconFileImageBytes));
+  if (!seekable.Fits()) throw EInvalidGraphic("Invalid icon data size");
+  TStream& stream = seekable.Stream();
   std::int64_t left = stream.Size() - stream.Position();
   if (left <= 0 || std::uint64_t(left) > MaxIconFileImageBytes) throw EInvalidGraphic("Invalid icon data size");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(left));

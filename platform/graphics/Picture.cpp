@@ -4,9 +4,11 @@
 #include <cctype>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/jpeg/JPEGImage.h"
 #include "platform/graphics/metafile/Metafile.h"
+#include "platform/graphics/PictureTooLarge.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 
@@ -100,7 +102,12 @@ void TPicture::SaveToFile(const std::string& fileName) {
   graphic_->SaveToFile(fileName);
 }
 
-void TPicture::LoadFromStream(TStream& stream) {
+void TPicture::LoadFromStream(TStream& source) {
+  // A pipe or a decompressing stream is read into memory to tell its kind:
+  // as much as the largest kind takes (a bitmap), each kind checking its own.
+  TSeekableSource seekable(source, BmpMostStreamBytes({}));
+  if (!seekable.Fits()) throw EPictureTooLarge("Picture stream is too large");
+  TStream& stream = seekable.Stream();
   std::uint8_t sig[4] = {0, 0, 0, 0};
   std::int64_t start = stream.Position();
   std::int64_t got = stream.Read(sig, 4);

@@ -2,9 +2,11 @@
 // DIB, to the bitmap's stream loader that reads rows straight into its
 // section, and to the icon file reader whose images are packed DIBs.
 // Anything the BMP reader accepts must write back and read back the same,
-// and what the stream loader accepts must be what the reader decodes.
+// and what the stream loader accepts must be what the reader decodes, from
+// memory and from a stream that cannot go back (a pipe) alike.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BmpFormat.h"
@@ -12,6 +14,7 @@
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/fuzz/FuzzTarget.h"
+#include "tests/support/StreamKinds.h"
 
 LUMIQA_FUZZ_TARGET(bmp) {
   TBmpReadLimits limits;
@@ -38,6 +41,15 @@ LUMIQA_FUZZ_TARGET(bmp) {
     TDibImage got = b.ToDib();
     TDibImage want = ReadBmp(data, std::size_t(s.Position()), limits);
     if (got.Bits != want.Bits || got.BitCount != want.BitCount || got.Palette != want.Palette) std::abort();
+    streamkinds::TPipeLikeStream pipe(std::vector<std::uint8_t>(data, data + size), 4096);
+    TBitmap p;
+    try {
+      p.LoadFromStream(pipe, limits);
+    } catch (const EInvalidGraphic&) {
+      std::abort();
+    }
+    TDibImage piped = p.ToDib();
+    if (piped.Bits != got.Bits || piped.BitCount != got.BitCount || piped.Palette != got.Palette) std::abort();
   } catch (const EInvalidGraphic&) {
   }
   try {

@@ -1,7 +1,8 @@
 // JPEG data left in its file: arbitrary bytes in a memory-backed file,
 // loaded through a handle stream, decoded from the file and saved again.
 // What loads must decode to the pixels a decode from memory gives, or be
-// refused as the memory load refuses it, and save back byte for byte.
+// refused as the memory load refuses it, and save back byte for byte; a
+// stream that cannot go back (a pipe) must load as memory does.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/fuzz/FuzzTarget.h"
+#include "tests/support/StreamKinds.h"
 
 namespace {
 
@@ -76,9 +78,14 @@ LUMIQA_FUZZ_TARGET(jpegfile) {
   memory.SetPosition(0);
   Run(memory, fromMemory);
 
-  if (fromFile.loaded != fromMemory.loaded || fromFile.decoded != fromMemory.decoded ||
-      fromFile.pixels != fromMemory.pixels || fromFile.saved != fromMemory.saved)
-    std::abort();
+  TLoaded fromPipe;
+  streamkinds::TPipeLikeStream pipe(std::vector<std::uint8_t>(data + 1 + skip, data + size), 1 + data[0] * 61);
+  Run(pipe, fromPipe);
+
+  for (const TLoaded* other : {&fromFile, &fromPipe})
+    if (other->loaded != fromMemory.loaded || other->decoded != fromMemory.decoded ||
+        other->pixels != fromMemory.pixels || other->saved != fromMemory.saved)
+      std::abort();
   if (fromFile.loaded && fromFile.saved != std::vector<std::uint8_t>(data + 1 + skip, data + size)) std::abort();
   return 0;
 }

@@ -54,6 +54,9 @@ struct TLayout {
   bool copies = false;        // each piece has its own copy of the stream
   std::uint32_t listed = 0;   // pieces listed (0: as many as the picture takes)
   bool rowsPerStrip = true;   // strips: RowsPerStrip written
+  // Strips and tiles: 6 writes them as old-style JPEG without an
+  // interchange-format stream, as some writers lay such files out.
+  std::uint32_t compression = 7;
 };
 
 // A little-endian TIFF of `pages` pages of w x h, each in pieces of pw x ph
@@ -100,11 +103,11 @@ inline Bytes Tiff(const Bytes& jpeg, TPieces kind, std::uint32_t w, std::uint32_
                                                  {277, 3, 1, 3}};
     const bool one = pieces == 1;
     if (kind == TPieces::Strips) {
-      e.insert(e.end(), {{259, 3, 1, 7}, {273, 4, pieces, one ? data : offsets},
+      e.insert(e.end(), {{259, 3, 1, layout.compression}, {273, 4, pieces, one ? data : offsets},
                          {279, 4, pieces, one ? std::uint32_t(jpeg.size()) : counts}});
       if (layout.rowsPerStrip) e.push_back({278, 4, 1, ph});
     } else if (kind == TPieces::Tiles) {
-      e.insert(e.end(), {{259, 3, 1, 7}, {322, 4, 1, pw}, {323, 4, 1, ph}, {324, 4, pieces, one ? data : offsets},
+      e.insert(e.end(), {{259, 3, 1, layout.compression}, {322, 4, 1, pw}, {323, 4, 1, ph}, {324, 4, pieces, one ? data : offsets},
                          {325, 4, pieces, one ? std::uint32_t(jpeg.size()) : counts}});
     } else {
       e.insert(e.end(), {{259, 3, 1, 6}, {512, 3, 1, 1}, {513, 4, 1, data}, {514, 4, 1, std::uint32_t(jpeg.size())}});

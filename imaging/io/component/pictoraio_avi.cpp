@@ -90,6 +90,9 @@ void TPictoraIO::ReadAviFrame(int Index) {
 
 bool TPictoraIO::LoadAviFrame(int Index) {
   Aborting = false;
+  // The warnings of a file loaded before are not this frame's.
+  params_->JpegWarningCount = 0;
+  params_->JpegLastWarning = 0;
   bool loaded = false;
   if (PrepareImage() && aviFile_ && aviStream_ && aviFrames_ && unsigned(Index) < aviInfo_.dwLength) {
     const void* frame = AVIStreamGetFrame(aviFrames_, Index);

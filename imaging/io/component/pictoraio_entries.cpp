@@ -3,8 +3,10 @@
 // the reads that fill only the parameter block.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_containers.h"
 #include "imaging/core/metadata/vqzutils_metadata.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
@@ -16,6 +18,7 @@
 #include "imaging/io/tiff/tiffilt.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/files/SafeSave.h"
+#include "platform/rtl/files/Streams.h"
 #include "platform/rtl/text/SysUtils.h"
 
 namespace {
@@ -86,6 +89,19 @@ constexpr int kStreamHeaderSize = 12;
 std::string IOHeaderTag(const std::uint8_t* h) {
   const auto* text = reinterpret_cast<const char*>(h);
   return std::string(text, strnlen(text, 5));
+}
+
+// The stream a load reads: Stream itself when it can seek, else the rest
+// of it (a pipe, a socket, a decompressing stream) read into memory, which
+// source then holds, no further than the budget. nullptr when it holds more
+// or reading it fails: bad input, which ends the load with the abort flag.
+TStream* IOSeekableStream(TStream* Stream, std::unique_ptr<TSeekableSource>& source) {
+  try {
+    source = std::make_unique<TSeekableSource>(*Stream, VQResourceBudget().MaxStreamBytes);
+  } catch (...) {
+    return nullptr;
+  }
+  return source->Fits() ? &source->Stream() : nullptr;
 }
 
 std::uint32_t IOHeaderLength(const std::uint8_t* h) {
@@ -337,6 +353,13 @@ int TPictoraIO::LoadStreamBody(int FileType, TStream* Stream, const std::string&
 int TPictoraIO::LoadFormatFromStream(int FileType, TStream* Stream) {
   int count = 0;
   if (StartOnThread([this, FileType, Stream] { LoadFormatFromStream(FileType, Stream); })) return -1;
+  std::unique_ptr<TSeekableSource> source;
+  Stream = IOSeekableStream(Stream, source);
+  if (!Stream) {
+    Aborting = true;
+    DoFinishWork();
+    return 0;
+  }
   Aborting = false;
   count = LoadStreamBody(FileType, Stream, "");
   return count;
@@ -658,6 +681,13 @@ void TPictoraIO::LoadFromFileFormat(const std::string& FileName, int FileType) {
 
 void TPictoraIO::LoadFromStreamFormat(TStream* Stream, int FileType) {
   if (StartOnThread([this, Stream, FileType] { LoadFromStreamFormat(Stream, FileType); })) return;
+  std::unique_ptr<TSeekableSource> source;
+  Stream = IOSeekableStream(Stream, source);
+  if (!Stream) {
+    Aborting = true;
+    DoFinishWork();
+    return;
+  }
   if (IOHasBuiltInLoad(FileType) && FileType != ioWMF && FileType != ioEMF)
     LoadFormatFromStream(FileType, Stream);
   else
@@ -666,6 +696,14 @@ void TPictoraIO::LoadFromStreamFormat(TStream* Stream, int FileType) {
 
 void TPictoraIO::LoadFromStream(TStream* Stream) {
   if (StartOnThread([this, Stream] { LoadFromStream(Stream); })) return;
+  // Detection and the readers go back in the stream.
+  std::unique_ptr<TSeekableSource> source;
+  Stream = IOSeekableStream(Stream, source);
+  if (!Stream) {
+    Aborting = true;
+    DoFinishWork();
+    return;
+  }
   const std::int64_t position = Stream->Position();
   const int type = DetectStreamFileType(Stream);
   Stream->Seek(position, soBeginning);
@@ -748,6 +786,14 @@ void TPictoraIO::ParamsFromFileFormat(const std::string& FileName, int FileType)
 }
 
 void TPictoraIO::ParamsFromStreamFormat(TStream* Stream, int FileType) {
+  std::unique_ptr<TSeekableSource> source;
+  Stream = IOSeekableStream(Stream, source);
+  if (!Stream) {
+    params_->FileType = ioUnknown;
+    Aborting = true;
+    DoFinishWork();
+    return;
+  }
   params_->FileType = FileType;
   Aborting = false;
   try {
@@ -765,6 +811,14 @@ void TPictoraIO::ParamsFromFile(const std::string& FileName) {
 }
 
 void TPictoraIO::ParamsFromStream(TStream* Stream) {
+  std::unique_ptr<TSeekableSource> source;
+  Stream = IOSeekableStream(Stream, source);
+  if (!Stream) {
+    params_->FileType = ioUnknown;
+    Aborting = true;
+    DoFinishWork();
+    return;
+  }
   int type = ioUnknown;
   try {
     type = DetectStreamFileType(Stream);

@@ -109,6 +109,10 @@ void TIOParamsVals::ClearMetadata() {
   TgaJobName.clear();
   PxmComments->Clear();
   InputICC->Clear();
+  // The codec's warnings describe one file: a load of another format
+  // must not report them for its own.
+  JpegWarningCount = 0;
+  JpegLastWarning = 0;
 }
 
 void TIOParamsVals::ClearExif() {

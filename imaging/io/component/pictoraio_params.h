@@ -74,6 +74,9 @@ struct TIOParamsValues {
   bool JpegProgressive = false;
   Byte JpegScale = 1;
   std::int32_t JpegScaleUsed = 1;
+  // The JPEG codec's warnings in the last file loaded (its JPEG data, or a
+  // TIFF's JPEG strips and tiles together), 0 for any other: a picture
+  // decoded only in part. Every load starts them again.
   std::int32_t JpegWarningCount = 0;
   std::int32_t JpegLastWarning = 0;
   std::int32_t JpegOriginalWidth = 0;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/acquire/vqtwain.h"
 #include "imaging/io/acquire/vqwia.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/files/FileUtils.h"
+#include "platform/rtl/files/Streams.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/forms/Screen.h"
 
@@ -167,6 +170,23 @@ void TPictoraMIO::EndLoad() {
 
 void TPictoraMIO::LoadStream(TLoadKind kind, TStream* Stream) {
   if (!attachedView_ || !Stream) return;
+  // Frames are read from where each starts: a pipe, a socket or a
+  // decompressing stream is read to its end first.
+  std::unique_ptr<TSeekableSource> source;
+  try {
+    source = std::make_unique<TSeekableSource>(*Stream, VQResourceBudget().MaxStreamBytes);
+  } catch (...) {
+    // As a reader's exception does: the work ends, the caller hears why.
+    Aborting = true;
+    DoFinishWork();
+    throw;
+  }
+  if (!source->Fits()) {
+    Aborting = true;
+    DoFinishWork();
+    return;
+  }
+  Stream = &source->Stream();
   Aborting = false;
   TVQProgressRec progress;
   progress.OnProgress = OnProgress;

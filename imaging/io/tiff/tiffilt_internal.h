@@ -73,6 +73,10 @@ bool TiffDataCanFill(const TTIFFVars& v);
 // such an image is refused without decoding a strip. Pieces of the same
 // bytes are walked once and counted at every use.
 bool TiffJpegWithinWork(TTIFFVars& v);
+// Adds what one JPEG strip, tile or old-style stream warned (decoded with
+// its own block, piece) to the image's block, so a damaged piece counts as
+// a damaged JPEG file does.
+void TiffAddJpegWarnings(TIOParamsVals& image, const TIOParamsVals& piece);
 // The most bytes a strip or tile of rows rows of rowBytes bytes is read
 // to: those rows when uncompressed, a generous multiple when coded.
 std::int64_t TiffMostPieceBytes(const TTIFFVars& v, std::int64_t rows, std::int64_t rowBytes);

@@ -367,6 +367,9 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
   }
   TIOParamsVals& p = *Params;
   const TTiffDirectory d(v, entries);
+  // Only this image's JPEG data may warn.
+  p.JpegWarningCount = 0;
+  p.JpegLastWarning = 0;
 
   v.Width = int(std::min<std::int64_t>(d.Int(256, 0), INT32_MAX));
   v.Length = int(std::min<std::int64_t>(d.Int(257, 0), INT32_MAX));
@@ -504,6 +507,11 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
     if (d.Has(324) && !d.Array(324, v.TileOffsets)) return fail();
     d.Array(325, v.TileByteCounts);
   }
+  // Old-style JPEG without an interchange-format stream: its strips or
+  // tiles are read as new-style pieces, each a JPEG stream of its own (the
+  // layout such files have in practice); raw data whose tables stand in
+  // tags has no stream to find, and is refused as any piece without one is.
+  if (v.Compression == 6 && v.JpegProc < 2 && v.JpegIfOffset == 0) v.Compression = 7;
   if (v.Compression == 7) d.Block(347, v.JpegTables);
   TiffFillMissingCounts(v);
   if (!(v.Compression == 6 && v.JpegProc < 2) && !TiffDataCanFill(v)) return fail();
@@ -532,7 +540,11 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
     TVQMemStream in(jpeg.data(), std::int64_t(jpeg.size()));
     TIOParamsVals scratch(nullptr);
     LoadJpegStream(&in, nullptr, Bitmap, false, false, Progress, scratch, true, v.Work);
+    TiffAddJpegWarnings(p, scratch);
     if (abortFlag) return fail();
+    // The stream's frame is the picture: one other than the tags claim
+    // would leave the block describing a picture that is not there.
+    if (Bitmap->GetWidth() != v.Width || Bitmap->GetHeight() != v.Length) return fail();
     return;
   }
   if (v.Compression == 6) return fail();

@@ -2,6 +2,7 @@
 // decompressed one at a time, the predictor undone, the samples spread to
 // bytes and converted into the bitmap's rows and the alpha mask.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -440,6 +441,14 @@ void TiffFillMissingCounts(TTIFFVars& v) {
   }
 }
 
+void TiffAddJpegWarnings(TIOParamsVals& image, const TIOParamsVals& piece) {
+  if (piece.JpegWarningCount <= 0) return;
+  image.JpegWarningCount = piece.JpegWarningCount > INT32_MAX - image.JpegWarningCount
+                               ? INT32_MAX
+                               : image.JpegWarningCount + piece.JpegWarningCount;
+  image.JpegLastWarning = piece.JpegLastWarning;
+}
+
 std::int64_t TiffMostPieceBytes(const TTIFFVars& v, std::int64_t rows, std::int64_t rowBytes) {
   const std::int64_t plain = TiffSizeProduct(std::max<std::int64_t>(rows, 0), std::max<std::int64_t>(rowBytes, 0));
   if (v.Compression == 1) return plain;
@@ -759,6 +768,7 @@ class TTiffDecoder {
       if (pieces.total == 1) p = progress_;
       tables.Seek(0, soBeginning);
       LoadJpegStream(&in, v_.JpegTables.empty() ? nullptr : &tables, &part, false, false, p, scratch, true, v_.Work);
+      if (v_.Params) TiffAddJpegWarnings(*v_.Params, scratch);
       if (abort_) return;
       if (part.GetPixelFormat() != vqRGB24) part.SetPixelFormat(vqRGB24);
       const int w = std::min({part.GetWidth(), pieces.TW, W - x0}), h = pieces.Height(part.GetHeight(), y0);

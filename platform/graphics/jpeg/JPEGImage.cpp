@@ -3,6 +3,7 @@
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/graphics/jpeg/JpegEncodeBands.h"
 #include "platform/graphics/jpeg/JpegFileData.h"
+#include "platform/graphics/PictureTooLarge.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
 
@@ -76,11 +77,16 @@ bool TJPEGImage::ProgressiveData() const {
   return !data_.empty() && ReadJpegInfo(data_.data(), data_.size()).Progressive;
 }
 
-void TJPEGImage::LoadFromStream(TStream& stream) {
+void TJPEGImage::LoadFromStream(TStream& source) {
+  // A pipe or a decompressing stream is taken into memory, as far as the
+  // budget goes.
+  TSeekableSource seekable(source, std::int64_t(DefaultPictureBudget));
+  if (!seekable.Fits()) throw EPictureTooLarge("JPEG data too large");
+  TStream& stream = seekable.Stream();
   const std::int64_t start = stream.Position();
   std::int64_t left = stream.Size() - start;
   if (left <= 0) throw EInvalidGraphic("JPEG error: empty data");
-  if (std::uint64_t(left) > DefaultPictureBudget) throw EInvalidGraphic("JPEG data too large");
+  if (std::uint64_t(left) > DefaultPictureBudget) throw EPictureTooLarge("JPEG data too large");
   // A photo's compressed bytes are a tenth of its pixels: leave them in
   // their file when there is one.
   std::shared_ptr<const TJpegFileData> file;

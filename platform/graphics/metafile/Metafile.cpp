@@ -115,7 +115,11 @@ bool TMetafile::CanLoad(const std::uint8_t* head, std::size_t size) const {
   return (head[0] == 1 || head[0] == 2) && head[1] == 0 && head[2] == 9 && head[3] == 0;
 }
 
-void TMetafile::LoadFromStream(TStream& stream) {
+void TMetafile::LoadFromStream(TStream& source) {
+  // A pipe or a decompressing stream: what it holds, within the bound.
+  TSeekableSource seekable(source, std::int64_t(MaxBytes));
+  if (!seekable.Fits()) throw EInvalidGraphic("Invalid metafile size");
+  TStream& stream = seekable.Stream();
   const std::int64_t left = stream.Size() - stream.Position();
   if (left <= 0 || std::uint64_t(left) > MaxBytes) throw EInvalidGraphic("Invalid metafile size");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(left));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 #include "platform/rtl/text/CodePage.h"
 #include "platform/rtl/core/Exceptions.h"
@@ -263,27 +264,10 @@ void TStrings::SetDelimitedText(const std::string& text) {
 
 void TStrings::LoadFromStream(TStream* stream) {
   if (!stream) return;
-  // Size and position are only a hint: a pipe knows neither, so read to the
-  // end in blocks, never past the cap.
-  constexpr std::int64_t kBlock = 64 * 1024;
-  std::int64_t pos = stream->Position();
-  std::int64_t hint = pos < 0 ? 0 : stream->Size() - pos;
-  if (hint > kMaxTextBytes) throw EReadError("Stream read error");
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(hint > 0 ? hint : 0));
-  for (;;) {
-    std::size_t have = bytes.size();
-    std::int64_t want = std::max<std::int64_t>(kBlock, hint - static_cast<std::int64_t>(have));
-    if (static_cast<std::int64_t>(have) + want > kMaxTextBytes + 1)
-      want = kMaxTextBytes + 1 - static_cast<std::int64_t>(have);
-    if (want <= 0) throw EReadError("Stream read error");
-    bytes.resize(have + static_cast<std::size_t>(want));
-    std::int64_t n = stream->Read(bytes.data() + have, want);
-    bytes.resize(have + static_cast<std::size_t>(n > 0 ? n : 0));
-    if (n <= 0) break;
-  }
-  if (static_cast<std::int64_t>(bytes.size()) > kMaxTextBytes) throw EReadError("Stream read error");
-  SetText(DecodeText8(bytes));
+  // A pipe knows neither its size nor its position: read to the end.
+  TMemoryStream bytes;
+  if (!ReadStreamRest(*stream, bytes, kMaxTextBytes)) throw EReadError("Stream read error");
+  SetText(DecodeText8(std::string_view(static_cast<const char*>(bytes.Memory()), std::size_t(bytes.Size()))));
 }
 
 void TStrings::LoadFromFile(const std::string& fileName) {

@@ -317,6 +317,13 @@ void TMemoryStream::Clear() {
 void TMemoryStream::LoadFromStream(TStream* stream) {
   if (!stream || stream == this) return;
   stream->SetPosition(0);
+  if (!StreamCanSeek(*stream)) {
+    // A pipe or a decompressing stream: the rest of it, as the bytes come.
+    Clear();
+    if (!ReadStreamRest(*stream, *this, kMaxSize - 1)) throw EStreamError("Out of memory while expanding memory stream");
+    position_ = 0;
+    return;
+  }
   std::int64_t count = stream->Size();
   SetSize(count);
   if (count > 0) stream->ReadBuffer(Memory(), count);
@@ -326,6 +333,52 @@ void TMemoryStream::LoadFromStream(TStream* stream) {
 void TMemoryStream::LoadFromFile(const std::string& fileName) {
   TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(&file);
+}
+
+// ---- streams that cannot seek -------------------------------------------------------
+
+bool StreamCanSeek(TStream& stream) {
+  // Any failure to answer means the stream cannot be measured.
+  try {
+    const std::int64_t at = stream.Position();
+    return at >= 0 && stream.Size() > at;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ReadStreamRest(TStream& stream, TMemoryStream& target, std::int64_t maxBytes) {
+  // Room for the byte past the bound within what a memory stream holds.
+  maxBytes = std::clamp<std::int64_t>(maxBytes, 0, TMemoryStream::kMaxSize - 1);
+  std::int64_t hint = 0;
+  if (StreamCanSeek(stream)) {
+    hint = stream.Size() - stream.Position();
+    if (hint > maxBytes) return false;
+  }
+  const std::int64_t start = target.Position();
+  // A stream that says how much it holds gets one reservation.
+  if (hint > 0 && start + hint > target.Capacity()) target.SetCapacity(start + hint);
+  std::vector<unsigned char> block(std::size_t(std::min(kCopyBlock, maxBytes + 1)));
+  std::int64_t have = 0;
+  // One byte past the bound tells a stream that holds more.
+  while (have <= maxBytes) {
+    const std::int64_t n = stream.Read(block.data(), std::min(std::int64_t(block.size()), maxBytes + 1 - have));
+    if (n <= 0) break;
+    target.WriteBuffer(block.data(), n);
+    have += n;
+  }
+  return have <= maxBytes;
+}
+
+TSeekableSource::TSeekableSource(TStream& stream, std::int64_t maxBytes) : stream_(stream) {
+  if (StreamCanSeek(stream)) return;
+  auto copy = std::make_unique<TMemoryStream>();
+  if (!ReadStreamRest(stream, *copy, maxBytes)) {
+    fits_ = false;
+    return;
+  }
+  copy->SetPosition(0);
+  copy_ = std::move(copy);
 }
 
 // ---- TStringStream ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 // overflow) fails: it returns -1 and leaves the position where it was.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/rtl/core/Object.h"
@@ -151,14 +152,47 @@ class TMemoryStream : public TCustomMemoryStream {
   std::int64_t Capacity() const { return capacity_; }
   void SetCapacity(std::int64_t newCapacity);
 
-  // Replaces the content with the whole of stream (from its start) or of
-  // the file; the position goes back to 0.
+  // Replaces the content with the whole of stream (from its start; the rest
+  // of one that cannot go back, as a pipe) or of the file; the position
+  // goes back to 0.
   void LoadFromStream(TStream* stream);
   void LoadFromFile(const std::string& fileName);
 
  private:
   void Reserve(std::int64_t needed);
   std::int64_t capacity_ = 0;
+};
+
+// Whether the stream tells where it stands and how long it is, so a reader
+// may measure it and go back: not a pipe or a socket (position -1, size 0),
+// nor a kind that raises when asked for its end (a decompressing stream),
+// nor one with nothing left by its own count, which may only not know.
+bool StreamCanSeek(TStream& stream);
+
+// Appends the rest of stream, from its position to its end, to target at
+// target's position, block by block as the bytes come: memory follows what
+// arrives, never a size the stream claims. False when the stream holds more
+// than maxBytes: reading stops one byte past them (a stream that can seek
+// and says so is not read at all) and target keeps what was appended.
+bool ReadStreamRest(TStream& stream, TMemoryStream& target, std::int64_t maxBytes);
+
+// What a reader that measures its stream and goes back reads: the caller's
+// stream when it can seek, else the rest of it read into memory, which then
+// starts where the caller's stream stood. Fits() is false when such a
+// stream held more than maxBytes; nothing is kept then.
+class TSeekableSource {
+ public:
+  TSeekableSource(TStream& stream, std::int64_t maxBytes);
+
+  TStream& Stream() { return copy_ ? *copy_ : stream_; }
+  bool Fits() const { return fits_; }
+  // Whether the bytes were read into memory.
+  bool Copied() const { return copy_ != nullptr; }
+
+ private:
+  TStream& stream_;
+  std::unique_ptr<TMemoryStream> copy_;
+  bool fits_ = true;
 };
 
 // A memory stream holding a byte string.

@@ -779,6 +779,138 @@ TEST(TiffReader, JpegStripsAndTilesShareTheirLoadsBlockVisits) {
   }
 }
 
+// Where the coded data of a JPEG stream starts: after its scan header.
+std::size_t TiffTestEntropyStart(const jpegtiff::Bytes& jpeg) {
+  for (std::size_t i = 2; i + 4 <= jpeg.size();) {
+    const std::size_t end = i + 2 + std::size_t(jpeg[i + 2] << 8 | jpeg[i + 3]);
+    if (jpeg[i + 1] == 0xDA) return end;
+    i = end;
+  }
+  return jpeg.size();
+}
+
+// An old-style JPEG file (compression 6) without an interchange-format
+// stream, whose strips or tiles each hold a JPEG stream as such files do in
+// practice: every piece is read, and the picture is the one the tags claim
+// (one of 1,024 strips, not the first strip alone under the tags' size).
+TEST(TiffReader, OldStyleJpegWithoutAnInterchangeStreamReadsEveryPiece) {
+  const jpegtiff::Bytes jpeg = jpegtiff::Jpeg16(false);
+  TVQBitmap piece;
+  TiffTestDecodePiece(jpeg, piece);
+  if (HasFatalFailure()) return;
+  jpegtiff::TLayout oldStyle;
+  oldStyle.compression = 6;
+  struct TOldStyleCase {
+    const char* what;
+    std::vector<Byte> file;
+    int across, down;  // pieces of 16 x 16
+  } cases[] = {
+      {"1,024 strips", jpegtiff::Tiff(jpeg, jpegtiff::TPieces::Strips, 16, 16 * 1024, 16, 16, 1, oldStyle), 1, 1024},
+      {"eight tiles", jpegtiff::Tiff(jpeg, jpegtiff::TPieces::Tiles, 64, 32, 16, 16, 1, oldStyle), 4, 2},
+  };
+  for (const TOldStyleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTiffLoaded r = TiffTestLoad(c.file);
+    ASSERT_FALSE(r.aborted);
+    EXPECT_EQ(r.params->TiffCompression, 6);
+    ASSERT_EQ(r.image->GetWidth(), 16 * c.across);
+    ASSERT_EQ(r.image->GetHeight(), 16 * c.down);
+    EXPECT_EQ(r.params->Width, r.image->GetWidth());
+    EXPECT_EQ(r.params->Height, r.image->GetHeight());
+    for (int y = 0; y < r.image->GetHeight(); ++y)
+      for (int x = 0; x < c.across; ++x)
+        ASSERT_EQ(std::memcmp(r.image->GetScanline(y) + 16 * 3 * x, piece.GetScanline(y % 16), 16 * 3), 0)
+            << "row " << y << ", piece " << x;
+  }
+}
+
+// Old-style JPEG that cannot give the picture its tags claim is refused,
+// never loaded as another picture under those tags: strips of raw coded
+// data whose tables stand in tags (no stream to find), and an interchange
+// stream whose frame is another size than the tags.
+TEST(TiffReader, OldStyleJpegThatCannotGiveTheTaggedPictureIsRefused) {
+  const jpegtiff::Bytes jpeg = jpegtiff::Jpeg16(false);
+  const jpegtiff::Bytes raw(jpeg.begin() + std::ptrdiff_t(TiffTestEntropyStart(jpeg)), jpeg.end());
+  ASSERT_LT(raw.size(), jpeg.size());
+  jpegtiff::TLayout oldStyle;
+  oldStyle.compression = 6;
+  oldStyle.copies = true;
+  struct TRefusedCase {
+    const char* what;
+    std::vector<Byte> file;
+    bool loads;
+  } cases[] = {
+      {"an interchange stream of the tags' size", jpegtiff::Tiff(jpeg, jpegtiff::TPieces::OldStyle, 16, 16, 16, 16),
+       true},
+      {"raw strips", jpegtiff::Tiff(raw, jpegtiff::TPieces::Strips, 16, 64, 16, 16, 1, oldStyle), false},
+      {"a stream shorter than the tags", jpegtiff::Tiff(jpeg, jpegtiff::TPieces::OldStyle, 16, 32, 16, 16), false},
+      {"a stream taller than the tags", jpegtiff::Tiff(jpeg, jpegtiff::TPieces::OldStyle, 16, 8, 16, 16), false},
+      {"a stream narrower than the tags", jpegtiff::Tiff(jpeg, jpegtiff::TPieces::OldStyle, 32, 16, 16, 16), false},
+  };
+  for (const TRefusedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTiffLoaded r = TiffTestLoad(c.file);
+    EXPECT_EQ(r.aborted, !c.loads);
+    if (c.loads) {
+      EXPECT_EQ(r.image->GetWidth(), r.params->Width);
+      EXPECT_EQ(r.image->GetHeight(), r.params->Height);
+    }
+  }
+}
+
+// A JPEG strip whose coded data holds a marker where it should not (data
+// written over, as a damaged file has it) decodes as a damaged JPEG file
+// does, with the rest of its rows grey, and warns as that file would:
+// whichever strip it is, the image's count is its strips' together.
+TEST(TiffReader, DamagedJpegStripsWarnAsADamagedJpegFileDoes) {
+  const jpegtiff::Bytes jpeg = jpegtiff::Jpeg16(false);
+  const std::size_t entropy = TiffTestEntropyStart(jpeg);
+  ASSERT_LT(entropy + 2, jpeg.size());
+  // The same stream damaged alone, as a JPEG file.
+  jpegtiff::Bytes damaged = jpeg;
+  damaged[entropy] = 0xFF, damaged[entropy + 1] = 0xD9;
+  TIOParamsVals file(nullptr);
+  {
+    TVQMemStream s(damaged.data(), std::int64_t(damaged.size()));
+    TVQBitmap b;
+    bool aborted = false;
+    TVQProgressRec pr;
+    pr.Aborting = &aborted;
+    LoadJpegImage(&s, nullptr, &b, false, false, pr, file);
+    ASSERT_FALSE(aborted);
+    ASSERT_GT(file.JpegWarningCount, 0);
+  }
+  jpegtiff::TLayout layout;
+  layout.copies = true;
+  struct TDamageCase {
+    const char* what;
+    std::vector<int> strips;  // the damaged ones of four
+  } cases[] = {{"no strip", {}}, {"the first strip", {0}}, {"a middle strip", {1}}, {"the last strip", {3}},
+               {"two strips", {1, 2}}};
+  for (const TDamageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Byte> tiff = jpegtiff::Tiff(jpeg, jpegtiff::TPieces::Strips, 16, 64, 16, 16, 1, layout);
+    // The copies lie one after the other from offset 8.
+    for (int k : c.strips) {
+      const std::size_t at = 8 + std::size_t(k) * jpeg.size() + entropy;
+      tiff[at] = 0xFF, tiff[at + 1] = 0xD9;
+    }
+    TTiffLoaded r = TiffTestLoad(tiff);
+    ASSERT_FALSE(r.aborted);
+    EXPECT_EQ(r.params->JpegWarningCount, file.JpegWarningCount * int(c.strips.size()));
+    EXPECT_EQ(r.params->JpegLastWarning, c.strips.empty() ? 0 : file.JpegLastWarning);
+    // The same block then given an intact image keeps no warning of this one.
+    const std::vector<Byte> intact = jpegtiff::Tiff(jpeg, jpegtiff::TPieces::Strips, 16, 64, 16, 16, 1, layout);
+    TVQMemStream s(intact.data(), std::int64_t(intact.size()));
+    TVQProgressRec p;
+    p.Aborting = &r.aborted;
+    LoadTiffImage(r.image.get(), s, r.count, false, false, true, r.mask, false, p, r.params.get());
+    ASSERT_FALSE(r.aborted);
+    EXPECT_EQ(r.params->JpegWarningCount, 0);
+    EXPECT_EQ(r.params->JpegLastWarning, 0);
+  }
+}
+
 // Images read as one load (the pages of a multi-image load) pass it the
 // same work: what one image's JPEG data spent is gone for the next.
 TEST(TiffReader, ImagesReadAsOneLoadShareItsJpegBlockVisits) {

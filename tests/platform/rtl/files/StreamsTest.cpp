@@ -11,6 +11,7 @@
 
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/support/StreamKinds.h"
 
 namespace {
 // A fresh file name in a private folder, removed afterwards.
@@ -301,6 +302,97 @@ TEST(HandleStream, PipeReadsPartsAndCannotSeek) {
   EXPECT_EQ(std::string(buf, 4), "abcd");
   EXPECT_THROW(r.ReadBuffer(buf, 4), EReadError);  // only two left
   ::close(fds[0]);
+}
+
+// Which streams a reader may measure and go back in, and that every kind
+// gives the same bytes through TSeekableSource, read into memory only when
+// it cannot seek.
+TEST(SeekableSource, EveryKindGivesTheRestFromWhereItStood) {
+  using namespace streamkinds;
+  Bytes data(200000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 7 + i / 251);
+  for (TKind kind : kAllKinds) {
+    SCOPED_TRACE(KindName(kind));
+    TKindStream s(kind, data);
+    ASSERT_TRUE(s.Ok());
+    const bool seeks = kind == TKind::Memory || kind == TKind::File || kind == TKind::MidFile;
+    EXPECT_EQ(StreamCanSeek(s.Stream()), seeks);
+    TSeekableSource source(s.Stream(), std::int64_t(data.size()));
+    ASSERT_TRUE(source.Fits());
+    EXPECT_EQ(source.Copied(), !seeks);
+    TStream& in = source.Stream();
+    const std::int64_t at = in.Position();
+    EXPECT_EQ(in.Size() - at, std::int64_t(data.size()) + (kind == TKind::MidFile ? 100 : 0));
+    Bytes got(data.size());
+    in.ReadBuffer(got.data(), std::int64_t(got.size()));
+    EXPECT_EQ(got, data);
+    in.SetPosition(at + 5);  // and back
+    std::uint8_t b = 0;
+    in.ReadBuffer(&b, 1);
+    EXPECT_EQ(b, data[5]);
+  }
+}
+
+TEST(SeekableSource, AStreamAtItsEndOrEmptyIsReadAsNothingLeft) {
+  TMemoryStream empty;
+  EXPECT_FALSE(StreamCanSeek(empty));
+  TSeekableSource source(empty, 10);
+  EXPECT_TRUE(source.Fits());
+  EXPECT_EQ(source.Stream().Size(), 0);
+}
+
+// The bound on what is read into memory: all of a stream of exactly
+// maxBytes, none of one a byte longer, which is read no further than that
+// byte; a stream that says it is longer is not read at all.
+TEST(SeekableSource, ReadsAStreamAtTheBoundAndRefusesOneByteMore) {
+  using namespace streamkinds;
+  const Bytes data(150001, 0x5A);
+  for (std::int64_t bound : {std::int64_t(data.size()), std::int64_t(data.size()) - 1}) {
+    SCOPED_TRACE(bound);
+    const bool fits = bound >= std::int64_t(data.size());
+    // Reads of 1000 bytes end exactly at the shorter bound; large ones
+    // pass it.
+    for (std::int64_t part : {1000, 70000}) {
+      TPipeLikeStream pipe(data, part);
+      TSeekableSource source(pipe, bound);
+      EXPECT_EQ(source.Fits(), fits) << part;
+      EXPECT_EQ(pipe.Consumed(), fits ? std::int64_t(data.size()) : bound + 1) << part;
+      if (fits) EXPECT_EQ(source.Stream().Size(), bound) << part;
+    }
+
+    TMemoryStream file;
+    file.WriteBuffer(data.data(), std::int64_t(data.size()));
+    file.SetPosition(0);
+    TMemoryStream rest;
+    EXPECT_EQ(ReadStreamRest(file, rest, bound), fits);
+    EXPECT_EQ(file.Position(), fits ? std::int64_t(data.size()) : 0);
+  }
+}
+
+// Appends at the target's position and leaves it after what came.
+TEST(SeekableSource, ReadStreamRestAppendsAfterWhatTheTargetHolds) {
+  streamkinds::TPipeLikeStream pipe({'c', 'd', 'e'}, 1);
+  TMemoryStream target;
+  target.WriteBuffer("ab", 2);
+  ASSERT_TRUE(ReadStreamRest(pipe, target, 3));
+  EXPECT_EQ(target.Position(), 5);
+  EXPECT_EQ(ReadAll(target), "abcde");
+}
+
+TEST(MemoryStream, LoadFromStreamTakesWhatAPipeHolds) {
+  using namespace streamkinds;
+  const Bytes data = MidFilePadding(100000, 3);
+  for (TKind kind : {TKind::Pipe, TKind::ForwardOnly}) {
+    SCOPED_TRACE(KindName(kind));
+    TKindStream s(kind, data);
+    ASSERT_TRUE(s.Ok());
+    TMemoryStream m;
+    m.WriteBuffer("old", 3);
+    m.LoadFromStream(&s.Stream());
+    EXPECT_EQ(m.Position(), 0);
+    ASSERT_EQ(m.Size(), std::int64_t(data.size()));
+    EXPECT_EQ(std::memcmp(m.Memory(), data.data(), data.size()), 0);
+  }
 }
 
 TEST(ResourceStream, ReadsTheEmbeddedSelfTest) {

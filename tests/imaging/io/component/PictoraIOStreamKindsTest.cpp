@@ -1,0 +1,265 @@
+// The I/O component's stream entries read every kind of stream alike:
+// memory, a file, a file read from its middle, and streams that cannot go
+// back (a pipe, one that answers as a pipe does, one that raises when asked
+// for its end as a decompressing stream does), pixel for pixel as the file
+// loads; what such a stream holds is taken into memory within the budget.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
+#include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/pictoraio_params.h"
+#include "imaging/io/component/vqmio.h"
+#include "imaging/io/formats/bmpfilt.h"
+#include "imaging/io/formats/giffilter.h"
+#include "imaging/io/formats/jpegfilt.h"
+#include "imaging/io/formats/pngfilt.h"
+#include "imaging/io/tiff/tiffilt.h"
+#include "platform/rtl/files/Streams.h"
+#include "tests/imaging/io/component/MioTestView.h"
+#include "tests/support/StreamKinds.h"
+
+namespace {
+
+using streamkinds::Bytes;
+
+class IOStreamKinds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartImagingLibrary();
+    // Other suites of this program put fakes into the slots.
+    InstallJpegFilter();
+    RegisterPngFilter();
+    InstallBmpFilter();
+    InstallTiffFilter();
+    InstallGifFilter();
+  }
+  void TearDown() override { EndImagingLibrary(); }
+};
+
+// A noisy picture, so its JPEG and PNG pass a pipe's usual 64 KiB.
+void IskNoisy(TVQBitmap& b, int w, int h) {
+  b.Allocate(w, h, vqRGB24);
+  std::uint32_t seed = 777;
+  for (int y = 0; y < h; ++y) {
+    Byte* row = b.GetScanline(y);
+    for (int x = 0; x < w * 3; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      row[x] = Byte(seed >> 24);
+    }
+  }
+}
+
+// JPEG and PNG large enough to pass a pipe's usual buffer; the others
+// small, as they only have to show that they load alike.
+Bytes IskSaved(int type) {
+  TPictoraIO io(nullptr);
+  const bool large = type == ioJPEG || type == ioPNG;
+  IskNoisy(*io.Image(), large ? 256 : 64, large ? 200 : 48);
+  io.Parameters()->JpegQuality = 100;
+  TMemoryStream m;
+  io.SaveToStreamFormat(&m, type);
+  EXPECT_FALSE(io.Aborting) << type;
+  const auto* p = static_cast<const std::uint8_t*>(m.Memory());
+  return Bytes(p, p + m.Size());
+}
+
+void IskExpectSamePixels(TVQBitmap& got, TVQBitmap& want) {
+  ASSERT_FALSE(want.IsEmpty());
+  ASSERT_EQ(got.GetWidth(), want.GetWidth());
+  ASSERT_EQ(got.GetHeight(), want.GetHeight());
+  ASSERT_EQ(got.GetPixelFormat(), want.GetPixelFormat());
+  const std::size_t used = (std::size_t(want.GetWidth()) * std::size_t(PixelFormatBits(want.GetPixelFormat())) + 7) / 8;
+  for (int y = 0; y < want.GetHeight(); ++y)
+    ASSERT_EQ(std::memcmp(got.GetScanline(y), want.GetScanline(y), used), 0) << "row " << y;
+}
+
+struct TIskFormat {
+  const char* name;
+  const char* ext;
+  int type;
+};
+constexpr TIskFormat kIskFormats[] = {
+    {"JPEG", ".jpg", ioJPEG}, {"PNG", ".png", ioPNG}, {"BMP", ".bmp", ioBMP},
+    {"TIFF", ".tif", ioTIFF}, {"GIF", ".gif", ioGIF},
+};
+
+// The entries that take a stream.
+struct TIskEntry {
+  const char* name;
+  std::function<void(TPictoraIO&, TStream*, int)> load;
+};
+const std::vector<TIskEntry>& IskEntries() {
+  static const std::vector<TIskEntry> entries = {
+      {"LoadFromStream", [](TPictoraIO& io, TStream* s, int) { io.LoadFromStream(s); }},
+      {"LoadFromStreamFormat", [](TPictoraIO& io, TStream* s, int type) { io.LoadFromStreamFormat(s, type); }},
+      {"LoadFormatFromStream", [](TPictoraIO& io, TStream* s, int type) { io.LoadFormatFromStream(type, s); }},
+  };
+  return entries;
+}
+
+TEST_F(IOStreamKinds, EveryStreamKindLoadsAsTheFileDoes) {
+  using namespace streamkinds;
+  for (const TIskFormat& f : kIskFormats) {
+    const Bytes data = IskSaved(f.type);
+    // JPEG and PNG are more than a pipe holds unless it is made larger.
+    if (f.type == ioJPEG || f.type == ioPNG) ASSERT_GT(data.size(), 65536u) << f.name;
+    TScratchFile file(data, std::string("picture") + f.ext);
+    TPictoraIO fromFile(nullptr);
+    fromFile.LoadFromFile(file.Path());
+    ASSERT_FALSE(fromFile.Aborting) << f.name;
+    for (TKind kind : kAllKinds) {
+      for (const TIskEntry& entry : IskEntries()) {
+        SCOPED_TRACE(std::string(f.name) + " from " + KindName(kind) + " through " + entry.name);
+        TKindStream s(kind, data);
+        ASSERT_TRUE(s.Ok());
+        TPictoraIO io(nullptr);
+        entry.load(io, &s.Stream(), f.type);
+        ASSERT_FALSE(io.Aborting);
+        EXPECT_EQ(io.Parameters()->FileType, f.type);
+        IskExpectSamePixels(*io.Image(), *fromFile.Image());
+      }
+      SCOPED_TRACE(std::string(f.name) + " parameters from " + KindName(kind));
+      TKindStream s(kind, data);
+      TPictoraIO params(nullptr);
+      params.ParamsFromStream(&s.Stream());
+      EXPECT_FALSE(params.Aborting);
+      EXPECT_EQ(params.Parameters()->FileType, f.type);
+      EXPECT_EQ(params.Parameters()->Width, fromFile.Image()->GetWidth());
+      EXPECT_EQ(params.Parameters()->Height, fromFile.Image()->GetHeight());
+    }
+  }
+}
+
+// The multi-image component reads frames from where each starts: from a
+// stream that cannot go back too.
+TEST_F(IOStreamKinds, TheMultiImageComponentLoadsEveryFrameFromEveryKind) {
+  using namespace streamkinds;
+  TMioTestView want;
+  TPictoraMIO fromFile(nullptr);
+  fromFile.SetAttachedMView(&want);
+  const std::string name = std::string(LUMIQA_TEST_DATA) + "/tiff/multi.tif";
+  fromFile.LoadTiff(name);
+  ASSERT_FALSE(fromFile.Aborting);
+  ASSERT_GT(want.GetImageCount(), 1);
+  TMemoryStream whole;
+  whole.LoadFromFile(name);
+  const auto* p = static_cast<const std::uint8_t*>(whole.Memory());
+  const Bytes data(p, p + whole.Size());
+  for (TKind kind : kAllKinds) {
+    SCOPED_TRACE(KindName(kind));
+    TKindStream s(kind, data);
+    ASSERT_TRUE(s.Ok());
+    TMioTestView view;
+    TPictoraMIO mio(nullptr);
+    mio.SetAttachedMView(&view);
+    mio.LoadTiff(&s.Stream());
+    ASSERT_FALSE(mio.Aborting);
+    ASSERT_EQ(view.GetImageCount(), want.GetImageCount());
+    for (int i = 0; i < want.GetImageCount(); ++i)
+      IskExpectSamePixels(*view.entries[std::size_t(i)].image, *want.entries[std::size_t(i)].image);
+  }
+}
+
+// What a load takes into memory from a stream that cannot go back: a
+// stream of exactly MaxStreamBytes loads, one a byte longer is refused with
+// the abort flag and finishes its work, through every entry. A stream that
+// can seek is not held to it (its bytes are not copied).
+TEST_F(IOStreamKinds, AStreamThatCannotGoBackIsReadUpToTheBudgetAndNoFurther) {
+  using namespace streamkinds;
+  const Bytes png = IskSaved(ioPNG);
+  TPictoraIO reference(nullptr);
+  reference.LoadFromBuffer(png.data(), std::int64_t(png.size()), ioPNG);
+  ASSERT_FALSE(reference.Aborting);
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxStreamBytes = std::int64_t(png.size()) + 100;
+  const TVQBudgetScope scope(budget);
+  for (std::int64_t size : {budget.MaxStreamBytes, budget.MaxStreamBytes + 1}) {
+    Bytes data = png;
+    data.resize(std::size_t(size), 0);  // what follows the picture in the stream
+    const bool fits = size <= budget.MaxStreamBytes;
+    std::vector<TIskEntry> entries = IskEntries();
+    entries.push_back({"ParamsFromStream", [](TPictoraIO& io, TStream* s, int) { io.ParamsFromStream(s); }});
+    entries.push_back(
+        {"ParamsFromStreamFormat", [](TPictoraIO& io, TStream* s, int type) { io.ParamsFromStreamFormat(s, type); }});
+    for (const TIskEntry& entry : entries) {
+      SCOPED_TRACE(std::string(entry.name) + " of " + std::to_string(size) + " bytes");
+      TPipeLikeStream pipe(data, 4096);
+      TPictoraIO io(nullptr);
+      int finished = 0;
+      io.OnFinishWork = [&finished](TObject*) { ++finished; };
+      entry.load(io, &pipe, ioPNG);
+      EXPECT_EQ(io.Aborting, !fits);
+      EXPECT_EQ(finished, 1);
+      EXPECT_EQ(pipe.Consumed(), fits ? size : budget.MaxStreamBytes + 1);
+      if (fits && std::string(entry.name).rfind("Load", 0) == 0) IskExpectSamePixels(*io.Image(), *reference.Image());
+      if (!fits) EXPECT_EQ(io.Parameters()->FileType, ioUnknown);
+    }
+    TMemoryStream memory;
+    memory.WriteBuffer(data.data(), size);
+    memory.SetPosition(0);
+    TPictoraIO io(nullptr);
+    io.LoadFromStream(&memory);
+    EXPECT_FALSE(io.Aborting) << size;
+  }
+  // The multi-image component is held to the same bound.
+  TMemoryStream tiff;
+  tiff.LoadFromFile(std::string(LUMIQA_TEST_DATA) + "/tiff/multi.tif");
+  budget.MaxStreamBytes = tiff.Size() + 10;
+  const TVQBudgetScope tiffScope(budget);
+  for (std::int64_t size : {budget.MaxStreamBytes, budget.MaxStreamBytes + 1}) {
+    const auto* p = static_cast<const std::uint8_t*>(tiff.Memory());
+    Bytes data(p, p + tiff.Size());
+    data.resize(std::size_t(size), 0);
+    TPipeLikeStream pipe(data, 4096);
+    TMioTestView view;
+    TPictoraMIO mio(nullptr);
+    mio.SetAttachedMView(&view);
+    mio.LoadTiff(&pipe);
+    const bool fits = size <= budget.MaxStreamBytes;
+    EXPECT_EQ(mio.Aborting, !fits) << size;
+    EXPECT_EQ(view.GetImageCount() > 0, fits) << size;
+  }
+}
+
+// A stream that raises while it is read (a decompressing stream over
+// corrupt data) is bad input for the I/O component, which ends the load
+// with the abort flag, and a reader's failure for the multi-image one,
+// whose caller hears the exception; either finishes its work once.
+TEST_F(IOStreamKinds, AStreamThatRaisesWhileReadEndsTheLoad) {
+  using namespace streamkinds;
+  std::vector<TIskEntry> entries = IskEntries();
+  entries.push_back({"ParamsFromStream", [](TPictoraIO& io, TStream* s, int) { io.ParamsFromStream(s); }});
+  entries.push_back(
+      {"ParamsFromStreamFormat", [](TPictoraIO& io, TStream* s, int type) { io.ParamsFromStreamFormat(s, type); }});
+  for (const TIskEntry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    TRaisingStream stream(100000);
+    TPictoraIO io(nullptr);
+    int finished = 0;
+    io.OnFinishWork = [&finished](TObject*) { ++finished; };
+    EXPECT_NO_THROW(entry.load(io, &stream, ioPNG));
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(finished, 1);
+  }
+  TRaisingStream stream(100000);
+  TMioTestView view;
+  TPictoraMIO mio(nullptr);
+  mio.SetAttachedMView(&view);
+  int finished = 0;
+  mio.OnFinishWork = [&finished](TObject*) { ++finished; };
+  EXPECT_THROW(mio.LoadTiff(&stream), EReadError);
+  EXPECT_TRUE(mio.Aborting);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(view.GetImageCount(), 0);
+}
+
+}  // namespace
