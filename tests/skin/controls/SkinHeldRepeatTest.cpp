@@ -55,6 +55,7 @@ TEST_F(SkinHeldRepeatTest, WindowTimerRepeatsStopWhenTheReleaseNeverReachesTheCo
       EXPECT_EQ(c.buttons->Pressed, -1);
       EXPECT_FALSE(c.buttons->B[0].down) << "the button is left shown pressed";
     }
+    if (GetCapture()) ReleaseCapture();  // a row that failed leaves the next its press
     s.clock.Advance(1000);  // the next press is no double click
   }
   EXPECT_FALSE(slider->Dragging());
@@ -109,6 +110,7 @@ TEST_F(SkinHeldRepeatTest, ButtonRepeatsStopWhenTheReleaseNeverReachesTheButton)
     EXPECT_FALSE(c.down()) << "the button is left shown down";
     EXPECT_EQ(GetCapture(), nullptr) << "the press is over, yet the mouse is held";
     EXPECT_EQ(GetCaptureControl(), nullptr);
+    if (GetCapture()) ReleaseCapture();  // a row that failed leaves the next its press
     // The next press is the button's again: one click on its release.
     s.clock.Advance(1000);  // no double click
     Press(c.button, 10, 10);
