@@ -84,6 +84,20 @@ void TspSpinButtons::MouseUp() {
 }
 
 void TspSpinButtons::Tick() {
+  // A release that never reached the control holding the mouse (a loop
+  // took it) ends the press there, without a step.
+  if (Pressed != -1 && GetKeyState(VK_LBUTTON) >= 0) {
+    const int i = Pressed;
+    TspSpinButton& b = B[std::size_t(i)];
+    StopTimer();
+    RepeatDirection = 0;
+    b.down = false;
+    if (i != Hot) b.hot = false;
+    Pressed = -1;
+    owner_->Repaint();
+    if (owner_->HandleAllocated() && GetCapture() == owner_->Handle()) ReleaseCapture();
+    return;
+  }
   if (FirstTick) {
     FirstTick = false;
     StartTimer(kRepeatMs);

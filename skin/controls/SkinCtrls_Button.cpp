@@ -7,6 +7,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/ImageList.h"
 #include "platform/ui/forms/Forms.h"
+#include "platform/user/input/Input.h"
 #include "platform/user/User.h"
 #include "skin/controls/SkinCtrls.h"
 #include "skin/controls/SkinCtrls_Internal.h"
@@ -427,6 +428,15 @@ void TspSkinButton::StartRepeat() {
   repeatTimer_ = std::make_unique<TTimer>(nullptr);
   repeatTimer_->SetInterval(kRepeatDelay);
   repeatTimer_->SetOnTimer([this](TObject*) {
+    // A release that never reached the button holding the mouse (a loop
+    // took it) ends the press, without a click.
+    if (Pressed && GetKeyState(VK_LBUTTON) >= 0) {
+      Pressed = false;
+      StopRepeat();
+      SetDown(false);
+      SetMouseCapture(false);
+      return;
+    }
     // The first click comes when the delay ends, then one per interval.
     repeatTimer_->SetInterval(Cardinal(std::max(RepeatInterval, 1)));
     ButtonClick();

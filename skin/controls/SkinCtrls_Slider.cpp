@@ -7,6 +7,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/text/SysUtils.h"
+#include "platform/user/input/Input.h"
 #include "platform/user/paint/Paint.h"
 #include "platform/user/User.h"
 
@@ -702,7 +703,12 @@ void TspSkinCustomSlider::Dispatch(TMessage& Message) {
       return;
     case WM_TIMER:
       if (Message.WParam == kRepeatTimer) {
-        RepeatStep();
+        // A release that never reached the slider holding the mouse (a
+        // loop took it) ends the paging as the release does.
+        if (GetKeyState(VK_LBUTTON) >= 0)
+          StopRepeat();
+        else
+          RepeatStep();
         return;
       }
       break;

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/ImageList.h"
+#include "platform/user/input/Input.h"
 #include "skin/controls/SkinCtrls_Internal.h"
 #include "skin/engine/speffbmp.h"
 
@@ -460,6 +461,15 @@ void TspSkinSpeedButton::StartRepeat() {
   repeatTimer_ = std::make_unique<TTimer>(nullptr);
   repeatTimer_->SetInterval(kRepeatDelay);
   repeatTimer_->SetOnTimer([this](TObject*) {
+    // A release that never reached the button holding the mouse (a loop
+    // took it) ends the press, without a click.
+    if (Pressed && GetKeyState(VK_LBUTTON) >= 0) {
+      Pressed = false;
+      StopRepeat();
+      SetDown(false);
+      SetMouseCapture(false);
+      return;
+    }
     repeatTimer_->SetInterval(Cardinal(std::max(RepeatInterval, 1)));
     ButtonClick();
   });
