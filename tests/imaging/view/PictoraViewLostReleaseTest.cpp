@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
@@ -265,6 +266,32 @@ TEST_F(PictoraViewLostRelease, TheScrollingTickEndsTheDragAsTheReleaseWould) {
     EXPECT_EQ(states[1][0], states[0][0]);
     EXPECT_EQ(states[1][1], states[0][1]);
   }
+}
+
+// The mouse lost while the button is down, the release then comes over
+// the view, which no longer holds the mouse: the press was over, and that
+// release zooms nothing and ends nothing again.
+TEST_F(PictoraViewLostRelease, AReleaseAfterTheMouseWasLostDoesNothingMore) {
+  const LostReleaseCase c{"zoom click", MouseBit(miZoom), 300, 250, {50, 50}, {50, 50}, {250, 200}, true};
+  Fresh(c);
+  const TPoint p = At(c.press);
+  s.display.MouseDown(p.X, p.Y);
+  ProcessPendingMessages();
+  events->clear();
+  SetCapture(form->Handle());
+  ReleaseCapture();
+  ProcessPendingMessages();
+  ASSERT_EQ(*events, std::vector<std::string>{"up 50,50"});
+  s.display.MouseUp(p.X, p.Y);
+  ProcessPendingMessages();
+  EXPECT_EQ(view->Zoom(), 100);
+  // The platform reports the release it passes on; the view adds nothing.
+  EXPECT_EQ(*events, (std::vector<std::string>{"up 50,50", "up 50,50"}));
+  s.clock.Advance(1000);
+  // A click of its own still zooms.
+  s.display.Click(p.X, p.Y);
+  ProcessPendingMessages();
+  EXPECT_EQ(view->Zoom(), 200);
 }
 
 // The references themselves: after a seen release the view lets the mouse
