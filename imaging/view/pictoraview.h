@@ -525,6 +525,10 @@ class TPictoraView : public TVQView {
   void SelectionMouseUp(TMouseButton button, TShiftState shift, int x, int y, int X, int Y);
   bool AutoScrollStep();
   void AutoScrollTick();
+  // The button came up (or the mouse was lost) without the view seeing the
+  // release: the drag ends as a release at the last point seen ends it.
+  // A lost mouse ends no click (it neither zooms nor picks with the wand).
+  void EndUnseenRelease(bool mouseLost);
 
   TBitmap* legacyBitmap_ = nullptr;
   TVQBitmap* image_ = nullptr;
@@ -599,4 +603,6 @@ class TPictoraView : public TVQView {
   int scrollAtDownX_ = 0, scrollAtDownY_ = 0;
   TResampleFilter filterAtDown_ = rfNone;
   bool leftDown_ = false, scrolling_ = false;
+  bool releasing_ = false;    // a WM_LBUTTONUP is being handled
+  bool clickLost_ = false;    // the drag ends for a lost mouse: no click
 };

@@ -188,8 +188,18 @@ void TPictoraView::Dispatch(TMessage& Message) {
       if (Message.WParam != kAutoScrollTimerId) break;
       AutoScrollTick();
       return;
+    case WM_LBUTTONUP: {
+      // The release lets the mouse go before the view hears of it: that
+      // loss is no lost release.
+      const auto alive = AliveToken();
+      releasing_ = true;
+      TVQView::Dispatch(Message);
+      if (*alive) releasing_ = false;
+      return;
+    }
     case WM_CAPTURECHANGED:
       StopAutoScroll();
+      if (!releasing_) EndUnseenRelease(true);
       break;
     case kVQDirectShowNewFrame:
     case kVQDirectShowEvent: {

@@ -118,7 +118,7 @@ void TPictoraView::AutoScrollTick() {
   const bool letGo = GetKeyState(VK_LBUTTON) >= 0;
   if (!leftDown_ || letGo || !AutoScrollStep()) {
     StopAutoScroll();
-    if (leftDown_ && letGo && HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+    if (letGo) EndUnseenRelease(false);
     return;
   }
   // The shape follows the mouse over what came into view.
@@ -131,6 +131,18 @@ void TPictoraView::AutoScrollTick() {
   SelectionMouseMove(KeyboardStateToShiftState(), x, y, p.X, p.Y);
   last_ = TPoint{x, y};
   lastUnclamped_ = p;
+}
+
+void TPictoraView::EndUnseenRelease(bool mouseLost) {
+  if (!leftDown_) return;
+  const auto alive = AliveToken();
+  ControlState &= ~csLButtonDown;
+  clickLost_ = mouseLost;
+  MouseUp(TMouseButton::mbLeft, KeyboardStateToShiftState() & ~TShiftState(ssLeft), lastUnclamped_.X,
+          lastUnclamped_.Y);
+  if (!*alive) return;
+  clickLost_ = false;
+  if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
 }
 
 // Alt (or ConstrainSelection) keeps a polygon's edges vertical, horizontal
@@ -282,6 +294,13 @@ void TPictoraView::SelectionMouseDown(TShiftState shift, int x, int y) {
 // ---- move -----------------------------------------------------------------------------------
 
 void TPictoraView::MouseMove(TShiftState Shift, int X, int Y) {
+  // A move with the button up while the view thinks it held: the release
+  // went by unseen, and the drag ended where the mouse was last seen.
+  if (leftDown_ && !(Shift & ssLeft)) {
+    const auto alive = AliveToken();
+    EndUnseenRelease(false);
+    if (!*alive) return;
+  }
   TVQView::MouseMove(Shift, X, Y);
   TPvmBaseScope scope(SelectionBase, appBase_, inMouse_);
   int x = X, y = Y;
@@ -393,7 +412,10 @@ void TPictoraView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
   ClampToDrawn(x, y);
   const bool left = Button == TMouseButton::mbLeft;
   const bool still = X == downUnclamped_.X && Y == downUnclamped_.Y;
-  if (PvmHas(mouseInteract_, miZoom) && still && !IsEmpty() && (left || Button == TMouseButton::mbRight)) {
+  // A left click zooms only as the end of the view's own press, and not
+  // when the mouse was lost before the button came up.
+  const bool click = left ? leftDown_ && !clickLost_ : Button == TMouseButton::mbRight;
+  if (PvmHas(mouseInteract_, miZoom) && still && !IsEmpty() && click) {
     double z;
     if (left) {
       if (PvmHas(mouseInteract_, miScroll)) RestoreCursor();
@@ -485,12 +507,12 @@ void TPictoraView::SelectionMouseUp(TMouseButton, TShiftState shift, int x, int 
     if (movingSel_ == 0) selectionChanged_ = true;
     Update();
   } else if (PvmHas(mi, miSelectMagicWand)) {
-    if (movingSel_ != 0) {
+    if (movingSel_ != 0 && !clickLost_) {
       ShowCursor(-11);
       SelectMagicWand(x, y, (shift & ssShift) && ShiftAddsSelection ? 1 : 0);
       RestoreCursor();
     }
-    selectionChanged_ = true;
+    if (movingSel_ == 0 || !clickLost_) selectionChanged_ = true;
     Update();
   } else if (PvmHas(mi, miSelectLasso)) {
     if (!moved && movingSel_ != 0) {
