@@ -404,7 +404,7 @@ void TVQFileBuffer::Free() {
     views_.clear();
     return;
   }
-  ReleaseAllViews();
+  views_.clear();
   stream_.reset();
   if (!unlinked_) DeleteFile(fileName_);
   unlinked_ = false;

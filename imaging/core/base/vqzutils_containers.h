@@ -215,8 +215,8 @@ class TVQFileBuffer : public TObject {
   // this file.
   void CopyTo(TVQFileBuffer* other, Int64 size, Int64 offset);
 
-  // Releases the views, closes and deletes the file; paged rows are dropped
-  // unwritten.
+  // Closes and deletes the file; views and paged rows are dropped unwritten,
+  // as nothing could read them back.
   void Free();
   // Bytes of the budget's temporary storage the file holds.
   Int64 ReservedBytes() const { return reserved_; }
