@@ -202,34 +202,14 @@ void TVQVirtualDIBList::AllocateBlock(TVQDIBHandle handle, int width, int height
   }
 }
 
-Byte* TVQVirtualDIBList::MapNewBlock(TVQDIBHandle handle, int width, int height, int bitCount) {
-  Byte* view = MapOrRaise(handle, vqReadWrite);
-  VirtualDIBHeader(view, width, height, bitCount);
-  return view;
-}
-
 TVQDIBHandle TVQVirtualDIBList::AddImage(int width, int height, int bitCount, bool hasAlpha) {
   auto image = std::make_unique<TVQDIBImage>();
   AllocateBlock(image.get(), width, height, bitCount, hasAlpha);
-  MapNewBlock(image.get(), width, height, bitCount);
+  VirtualDIBHeader(MapOrRaise(image.get(), vqReadWrite), width, height, bitCount);
   image->FullWidth = width;
   image->FullHeight = height;
   images_.push_back(std::move(image));
   return images_.back().get();
-}
-
-void TVQVirtualDIBList::WriteRows(Byte* view, const TVQStoredDIB& layout, TVQBitmap* bitmap) {
-  const std::size_t pixelBytes = static_cast<std::size_t>((static_cast<Int64>(layout.Width) * layout.BitCount + 7) / 8);
-  Byte* rows = view + VQStoredDIBHeader;
-  for (int k = 0; k < layout.Height; ++k)
-    std::memcpy(rows + layout.RowLength * k, bitmap->GetScanline(layout.Height - 1 - k), pixelBytes);
-  if (layout.AlphaRowLength == 0) return;
-  TVQBitmap* alpha = bitmap->GetAlphaChannel();
-  Byte* full = rows + layout.RowLength * layout.Height;
-  *full = alpha->Full ? 1 : 0;
-  for (int k = 0; k < layout.Height; ++k)
-    std::memcpy(full + 1 + layout.AlphaRowLength * k, alpha->GetScanline(layout.Height - 1 - k),
-                static_cast<std::size_t>(layout.Width));
 }
 
 namespace {
@@ -339,23 +319,26 @@ bool TVQVirtualDIBList::CopyToBitmap(TVQDIBHandle handle, TVQBitmap* bitmap) {
 void TVQVirtualDIBList::UpdateImage(TVQDIBHandle handle, TVQBitmap* bitmap) {
   std::unique_ptr<TVQBitmap> converted;
   TVQBitmap* source = VirtualDIBStorable(bitmap, converted);
-  TVQViewAccessScope access(*source, vqRead);
   const int width = source->GetWidth(), height = source->GetHeight(), bits = source->GetBitCount();
   const bool alpha = source->HasAlphaChannel();
-  TVQStoredDIB s;
-  Byte* view = MapOrRaise(handle, vqReadWrite);
-  const bool same = ParseStoredDIB(view, handle->MappedSize, handle->HasAlpha, s) && s.Width == width &&
-                    s.Height == height && s.BitCount == bits && handle->HasAlpha == alpha;
+  // The block is written whole through the file, so only its header is
+  // read to see whether the picture still fits it.
+  Unmap(handle);
+  Byte expected[VQStoredDIBHeader];
+  VirtualDIBHeader(expected, width, height, bits);
+  bool same = handle->HasAlpha == alpha && handle->BlockSize == VQStoredDIBSize(width, height, bits, alpha);
+  if (same) {
+    Byte* header = fileBuffer_.MapView(vqRead, VQStoredDIBHeader, handle->Offset);
+    same = std::memcmp(header, expected, VQStoredDIBHeader) == 0;
+    fileBuffer_.ReleaseView(header);
+  }
   if (!same) {
     // The old block is given back, so changing sizes do not leak file space.
-    Unmap(handle);
     const TVQFreeBlock old{handle->Offset, handle->BlockSize};
     AllocateBlock(handle, width, height, bits, alpha);
     freeBlocks_.push_back(old);
-    view = MapNewBlock(handle, width, height, bits);
-    ParseStoredDIB(view, handle->MappedSize, alpha, s);
   }
-  WriteRows(view, s, source);
+  WriteBlock(handle, source);
 }
 
 TVQVirtualDIBList::Acquire* TVQVirtualDIBList::FindAcquired(TVQDIBHandle handle) {

@@ -125,14 +125,11 @@ class TVQVirtualDIBList : public TObject {
   void Unmap(TVQDIBHandle handle);
   // Places a block for the image in the file; nothing is written.
   void AllocateBlock(TVQDIBHandle handle, int width, int height, int bitCount, bool hasAlpha);
-  // Maps the placed block for writing and writes its header.
-  Byte* MapNewBlock(TVQDIBHandle handle, int width, int height, int bitCount);
   TVQDIBHandle StoreBitmap(TVQBitmap* bitmap, bool take);
   // Header, rows and alpha of source into the handle's block through the file.
   void WriteBlock(TVQDIBHandle handle, TVQBitmap* source);
   void ResetFile();
   bool ReadStored(TVQDIBHandle handle, TVQStoredDIB& stored, Byte*& view);
-  void WriteRows(Byte* view, const TVQStoredDIB& layout, TVQBitmap* bitmap);
   Acquire* FindAcquired(TVQDIBHandle handle);
 
   TVQFileBuffer fileBuffer_;
