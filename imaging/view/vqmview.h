@@ -426,6 +426,8 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
 
   // Loading.
   void LoadParameters(TPictoraIO* io, int index);
+  // Stores a finished load; the loaded bitmap and the thumbnail are taken
+  // (left empty), since every loader drops them afterwards.
   void RecordLoaded(TIOParamsVals* params, TColor background, int index, TVQBitmap* bitmap, TVQBitmap* reduced);
   // The loading component's parameters into the multi-image I/O
   // component's block for the entry, when that component exists.
@@ -436,7 +438,9 @@ class TPictoraMView : public TVQView, public IVQMViewLink {
   std::unique_ptr<TVQBitmap> MakeThumbnail(TVQBitmap* bitmap);
   static std::unique_ptr<TVQBitmap> ReduceForStore(TVQBitmap* bitmap, const TVQMThumbRule& rule);
   TVQMThumbRule CurrentThumbRule() const;
-  void StoreImage(int index, TVQBitmap* bitmap, TVQBitmap* reduced, int fullW, int fullH);
+  // The thumbnail (the caller's own scratch) is always taken into the store
+  // and left empty; the bitmap only with takeBitmap, else it is copied.
+  void StoreImage(int index, TVQBitmap* bitmap, TVQBitmap* reduced, int fullW, int fullH, bool takeBitmap);
   TVQStarter* CreateStarter();
   // The starter hands finished loaders over; the GUI thread frees them
   // when the notification comes (or earlier, when it collects).

@@ -219,7 +219,8 @@ std::unique_ptr<TVQBitmap> TPictoraMView::ReduceForStore(TVQBitmap* bitmap, cons
   return out;
 }
 
-void TPictoraMView::StoreImage(int index, TVQBitmap* bitmap, TVQBitmap* reduced, int fullW, int fullH) {
+void TPictoraMView::StoreImage(int index, TVQBitmap* bitmap, TVQBitmap* reduced, int fullW, int fullH,
+                               bool takeBitmap) {
   TVQMImageEntry* e = Entry(index);
   if (!e || !bitmap) return;
   MvlLock lock;
@@ -236,7 +237,9 @@ void TPictoraMView::StoreImage(int index, TVQBitmap* bitmap, TVQBitmap* reduced,
   DropRenderedThumbnail(index);
   TVQBitmap* what = reduced ? reduced : bitmap;
   if (what->IsEmpty()) return;
-  e->Image = store_->AddBitmap(what);
+  // A picture the caller drops goes to the store without a second copy of
+  // it in memory.
+  e->Image = reduced || takeBitmap ? store_->TakeBitmap(what) : store_->AddBitmap(what);
   store_->SetFullImageWidth(e->Image, fullW);
   store_->SetFullImageHeight(e->Image, fullH);
   if (isSelected) CallChangeCallbacks();
@@ -245,7 +248,7 @@ void TPictoraMView::StoreImage(int index, TVQBitmap* bitmap, TVQBitmap* reduced,
 void TPictoraMView::SetImageBitmap(int index, TVQBitmap* bitmap) {
   if (!bitmap || !Entry(index)) return;
   std::unique_ptr<TVQBitmap> reduced = MakeThumbnail(bitmap);
-  StoreImage(index, bitmap, reduced.get(), bitmap->GetWidth(), bitmap->GetHeight());
+  StoreImage(index, bitmap, reduced.get(), bitmap->GetWidth(), bitmap->GetHeight(), false);
 }
 
 void TPictoraMView::SetImageFromFrameworkBitmap(int index, TBitmap* bitmap) {
@@ -271,7 +274,7 @@ void TPictoraMView::RecordLoaded(TIOParamsVals* p, TColor background, int index,
     fullW = bitmap->GetWidth();
     fullH = bitmap->GetHeight();
   }
-  StoreImage(index, bitmap, reduced, fullW, fullH);
+  StoreImage(index, bitmap, reduced, fullW, fullH, true);
 }
 
 // ---- synchronous loads -------------------------------------------------------------------------

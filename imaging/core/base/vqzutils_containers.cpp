@@ -334,7 +334,10 @@ void TVQFileBuffer::SetSize(Int64 size) {
 Byte* TVQFileBuffer::MapView(int access, Int64 size, Int64 offset) {
   if (!stream_) throw EReadError("No file to map");
   if (size < 0 || offset < 0 || offset > stream_->Size() - size) throw EReadError("View outside the file");
-  std::unique_ptr<Byte[]> block(new Byte[static_cast<std::size_t>(size ? size : 1)]());
+  // A block read whole needs no clearing first: on a large image that
+  // would be a second pass over every byte.
+  const std::size_t bytes = static_cast<std::size_t>(size ? size : 1);
+  std::unique_ptr<Byte[]> block((access & vqRead) && size > 0 ? new Byte[bytes] : new Byte[bytes]());
   if ((access & vqRead) && size > 0) {
     stream_->SetPosition(offset);
     stream_->ReadBuffer(block.get(), size);
@@ -357,6 +360,14 @@ void TVQFileBuffer::ReleaseView(Byte* address) {
 
 void TVQFileBuffer::ReleaseAllViews() {
   while (!views_.empty()) ReleaseView(views_.back().Block.get());
+}
+
+void TVQFileBuffer::WriteAt(Int64 offset, const Byte* data, Int64 size) {
+  if (!stream_) throw EWriteError("No file to write");
+  if (size < 0 || offset < 0 || offset > stream_->Size() - size) throw EWriteError("Write outside the file");
+  if (size == 0) return;
+  stream_->SetPosition(offset);
+  stream_->WriteBuffer(data, size);
 }
 
 void TVQFileBuffer::CopyTo(TVQFileBuffer* other, Int64 size, Int64 offset) {
@@ -393,7 +404,7 @@ void TVQFileBuffer::Free() {
     views_.clear();
     return;
   }
-  ReleaseAllViews();
+  views_.clear();
   stream_.reset();
   if (!unlinked_) DeleteFile(fileName_);
   unlinked_ = false;

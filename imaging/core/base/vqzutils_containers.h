@@ -196,7 +196,7 @@ class TVQFileBuffer : public TObject {
   void SetSize(Int64 size);
 
   // A heap block of size bytes standing for the range at offset; filled from
-  // the file for read access. Raises EReadError when the range lies outside
+  // the file for read access, zeroed for write access only. Raises EReadError when the range lies outside
   // the file or there is no file.
   Byte* MapView(int access, Int64 size, Int64 offset);
   // Writes the block back when it was mapped for writing, then frees it.
@@ -205,13 +205,18 @@ class TVQFileBuffer : public TObject {
   void ReleaseAllViews();
   int ViewCount() const { return static_cast<int>(views_.size()); }
 
+  // Writes size bytes at offset straight to the file, past the views and
+  // the row window. Raises EWriteError when the range lies outside the file
+  // or there is no file.
+  void WriteAt(Int64 offset, const Byte* data, Int64 size);
+
   // Copies size bytes at offset into the same range of other; nothing
   // unless both have a file. Raises EReadError when the range lies outside
   // this file.
   void CopyTo(TVQFileBuffer* other, Int64 size, Int64 offset);
 
-  // Releases the views, closes and deletes the file; paged rows are dropped
-  // unwritten.
+  // Closes and deletes the file; views and paged rows are dropped unwritten,
+  // as nothing could read them back.
   void Free();
   // Bytes of the budget's temporary storage the file holds.
   Int64 ReservedBytes() const { return reserved_; }

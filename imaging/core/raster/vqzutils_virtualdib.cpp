@@ -22,6 +22,37 @@ std::uint32_t VirtualDIBGet32(const Byte* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+void VirtualDIBHeader(Byte* out, int width, int height, int bitCount) {
+  std::memset(out, 0, VQStoredDIBHeader);
+  VirtualDIBPut32(out, kVirtualDIBInfoSize);
+  VirtualDIBPut32(out + 4, static_cast<std::uint32_t>(width));
+  VirtualDIBPut32(out + 8, static_cast<std::uint32_t>(height));
+  out[12] = 1;
+  out[14] = static_cast<Byte>(bitCount);
+  std::memset(out + 44, 255, 3);  // the second colour entry: white
+}
+
+// Writes the plane's rows bottom-up at rowLength from offset: a memory
+// plane whose rows already lie so in one block goes in one write, any
+// other through a buffer of whole rows, padding cleared.
+void VirtualDIBWritePlane(TVQFileBuffer& file, Int64 offset, TVQBitmap* plane, Int64 rowLength, Int64 pixelBytes) {
+  const int height = plane->GetHeight();
+  if (plane->Location() == vqMemoryBuffer && plane->GetRowLength() == rowLength) {
+    file.WriteAt(offset, plane->GetScanline(height - 1), rowLength * height);
+    return;
+  }
+  const Int64 chunkRows = std::clamp<Int64>(TVQFileBuffer::WindowBytes / rowLength, 1, height);
+  std::vector<Byte> chunk(static_cast<std::size_t>(chunkRows * rowLength));
+  for (Int64 k = 0; k < height;) {
+    const Int64 n = std::min<Int64>(chunkRows, height - k);
+    for (Int64 i = 0; i < n; ++i)
+      std::memcpy(chunk.data() + i * rowLength, plane->GetScanline(static_cast<int>(height - 1 - (k + i))),
+                  static_cast<std::size_t>(pixelBytes));
+    file.WriteAt(offset + k * rowLength, chunk.data(), n * rowLength);
+    k += n;
+  }
+}
+
 }  // namespace
 
 Int64 VQStoredDIBSize(int width, int height, int bitCount, bool hasAlpha) {
@@ -169,37 +200,16 @@ void TVQVirtualDIBList::AllocateBlock(TVQDIBHandle handle, int width, int height
     handle->Offset = endOffset_;
     endOffset_ += size;
   }
-  Byte* view = MapOrRaise(handle, vqReadWrite);
-  std::memset(view, 0, VQStoredDIBHeader);
-  VirtualDIBPut32(view, kVirtualDIBInfoSize);
-  VirtualDIBPut32(view + 4, static_cast<std::uint32_t>(width));
-  VirtualDIBPut32(view + 8, static_cast<std::uint32_t>(height));
-  view[12] = 1;
-  view[14] = static_cast<Byte>(bitCount);
-  std::memset(view + 44, 255, 3);  // the second colour entry: white
 }
 
 TVQDIBHandle TVQVirtualDIBList::AddImage(int width, int height, int bitCount, bool hasAlpha) {
   auto image = std::make_unique<TVQDIBImage>();
   AllocateBlock(image.get(), width, height, bitCount, hasAlpha);
+  VirtualDIBHeader(MapOrRaise(image.get(), vqReadWrite), width, height, bitCount);
   image->FullWidth = width;
   image->FullHeight = height;
   images_.push_back(std::move(image));
   return images_.back().get();
-}
-
-void TVQVirtualDIBList::WriteRows(Byte* view, const TVQStoredDIB& layout, TVQBitmap* bitmap) {
-  const std::size_t pixelBytes = static_cast<std::size_t>((static_cast<Int64>(layout.Width) * layout.BitCount + 7) / 8);
-  Byte* rows = view + VQStoredDIBHeader;
-  for (int k = 0; k < layout.Height; ++k)
-    std::memcpy(rows + layout.RowLength * k, bitmap->GetScanline(layout.Height - 1 - k), pixelBytes);
-  if (layout.AlphaRowLength == 0) return;
-  TVQBitmap* alpha = bitmap->GetAlphaChannel();
-  Byte* full = rows + layout.RowLength * layout.Height;
-  *full = alpha->Full ? 1 : 0;
-  for (int k = 0; k < layout.Height; ++k)
-    std::memcpy(full + 1 + layout.AlphaRowLength * k, alpha->GetScanline(layout.Height - 1 - k),
-                static_cast<std::size_t>(layout.Width));
 }
 
 namespace {
@@ -216,16 +226,54 @@ TVQBitmap* VirtualDIBStorable(TVQBitmap* bitmap, std::unique_ptr<TVQBitmap>& con
 
 }  // namespace
 
-TVQDIBHandle TVQVirtualDIBList::AddBitmap(TVQBitmap* bitmap) {
+TVQDIBHandle TVQVirtualDIBList::AddBitmap(TVQBitmap* bitmap) { return StoreBitmap(bitmap, false); }
+
+TVQDIBHandle TVQVirtualDIBList::TakeBitmap(TVQBitmap* bitmap) { return StoreBitmap(bitmap, true); }
+
+TVQDIBHandle TVQVirtualDIBList::StoreBitmap(TVQBitmap* bitmap, bool take) {
   std::unique_ptr<TVQBitmap> converted;
-  TVQBitmap* source = VirtualDIBStorable(bitmap, converted);
+  TVQBitmap* source = bitmap;
+  const TVQPixelFormat format = bitmap->GetPixelFormat();
+  if (take && format != vqBits1 && format != vqRGB24)
+    bitmap->ConvertPixelFormat(vqRGB24);
+  else
+    source = VirtualDIBStorable(bitmap, converted);
+  const int width = source->GetWidth(), height = source->GetHeight(), bits = source->GetBitCount();
+  auto image = std::make_unique<TVQDIBImage>();
+  AllocateBlock(image.get(), width, height, bits, source->HasAlphaChannel());
+  image->FullWidth = width;
+  image->FullHeight = height;
+  try {
+    WriteBlock(image.get(), source);
+  } catch (...) {
+    freeBlocks_.push_back({image->Offset, image->BlockSize});
+    throw;
+  }
+  images_.push_back(std::move(image));
+  if (take) bitmap->FreeImage(true);
+  return images_.back().get();
+}
+
+void TVQVirtualDIBList::WriteBlock(TVQDIBHandle handle, TVQBitmap* source) {
+  const int width = source->GetWidth(), height = source->GetHeight(), bits = source->GetBitCount();
+  Byte header[VQStoredDIBHeader];
+  VirtualDIBHeader(header, width, height, bits);
+  fileBuffer_.WriteAt(handle->Offset, header, VQStoredDIBHeader);
   TVQViewAccessScope access(*source, vqRead);
-  TVQDIBHandle handle = AddImage(source->GetWidth(), source->GetHeight(), source->GetBitCount(),
-                                 source->HasAlphaChannel());
-  TVQStoredDIB layout;
-  ParseStoredDIB(handle->View, handle->MappedSize, handle->HasAlpha, layout);
-  WriteRows(handle->View, layout, source);
-  return handle;
+  const Int64 rowLength = VirtualDIBRowLength(width, bits);
+  const Int64 rows = handle->Offset + VQStoredDIBHeader;
+  VirtualDIBWritePlane(fileBuffer_, rows, source, rowLength, (static_cast<Int64>(width) * bits + 7) / 8);
+  source->ReleaseViews();
+  if (!handle->HasAlpha) return;
+  TVQBitmap* alpha = source->GetAlphaChannel();
+  const Byte full = alpha->Full ? 1 : 0;
+  const Int64 fullAt = rows + rowLength * height;
+  fileBuffer_.WriteAt(fullAt, &full, 1);
+  // A full alpha is never read back: its rows need not be written.
+  if (full) return;
+  TVQViewAccessScope alphaAccess(*alpha, vqRead);
+  VirtualDIBWritePlane(fileBuffer_, fullAt + 1, alpha, VirtualDIBRowLength(width, 8), width);
+  alpha->ReleaseViews();
 }
 
 bool TVQVirtualDIBList::ReadStored(TVQDIBHandle handle, TVQStoredDIB& stored, Byte*& view) {
@@ -271,23 +319,26 @@ bool TVQVirtualDIBList::CopyToBitmap(TVQDIBHandle handle, TVQBitmap* bitmap) {
 void TVQVirtualDIBList::UpdateImage(TVQDIBHandle handle, TVQBitmap* bitmap) {
   std::unique_ptr<TVQBitmap> converted;
   TVQBitmap* source = VirtualDIBStorable(bitmap, converted);
-  TVQViewAccessScope access(*source, vqRead);
   const int width = source->GetWidth(), height = source->GetHeight(), bits = source->GetBitCount();
   const bool alpha = source->HasAlphaChannel();
-  TVQStoredDIB s;
-  Byte* view = MapOrRaise(handle, vqReadWrite);
-  const bool same = ParseStoredDIB(view, handle->MappedSize, handle->HasAlpha, s) && s.Width == width &&
-                    s.Height == height && s.BitCount == bits && handle->HasAlpha == alpha;
+  // The block is written whole through the file, so only its header is
+  // read to see whether the picture still fits it.
+  Unmap(handle);
+  Byte expected[VQStoredDIBHeader];
+  VirtualDIBHeader(expected, width, height, bits);
+  bool same = handle->HasAlpha == alpha && handle->BlockSize == VQStoredDIBSize(width, height, bits, alpha);
+  if (same) {
+    Byte* header = fileBuffer_.MapView(vqRead, VQStoredDIBHeader, handle->Offset);
+    same = std::memcmp(header, expected, VQStoredDIBHeader) == 0;
+    fileBuffer_.ReleaseView(header);
+  }
   if (!same) {
     // The old block is given back, so changing sizes do not leak file space.
-    Unmap(handle);
     const TVQFreeBlock old{handle->Offset, handle->BlockSize};
     AllocateBlock(handle, width, height, bits, alpha);
     freeBlocks_.push_back(old);
-    ParseStoredDIB(handle->View, handle->MappedSize, alpha, s);
-    view = handle->View;
   }
-  WriteRows(view, s, source);
+  WriteBlock(handle, source);
 }
 
 TVQVirtualDIBList::Acquire* TVQVirtualDIBList::FindAcquired(TVQDIBHandle handle) {

@@ -84,8 +84,14 @@ class TVQVirtualDIBList : public TObject {
   // 0, EWriteError when the file cannot take it.
   TVQDIBHandle AddImage(int width, int height, int bitCount, bool hasAlpha);
   // Stores a copy of the bitmap (other formats than 1- and 24-bit as 24-bit)
-  // with its alpha channel.
+  // with its alpha channel. The rows go straight to the file: the new image
+  // is not in memory afterwards.
   TVQDIBHandle AddBitmap(TVQBitmap* bitmap);
+  // The same for a caller done with the bitmap: another format is converted
+  // in the bitmap itself rather than in a copy, and the bitmap is left empty
+  // (alpha channel and all) once stored. When storing fails it raises with
+  // the bitmap kept, possibly converted to 24-bit.
+  TVQDIBHandle TakeBitmap(TVQBitmap* bitmap);
   // False when the block cannot be mapped; EReadError when it is corrupt.
   bool CopyToBitmap(TVQDIBHandle handle, TVQBitmap* bitmap);
   void UpdateImage(TVQDIBHandle handle, TVQBitmap* bitmap);
@@ -117,10 +123,13 @@ class TVQVirtualDIBList : public TObject {
   Byte* MapImage(TVQDIBHandle handle, Byte access);
   Byte* MapOrRaise(TVQDIBHandle handle, Byte access);
   void Unmap(TVQDIBHandle handle);
+  // Places a block for the image in the file; nothing is written.
   void AllocateBlock(TVQDIBHandle handle, int width, int height, int bitCount, bool hasAlpha);
+  TVQDIBHandle StoreBitmap(TVQBitmap* bitmap, bool take);
+  // Header, rows and alpha of source into the handle's block through the file.
+  void WriteBlock(TVQDIBHandle handle, TVQBitmap* source);
   void ResetFile();
   bool ReadStored(TVQDIBHandle handle, TVQStoredDIB& stored, Byte*& view);
-  void WriteRows(Byte* view, const TVQStoredDIB& layout, TVQBitmap* bitmap);
   Acquire* FindAcquired(TVQDIBHandle handle);
 
   TVQFileBuffer fileBuffer_;

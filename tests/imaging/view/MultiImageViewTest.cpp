@@ -681,6 +681,90 @@ TEST_F(MultiImageView, ThumbnailStoresKeepTheReducedJpegAndItsFullSize) {
   EXPECT_FALSE(view->LoadImageFromFile(3, path));
 }
 
+// A normal store keeps the loaded picture itself: what comes back from the
+// store equals the file loaded by the I/O component, pixel for pixel, alpha
+// too, whether the load read a file or a stream. The 8-bit file is stored
+// as 24-bit, converted in the loaded picture rather than in a copy.
+TEST_F(MultiImageView, NormalStoresKeepTheLoadedPicturePixelForPixel) {
+  MakeDir();
+  struct Case {
+    TVQPixelFormat format;
+    bool alpha, stream;
+  };
+  const std::vector<Case> cases = {
+      {vqRGB24, true, false}, {vqRGB24, false, true}, {vqPalette8, false, false}, {vqRGB24, true, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    TPictoraIO io(nullptr);
+    TVQBitmap* made = io.Image();
+    made->Allocate(37, 23, vqRGB24);
+    for (int y = 0; y < 23; ++y)
+      for (int x = 0; x < 37; ++x) made->GetScanline(y)[x * 3 + 1] = Byte(x * 7 + y * 3);
+    if (c.alpha) {
+      made->GetAlphaChannel()->FillRect(4, 2, 20, 10, 90);
+      made->GetAlphaChannel()->Full = false;
+    }
+    if (c.format == vqPalette8) made->ConvertPixelFormat(vqPalette8);
+    const std::string path = dir + "/normal" + std::to_string(n++) + (c.format == vqPalette8 ? ".bmp" : ".png");
+    io.SaveToFile(path);
+    files.push_back(path);
+    TPictoraIO reader(nullptr);
+    reader.LoadFromFile(path);
+    TVQBitmap* expected = reader.Image();
+    ASSERT_FALSE(expected->IsEmpty());
+    view->StoreType = vqtNormal;
+    view->InsertImage(0);
+    if (c.stream) {
+      TFileStream stream(path, fmOpenRead);
+      ASSERT_TRUE(view->LoadImageFromStream(0, &stream));
+    } else {
+      ASSERT_TRUE(view->LoadImageFromFile(0, path));
+    }
+    TVQBitmap* back = view->GetImageBitmap(0);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetWidth(), 37);
+    ASSERT_EQ(back->GetHeight(), 23);
+    EXPECT_EQ(back->GetPixelFormat(), vqRGB24);
+    bool same = true;
+    for (int y = 0; y < 23; ++y)
+      for (int x = 0; x < 37; ++x) same = same && back->GetPixelRGB(x, y) == expected->GetPixelRGB(x, y);
+    EXPECT_TRUE(same);
+    ASSERT_EQ(back->HasAlphaChannel(), c.alpha);
+    if (c.alpha) {
+      EXPECT_EQ(back->GetAlpha(5, 3), 90);
+      EXPECT_EQ(back->GetAlpha(30, 20), 255);
+    }
+    view->ReleaseImageBitmap(back, false);
+    view->DeleteImage(0);
+  }
+}
+
+// SetImageBitmap copies: the caller's bitmap keeps its format, pixels and
+// alpha while the store holds the same picture at 24 bits.
+TEST_F(MultiImageView, NormalStoresLeaveTheCallersBitmapAsItWas) {
+  view->StoreType = vqtNormal;
+  view->InsertImage(0);
+  TVQBitmap b;
+  b.Allocate(9, 5, vqGray8);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 9; ++x) b.GetScanline(y)[x] = Byte(20 * x + y);
+  b.GetAlphaChannel()->FillRect(0, 0, 2, 2, 10);
+  b.GetAlphaChannel()->Full = false;
+  view->SetImageBitmap(0, &b);
+  ASSERT_EQ(b.GetPixelFormat(), vqGray8);
+  ASSERT_EQ(b.GetWidth(), 9);
+  EXPECT_EQ(b.GetScanline(4)[8], Byte(164));
+  ASSERT_TRUE(b.HasAlphaChannel());
+  EXPECT_EQ(b.GetAlpha(1, 1), 10);
+  TVQBitmap* back = view->GetImageBitmap(0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetPixelFormat(), vqRGB24);
+  EXPECT_EQ(back->GetPixelRGB(8, 4), (TRGBPixel{164, 164, 164}));
+  EXPECT_EQ(back->GetAlpha(1, 1), 10);
+  view->ReleaseImageBitmap(back, false);
+}
+
 TEST_F(MultiImageView, BackgroundLoadsDecodeJpegsReducedIntoThumbnailStores) {
   MakeDir();
   // Red left half, blue right half: the reduced decode must still be the

@@ -103,6 +103,92 @@ TEST(VirtualDIBList, RoundTripsEveryStoredFormat) {
   }
 }
 
+// AddBitmap copies and TakeBitmap moves: both store the same picture, the
+// first leaves the caller's bitmap as it was, the second leaves it empty.
+// Neither keeps the new block in memory. A file-backed source goes through
+// the row buffer, a memory one in one write; grey is converted.
+TEST(VirtualDIBList, TakeStoresWhatAddStoresAndEmptiesTheBitmap) {
+  struct Case {
+    TVQPixelFormat format;
+    TVQLocation location;
+    int alpha;  // 0 none, 1 partial, 2 full
+  };
+  const std::vector<Case> cases = {
+      {vqRGB24, vqMemoryBuffer, 0}, {vqBits1, vqMemoryBuffer, 1}, {vqRGB24, vqMemoryBuffer, 1},
+      {vqRGB24, vqMemoryBuffer, 2}, {vqGray8, vqMemoryBuffer, 1}, {vqRGB24, vqTempFile, 1},
+      {vqGray8, vqTempFile, 0}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n++);
+    TVQVirtualDIBList list;
+    auto make = [&] {
+      auto b = NewBitmap(c.location, 29, 300, c.format);
+      bitmaptest::WritePattern(*b, 3);
+      if (c.alpha == 1) {
+        b->GetAlphaChannel()->FillRect(3, 7, 20, 250, 61);
+        b->GetAlphaChannel()->Full = false;
+      } else if (c.alpha == 2) {
+        b->GetAlphaChannel();
+        b->SyncAlphaFull();
+      }
+      return b;
+    };
+    auto copied = make();
+    auto taken = make();
+    auto reference = make();
+    if (c.format == vqGray8) reference->ConvertPixelFormat(vqRGB24);
+    const std::vector<Byte> before = Pixels(*copied);
+    TVQDIBHandle a = list.AddBitmap(copied.get());
+    TVQDIBHandle t = list.TakeBitmap(taken.get());
+    EXPECT_EQ(a->View, nullptr);
+    EXPECT_EQ(t->View, nullptr);
+    EXPECT_EQ(copied->GetPixelFormat(), c.format);
+    EXPECT_EQ(Pixels(*copied), before);
+    EXPECT_EQ(copied->HasAlphaChannel(), c.alpha != 0);
+    EXPECT_TRUE(taken->IsEmpty());
+    EXPECT_FALSE(taken->HasAlphaChannel());
+    for (TVQDIBHandle h : {a, t}) {
+      TVQBitmap back;
+      ASSERT_TRUE(list.CopyToBitmap(h, &back));
+      EXPECT_EQ(Pixels(back), Pixels(*reference));
+      EXPECT_EQ(back.HasAlphaChannel(), c.alpha == 1);
+      if (c.alpha == 1) EXPECT_EQ(Alpha(back), Alpha(*reference));
+      EXPECT_EQ(h->FullWidth, 29);
+    }
+  }
+}
+
+// The file grows for a taken picture and the budget's temporary bytes
+// follow it; a block freed and reused holds the new picture, not the old.
+TEST(VirtualDIBList, TakenPicturesKeepTheFileAccounting) {
+  TVQVirtualDIBList list;
+  auto big = Picture(300, 200, vqRGB24, 6);
+  auto reference = Picture(300, 200, vqRGB24, 6);
+  TVQDIBHandle h = list.TakeBitmap(big.get());
+  EXPECT_EQ(h->BlockSize, 48 + 900 * 200);
+  EXPECT_GE(list.FileSize(), 48 + 900 * 200);
+  EXPECT_EQ(list.FileBuffer().FileSize(), list.FileSize());
+  EXPECT_EQ(list.FileBuffer().ReservedBytes(), list.FileSize());
+  auto other = Picture(300, 200, vqRGB24, 9);
+  auto otherReference = Picture(300, 200, vqRGB24, 9);
+  TVQDIBHandle second = list.TakeBitmap(other.get());
+  const Int64 size = list.FileSize();
+  list.DeleteImage(h);
+  auto again = Picture(300, 200, vqRGB24, 11);
+  auto againReference = Picture(300, 200, vqRGB24, 11);
+  TVQDIBHandle reused = list.TakeBitmap(again.get());
+  EXPECT_EQ(reused->Offset, 0);
+  EXPECT_EQ(list.FileSize(), size);
+  EXPECT_EQ(list.FileBuffer().ReservedBytes(), size);
+  TVQBitmap back;
+  ASSERT_TRUE(list.CopyToBitmap(reused, &back));
+  EXPECT_EQ(Pixels(back), Pixels(*againReference));
+  ASSERT_TRUE(list.CopyToBitmap(second, &back));
+  EXPECT_EQ(Pixels(back), Pixels(*otherReference));
+  list.Clear();
+  EXPECT_EQ(list.FileBuffer().ReservedBytes(), 0);
+}
+
 TEST(VirtualDIBList, StoresRowsBottomUpAndGreyAsColour) {
   TVQVirtualDIBList list;
   auto grey = NewBitmap(vqMemoryBuffer, 2, 2, vqGray8);
@@ -351,6 +437,10 @@ TEST(VirtualDIBList, AFileThatCannotGrowIsReported) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   auto big = Picture(600, 40, vqRGB24, 4);
   EXPECT_THROW(list.AddBitmap(big.get()), EStreamError);
+  // A take that fails leaves the picture with its caller.
+  const std::vector<Byte> bigPixels = Pixels(*big);
+  EXPECT_THROW(list.TakeBitmap(big.get()), EStreamError);
+  EXPECT_EQ(Pixels(*big), bigPixels);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(list.Count(), 1);
