@@ -4,6 +4,7 @@
 #include "app/dialogs/uRotate.h"
 #include "app/main/uMain_View.h"
 #include "app/pages/uSize.h"
+#include "app/pixels/BitmapRows.h"
 #include "tests/app/WizardTestSupport.h"
 #include "tests/app/tools/SelectionSupport.h"
 #include "themed/buttons/KZUButton.h"
