@@ -373,10 +373,11 @@ void AdviseHugePages(void* block, std::size_t bytes) {
 namespace {
 std::atomic<std::int64_t> mappedBlockBytes{0};
 
-// What a block of its own of `bytes` maps: whole huge pages from 8 MiB on,
-// else whole pages.
+// What a block of its own of `bytes` maps: whole huge pages from one huge
+// page on (a few faults instead of hundreds; only the last may hold bytes
+// it was not asked for), else whole pages.
 std::size_t MappedBlockLength(std::size_t bytes) {
-  if (bytes >= kPictureMappedFrom) return PictureMappedLength(bytes);
+  if (bytes >= kPictureHugePage) return PictureMappedLength(bytes);
   const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
   return (bytes + page - 1) / page * page;
 }
@@ -386,7 +387,7 @@ std::uint8_t* AllocateMappedBlock(std::size_t bytes) {
   if (bytes == 0 || bytes > SIZE_MAX - 4 * kPictureHugePage) return nullptr;
   const std::size_t length = MappedBlockLength(bytes);
   std::uint8_t* block = nullptr;
-  if (bytes >= kPictureMappedFrom) {
+  if (bytes >= kPictureHugePage) {
     block = MapPictureLength(length);
   } else {
     void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

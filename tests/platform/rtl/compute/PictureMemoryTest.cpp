@@ -86,20 +86,20 @@ TEST_F(PictureMemoryKept, PhotoSizedBlocksStartOnHugePagesAndAreUnmappedWhenGive
 }
 
 // A block of its own is a mapping, not heap memory: writable to its last
-// byte, on a huge page from 8 MiB on (not yet just below), counted while it
-// lives, and gone from the process once freed.
+// byte, on a huge page from 2 MiB on, counted while it lives, and gone from
+// the process once freed.
 TEST(PictureMemory, MappedBlocksAreMappingsOfTheirOwnGoneWhenFreed) {
   constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
   EXPECT_EQ(AllocateMappedBlock(0), nullptr);
   EXPECT_EQ(AllocateMappedBlock(SIZE_MAX), nullptr);
   FreeMappedBlock(nullptr, 100);
   const std::int64_t before = MappedBlockBytesLive();
-  for (std::size_t bytes : {std::size_t(1), std::size_t(4096), std::size_t(4097), (std::size_t(8) << 20) - 1,
-                            std::size_t(8) << 20, (std::size_t(24) << 20) + 3}) {
+  for (std::size_t bytes : {std::size_t(1), std::size_t(4096), std::size_t(4097), (std::size_t(2) << 20) - 1,
+                            std::size_t(2) << 20, (std::size_t(10) << 20) + 3}) {
     SCOPED_TRACE(bytes);
     std::uint8_t* block = AllocateMappedBlock(bytes);
     ASSERT_NE(block, nullptr);
-    if (bytes >= (std::size_t(8) << 20)) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHuge, 0u);
+    if (bytes >= kHuge) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHuge, 0u);
     block[0] = 1;
     block[bytes - 1] = 2;
     // The page holding the last byte.
