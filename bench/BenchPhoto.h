@@ -41,6 +41,14 @@ inline std::int64_t BenchStatusBytes(const char* key) {
 // Starts a new peak at the present resident size.
 inline void BenchResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// The process's page faults so far: on a virtual machine each costs 10-20
+// µs, and their count holds steady on a busy machine where times do not.
+inline long BenchPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 // Skin-like grain over gradients at the benchmark photo's size, so the
 // smoothing, the blend and the eraser take every branch.
 inline std::unique_ptr<TBitmap> BenchGrainPhoto() {

@@ -342,11 +342,14 @@ void OpenJpeg(benchmark::State& state, bool restarts) {
     else
       SaveWithoutRestarts(photo.get(), file, 92);
   }
+  long faults = 0;
   for (auto _ : state) {
     Clock::time_point start;
+    long faultsBefore = 0;
     SetFileDialogTestHook([&](TFileDialogDriver& d) {
       d.Navigate(GetTempPath());
       d.TypeName(name);
+      faultsBefore = BenchPageFaults();
       start = Clock::now();
       d.PressOk();
     });
@@ -354,9 +357,12 @@ void OpenJpeg(benchmark::State& state, bool restarts) {
     world.Main()->Btn_FileClick(nullptr);
     world.Idle();
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    faults += BenchPageFaults() - faultsBefore;
   }
   SetFileDialogTestHook(nullptr);
   std::filesystem::remove(file);
+  // The read-ahead and the heap's blocks show here before they show in time.
+  state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
   Report(state);
 }
 void BM_OpenJpeg(benchmark::State& state) { OpenJpeg(state, true); }

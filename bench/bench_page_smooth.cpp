@@ -47,29 +47,37 @@ class TSmoothWorld : public TBenchWizard {
     main_->StepEnabled = {false, false, true, true, false};
     main_->Btn_NextClick(main_);
     Idle();
+    const long faults = BenchPageFaults();
     const auto start = std::chrono::steady_clock::now();
     main_->Btn_NextClick(main_);
     session_.display.RunUntilIdle();
     entering_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    faults_ = BenchPageFaults() - faults;
     page_ = dynamic_cast<TFrm_Smooth*>(main_->StepForm);
   }
-  // Seconds from the click on the next step to the painted first result.
+  // Seconds from the click on the next step to the painted first result,
+  // and the page faults meanwhile.
   double Entering() const { return entering_; }
+  long EnteringFaults() const { return faults_; }
   TFrm_Smooth* Page() const { return page_; }
 
  private:
   TFrm_Smooth* page_ = nullptr;
   double entering_ = 0;
+  long faults_ = 0;
 };
 
 // Entering the step: the click on the next step until the first smoothing
 // is painted (the photo made and shown on the step before is not timed).
 void BM_EnterSmoothingStep(benchmark::State& state) {
   TBenchThreads threads(state.range(0));
+  long faults = 0;
   for (auto _ : state) {
     TSmoothWorld world;
     state.SetIterationTime(world.Entering());
+    faults += world.EnteringFaults();
   }
+  state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
   ReportPeakMemory(state);
 }
 BENCHMARK(BM_EnterSmoothingStep)

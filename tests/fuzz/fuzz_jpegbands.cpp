@@ -69,6 +69,9 @@ LUMIQA_FUZZ_TARGET(jpegbands) {
   const std::size_t chunk = 1 + std::size_t(data[0] >> 3) * 97;
   const TBandsOutcome memory = DecodeWith(data + 1, size - 1, 1, 0, o);
   if (!(DecodeWith(data + 1, size - 1, 3, 0, o) == memory)) std::abort();
+  // Odd pieces: the reader's size is told, as the wizard's file loads tell
+  // it, and sizes the read-ahead.
+  if (chunk % 2) o.ReaderBytes = size - 1;
   const TBandsOutcome reader = DecodeWith(data + 1, size - 1, 1, chunk, o);
   if (!(DecodeWith(data + 1, size - 1, 3, chunk, o) == reader)) std::abort();
   return 0;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -119,8 +118,12 @@ void InitReaderSource(TReaderSource& s, const TJpegReader& read, std::uint8_t* b
 
 // The rest of a reader's file, read ahead for the walk over its scans or
 // for a decode in bands.
+struct TReadAheadFree {
+  std::size_t capacity = 0;
+  void operator()(std::uint8_t* block) const { FreeMappedBlock(block, capacity); }
+};
 struct TReadAhead {
-  std::unique_ptr<std::uint8_t[]> bytes;
+  std::unique_ptr<std::uint8_t, TReadAheadFree> bytes;
   std::size_t size = 0;
   bool tried = false;
   bool whole = false;  // the file's end is in it
@@ -273,8 +276,9 @@ void EndRecord(TDecoder& d) {
 // headers are behind, so that leaves room to see its end), and handed to
 // libjpeg from there: a file the block cannot hold goes on from the reader.
 // True when the whole file is in memory. The block is reserved up front,
-// never cleared, and advised for huge pages: no copy as it fills, and a few
-// page faults instead of thousands.
+// never cleared, and mapped on its own on huge pages (AllocateMappedBlock):
+// no copy as it fills, a few page faults instead of thousands, and nothing
+// left behind in the heap when it goes.
 bool ReadRest(TDecoder& d, std::uint64_t maxBytes) {
   TReaderSource& s = *d.source;
   TReadAhead& rest = *d.rest;
@@ -285,9 +289,8 @@ bool ReadRest(TDecoder& d, std::uint64_t maxBytes) {
   std::uint64_t most = std::min<std::uint64_t>(maxBytes, kMost);
   if (d.readerBytes) most = std::min(most, d.readerBytes);
   const std::size_t capacity = std::max(std::size_t(most), s.pub.bytes_in_buffer);
-  rest.bytes.reset(new (std::nothrow) std::uint8_t[capacity]);
+  rest.bytes = std::unique_ptr<std::uint8_t, TReadAheadFree>(AllocateMappedBlock(capacity), {capacity});
   if (!rest.bytes) return false;  // the source still holds its block and streams on
-  AdviseHugePages(rest.bytes.get(), capacity);
   if (s.pub.bytes_in_buffer) std::memcpy(rest.bytes.get(), s.pub.next_input_byte, s.pub.bytes_in_buffer);
   rest.size = s.pub.bytes_in_buffer;
   while (!s.ended && rest.size < capacity) {

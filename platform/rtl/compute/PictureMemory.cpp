@@ -370,6 +370,42 @@ void AdviseHugePages(void* block, std::size_t bytes) {
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+namespace {
+std::atomic<std::int64_t> mappedBlockBytes{0};
+
+// What a block of its own of `bytes` maps: whole huge pages from one huge
+// page on (a few faults instead of hundreds; only the last may hold bytes
+// it was not asked for), else whole pages.
+std::size_t MappedBlockLength(std::size_t bytes) {
+  if (bytes >= kPictureHugePage) return PictureMappedLength(bytes);
+  const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+}  // namespace
+
+std::uint8_t* AllocateMappedBlock(std::size_t bytes) {
+  if (bytes == 0 || bytes > SIZE_MAX - 4 * kPictureHugePage) return nullptr;
+  const std::size_t length = MappedBlockLength(bytes);
+  std::uint8_t* block = nullptr;
+  if (bytes >= kPictureHugePage) {
+    block = MapPictureLength(length);
+  } else {
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) block = static_cast<std::uint8_t*>(p);
+  }
+  if (block) mappedBlockBytes.fetch_add(std::int64_t(length), std::memory_order_relaxed);
+  return block;
+}
+
+void FreeMappedBlock(std::uint8_t* block, std::size_t bytes) {
+  if (!block) return;
+  const std::size_t length = MappedBlockLength(bytes);
+  ::munmap(block, length);
+  mappedBlockBytes.fetch_sub(std::int64_t(length), std::memory_order_relaxed);
+}
+
+std::int64_t MappedBlockBytesLive() { return mappedBlockBytes.load(std::memory_order_relaxed); }
+
 std::uint8_t* AllocatePictureMemory(std::int64_t bytes, std::int64_t limit, TPictureFill fill) {
   if (bytes <= 0 || bytes > limit || std::uint64_t(bytes) > SIZE_MAX) return nullptr;
   if (fill == TPictureFill::Zeroed && pictureFilledByCaller == bytes) {

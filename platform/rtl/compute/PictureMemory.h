@@ -15,6 +15,19 @@
 // written.
 void AdviseHugePages(void* block, std::size_t bytes);
 
+// A block of `bytes` mapped on its own rather than taken from the C++ heap,
+// for a large buffer that is filled once and dropped (a file read ahead):
+// from 2 MiB on it is whole huge pages, starts on one and is advised for
+// them before anything touches it. The heap takes blocks below 32 MiB, and
+// one this size would stay there resident and free after it, advised for
+// huge pages, and change where and how the steps' later blocks come. Freed
+// whole by FreeMappedBlock with the same size; nullptr for 0 bytes or when
+// memory runs out.
+std::uint8_t* AllocateMappedBlock(std::size_t bytes);
+void FreeMappedBlock(std::uint8_t* block, std::size_t bytes);
+// What the blocks from AllocateMappedBlock not yet freed map, in bytes.
+std::int64_t MappedBlockBytesLive();
+
 enum class TPictureFill {
   Zeroed,    // every byte zero
   ByCaller,  // any bytes: the caller writes every one before anything reads it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "platform/graphics/jpeg/JpegCodec.h"
 #include "platform/graphics/jpeg/JpegDecodeBands.h"
 #include "platform/rtl/compute/ParallelRows.h"
+#include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "tests/support/ThreadCount.h"
 
@@ -441,6 +443,32 @@ TEST(JpegDecodeBands, AReadersToldSizeOnlySizesItsReadAhead) {
     const std::uint64_t before = JpegBandDecodes();
     EXPECT_EQ(DecodeBandsRun(data, 3, o, 4096), one);
     EXPECT_EQ(JpegBandDecodes() > before, c.bands);
+  }
+}
+
+// The read-ahead is a mapping of its own, not a heap block: one of a
+// photo's file (below the heap's 32 MiB threshold) would stay in the heap
+// resident and free after the load, advised for huge pages, and change how
+// the heap serves later blocks. It lives while the decode needs it.
+TEST(JpegDecodeBands, AReadersReadAheadIsAMappingOfItsOwn) {
+  const std::vector<std::uint8_t> data = DecodeBandsEncode({"4:2:0, a row", 301, 1001, 3, 2, 2, 0, 1, true});
+  TThreadCountScope forced(3);
+  for (std::uint64_t told : {std::uint64_t(data.size()), std::uint64_t(12) << 20}) {
+    SCOPED_TRACE(told);
+    TJpegDecodeOptions o;
+    o.ReaderBytes = told;
+    const std::int64_t before = MappedBlockBytesLive();
+    const std::uint64_t bands = JpegBandDecodes();
+    std::int64_t during = 0;
+    std::vector<std::uint8_t> px;
+    DecodeJpegInto(ChunkedJpegReader(data.data(), data.size(), 4096), o, [&](int w, int h, int bits) {
+      during = MappedBlockBytesLive() - before;
+      px.resize(std::size_t(w) * std::size_t(h) * std::size_t(bits / 8));
+      return TJpegRows{px.data(), std::ptrdiff_t(w) * (bits / 8)};
+    });
+    EXPECT_GT(JpegBandDecodes(), bands);
+    EXPECT_GE(during, std::int64_t(told));
+    EXPECT_EQ(MappedBlockBytesLive(), before);
   }
 }
 

@@ -85,6 +85,35 @@ TEST_F(PictureMemoryKept, PhotoSizedBlocksStartOnHugePagesAndAreUnmappedWhenGive
   FreePictureMemory(nullptr);
 }
 
+// A block of its own is a mapping, not heap memory: writable to its last
+// byte, on a huge page from 2 MiB on, counted while it lives, and gone from
+// the process once freed.
+TEST(PictureMemory, MappedBlocksAreMappingsOfTheirOwnGoneWhenFreed) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+  EXPECT_EQ(AllocateMappedBlock(0), nullptr);
+  EXPECT_EQ(AllocateMappedBlock(SIZE_MAX), nullptr);
+  FreeMappedBlock(nullptr, 100);
+  const std::int64_t before = MappedBlockBytesLive();
+  for (std::size_t bytes : {std::size_t(1), std::size_t(4096), std::size_t(4097), (std::size_t(2) << 20) - 1,
+                            std::size_t(2) << 20, (std::size_t(10) << 20) + 3}) {
+    SCOPED_TRACE(bytes);
+    std::uint8_t* block = AllocateMappedBlock(bytes);
+    ASSERT_NE(block, nullptr);
+    if (bytes >= kHuge) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHuge, 0u);
+    block[0] = 1;
+    block[bytes - 1] = 2;
+    // The page holding the last byte.
+    const std::uint8_t* last = block + (bytes - 1) / 4096 * 4096;
+    EXPECT_TRUE(PictureMapped(block));
+    EXPECT_TRUE(PictureMapped(last));
+    EXPECT_GE(MappedBlockBytesLive() - before, std::int64_t(bytes));
+    FreeMappedBlock(block, bytes);
+    EXPECT_FALSE(PictureMapped(block));
+    EXPECT_FALSE(PictureMapped(last));
+    EXPECT_EQ(MappedBlockBytesLive(), before);
+  }
+}
+
 // Populating faults every page of a fresh block in at once and changes no
 // byte, also while another thread writes the block.
 TEST_F(PictureMemoryKept, PopulatingBacksEveryPageAndKeepsTheBytes) {
