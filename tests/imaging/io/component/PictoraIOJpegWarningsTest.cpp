@@ -21,26 +21,14 @@
 #include "imaging/io/tiff/tiffilt.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/support/JpegPiecesTiff.h"
+#include "tests/imaging/io/component/RealFiltersFixture.h"
 #include "tests/support/StreamKinds.h"
 
 namespace {
 
 using streamkinds::Bytes;
 
-class IOJpegWarnings : public ::testing::Test {
- protected:
-  void SetUp() override {
-    StartImagingLibrary();
-    // Other suites of this program put fakes into the slots.
-    InstallJpegFilter();
-    RegisterPngFilter();
-    InstallBmpFilter();
-    InstallTiffFilter();
-    InstallGifFilter();
-    InstallTgaFilter();
-  }
-  void TearDown() override { EndImagingLibrary(); }
-};
+class IOJpegWarnings : public TRealFiltersTest {};
 
 // A picture saved as the type, with the block's settings the caller makes.
 Bytes JwSaved(int type, const std::function<void(TIOParamsVals&)>& settings = {}) {

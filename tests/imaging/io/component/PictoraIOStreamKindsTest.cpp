@@ -25,25 +25,14 @@
 #include "imaging/io/tiff/tiffilt.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/imaging/io/component/MioTestView.h"
+#include "tests/imaging/io/component/RealFiltersFixture.h"
 #include "tests/support/StreamKinds.h"
 
 namespace {
 
 using streamkinds::Bytes;
 
-class IOStreamKinds : public ::testing::Test {
- protected:
-  void SetUp() override {
-    StartImagingLibrary();
-    // Other suites of this program put fakes into the slots.
-    InstallJpegFilter();
-    RegisterPngFilter();
-    InstallBmpFilter();
-    InstallTiffFilter();
-    InstallGifFilter();
-  }
-  void TearDown() override { EndImagingLibrary(); }
-};
+class IOStreamKinds : public TRealFiltersTest {};
 
 // A noisy picture, so its JPEG and PNG pass a pipe's usual 64 KiB.
 void IskNoisy(TVQBitmap& b, int w, int h) {
