@@ -11,6 +11,7 @@
 #include "app/pixels/uSmooth.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/compute/ParallelRows.h"
 #include "platform/rtl/compute/PictureMemory.h"
 #include "platform/rtl/text/SysUtils.h"
 #include "platform/ui/controls/ComCtrls.h"
@@ -127,7 +128,9 @@ constexpr std::int64_t kSmoothBackFrom = std::int64_t(8) << 20;
 void TSmoothFirstPass::Back() {
   const int height = Source->Height();
   const std::size_t bytes = std::size_t(Smoothing->RowBytes()) * std::size_t(height);
-  if (std::int64_t(bytes) < kSmoothBackFrom) return;
+  // On one core the helper's faults take the pass's own time, and each of
+  // its calls holds the memory map the pass's first allocations wait for.
+  if (std::int64_t(bytes) < kSmoothBackFrom || ParallelThreadCount() <= 1) return;
   // A helper thread has the system back both pictures from their bottom
   // rows while the pass writes from the top: populating changes no byte.
   // Fresh pages cost more than the pass's own work on this kind of machine.
@@ -370,10 +373,11 @@ bool TFrm_Smooth::RunFirstPass() {
     SmoothResult = std::move(pass->Smoothing);
     WorkImage = std::move(pass->Blend);
   }
-  // The picture before goes to its file now, not at the user's first change:
-  // a write of it still under way after the pass is waited for, so the step
-  // holds its two pictures, not three, by the time the user acts.
-  HistoryLetGo(WorkImage.get());
+  // The picture before goes to its file when the history's thread has
+  // written it (the history tells the page), not at the user's first change;
+  // the result is not held back for that write. A change waits for it first
+  // (ApplySliders), so the step holds its two pictures, not three, when the
+  // user acts.
   KeepSourceInItsFile();
   return true;
 }

@@ -268,7 +268,16 @@ bool PopulatePictureMemory(void* block, std::size_t bytes) {
   const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
   const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
   const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + bytes + page - 1) & ~(page - 1);
-  return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+  // A huge page at a time: each call holds the process's memory map, and a
+  // thread that maps, unmaps or grows its heap meanwhile (a pass's thread
+  // making its first allocation, the page being built) would wait for the
+  // whole block instead of one piece.
+  for (std::uintptr_t at = from; at < to;) {
+    const std::uintptr_t end = std::min(to, (at & ~(kPictureHugePage - 1)) + kPictureHugePage);
+    if (::madvise(reinterpret_cast<void*>(at), end - at, MADV_POPULATE_WRITE) != 0) return false;
+    at = end;
+  }
+  return true;
 }
 
 void ReturnFreeHeapMemory() {
@@ -318,16 +327,10 @@ void ReturnFreeHeapMemory() {
     }
   }
   // Populating changes no byte, so the block may be handed out, moved or
-  // unmapped meanwhile: the pages then come at first touch as before. It
-  // goes a huge page at a time: each call holds the process's memory map,
-  // which a mapping made or unmapped on another thread waits for.
+  // unmapped meanwhile: the pages then come at first touch as before.
   if (spare) {
     try {
-      std::thread([spare, spareLength] {
-        constexpr std::size_t kPiece = kPictureHugePage;
-        for (std::size_t at = 0; at < spareLength; at += kPiece)
-          if (!PopulatePictureMemory(spare + at, std::min(kPiece, spareLength - at))) return;
-      }).detach();
+      std::thread([spare, spareLength] { PopulatePictureMemory(spare, spareLength); }).detach();
     } catch (...) {
     }
   }

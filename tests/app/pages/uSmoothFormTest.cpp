@@ -232,9 +232,10 @@ TEST_F(SmoothPage, EnteringTheStepKeepsThePictureBeforeAndShowsTheFirstResult) {
 }
 
 // Entering the step while the history's thread is slow to write the
-// picture before: once the first pass is over, the page waits for that
-// write and lets go of the picture, so the step holds its two pictures, not
-// three, when the user can act.
+// picture before: the first result is shown without waiting for that
+// write, and the page lets go of the picture when the history tells it the
+// write has ended, so the step holds its two pictures, not three, once the
+// user can act.
 TEST_F(SmoothPage, EnteringLetsGoOfThePictureBeforeOnceItIsWritten) {
   std::unique_ptr<TBitmap> picture = GrainPicture(97, 61);
   source = Copy(picture.get());
@@ -245,22 +246,38 @@ TEST_F(SmoothPage, EnteringLetsGoOfThePictureBeforeOnceItIsWritten) {
   History->Flush();
   std::promise<void> release;
   const std::shared_future<void> go = release.get_future().share();
+  // The write goes on once released, at the latest when the test ends.
+  struct TRelease {
+    std::promise<void>& promise;
+    bool done = false;
+    void operator()() {
+      if (!std::exchange(done, true)) promise.set_value();
+    }
+    ~TRelease() { (*this)(); }
+  } releaseWrite{release};
   bool waited = false;
   {
     FaultGuard guard;
     SafeSaveFaults().TempCreated = [go](const std::string&) { go.wait(); };
+    // A wait would otherwise never end: the write goes on when waited for.
     History->SetOnWaiting([&] {
-      if (!std::exchange(waited, true)) release.set_value();
+      waited = true;
+      releaseWrite();
     });
     Click(main->Btn_Next);
-    History->SetOnWaiting(nullptr);
     ASSERT_EQ(main->CurrentStep, stepSmooth);
     TFrm_Smooth* p = Smooth();
-    EXPECT_TRUE(waited);
+    EXPECT_FALSE(waited) << "the result waits for no write";
+    // The history is not flushed here: its write waits for the release.
+    EXPECT_EQ(Difference(*WorkImage, *Expected(10, {0, 40, 50})), 0);
+    EXPECT_NE(p->SmoothSource, nullptr) << "kept while its write is under way";
+    EXPECT_EQ(p->SourceRows, nullptr);
+    releaseWrite();
+    History->SetOnWaiting(nullptr);
+    History->Flush();
+    Idle();  // the history tells the page that the write has ended
     EXPECT_EQ(p->SmoothSource, nullptr);
     EXPECT_NE(p->SourceRows, nullptr);
-    if (!waited) release.set_value();
-    History->Flush();
   }
   ExpectResultOverSource(*Expected(10, {0, 40, 50}));
 }

@@ -145,6 +145,24 @@ TEST_F(PictureMemoryKept, PopulatingBacksEveryPageAndKeepsTheBytes) {
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_TRUE(PopulatePictureMemory(nullptr, 0));
+
+  // A range starting and ending inside pages, across several huge pages:
+  // every page holding a byte of it is backed, and its bytes stay zero.
+  Block fresh(AllocatePictureMemory(kBytes, std::int64_t(1) << 31));
+  ASSERT_NE(fresh, nullptr);
+  const std::size_t from = 3 * page + 7, to = std::size_t(kBytes) - page - 3;
+  const std::size_t first = from / page, last = (to - 1) / page;
+  auto backedInRange = [&] {
+    std::vector<unsigned char> resident(last - first + 1);
+    EXPECT_EQ(::mincore(fresh.get() + first * page, (last - first + 1) * page, resident.data()), 0);
+    std::size_t n = 0;
+    for (unsigned char r : resident) n += r & 1;
+    return n;
+  };
+  ASSERT_LT(backedInRange(), (last - first + 1) / 2) << "a fresh block is not backed yet";
+  ASSERT_TRUE(PopulatePictureMemory(fresh.get() + from, to - from));
+  EXPECT_EQ(backedInRange(), last - first + 1);
+  EXPECT_EQ(std::count(fresh.get(), fresh.get() + kBytes, std::uint8_t(0)), kBytes);
 }
 
 constexpr std::int64_t kMiB = std::int64_t(1) << 20;
