@@ -80,8 +80,10 @@ class TPictureFilledByCaller {
 // what they hold as it is: a pass about to write a fresh picture finds its
 // pages there instead of faulting them in as it goes, so a helper thread can
 // take that cost while the caller does other work. Safe while other threads
-// read and write the block. False where the system cannot; the pages then
-// come at first touch as before.
+// read and write the block, and it goes a huge page at a time, so a thread
+// mapping or unmapping memory meanwhile waits for one piece, not the whole
+// block. False where the system cannot; the pages then come at first touch
+// as before.
 bool PopulatePictureMemory(void* block, std::size_t bytes);
 
 // The C++ heap of a program that links this keeps blocks below 32 MiB for
