@@ -70,31 +70,29 @@ void TspSpinButtons::MouseDown(int X, int Y) {
   if (CanRepeat()) StartTimer(kFirstDelay);
 }
 
-void TspSpinButtons::MouseUp() {
-  if (Pressed == -1) return;
+int TspSpinButtons::EndPress() {
   const int i = Pressed;
   TspSpinButton& b = B[std::size_t(i)];
   StopTimer();
   RepeatDirection = 0;
   b.down = false;
   if (i != Hot) b.hot = false;
-  owner_->Repaint();
   Pressed = -1;
-  if ((b.hot || StepWhereReleased) && Step) Step(i, true);
+  owner_->Repaint();
+  return i;
+}
+
+void TspSpinButtons::MouseUp() {
+  if (Pressed == -1) return;
+  const int i = EndPress();
+  if ((B[std::size_t(i)].hot || StepWhereReleased) && Step) Step(i, true);
 }
 
 void TspSpinButtons::Tick() {
   // A release that never reached the control holding the mouse (a loop
   // took it) ends the press there, without a step.
   if (Pressed != -1 && GetKeyState(VK_LBUTTON) >= 0) {
-    const int i = Pressed;
-    TspSpinButton& b = B[std::size_t(i)];
-    StopTimer();
-    RepeatDirection = 0;
-    b.down = false;
-    if (i != Hot) b.hot = false;
-    Pressed = -1;
-    owner_->Repaint();
+    EndPress();
     if (owner_->HandleAllocated() && GetCapture() == owner_->Handle()) ReleaseCapture();
     return;
   }

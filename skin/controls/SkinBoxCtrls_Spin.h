@@ -46,6 +46,8 @@ class TspSpinButtons {
   void Leave(int i);
   void StartTimer(UINT ms);
   void StopTimer();
+  // Lets the held button up (no step) and returns it.
+  int EndPress();
   TWinControl* owner_;
 };
 

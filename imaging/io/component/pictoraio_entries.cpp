@@ -91,19 +91,6 @@ std::string IOHeaderTag(const std::uint8_t* h) {
   return std::string(text, strnlen(text, 5));
 }
 
-// The stream a load reads: Stream itself when it can seek, else the rest
-// of it (a pipe, a socket, a decompressing stream) read into memory, which
-// source then holds, no further than the budget. nullptr when it holds more
-// or reading it fails: bad input, which ends the load with the abort flag.
-TStream* IOSeekableStream(TStream* Stream, std::unique_ptr<TSeekableSource>& source) {
-  try {
-    source = std::make_unique<TSeekableSource>(*Stream, VQResourceBudget().MaxStreamBytes);
-  } catch (...) {
-    return nullptr;
-  }
-  return source->Fits() ? &source->Stream() : nullptr;
-}
-
 std::uint32_t IOHeaderLength(const std::uint8_t* h) {
   return std::uint32_t(h[8]) | std::uint32_t(h[9]) << 8 | std::uint32_t(h[10]) << 16 | std::uint32_t(h[11]) << 24;
 }
@@ -231,6 +218,20 @@ void IOIptcToJpegMarkers(TIOParamsVals& p) {
 
 }  // namespace
 
+// A pipe, a socket or a decompressing stream is read into memory, no
+// further than the budget; more than that, or a read that fails, is bad
+// input, which ends the work with the abort flag.
+TStream* TPictoraIO::StreamToRead(TStream* Stream, std::unique_ptr<TSeekableSource>& source) {
+  try {
+    source = std::make_unique<TSeekableSource>(*Stream, VQResourceBudget().MaxStreamBytes);
+    if (source->Fits()) return &source->Stream();
+  } catch (...) {
+  }
+  Aborting = true;
+  DoFinishWork();
+  return nullptr;
+}
+
 void SetBuiltInFilter(int FileType, TVQFilterLoad Load, TVQFilterSave Save) {
   if (FileType < ioTIFF || FileType > ioDCX) return;
   gIOFilterSlots[FileType] = {Load, Save};
@@ -354,12 +355,8 @@ int TPictoraIO::LoadFormatFromStream(int FileType, TStream* Stream) {
   int count = 0;
   if (StartOnThread([this, FileType, Stream] { LoadFormatFromStream(FileType, Stream); })) return -1;
   std::unique_ptr<TSeekableSource> source;
-  Stream = IOSeekableStream(Stream, source);
-  if (!Stream) {
-    Aborting = true;
-    DoFinishWork();
-    return 0;
-  }
+  Stream = StreamToRead(Stream, source);
+  if (!Stream) return 0;
   Aborting = false;
   count = LoadStreamBody(FileType, Stream, "");
   return count;
@@ -682,12 +679,8 @@ void TPictoraIO::LoadFromFileFormat(const std::string& FileName, int FileType) {
 void TPictoraIO::LoadFromStreamFormat(TStream* Stream, int FileType) {
   if (StartOnThread([this, Stream, FileType] { LoadFromStreamFormat(Stream, FileType); })) return;
   std::unique_ptr<TSeekableSource> source;
-  Stream = IOSeekableStream(Stream, source);
-  if (!Stream) {
-    Aborting = true;
-    DoFinishWork();
-    return;
-  }
+  Stream = StreamToRead(Stream, source);
+  if (!Stream) return;
   if (IOHasBuiltInLoad(FileType) && FileType != ioWMF && FileType != ioEMF)
     LoadFormatFromStream(FileType, Stream);
   else
@@ -698,12 +691,8 @@ void TPictoraIO::LoadFromStream(TStream* Stream) {
   if (StartOnThread([this, Stream] { LoadFromStream(Stream); })) return;
   // Detection and the readers go back in the stream.
   std::unique_ptr<TSeekableSource> source;
-  Stream = IOSeekableStream(Stream, source);
-  if (!Stream) {
-    Aborting = true;
-    DoFinishWork();
-    return;
-  }
+  Stream = StreamToRead(Stream, source);
+  if (!Stream) return;
   const std::int64_t position = Stream->Position();
   const int type = DetectStreamFileType(Stream);
   Stream->Seek(position, soBeginning);
@@ -787,13 +776,10 @@ void TPictoraIO::ParamsFromFileFormat(const std::string& FileName, int FileType)
 
 void TPictoraIO::ParamsFromStreamFormat(TStream* Stream, int FileType) {
   std::unique_ptr<TSeekableSource> source;
-  Stream = IOSeekableStream(Stream, source);
-  if (!Stream) {
-    params_->FileType = ioUnknown;
-    Aborting = true;
-    DoFinishWork();
-    return;
-  }
+  // Told as no file when the stream cannot be read.
+  params_->FileType = ioUnknown;
+  Stream = StreamToRead(Stream, source);
+  if (!Stream) return;
   params_->FileType = FileType;
   Aborting = false;
   try {
@@ -812,13 +798,10 @@ void TPictoraIO::ParamsFromFile(const std::string& FileName) {
 
 void TPictoraIO::ParamsFromStream(TStream* Stream) {
   std::unique_ptr<TSeekableSource> source;
-  Stream = IOSeekableStream(Stream, source);
-  if (!Stream) {
-    params_->FileType = ioUnknown;
-    Aborting = true;
-    DoFinishWork();
-    return;
-  }
+  // Told as no file when the stream cannot be read.
+  params_->FileType = ioUnknown;
+  Stream = StreamToRead(Stream, source);
+  if (!Stream) return;
   int type = ioUnknown;
   try {
     type = DetectStreamFileType(Stream);

@@ -14,14 +14,20 @@ class PictoraViewFormTest : public FormsTest {
   void SetUp() override {
     StartImagingLibrary();
     form = NewForm(50, 50, 700, 560);
+    NewView();
+    form->Show();
+    ProcessPendingMessages();
+  }
+  void TearDown() override { EndImagingLibrary(); }
+  // A 400 x 300 view at the form's top left, without border, scroll bars or
+  // centring, in place of the one there.
+  void NewView() {
+    delete view;
     view = new TPictoraView(form);
     view->SetParent(form);
     view->SetBorderStyle(bsNone);
     view->SetScrollBars(ssNone);
     view->SetCenter(false);
     view->SetBounds(0, 0, 400, 300);
-    form->Show();
-    ProcessPendingMessages();
   }
-  void TearDown() override { EndImagingLibrary(); }
 };

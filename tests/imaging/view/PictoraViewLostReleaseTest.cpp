@@ -54,13 +54,7 @@ class PictoraViewLostRelease : public PictoraViewFormTest {
   // A new view in the fixture's place with `c`'s image and mode, every
   // event it fires logged.
   void Fresh(const LostReleaseCase& c) {
-    delete view;
-    view = new TPictoraView(form);
-    view->SetParent(form);
-    view->SetBorderStyle(bsNone);
-    view->SetScrollBars(ssNone);
-    view->SetCenter(false);
-    view->SetBounds(0, 0, 400, 300);
+    NewView();
     TVQBitmap* b = view->GetImage();
     b->Allocate(c.imageW, c.imageH, vqRGB24);
     b->Fill(double(RGB(128, 128, 128)));

@@ -199,6 +199,18 @@ TEST_F(IOStreamKinds, AStreamThatCannotGoBackIsReadUpToTheBudgetAndNoFurther) {
     io.LoadFromStream(&memory);
     EXPECT_FALSE(io.Aborting) << size;
   }
+  // A stream refused is not read on from where the bound stopped it, even
+  // when a whole picture follows there.
+  Bytes past(std::size_t(budget.MaxStreamBytes + 1), 0);
+  past.insert(past.end(), png.begin(), png.end());
+  for (const TIskEntry& entry : IskEntries()) {
+    SCOPED_TRACE(std::string(entry.name) + " with a picture past the bound");
+    TPipeLikeStream pipe(past, 4096);
+    TPictoraIO io(nullptr);
+    entry.load(io, &pipe, ioPNG);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_TRUE(io.Image()->IsEmpty());
+  }
   // The multi-image component is held to the same bound.
   TMemoryStream tiff;
   tiff.LoadFromFile(std::string(LUMIQA_TEST_DATA) + "/tiff/multi.tif");
