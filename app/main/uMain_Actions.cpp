@@ -39,13 +39,16 @@ std::string ReadFailureReason(int errorCode) {
 }
 
 // Why a picture file gave no picture, for the user.
-std::string OpenFailureReason(const std::string& fileName, TPictureRefusal why, int readError) {
-  if (why == TPictureRefusal::Missing) return "文件不存在或无法访问。";
-  const std::string kind = fileName.size() >= 3 ? UpperCase(fileName.substr(fileName.size() - 3)) : "";
-  if (kind != "JPG" && kind != "BMP") return "只能打开 JPG 和 BMP 格式的图片。";
-  if (why == TPictureRefusal::Unreadable) return ReadFailureReason(readError);
-  if (why == TPictureRefusal::TooLarge) return "图片太大：本程序只能处理 1 亿像素以内的图片。";
-  return "文件已损坏，或不是有效的图片。";
+// The loader's own refusal decides: a file it may not read is told so
+// whatever its name, as is a damaged one of any kind it opens.
+std::string OpenFailureReason(TPictureRefusal why, int readError) {
+  switch (why) {
+    case TPictureRefusal::Missing: return "文件不存在或无法访问。";
+    case TPictureRefusal::UnknownKind: return "只能打开 JPG 和 BMP 格式的图片。";
+    case TPictureRefusal::Unreadable: return ReadFailureReason(readError);
+    case TPictureRefusal::TooLarge: return "图片太大：本程序只能处理 1 亿像素以内的图片。";
+    default: return "文件已损坏，或不是有效的图片。";
+  }
 }
 
 }  // namespace
@@ -67,7 +70,7 @@ bool TFrm_Main::OpenPicture(const std::string& fileName) {
   picture = LoadPicture(fileName, WizardMaxPixels, &why, &notes, &readError);
   if (!picture || picture->Empty()) {
     // The current picture stays; the user learns why nothing changed.
-    Ask("无法打开图片文件：\r" + fileName + "\r" + OpenFailureReason(fileName, why, readError), mtError, false);
+    Ask("无法打开图片文件：\r" + fileName + "\r" + OpenFailureReason(why, readError), mtError, false);
     return false;
   }
   WorkImage = std::move(picture);
@@ -83,6 +86,7 @@ bool TFrm_Main::OpenPicture(const std::string& fileName) {
   // in for the rest could pass for the photo itself.
   if (notes.Truncated) Ask("图片文件已损坏，图片的下部缺失：\r" + fileName, mtWarning, false);
   if (notes.Incomplete) Ask("图片文件已损坏或过于复杂，图片只显示了一部分：\r" + fileName, mtWarning, false);
+  if (notes.Cut) Ask("图片文件已损坏，图片只显示了一部分：\r" + fileName, mtWarning, false);
   return true;
 }
 

@@ -65,6 +65,9 @@ struct TPictureLoadNotes {
   // A metafile whose drawing passed what one picture may cost was drawn
   // only up to there: the rest is missing.
   bool Incomplete = false;
+  // A metafile that ends before its end record: what its records drew is
+  // there, the rest is missing.
+  bool Cut = false;
 };
 // The same, telling notes what the user should hear of.
 std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, TPictureLoadNotes* notes);

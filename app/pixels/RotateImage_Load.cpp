@@ -127,7 +127,7 @@ std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t 
   // Every kind ends as 24 bits: that is what the budget must hold.
   maxPixels = std::min(maxPixels, DefaultPictureBudget / 3);
   if (notes) *notes = {};
-  bool truncated = false, incomplete = false;
+  bool truncated = false, incomplete = false, cut = false;
   try {
     if (!FileExists(fileName)) {
       // A folder on the way the user may not search hides the file: it is
@@ -182,6 +182,7 @@ std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t 
         }
         DrawOnWhite(*bitmap, metafile);
         incomplete = metafile.DrawCut();
+        cut = metafile.DataCut();
         break;
       }
       case TPictureKind::None:
@@ -192,6 +193,7 @@ std::unique_ptr<TBitmap> LoadPicture(const std::string& fileName, std::uint64_t 
     if (notes) {
       notes->Truncated = truncated;
       notes->Incomplete = incomplete;
+      notes->Cut = cut;
     }
     refusal = TPictureRefusal::None;
     return bitmap;

@@ -40,15 +40,16 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
 }
 
 // A folder for lock files must be a real directory of ours that nobody
-// else can write to: one another user made first could hold or swap our
-// lock file, and the guard would let two instances run.
+// else can enter: one another user could write to could hold or swap our
+// lock file, and the guard would let two instances run; one they can read
+// tells them who runs what.
 bool UsablePrivateFolder(const std::string& dir, int* why) {
   struct stat st;
   if (::lstat(dir.c_str(), &st) != 0) {
     *why = errno;
     return false;
   }
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
     *why = EACCES;
     return false;
   }
@@ -135,7 +136,15 @@ HANDLE CreateMutexA(void* /*attributes*/, BOOL /*initialOwner*/, const char* nam
     SetLastError(ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
-  if (!std::getenv("LUMIQA_RUNTIME_DIR")) MakePrivateFolder(dir);
+  if (!std::getenv("LUMIQA_RUNTIME_DIR")) {
+    MakePrivateFolder(dir);
+    // Our own cache folder, made wider by an older run or by hand, is
+    // made private again; a folder the user names is only checked.
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+      ::chmod(dir.c_str(), st.st_mode & S_IRWXU);
+  }
   // Fails closed: no folder of ours, no handle, and the caller cannot
   // mistake that for being the only instance.
   if (int why = 0; !UsablePrivateFolder(dir, &why)) {

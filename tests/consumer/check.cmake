@@ -73,19 +73,22 @@ if(NOT out MATCHES "usage: jpeg_to_png")
   message(FATAL_ERROR "consumer (${MODE}): a call without files was not told its usage: ${out}")
 endif()
 # A photo cut short inside its coded data converts with the part decoded,
-# but the caller is told, and the status says so as djpeg's does.
+# but the caller is told, and the status says so as djpeg's does; the
+# codec's texts hold "?" for their numbers, so none is printed.
 execute_process(COMMAND head -c 700 ${jpeg} OUTPUT_FILE ${WORK}/cut.jpg RESULT_VARIABLE rc)
 file(SIZE ${WORK}/cut.jpg cutSize)
 if(rc OR NOT cutSize EQUAL 700)
   message(FATAL_ERROR "consumer (${MODE}): cannot cut the test photo (${rc}, ${cutSize} bytes)")
 endif()
 step(2 ${WORK}/build/jpeg_to_png ${WORK}/cut.jpg ${WORK}/cut.png)
-if(NOT out MATCHES "cut.jpg is damaged \\(Corrupt JPEG data")
+if(NOT out MATCHES "cut.jpg is damaged \\([1-9][0-9]* JPEG codec warnings?\\): .*cut.png holds what could be decoded"
+   OR out MATCHES "\\?")
   message(FATAL_ERROR "consumer (${MODE}): a photo cut short was not told: ${out}")
 endif()
 # A TIFF whose JPEG strip is damaged is told as a damaged JPEG file is.
 step(2 ${WORK}/build/jpeg_to_png ${SOURCE}/tests/data/tiff/jpeg_damaged_strip.tif ${WORK}/strip.png)
-if(NOT out MATCHES "jpeg_damaged_strip.tif is damaged \\(Corrupt JPEG data: premature end of data segment")
+if(NOT out MATCHES "jpeg_damaged_strip.tif is damaged \\([1-9][0-9]* JPEG codec warnings?\\)"
+   OR out MATCHES "\\?")
   message(FATAL_ERROR "consumer (${MODE}): a TIFF with a damaged JPEG strip was not told: ${out}")
 endif()
 foreach(png small cut strip)

@@ -143,6 +143,9 @@ void TMetafile::Adopt(std::vector<std::uint8_t> bytes) {
   int width = 0, height = 0, objects = 0;
   std::size_t wmfStart = 0;
   double l = 0, t = 0, rt = 0, b = 0, pxX = 0, pxY = 0;
+  // Records that run out before the end record: the file was cut short
+  // (a record cut in two refuses it below).
+  bool ended = false;
   if (first == kEmrHeader) {
     const TEmfHeader h = ReadEmfHeader(r);
     enhanced = true;
@@ -154,7 +157,10 @@ void TMetafile::Adopt(std::vector<std::uint8_t> bytes) {
       const std::uint32_t type = r.U32(), bytes = r.U32();
       if (bytes < 8 || bytes % 4 != 0 || bytes > r.Left() + 8) TByteReader::Fail("Damaged metafile record");
       r.Seek(at + bytes);
-      if (type == kEmrEof) break;
+      if (type == kEmrEof) {
+        ended = true;
+        break;
+      }
     }
     pxX = h.DeviceMmX > 0 && h.DevicePxX > 0 ? double(h.DevicePxX) / h.DeviceMmX : kMetafileScreenPpi / 25.4;
     pxY = h.DeviceMmY > 0 && h.DevicePxY > 0 ? double(h.DevicePxY) / h.DeviceMmY : kMetafileScreenPpi / 25.4;
@@ -189,7 +195,10 @@ void TMetafile::Adopt(std::vector<std::uint8_t> bytes) {
       const std::uint16_t function = r.U16();
       if (words < 3 || std::uint64_t(words) * 2 > r.Left() + kWmfRecordHeaderBytes)
         TByteReader::Fail("Damaged metafile record");
-      if (function == kWmfEof) break;
+      if (function == kWmfEof) {
+        ended = true;
+        break;
+      }
       if ((function == kWmfSetWindowExt && !haveExt) || (function == kWmfSetWindowOrg && !haveOrg)) {
         if (words >= 5) {
           const double y = r.I16(), x = r.I16();
@@ -236,6 +245,7 @@ void TMetafile::Adopt(std::vector<std::uint8_t> bytes) {
   bottom_ = b;
   pxPerMmX_ = pxX;
   pxPerMmY_ = pxY;
+  dataCut_ = !ended;
   Changed();
 }
 
@@ -260,6 +270,7 @@ void TMetafile::Assign(const TPersistent* source) {
   bottom_ = other->bottom_;
   pxPerMmX_ = other->pxPerMmX_;
   pxPerMmY_ = other->pxPerMmY_;
+  dataCut_ = other->dataCut_;
   Changed();
 }
 

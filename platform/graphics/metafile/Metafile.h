@@ -36,6 +36,9 @@ class TMetafile : public TGraphic {
   // What the last Draw counted, and whether MaxDrawPixels stopped it.
   std::uint64_t DrawnPixels() const { return drawnPixels_; }
   bool DrawCut() const { return drawCut_; }
+  // The loaded records ran out before the end record: the file was cut
+  // short at a record's edge, and only what it still holds draws.
+  bool DataCut() const { return dataCut_; }
 
   // From another metafile: its bytes, kind and playing size.
   void Assign(const TPersistent* source) override;
@@ -66,4 +69,5 @@ class TMetafile : public TGraphic {
   double pxPerMmX_ = 0, pxPerMmY_ = 0;
   std::uint64_t drawnPixels_ = 0;
   bool drawCut_ = false;
+  bool dataCut_ = false;
 };

@@ -399,6 +399,83 @@ TEST_F(WizardMain, APictureThatCannotBeReadIsToldSoWithTheReason) {
   EXPECT_EQ(WorkImage->Width(), 120);
 }
 
+// Every kind the wizard opens, unreadable, cut short and under another
+// kind's name: an unreadable file is told why whatever its kind, a damaged
+// one is called damaged (never "only JPG and BMP"), and a cut one opens
+// with what it holds and a notice that says which part is there.
+TEST_F(WizardMain, OpenMessagesForUnreadableCutAndMislabelledFiles) {
+  WriteJpeg("whole.jpg", 96, 72);
+  WriteBmp("whole.bmp", 96, 72);
+  auto bytesOf = [this](const std::string& name) {
+    std::ifstream in(Picture(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto write = [this](const std::string& name, const std::string& bytes) {
+    std::ofstream(Picture(name), std::ios::binary) << bytes;
+  };
+  auto asString = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+  TEmfBuilder emf(96, 72);
+  emf.Add(39, {0, 0, 0xFF, 0}).Add(37, {1}).Add(43, {0, 0, 48, 36});
+  TWmfBuilder wmf(96, 72);
+  wmf.Add(0x02FC, {0, 0xFF, 0, 0}).Add(0x012D, {0}).Add(0x041B, {36, 48, 0, 0});
+  const std::string jpeg = bytesOf("whole.jpg"), bmp = bytesOf("whole.bmp");
+  write("locked.jpg", jpeg);
+  write("locked.bmp", bmp);
+  write("locked.emf", asString(emf.Bytes()));
+  write("locked.wmf", asString(wmf.Bytes()));
+  write("cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+  write("cut.emf", asString(emf.Bytes(false)));
+  write("cut.wmf", asString(wmf.Bytes(false)));
+  write("jpeg.bmp", jpeg);
+  write("bmp.jpg", bmp);
+  write("jpeg.emf", jpeg);
+  write("bmp.wmf", bmp);
+  write("emf.wmf", asString(emf.Bytes()));
+  write("whole.emf", asString(emf.Bytes()));
+  const std::string unreadable = "没有读取该文件的权限。", damaged = "文件已损坏，或不是有效的图片。";
+  const std::string lowerPart = "图片文件已损坏，图片的下部缺失：\r", part = "图片文件已损坏，图片只显示了一部分：\r";
+  const struct {
+    const char* name;
+    bool locked;         // made 0000 and read as a user other than root
+    const char* reason;  // why nothing opened, or null when it opens
+    std::string notice;  // what an opened picture is told with, if anything
+  } cases[] = {
+      {"locked.jpg", true, unreadable.c_str(), ""}, {"locked.bmp", true, unreadable.c_str(), ""},
+      {"locked.emf", true, unreadable.c_str(), ""}, {"locked.wmf", true, unreadable.c_str(), ""},
+      {"cut.jpg", false, nullptr, lowerPart},       {"cut.emf", false, nullptr, part},
+      {"cut.wmf", false, nullptr, part},            {"jpeg.bmp", false, damaged.c_str(), ""},
+      {"bmp.jpg", false, damaged.c_str(), ""},      {"jpeg.emf", false, damaged.c_str(), ""},
+      {"bmp.wmf", false, damaged.c_str(), ""},      {"emf.wmf", false, nullptr, ""},
+      {"whole.emf", false, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TBitmap* before = WorkImage.get();
+    if (c.locked) ASSERT_EQ(::chmod(Picture(c.name).c_str(), 0), 0);
+    std::optional<TReadAsAnotherUser> user;
+    if (c.locked) user.emplace();
+    if (c.locked)
+      if (const int fd = ::open(Picture(c.name).c_str(), O_RDONLY); fd >= 0) {
+        ::close(fd);
+        GTEST_SKIP() << "this system reads " << c.name;
+      }
+    messages.clear();
+    AnswerMessage(mrOk);
+    Open(c.name);
+    if (c.reason) {
+      EXPECT_EQ(messages, std::vector<std::string>{"无法打开图片文件：\r" + Picture(c.name) + "\r" + c.reason});
+      EXPECT_EQ(WorkImage.get(), before);
+      continue;
+    }
+    ASSERT_NE(WorkImage, nullptr);
+    EXPECT_NE(WorkImage.get(), before);
+    EXPECT_EQ(WorkImage->Width(), 96);
+    EXPECT_EQ(WorkImage->Height(), 72);
+    EXPECT_EQ(messages, c.notice.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{c.notice + Picture(c.name)});
+  }
+}
+
 // A JPEG cut short opens with what it holds, and the user is told once that
 // the lower part is missing; a whole one opens without a word.
 TEST_F(WizardMain, ATruncatedJpegOpensWithANotice) {

@@ -78,6 +78,7 @@ class WizardProgram : public ::testing::Test {
   void SetUp() override {
     runtime = GetTempPath() + "lumiqa-runtime-" + std::to_string(getpid());
     std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("LUMIQA_RUNTIME_DIR", runtime.c_str(), 1);
   }
   void TearDown() override {

@@ -228,6 +228,8 @@ struct TInstall {
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::create_directories(runtime);
+    // The lock folder must be private, as the wizard checks.
+    fs::permissions(runtime, fs::perms::owner_all);
     exe = folder / "lumiqa";
     fs::create_hard_link(LUMIQA_EXE, exe);
     fs::create_directory_symlink(fs::path(LUMIQA_EXE).parent_path() / "Skin", folder / "Skin");

@@ -294,6 +294,21 @@ TEST_F(NamedMutex, FolderOthersControlFailsClosed) {
   ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
   ASSERT_EQ(::symlink(dir_.c_str(), link.c_str()), 0);
   std::vector<std::string> refused = {open, link};
+  // Readable or searchable by others is not private either; 0700 and
+  // narrower are.
+  for (mode_t mode : {0755, 0750, 0701, 0710}) {
+    const std::string folder = dir_ + "/mode" + std::to_string(mode);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    refused.push_back(folder);
+  }
+  // The private one beside them takes the lock.
+  const std::string own = dir_ + "/own";
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  ::setenv("LUMIQA_RUNTIME_DIR", own.c_str(), 1);
+  HANDLE h = CreateMutexA(nullptr, 0, "Orvane");
+  EXPECT_NE(h, nullptr);
+  CloseHandle(h);
   if (::getuid() == 0) {
     ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
     ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
@@ -310,18 +325,46 @@ TEST_F(NamedMutex, FolderOthersControlFailsClosed) {
 // The wizard's message when the guard fails says what to change, for the
 // errors CreateMutexA leaves.
 TEST_F(NamedMutex, FailureReasonNamesWhatToChange) {
-  const std::string open = dir_ + "/shared";
+  const std::string open = dir_ + "/shared", readable = dir_ + "/readable";
   ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
   ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir(readable.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(readable.c_str(), 0755), 0);
   struct Case {
     std::string folder;
     const char* reason;
-  } cases[] = {{dir_ + "/missing", "no such folder"}, {open, "the folder must be yours and private (0700)"}};
+  } cases[] = {{dir_ + "/missing", "no such folder"},
+               {open, "the folder must be yours and private (0700)"},
+               {readable, "the folder must be yours and private (0700)"}};
   for (const Case& c : cases) {
     ::setenv("LUMIQA_RUNTIME_DIR", c.folder.c_str(), 1);
     ASSERT_EQ(CreateMutexA(nullptr, 0, "Orvane"), nullptr) << c.folder;
     EXPECT_EQ(MutexFailureReason(GetLastError()), c.reason) << c.folder;
   }
+}
+
+// The wizard's own lock folder, found wider than private (an older run's,
+// or opened by hand), is made private again rather than refused: the user
+// named no folder and could not tell what to change.
+TEST_F(NamedMutex, OwnLockFolderIsMadePrivateAgain) {
+  ::unsetenv("LUMIQA_RUNTIME_DIR");
+  const std::string folder = MutexRuntimeFolder();
+  ASSERT_FALSE(folder.empty());
+  if (folder.rfind("/run/user/", 0) == 0) GTEST_SKIP() << "the session's runtime folder is used: " << folder;
+  HANDLE first = CreateMutexA(nullptr, 0, "Orvane-mode-test");
+  ASSERT_NE(first, nullptr);
+  CloseHandle(first);
+  struct stat st;
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  const mode_t saved = st.st_mode & 07777;
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  HANDLE h = CreateMutexA(nullptr, 0, "Orvane-mode-test");
+  EXPECT_NE(h, nullptr);
+  CloseHandle(h);
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  ::unlink((folder + "/" + MutexLockFileName("Orvane-mode-test")).c_str());
+  ::chmod(folder.c_str(), saved);
 }
 
 TEST(Handles, CloseHandleRefusesHandlesThatAreNotLive) {
