@@ -45,9 +45,9 @@ struct TVQResourceBudget {
   // (through TVQLoadWork), whatever it keeps of them: a store of
   // thumbnails keeps a page small but decodes it whole, and pages may
   // share their data, so a small file of many large pages would otherwise
-  // decode for minutes. Eight of the largest pictures, about a second of
-  // decoding; 300 pages of 1600 x 1600 load whole.
-  std::uint64_t MaxDecodePixels = 800'000'000;
+  // decode for minutes. Six of the largest pictures, about a second of
+  // decoding; 300 pages of 1400 x 1400 load whole.
+  std::uint64_t MaxDecodePixels = 600'000'000;
   // Bytes one load takes into memory from a stream that cannot go back (a
   // pipe, a socket, a decompressing stream), which is read to its end
   // before anything decodes: more than any format holds a picture of

@@ -1464,7 +1464,7 @@ TEST_F(MultiImageView, EveryMultiPageFileCountsItsPagesAsTheViewStoresThem) {
 // decodes past the budget's MaxDecodePixels, keeping the pages before,
 // without decoding it or any after it; a file of ordinary pages fills the
 // view whole. (The bound here holds a page and a half, so the test decodes
-// little; by default it holds eight.)
+// little; by default it holds six.)
 TEST_F(MultiImageView, AThumbnailStoreStopsAFileOfLargePagesWhereItsDecodingPassesTheBound) {
   TVQResourceBudget budget = VQResourceBudget();
   budget.MaxDecodePixels = 150'000'000;

@@ -286,6 +286,27 @@ std::vector<std::uint64_t> HostileGifFrameWork(const hostile::Bytes& gif) {
   return work;
 }
 
+// What the I/O component shows of frame wanted of a GIF (-1: every frame
+// composed): the picture's size and the opaque pixels along its top row.
+struct THostileGifShown {
+  bool aborted = false, alpha = false;
+  int width = 0, height = 0, opaqueTop = 0;
+};
+
+THostileGifShown HostileGifShown(const hostile::Bytes& gif, int wanted) {
+  TPictoraIO io(nullptr);
+  io.Parameters()->GifImageIndex = wanted;
+  io.LoadFromBuffer(gif.data(), std::int64_t(gif.size()), ioGIF);
+  THostileGifShown r;
+  r.aborted = io.Aborting;
+  TVQBitmap* picture = io.Image();
+  r.alpha = picture->HasAlphaChannel();
+  r.width = picture->GetWidth();
+  r.height = picture->GetHeight();
+  for (int x = 0; r.alpha && x < r.width; ++x) r.opaqueTop += picture->GetAlpha(x, 0) == 255;
+  return r;
+}
+
 // The single-image load keeps one canvas, so the pixels a load may keep do
 // not bound how many frames it walks; the work its frames do past what
 // their data pays for does: frames of a few codes claiming an area, the
@@ -324,21 +345,16 @@ TEST_F(HostileInput, AGifLoadStopsAtItsWorkBudget) {
     TVQBudgetScope scope(budget);
     for (auto [wanted, drawn, aborted] : {std::tuple{-1, 3, true}, std::tuple{2, 3, false}, std::tuple{1, 2, false}}) {
       SCOPED_TRACE(wanted);
-      TPictoraIO io(nullptr);
-      io.Parameters()->GifImageIndex = wanted;
-      io.LoadFromBuffer(gif.data(), std::int64_t(gif.size()), ioGIF);
-      EXPECT_EQ(io.Aborting, aborted);
-      TVQBitmap* picture = io.Image();
-      ASSERT_TRUE(picture->HasAlphaChannel());
+      const THostileGifShown shown = HostileGifShown(gif, wanted);
+      EXPECT_EQ(shown.aborted, aborted);
+      ASSERT_TRUE(shown.alpha);
       if (c.diagonal) {
-        EXPECT_EQ(picture->GetWidth(), (drawn - 1) * c.diagonal + 1);
-        EXPECT_EQ(picture->GetHeight(), (drawn - 1) * c.diagonal + 1);
+        EXPECT_EQ(shown.width, (drawn - 1) * c.diagonal + 1);
+        EXPECT_EQ(shown.height, (drawn - 1) * c.diagonal + 1);
         continue;
       }
-      ASSERT_EQ(picture->GetWidth(), 20 * c.side);
-      int opaque = 0;
-      for (int x = 0; x < picture->GetWidth(); ++x) opaque += picture->GetAlpha(x, 0) == 255;
-      EXPECT_EQ(opaque, drawn * c.side);
+      ASSERT_EQ(shown.width, 20 * c.side);
+      EXPECT_EQ(shown.opaqueTop, drawn * c.side);
     }
   }
 }
@@ -356,15 +372,10 @@ TEST_F(HostileInput, AGifLoadDecodesNoMoreThanTheBudgetsPixelsOverTheFramesItWal
   TVQBudgetScope scope(budget);
   for (auto [wanted, drawn, aborted] : {std::tuple{-1, 3, true}, std::tuple{3, 3, true}, std::tuple{2, 3, false}}) {
     SCOPED_TRACE(wanted);
-    TPictoraIO io(nullptr);
-    io.Parameters()->GifImageIndex = wanted;
-    io.LoadFromBuffer(gif.data(), std::int64_t(gif.size()), ioGIF);
-    EXPECT_EQ(io.Aborting, aborted);
-    TVQBitmap* picture = io.Image();
-    ASSERT_EQ(picture->GetWidth(), 20 * kSide);
-    int opaque = 0;
-    for (int x = 0; x < picture->GetWidth(); ++x) opaque += picture->GetAlpha(x, 0) == 255;
-    EXPECT_EQ(opaque, drawn * kSide);
+    const THostileGifShown shown = HostileGifShown(gif, wanted);
+    EXPECT_EQ(shown.aborted, aborted);
+    ASSERT_EQ(shown.width, 20 * kSide);
+    EXPECT_EQ(shown.opaqueTop, drawn * kSide);
   }
 }
 
