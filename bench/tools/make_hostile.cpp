@@ -13,6 +13,9 @@
 // smooth380_6000.jpg the same at 6000 x 4000
 // gradient380_3000.jpg a smooth gradient at 3000 x 2000, quality 75, in the
 //                    same 380 scans
+// pages*.tif, pages*.dcx  many pages sharing the data of one, which a store
+//                    of thumbnails keeps small but each decodes whole
+//                    (tests/support/HostileFrames.h)
 // and the small claims of tests/support/HostileFiles.h (GIF, TIFF, PNG,
 // progressive JPEG, WMF), as the fuzz seeds keep them.
 // libjpeg is used directly: the project's encoder has no scan scripts, and
@@ -29,6 +32,7 @@
 
 #include "tests/support/HostileChunks.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/HostileFrames.h"
 
 namespace {
 
@@ -182,6 +186,12 @@ int main(int argc, char** argv) {
       {"hostile_prog10000.jpg", hostile::ProgressiveJpeg(10000, 10000)},
       {"hostile_prog13000.jpg", hostile::ProgressiveJpeg(13000, 13000)},
       {"hostile_box.wmf", hostile::Wmf(32000, 32000)},
+      {"pages1000_10000.tif", hostile::TiffPagesSharingOneStrip(1000, 10000, 10000)},
+      {"pages20_10000.tif", hostile::TiffPagesSharingOneStrip(20, 10000, 10000)},
+      {"pages1000_10000_1bit.tif", hostile::TiffPagesSharingOneStrip(1000, 10000, 10000, 1)},
+      {"pages65535_800x600.tif", hostile::TiffPagesSharingOneStrip(65535, 800, 600)},
+      {"pages300_800x600.tif", hostile::TiffPagesSharingOneStrip(300, 800, 600)},
+      {"pages1024_10000_1bit.dcx", hostile::DcxRepeated(hostile::PcxWhite(10000, 10000), 1024)},
   };
   for (const auto& [name, bytes] : small) {
     FILE* f = std::fopen((dir + name).c_str(), "wb");

@@ -7,6 +7,9 @@
 // background loading (the default pool of loaders). The process ends when
 // every entry is stored; it exits 1 when any file could not be loaded.
 // LUMIQA_POOL sets ThreadPoolSize instead of the default.
+//   vqthumbs FILE          a multi-page file (TIFF, DCX, GIF, icon, AVI)
+// loaded through the same view's multi-image component into its store of
+// 100 x 100 thumbnails; prints the entries made and whether the load was cut.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/io/component/vqmio.h"
 #include "imaging/view/vqmview.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/rtl/files/FileUtils.h"
@@ -34,14 +38,39 @@ std::vector<std::string> VqthumbsList(const std::string& folder) {
   return names;
 }
 
+int VqthumbsFile(const std::string& file) {
+  int entries = 0;
+  bool cut = false;
+  double seconds = 0;
+  {
+    THeadlessSession session;
+    StartImagingLibrary();
+    {
+      TPictoraMView view(nullptr);
+      view.StoreType = vqtThumb;
+      view.SetThumbWidth(100);
+      view.SetThumbHeight(100);
+      const auto start = std::chrono::steady_clock::now();
+      view.GetMIO()->LoadFromFile(file);
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      entries = view.GetImageCount();
+      cut = view.GetMIO()->Aborting;
+    }
+    EndImagingLibrary();
+  }
+  std::printf("%s: %d entries%s, %.2f s\n", file.c_str(), entries, cut ? ", cut" : "", seconds);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: vqthumbs FOLDER\n");
+    std::fprintf(stderr, "usage: vqthumbs FOLDER|FILE\n");
     return 2;
   }
   const std::string folder = argv[1];
+  if (!DirectoryExists(folder)) return VqthumbsFile(folder);
   const std::vector<std::string> names = VqthumbsList(folder);
   if (names.empty()) {
     std::fprintf(stderr, "vqthumbs: no .jpg files in %s\n", folder.c_str());

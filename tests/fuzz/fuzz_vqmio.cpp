@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the multi-image I/O component's loads, the first
 // byte choosing GIF, TIFF, icon, DCX or AVI and a store of whole pictures
 // or of thumbnails: every load must end with one finish, a block for every
-// entry and the entries it made kept, never by a crash or an exception
-// through the caller.
+// entry and the entries it made kept, within the bound of decoded pixels,
+// never by a crash or an exception through the caller.
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,6 +54,9 @@ LUMIQA_FUZZ_INIT(vqmio) {
   TVQResourceBudget budget = VQResourceBudget();
   budget.MaxLoadPixels = std::uint64_t(1) << 24;
   budget.MaxGifWork = std::uint64_t(1) << 24;
+  // Four pages of the largest size a run takes: files of many such pages
+  // reach the bound of decoded pixels.
+  budget.MaxDecodePixels = std::uint64_t(1) << 24;
   SetVQResourceBudget(budget);
   AviSetMaxFramePixels(std::uint64_t(1) << 22);
 }
@@ -96,6 +99,7 @@ LUMIQA_FUZZ_TARGET(vqmio) {
   }
   if (finished != 1) std::abort();
   if (mio.ParamsCount() != view.GetImageCount()) std::abort();
+  if (mio.DecodedPixels() > VQResourceBudget().MaxDecodePixels) std::abort();
   // The entry that was there stays, after every frame loaded.
   if (view.GetImageCount() < 1 || !view.entries.back().image) std::abort();
   for (int i = 0; i < mio.ParamsCount(); ++i) {

@@ -146,4 +146,41 @@ inline Bytes DcxRepeated(const Bytes& page, int count) {
   return b;
 }
 
+// A little-endian TIFF of `pages` pages of w x h, grey at eight bits or
+// white at one, every page naming the one PackBits strip after the
+// directories (runs of 128 bytes, two bytes each): a few bytes a page that
+// decode to w x h pixels each.
+inline Bytes TiffPagesSharingOneStrip(int pages, std::uint32_t w, std::uint32_t h, int bits = 8) {
+  Bytes b{'I', 'I', 42, 0};
+  Put32(b, 8);
+  constexpr std::uint32_t kEntries = 9, kDir = 2 + kEntries * 12 + 4;
+  const std::uint32_t strip = 8 + kDir * std::uint32_t(pages);
+  const std::uint32_t rowBytes = bits == 1 ? (w + 7) / 8 : w;
+  Bytes row;
+  for (std::uint32_t left = rowBytes; left > 0;) {
+    const std::uint32_t n = std::min<std::uint32_t>(left, 128);
+    row.insert(row.end(), {std::uint8_t(257 - n), std::uint8_t(bits == 1 ? 0xFF : 0x80)});
+    left -= n;
+  }
+  const auto stripBytes = std::uint32_t(row.size()) * h;
+  b.reserve(strip + stripBytes);
+  for (int i = 0; i < pages; ++i) {
+    const std::uint32_t at = 8 + kDir * std::uint32_t(i);
+    // Tag, type (3 short, 4 long), value.
+    const std::uint32_t tags[kEntries][3] = {{256, 4, w},     {257, 4, h},        {258, 3, std::uint32_t(bits)},
+                                             {259, 3, 32773}, {262, 3, 1},        {273, 4, strip},
+                                             {277, 3, 1},     {278, 4, h},        {279, 4, stripBytes}};
+    Put16(b, kEntries);
+    for (const auto& e : tags) {
+      Put16(b, e[0]);
+      Put16(b, e[1]);
+      Put32(b, 1);
+      Put32(b, e[2]);
+    }
+    Put32(b, i + 1 < pages ? at + kDir : 0);
+  }
+  for (std::uint32_t y = 0; y < h; ++y) b.insert(b.end(), row.begin(), row.end());
+  return b;
+}
+
 }  // namespace hostile

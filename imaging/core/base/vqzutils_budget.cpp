@@ -53,6 +53,28 @@ std::uint64_t VQLoadFramePixels(std::int64_t width, std::int64_t height, bool bi
   return std::max(kLeast, bilevel ? (pixels + 7) / 8 : pixels);
 }
 
+TVQLoadWork::TVQLoadWork() {
+  const TVQResourceBudget budget = VQResourceBudget();
+  JpegBlockVisits = budget.MaxJpegBlockVisits;
+  DecodePixels = budget.MaxDecodePixels;
+}
+
+bool TVQLoadWork::ChargeDecode(std::int64_t width, std::int64_t height) {
+  // Sides past 2^32 come from no file; the product stays exact below.
+  const std::uint64_t w = std::uint64_t(std::clamp<std::int64_t>(width, 0, 0xFFFFFFFF));
+  const std::uint64_t h = std::uint64_t(std::clamp<std::int64_t>(height, 0, 0xFFFFFFFF));
+  const std::uint64_t pixels = w * h;
+  if (pixels > DecodePixels) return false;
+  DecodePixels -= pixels;
+  DecodedPixels += pixels;
+  return true;
+}
+
+bool VQChargeDecode(TVQLoadWork* Work, std::int64_t width, std::int64_t height) {
+  TVQLoadWork own;
+  return (Work ? *Work : own).ChargeDecode(width, height);
+}
+
 bool VQReserveTempBytes(std::uint64_t bytes) {
   const std::uint64_t limit = VQResourceBudget().MaxTempBytes;
   std::uint64_t used = budgetTempBytesInUse.load();

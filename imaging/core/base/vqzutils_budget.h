@@ -41,6 +41,13 @@ struct TVQResourceBudget {
   // codes claiming large areas or placed to grow the canvas again and again
   // stop here, after well under a second of work.
   std::uint64_t MaxGifWork = 400'000'000;
+  // Pixels one load may decode across all its frames, pages or entries
+  // (through TVQLoadWork), whatever it keeps of them: a store of
+  // thumbnails keeps a page small but decodes it whole, and pages may
+  // share their data, so a small file of many large pages would otherwise
+  // decode for minutes. Six of the largest pictures, about a second of
+  // decoding; 300 pages of 1400 x 1400 load whole.
+  std::uint64_t MaxDecodePixels = 600'000'000;
   // Bytes one load takes into memory from a stream that cannot go back (a
   // pipe, a socket, a decompressing stream), which is read to its end
   // before anything decodes: more than any format holds a picture of
@@ -59,11 +66,21 @@ void SetVQResourceBudget(const TVQResourceBudget& budget);
 // multi-image load): each part charges it before it decodes and is refused
 // once it is spent, so all the parts together cost what one picture may.
 struct TVQLoadWork {
-  TVQLoadWork() : JpegBlockVisits(VQResourceBudget().MaxJpegBlockVisits) {}
+  TVQLoadWork();
   // Block visits left to the load's JPEG decodes (MaxJpegBlockVisits at
   // the start).
   std::uint64_t JpegBlockVisits;
+  // Pixels left to the load's decodes (MaxDecodePixels at the start), and
+  // those charged so far.
+  std::uint64_t DecodePixels;
+  std::uint64_t DecodedPixels = 0;
+  // Charges a picture, page or frame of width x height before it is
+  // decoded: false, with nothing charged, when it would pass what is left.
+  bool ChargeDecode(std::int64_t width, std::int64_t height);
 };
+// The same for a reader given no load's work (Work nil): a load of its own,
+// which starts with the whole bound.
+bool VQChargeDecode(TVQLoadWork* Work, std::int64_t width, std::int64_t height);
 
 // True when a picture of width x height (both positive) fits MaxPixels.
 bool VQBudgetAllowsPixels(std::int64_t width, std::int64_t height);

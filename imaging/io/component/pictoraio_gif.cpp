@@ -143,6 +143,8 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
   // work past what their data pays for is counted before each is decoded,
   // once the stream's index knows it.
   const TVQResourceBudget budget = VQResourceBudget();
+  // Every frame walked decodes: the walk to the wanted one is one load's work.
+  TVQLoadWork work;
   // One bitmap takes every frame in turn: making a bitmap costs more than
   // a frame of a few pixels.
   auto frame = std::make_unique<TVQBitmap>();
@@ -156,6 +158,7 @@ int TPictoraIO::LoadGifFrames(TStream* Stream, TVQProgressRec& progress) {
     p.GifImageIndex = i;
     TVQFilterLoadArgs args;
     args.GifIndex = &index;
+    args.Work = &work;
     TVQFilterLoad load = BuiltInFilter(ioGIF).Load;
     if (!load) {
       Aborting = true;

@@ -125,6 +125,7 @@ void TPictoraMIO::LoadFromFile(const std::string& FileName) {
     return;
   }
   Aborting = false;
+  work_ = TVQLoadWork();
   const std::string ext = LowerCase(ExtractFileExt(FileName));
   if (ext == ".gif")
     LoadGif(FileName);

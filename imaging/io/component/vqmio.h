@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "imaging/core/base/vqwords.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/base/vqzutils_mviewlink.h"
 #include "imaging/core/base/vqzutils_progress.h"
 #include "imaging/io/component/pictoraio.h"
@@ -53,10 +54,12 @@ class TPictoraMIO : public TComponent {
   // position. Frames go in at the selected entry (or 0), before it. A load
   // takes at most the resource budget's MaxFrames frames and keeps at most
   // MaxLoadPixels pixels (each stored picture as VQLoadFramePixels counts
-  // it at the size the view stores it), and a GIF load does at
-  // most MaxGifWork work past what its frames' data pays for, so a small
-  // file of many frames cannot fill the view's store; past any of them it
-  // stops with Aborting, keeping the frames before.
+  // it at the size the view stores it), decodes at most MaxDecodePixels
+  // pixels (every frame whole, whatever the view keeps of it), and a GIF
+  // load does at most MaxGifWork work past what its frames' data pays for,
+  // so a small file of many frames cannot fill the view's store nor decode
+  // for long; past any of them it stops with Aborting, keeping the frames
+  // before.
   void LoadGif(const std::string& FileName);
   void LoadGif(TStream* Stream);
   void LoadTiff(const std::string& FileName);
@@ -66,6 +69,9 @@ class TPictoraMIO : public TComponent {
   void LoadDcx(const std::string& FileName);
   void LoadDcx(TStream* Stream);
   void LoadAvi(const std::string& FileName);
+  // The pixels the last load decoded, all its frames together (none for a
+  // file the view loads itself).
+  std::uint64_t DecodedPixels() const { return work_.DecodedPixels; }
 
   // ---- the save-parameters dialog and acquisition ----------------------------
   // The save-parameters dialog for entry Index (block 0 for -1, whose save
@@ -149,6 +155,8 @@ class TPictoraMIO : public TComponent {
 
   IVQMViewLink* attachedView_ = nullptr;
   TVQCallbackHandle callbackHandle_ = kVQNoCallback;
+  // What the load under way has left, shared by all its frames.
+  TVQLoadWork work_;
   std::vector<std::unique_ptr<TIOParamsVals>> params_;
   std::unique_ptr<TVQTWainParams> twainParams_;
   std::unique_ptr<TVQWia> wia_;

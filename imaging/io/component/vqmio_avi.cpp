@@ -54,6 +54,7 @@ void MIOAviSamples(int bits, TIOParamsVals& p) {
 void TPictoraMIO::LoadAvi(const std::string& FileName) {
   if (!attachedView_) return;
   Aborting = false;
+  work_ = TVQLoadWork();
   // Started once for the process, shared with the single-image loads.
   IOStartAviLibrary();
   PAVIFILE file = nullptr;
@@ -84,13 +85,31 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
     delay = static_cast<int>(std::min(std::trunc(1000.0 * info.dwScale / info.dwRate), double(INT_MAX)));
   int pos = InsertionPoint();
   std::uint64_t stored = 0;
+  // Every frame decodes and converts whole, whatever the store keeps of
+  // it, and frames may share their data: each is charged to the load's
+  // work, the first once it is decoded, the others before, at its size (a
+  // stream's frames share the decoder's one picture).
+  std::int64_t frameW = 0, frameH = 0;
   try {
     TLoadPaintLock paintLock(attachedView_);
     for (int i = 0; i < count; ++i) {
+      if (i > 0 && !work_.ChargeDecode(frameW, frameH)) {
+        Aborting = true;
+        break;
+      }
       void* dib = AVIStreamGetFrame(frames, i);
       if (!dib) {
         Aborting = true;
         break;
+      }
+      if (i == 0) {
+        const TVQDibHeader header = ReadDibHeader(dib, VQDibHeaderSize);
+        frameW = header.Width;
+        frameH = std::abs(std::int64_t(header.Height));
+        if (!work_.ChargeDecode(frameW, frameH)) {
+          Aborting = true;
+          break;
+        }
       }
       TVQBitmap frame;
       const int bits = FrameToBitmap(dib, MIODibSize(dib), &frame);

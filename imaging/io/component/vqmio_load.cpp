@@ -42,6 +42,8 @@ std::uint64_t TPictoraMIO::StoredFramePixels(std::int64_t width, std::int64_t he
 }
 
 void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& progress) {
+  // The pages' decodes, and their JPEG strips and tiles, share one load's work.
+  work_ = TVQLoadWork();
   const std::int64_t start = Stream.Position();
   const int fileType = MIOFileType(static_cast<int>(kind));
   const TVQFilterLoad load = BuiltInFilter(fileType).Load;
@@ -80,8 +82,6 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
   const int maxFrames = std::max(budget.MaxFrames, 1);
   TGifStreamIndex gifIndex;
   TTiffStreamIndex tiffIndex;
-  // The pages' JPEG strips and tiles share one load's work.
-  TVQLoadWork work;
   TVQGifComposer composer;
   int delay = 100;
   std::uint64_t stored = 0;
@@ -122,7 +122,7 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
     TVQFilterLoadArgs args;
     if (kind == TLoadKind::Gif) args.GifIndex = &gifIndex;
     if (kind == TLoadKind::Tiff) args.TiffIndex = &tiffIndex;
-    args.Work = &work;
+    args.Work = &work_;
     try {
       load(Stream, frame.get(), p, args, progress);
     } catch (...) {

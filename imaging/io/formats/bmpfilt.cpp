@@ -176,7 +176,7 @@ void WbmpFilterSave(TStream& Stream, TVQBitmap* Image, TIOParamsVals*, TVQFilter
 
 void IcoFilterLoad(TStream& Stream, TVQBitmap* Image, TIOParamsVals* Params, TVQFilterLoadArgs& Args,
                    TVQProgressRec& Progress) {
-  if (Params) LoadIcoImage(Stream, Image, *Params, Args.NoAlphaMask, Args.Mask, Progress, Args.ParamsOnly);
+  if (Params) LoadIcoImage(Stream, Image, *Params, Args.NoAlphaMask, Args.Mask, Progress, Args.ParamsOnly, Args.Work);
 }
 
 // One image per leading size with a width above 0.
@@ -190,7 +190,7 @@ void IcoFilterSave(TStream& Stream, TVQBitmap* Image, TIOParamsVals* Params, TVQ
 
 void CurFilterLoad(TStream& Stream, TVQBitmap* Image, TIOParamsVals* Params, TVQFilterLoadArgs& Args,
                    TVQProgressRec& Progress) {
-  if (Params) LoadCurImage(Stream, Image, *Params, Args.NoAlphaMask, Args.Mask, Progress, Args.ParamsOnly);
+  if (Params) LoadCurImage(Stream, Image, *Params, Args.NoAlphaMask, Args.Mask, Progress, Args.ParamsOnly, Args.Work);
 }
 
 // Detection already links this module, so the slots are filled at start-up.

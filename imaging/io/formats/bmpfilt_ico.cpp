@@ -109,6 +109,8 @@ struct TIcoLoad {
   bool& Aborting;
   std::int64_t StreamSize = 0;
   TRGBPixel Background;
+  // What the load has left to decode (nil: a load of its own).
+  TVQLoadWork* Work = nullptr;
 };
 
 // An entry whose data is a PNG stream goes to the PNG filter, which reads
@@ -125,6 +127,17 @@ void IcoLoadPngEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
     return;
   }
   png.SetPosition(0);
+  // Entries may share their data: each decode is charged to the load's
+  // work at the size the header chunk gives.
+  if (!c.ParamsOnly && c.Bitmap && length >= kIcoPngSizeBytes) {
+    const auto* h = static_cast<const std::uint8_t*>(png.Memory());
+    const std::int64_t width = std::int64_t(h[16]) << 24 | h[17] << 16 | h[18] << 8 | h[19];
+    const std::int64_t height = std::int64_t(h[20]) << 24 | h[21] << 16 | h[22] << 8 | h[23];
+    if (!VQChargeDecode(c.Work, width, height)) {
+      c.Aborting = true;
+      return;
+    }
+  }
   const TRGBPixel saved = c.Params.PngBackground;
   c.Params.PngBackground = c.Background;
   LoadPngImage(png, c.Bitmap, &c.Params, c.NoAlpha, c.Alpha, c.ParamsOnly || !c.Bitmap, c.Progress);
@@ -231,7 +244,7 @@ void IcoLoadDibEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
   if (c.ParamsOnly || !c.Bitmap) return;
   // Other depths have no rule for their rows; an empty picture would pass
   // for a read one.
-  if (!IcoDecodableDepth(bits)) {
+  if (!IcoDecodableDepth(bits) || !VQChargeDecode(c.Work, width, height)) {
     c.Aborting = true;
     return;
   }
@@ -406,6 +419,8 @@ int ReadIcoLoadCount(TStream* Stream, const TVQFrameCharge& Charge) {
   if (!ReadExact(Stream, dir.data(), std::int64_t(dir.size()))) return 0;
   const TVQResourceBudget budget = VQResourceBudget();
   std::uint64_t charged = 0;
+  // Every entry decodes whole, as the load charges it.
+  TVQLoadWork work;
   // Entries naming the data before them read none again.
   std::int64_t headerAt = -1;
   std::uint8_t header[kIcoSizeBytes] = {};
@@ -430,7 +445,7 @@ int ReadIcoLoadCount(TStream* Stream, const TVQFrameCharge& Charge) {
     } else if (headerBytes < kIcoSizeBytes || !IcoDibSize(e, header, false, width, height)) {
       return i;
     }
-    if (!VQBudgetAllowsPixels(width, height)) return i;
+    if (!VQBudgetAllowsPixels(width, height) || !work.ChargeDecode(width, height)) return i;
     charged += Charge(width, height, false);
     if (charged > budget.MaxLoadPixels) return i;
   }
@@ -438,18 +453,20 @@ int ReadIcoLoadCount(TStream* Stream, const TVQFrameCharge& Charge) {
 }
 
 void LoadIcoImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool NoAlpha,
-                  std::unique_ptr<TVQMask>& Alpha, TVQProgressRec& Progress, bool ParamsOnly) {
+                  std::unique_ptr<TVQMask>& Alpha, TVQProgressRec& Progress, bool ParamsOnly, TVQLoadWork* Work) {
   bool dummyAbort = false;
   TIcoLoad c{Stream, Bitmap, Params, NoAlpha, Alpha, Progress, ParamsOnly, false,
              Progress.Aborting ? *Progress.Aborting : dummyAbort, 0, Params.IcoBackground};
+  c.Work = Work;
   IcoLoad(c);
 }
 
 void LoadCurImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool NoAlpha,
-                  std::unique_ptr<TVQMask>& Alpha, TVQProgressRec& Progress, bool ParamsOnly) {
+                  std::unique_ptr<TVQMask>& Alpha, TVQProgressRec& Progress, bool ParamsOnly, TVQLoadWork* Work) {
   bool dummyAbort = false;
   TIcoLoad c{Stream, Bitmap, Params, NoAlpha, Alpha, Progress, ParamsOnly, true,
              Progress.Aborting ? *Progress.Aborting : dummyAbort, 0, Params.CurBackground};
+  c.Work = Work;
   IcoLoad(c);
 }
 

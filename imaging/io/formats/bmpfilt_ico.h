@@ -21,8 +21,9 @@ int ReadIcoCount(TStream* Stream);
 // stream's position, by the sizes the entries' headers give: those before
 // the first whose picture the resource budget refuses or whose data does
 // not start as an image, or past which MaxFrames or the load's pixels
-// (MaxLoadPixels, each entry as VQLoadFramePixels counts it) would be
-// exceeded. The position is restored.
+// (MaxLoadPixels, each entry as VQLoadFramePixels counts it) or the pixels
+// it decodes (MaxDecodePixels, every entry whole) would be exceeded. The
+// position is restored.
 int ReadIcoLoadCount(TStream* Stream);
 // The same with each entry counted as Charge says (a multi-image load counts
 // an entry at the size its view stores it).
@@ -33,13 +34,16 @@ int ReadIcoLoadCount(TStream* Stream, const TVQFrameCharge& Charge);
 // outside the directory reads nothing. Transparent pixels become
 // IcoBackground, or 0 in Alpha (created when nil) unless NoAlpha. Entries
 // holding a PNG stream are read by the PNG filter. Bad or short data sets
-// *Progress.Aborting.
+// *Progress.Aborting. The entry's pixels are charged to Work (nil: a load
+// of its own) before it decodes; past what is left the read aborts.
 void LoadIcoImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool NoAlpha,
-                  std::unique_ptr<TVQMask>& Alpha, TVQProgressRec& Progress, bool ParamsOnly);
+                  std::unique_ptr<TVQMask>& Alpha, TVQProgressRec& Progress, bool ParamsOnly,
+                  TVQLoadWork* Work = nullptr);
 // The same for a cursor file: entry CurImageIndex, its hot spot into
 // CurHotSpotX and CurHotSpotY, CurBackground for transparent pixels.
 void LoadCurImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool NoAlpha,
-                  std::unique_ptr<TVQMask>& Alpha, TVQProgressRec& Progress, bool ParamsOnly);
+                  std::unique_ptr<TVQMask>& Alpha, TVQProgressRec& Progress, bool ParamsOnly,
+                  TVQLoadWork* Work = nullptr);
 
 // Writes an icon file with one entry per size, the image resampled to it,
 // at the bit count of the same index (1, 4, 8, 24 or 32; 0: the block's

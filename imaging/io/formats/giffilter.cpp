@@ -149,7 +149,7 @@ void GifGreyTable(int entries, TRGBPixel table[256]) {
 
 void LoadGifImage(TStream& Stream, TVQBitmap* Bitmap, int& FrameCount, bool NoAlphaMask,
                   std::unique_ptr<TVQMask>& Mask, bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params,
-                  TGifStreamIndex* Index) {
+                  TGifStreamIndex* Index, TVQLoadWork* Work) {
   bool dummyAbort = false;
   bool& abortFlag = Progress.Aborting ? *Progress.Aborting : dummyAbort;
   ReportProgress(&Progress, 0);
@@ -225,10 +225,12 @@ void LoadGifImage(TStream& Stream, TVQBitmap* Bitmap, int& FrameCount, bool NoAl
     Params.GifInterlaced = d[8] & kGifInterlaceFlag;
     std::vector<std::uint8_t> indices;
     if (!ParamsOnly) {
-      // An empty or oversized frame has no picture to give.
+      // An empty or oversized frame has no picture to give; the frame's
+      // pixels are charged to the load's work before it decodes.
       const std::uint64_t area = std::uint64_t(width) * std::uint64_t(height);
       if (!VQBudgetAllowsPixels(width, height) ||
-          (area > kGifFrameBeyondData && area > LzwMostOutput(f.DataBytes, f.CodeSize + 1))) {
+          (area > kGifFrameBeyondData && area > LzwMostOutput(f.DataBytes, f.CodeSize + 1)) ||
+          !VQChargeDecode(Work, width, height)) {
         fail();
       } else {
         indices.assign(std::size_t(width) * height, 0);
@@ -617,7 +619,8 @@ void GifFilterLoad(TStream& Stream, TVQBitmap* Image, TIOParamsVals* Params, TVQ
                    TVQProgressRec& Progress) {
   if (!Params) return;
   int count = 0;
-  LoadGifImage(Stream, Image, count, Args.NoAlphaMask, Args.Mask, Args.ParamsOnly, Progress, *Params, Args.GifIndex);
+  LoadGifImage(Stream, Image, count, Args.NoAlphaMask, Args.Mask, Args.ParamsOnly, Progress, *Params, Args.GifIndex,
+               Args.Work);
   Args.ImageCount = count;
 }
 

@@ -14,6 +14,7 @@ class TVQBitmap;
 class TVQMask;
 class TIOParamsVals;
 struct TVQProgressRec;
+struct TVQLoadWork;
 
 // Where the blocks of one GIF stream are: read once, it lets a caller that
 // reads frame after frame of the same stream go straight to each frame.
@@ -51,10 +52,12 @@ struct TGifStreamIndex {
 // (created when nil) gets 255 for every pixel and 0 for the transparent
 // ones. Bad data, and a stream that starts with neither GIF87a nor GIF89a,
 // set *Progress.Aborting. Index, when given, is used when it
-// describes this stream position and filled otherwise.
+// describes this stream position and filled otherwise. The frame's pixels
+// are charged to Work (nil: a load of its own) before it decodes; past what
+// is left the read aborts.
 void LoadGifImage(TStream& Stream, TVQBitmap* Bitmap, int& FrameCount, bool NoAlphaMask,
                   std::unique_ptr<TVQMask>& Mask, bool ParamsOnly, TVQProgressRec& Progress, TIOParamsVals& Params,
-                  TGifStreamIndex* Index = nullptr);
+                  TGifStreamIndex* Index = nullptr, TVQLoadWork* Work = nullptr);
 // The most pixels a frame's data can decode to: its area, or less when its
 // LZW data is too short to fill it.
 std::uint64_t GifFrameDataPixels(const TGifStreamIndex::TFrame& Frame);

@@ -80,6 +80,8 @@ int CountDcxLoadablePages(TStream* Stream, const TVQFrameCharge& Charge) {
   if (!t.complete) return 0;
   const TVQResourceBudget budget = VQResourceBudget();
   std::uint64_t charged = 0;
+  // Every page decodes whole, as the load charges it.
+  TVQLoadWork work;
   std::uint8_t hd[kDcxPageKindBytes] = {};
   for (std::size_t i = 0; i < t.offsets.size(); ++i) {
     // A page naming the one before it has its size already.
@@ -94,7 +96,8 @@ int CountDcxLoadablePages(TStream* Stream, const TVQFrameCharge& Charge) {
     h.Skip(4);
     const int xmin = h.U16(), ymin = h.U16(), xmax = h.U16(), ymax = h.U16();
     const std::int64_t width = std::int64_t(xmax) - xmin + 1, height = std::int64_t(ymax) - ymin + 1;
-    if (int(i) >= budget.MaxFrames || !VQBudgetAllowsPixels(width, height)) return int(i);
+    if (int(i) >= budget.MaxFrames || !VQBudgetAllowsPixels(width, height) || !work.ChargeDecode(width, height))
+      return int(i);
     // Counted as the load counts the page it stores: one bit in one plane is two-colour.
     charged += Charge(width, height, hd[3] == 1 && hd[65] == 1);
     if (charged > budget.MaxLoadPixels) return int(i);
@@ -103,7 +106,7 @@ int CountDcxLoadablePages(TStream* Stream, const TVQFrameCharge& Charge) {
 }
 
 void LoadDcxPage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
-                 TVQProgressRec& Progress) {
+                 TVQProgressRec& Progress, TVQLoadWork* Work) {
   bool dummyAbort = false;
   bool& abortFlag = Progress.Aborting ? *Progress.Aborting : dummyAbort;
   if (!IsDcxStream(&Stream)) {
@@ -120,7 +123,7 @@ void LoadDcxPage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool
   Params.DcxImageIndex = page;
   const std::int64_t size = Stream.Size();
   Stream.SetPosition(offsets[std::size_t(page)]);
-  LoadPcxImage(Stream, Bitmap, Params, ParamsOnly, Progress, DcxPageSize(offsets, std::size_t(page), size));
+  LoadPcxImage(Stream, Bitmap, Params, ParamsOnly, Progress, DcxPageSize(offsets, std::size_t(page), size), Work);
 }
 
 void SaveDcxPage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQProgressRec& Progress) {
@@ -182,7 +185,7 @@ namespace {
 
 void PcxFilterLoad(TStream& Stream, TVQBitmap* Image, TIOParamsVals* Params, TVQFilterLoadArgs& Args,
                    TVQProgressRec& Progress) {
-  if (Params) LoadPcxImage(Stream, Image, *Params, Args.ParamsOnly, Progress, Args.DataSize);
+  if (Params) LoadPcxImage(Stream, Image, *Params, Args.ParamsOnly, Progress, Args.DataSize, Args.Work);
 }
 
 void PcxFilterSave(TStream& Stream, TVQBitmap* Image, TIOParamsVals* Params, TVQFilterSaveArgs&,
@@ -192,7 +195,7 @@ void PcxFilterSave(TStream& Stream, TVQBitmap* Image, TIOParamsVals* Params, TVQ
 
 void DcxFilterLoad(TStream& Stream, TVQBitmap* Image, TIOParamsVals* Params, TVQFilterLoadArgs& Args,
                    TVQProgressRec& Progress) {
-  if (Params) LoadDcxPage(Stream, Image, *Params, Args.ParamsOnly, Progress);
+  if (Params) LoadDcxPage(Stream, Image, *Params, Args.ParamsOnly, Progress, Args.Work);
 }
 
 void DcxFilterSave(TStream& Stream, TVQBitmap* Image, TIOParamsVals* Params, TVQFilterSaveArgs&,

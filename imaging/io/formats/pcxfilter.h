@@ -26,8 +26,9 @@ int CountDcxPages(TStream* Stream);
 // those before the first whose header the stream does not hold or whose
 // picture the resource budget refuses, or past which MaxFrames or the
 // load's pixels (MaxLoadPixels, each page as VQLoadFramePixels counts it)
-// would be exceeded; 0 for a table the stream does not hold whole. The
-// position is restored.
+// or the pixels it decodes (MaxDecodePixels, every page whole) would be
+// exceeded; 0 for a table the stream does not hold whole. The position is
+// restored.
 int CountDcxLoadablePages(TStream* Stream);
 // The same with each page counted as Charge says (a multi-image load counts
 // a page at the size its view stores it).
@@ -36,9 +37,11 @@ int CountDcxLoadablePages(TStream* Stream, const TVQFrameCharge& Charge);
 // Reads the PCX image at the stream's position. DataSize: its bytes from
 // the header on, the 256-colour palette being the last 768 of them; 0 or
 // more than the stream holds means the rest of the stream. Bad or short
-// data sets *Progress.Aborting (rows decoded before the end stay).
+// data sets *Progress.Aborting (rows decoded before the end stay). The
+// picture's pixels are charged to Work (nil: a load of its own) before it
+// decodes; past what is left the read aborts.
 void LoadPcxImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
-                  TVQProgressRec& Progress, std::int64_t DataSize);
+                  TVQProgressRec& Progress, std::int64_t DataSize, TVQLoadWork* Work = nullptr);
 // Writes the image at the stream's position as a PCX of 1, 4 or 8 bits in
 // one plane or 8 bits in three planes, chosen from BitsPerSample and
 // SamplesPerPixel; run-length coded when PcxCompression is set.
@@ -47,7 +50,7 @@ void SavePcxImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
 // Reads page DcxImageIndex (clamped to the pages there are, and stored back)
 // of the DCX at the stream's position; offsets count from the stream's start.
 void LoadDcxPage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
-                 TVQProgressRec& Progress);
+                 TVQProgressRec& Progress, TVQLoadWork* Work = nullptr);
 // Inserts the image as a page before page DcxImageIndex (after the last one
 // when it equals the page count, nowhere when larger) of the DCX the stream
 // holds; an empty stream is a DCX without pages. The new file is built in

@@ -192,7 +192,7 @@ void PcxConvertRow(TPcxLayout layout, const Byte* in, Byte* out, int width, int 
 namespace {
 
 void PcxLoad(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly, TVQProgressRec& Progress,
-             std::int64_t DataSize, bool& abortFlag) {
+             std::int64_t DataSize, TVQLoadWork* Work, bool& abortFlag) {
   const std::int64_t start = Stream.Position();
   const std::int64_t left = StreamBytesLeft(&Stream);
   if (DataSize <= 0 || DataSize > left) DataSize = left;
@@ -265,6 +265,12 @@ void PcxLoad(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool Par
   Params.PcxVersion = version;
   Params.SetColorMap(indexBits ? pal : nullptr, indexBits ? 1 << indexBits : 0);
   if (ParamsOnly || !Bitmap) return;
+  // A DCX page decodes whole whatever a store keeps of it, and pages may
+  // share their data: the load's work counts its pixels first.
+  if (!VQChargeDecode(Work, width, height)) {
+    abortFlag = true;
+    return;
+  }
 
   const int w = int(width), hgt = int(height);
   Bitmap->Allocate(w, hgt, layout == TPcxLayout::Mono ? vqBits1 : vqRGB24);
@@ -305,11 +311,11 @@ void PcxLoad(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool Par
 }  // namespace
 
 void LoadPcxImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
-                  TVQProgressRec& Progress, std::int64_t DataSize) {
+                  TVQProgressRec& Progress, std::int64_t DataSize, TVQLoadWork* Work) {
   bool dummyAbort = false;
   bool& abortFlag = Progress.Aborting ? *Progress.Aborting : dummyAbort;
   try {
-    PcxLoad(Stream, Bitmap, Params, ParamsOnly, Progress, DataSize, abortFlag);
+    PcxLoad(Stream, Bitmap, Params, ParamsOnly, Progress, DataSize, Work, abortFlag);
   } catch (...) {
     // A stream that fails or memory that runs out ends the read like bad data.
     abortFlag = true;

@@ -36,9 +36,9 @@ struct TTiffStreamIndex {
 // bitmap). Bad input sets *Progress.Aborting. The chain is walked no further
 // than the frame budget's count of pages. Index, when given, is used when it
 // describes this stream position and base and filled otherwise. Work, when
-// given, is what the load has left, which the image's JPEG strips and tiles
-// are charged to (a load of several images passes the same); without it
-// they share a budget of their own.
+// given, is what the load has left, which the image's pixels and its JPEG
+// strips and tiles are charged to before they decode (a load of several
+// images passes the same); without it they share a budget of their own.
 void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool AllowMissingSize, bool NoAlphaMask,
                    bool BaseAtPosition, std::unique_ptr<TVQMask>& Mask, bool ParamsOnly, TVQProgressRec& Progress,
                    TIOParamsVals* Params, TTiffStreamIndex* Index = nullptr, TVQLoadWork* Work = nullptr);

@@ -51,7 +51,7 @@ struct TTIFFVars {
   TVQTiffLzwDecompressFunc LzwDecompress = nullptr;
   TIOParamsVals* Params = nullptr;
   TVQMask* Mask = nullptr;  // nil when no mask is filled
-  // What the load has left, charged by every JPEG strip and tile.
+  // What the load has left, charged by the image and every JPEG strip and tile.
   TVQLoadWork* Work = nullptr;
 };
 

@@ -515,6 +515,9 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
   if (v.Compression == 7) d.Block(347, v.JpegTables);
   TiffFillMissingCounts(v);
   if (!(v.Compression == 6 && v.JpegProc < 2) && !TiffDataCanFill(v)) return fail();
+  // The page decodes whole whatever a store keeps of it, and pages may
+  // share their data: the load's work counts its pixels first.
+  if (!v.Work->ChargeDecode(v.Width, v.Length)) return fail();
   // JPEG strips and tiles are weighed together before any decodes; old-style
   // data is one stream, which its decode weighs before it starts.
   if (v.Compression == 7 && !TiffJpegWithinWork(v)) return fail();

@@ -1365,10 +1365,13 @@ std::vector<Byte> MvtGreyVideo(int frames, int side) {
 }
 
 // The same 160 x 160 frames as a GIF animation, TIFF pages, DCX pages, icon
-// entries or video frames: each kind of file is counted at the size the
-// view stores its pictures, so a store of thumbnails takes as many pages of
-// one as of another, to the last one the budget holds and not one more,
-// and a store of whole pictures stops them all at the same page.
+// entries or video frames, and two-colour TIFF and DCX pages of 480 x 480:
+// each kind of file is counted at the size the view stores its pictures, so
+// a store of thumbnails takes as many pages of one as of another (a
+// two-colour page is kept reduced, in colour), to the last one the budget
+// holds and not one more, and a store of whole pictures stops them all at
+// the page their whole size gives (a two-colour page an eighth of its
+// pixels).
 TEST_F(MultiImageView, EveryMultiPageFileCountsItsPagesAsTheViewStoresThem) {
   constexpr int kFrames = 12, kSide = 160;
   TVQBitmap frame;
@@ -1398,34 +1401,43 @@ TEST_F(MultiImageView, EveryMultiPageFileCountsItsPagesAsTheViewStoresThem) {
     }
     return bytesOf(s);
   };
+  // Two-colour pages large enough that an eighth of their pixels passes
+  // what a thumbnail counts.
+  constexpr int kBilevelSide = 480;
   // Without a stream load the file is read by name.
   const struct {
     const char* name;
     std::function<std::vector<Byte>(int frames)> make;
     void (TPictoraMIO::*load)(TStream*);
+    int side = kSide;
+    bool bilevel = false;
   } kinds[] = {
       {"GIF", [](int n) { return MvtManyBigFramesGif(n, kSide); }, &TPictoraMIO::LoadGif},
       {"TIFF", tiff, &TPictoraMIO::LoadTiff},
       {"DCX", dcx, &TPictoraMIO::LoadDcx},
       {"icon", [](int n) { return hostile::IcoRepeated(hostile::IcoDib32(kSide), kSide, n); }, &TPictoraMIO::LoadIcon},
       {"video", [](int n) { return MvtGreyVideo(n, kSide); }, nullptr},
+      {"two-colour TIFF", [](int n) { return hostile::TiffPagesSharingOneStrip(n, kBilevelSide, kBilevelSide, 1); },
+       &TPictoraMIO::LoadTiff, kBilevelSide, true},
+      {"two-colour DCX", [](int n) { return hostile::DcxRepeated(hostile::PcxWhite(kBilevelSide, kBilevelSide), n); },
+       &TPictoraMIO::LoadDcx, kBilevelSide, true},
   };
   TVQResourceBudget budget = VQResourceBudget();
   budget.MaxLoadPixels = kFrames * VQLoadFramePixels(view->ThumbWidth(), view->ThumbHeight());
   TVQBudgetScope scope(budget);
-  const int whole = int(budget.MaxLoadPixels / VQLoadFramePixels(kSide, kSide));
-  ASSERT_LT(whole, kFrames);
-  ASSERT_GT(whole, 1);
-  const struct {
-    TVQStoreType store;
-    int frames, entries;
-    bool aborted;
-  } cases[] = {{vqtThumb, kFrames, kFrames, false},
-               {vqtThumb, kFrames + 1, kFrames, true},
-               {vqtNormal, kFrames, whole, true},
-               {vqtNormal, whole, whole, false}};
   TPictoraMIO* mio = view->GetMIO();
   for (const auto& kind : kinds) {
+    const int whole = int(budget.MaxLoadPixels / VQLoadFramePixels(kind.side, kind.side, kind.bilevel));
+    ASSERT_LT(whole, kFrames);
+    ASSERT_GT(whole, 1);
+    const struct {
+      TVQStoreType store;
+      int frames, entries;
+      bool aborted;
+    } cases[] = {{vqtThumb, kFrames, kFrames, false},
+                 {vqtThumb, kFrames + 1, kFrames, true},
+                 {vqtNormal, kFrames, whole, true},
+                 {vqtNormal, whole, whole, false}};
     std::map<int, std::vector<Byte>> files;
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << kind.name << ", " << c.frames << " frames, store " << int(c.store));
@@ -1442,6 +1454,58 @@ TEST_F(MultiImageView, EveryMultiPageFileCountsItsPagesAsTheViewStoresThem) {
       }
       EXPECT_EQ(mio->Aborting, c.aborted);
       EXPECT_EQ(view->GetImageCount(), c.entries);
+    }
+  }
+}
+
+// A TIFF of 20 two-colour pages of 10000 x 10000 sharing one PackBits
+// strip: under 2 MB, and 20 small pictures in a store of thumbnails, but
+// every page decodes whole. The load stops at the page that would take the pixels it
+// decodes past the budget's MaxDecodePixels, keeping the pages before,
+// without decoding it or any after it; a file of ordinary pages fills the
+// view whole. (The bound here holds a page and a half, so the test decodes
+// little; by default it holds six.)
+TEST_F(MultiImageView, AThumbnailStoreStopsAFileOfLargePagesWhereItsDecodingPassesTheBound) {
+  TVQResourceBudget budget = VQResourceBudget();
+  budget.MaxDecodePixels = 150'000'000;
+  TVQBudgetScope scope(budget);
+  const std::uint64_t bound = budget.MaxDecodePixels;
+  const struct {
+    const char* name;
+    int pages;
+    std::uint32_t side;
+    int entries;
+    bool aborted;
+  } cases[] = {{"20 pages of 10000 x 10000", 20, 10000, int(bound / 100'000'000), true},
+               {"300 pages of 200 x 200", 300, 200, 300, false}};
+  ASSERT_GT(cases[0].entries, 0);
+  ASSERT_LT(cases[0].entries, cases[0].pages);
+  view->StoreType = vqtThumb;
+  TPictoraMIO* mio = view->GetMIO();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Byte> tiff = hostile::TiffPagesSharingOneStrip(c.pages, c.side, c.side, 1);
+    ASSERT_LT(tiff.size(), std::size_t(2) << 20);
+    view->ClearImages();
+    // An entry is made for every page read, the refused one too.
+    int inserted = 0;
+    const TVQCallbackHandle counting = view->RegisterChangeCallback([&](TObject*, bool) {
+      if (view->GetLastChangeKind() == vqmcInsert) ++inserted;
+    });
+    TVQMemStream s(tiff.data(), std::int64_t(tiff.size()));
+    mio->LoadTiff(&s);
+    view->UnregisterChangeCallback(counting);
+    EXPECT_EQ(mio->Aborting, c.aborted);
+    ASSERT_EQ(view->GetImageCount(), c.entries);
+    EXPECT_EQ(inserted, c.entries + (c.aborted ? 1 : 0));
+    const std::uint64_t page = std::uint64_t(c.side) * c.side;
+    EXPECT_EQ(mio->DecodedPixels(), std::uint64_t(c.entries) * page);
+    EXPECT_LE(mio->DecodedPixels(), bound);
+    for (int i = 0; i < c.entries; ++i) {
+      TVQMImageEntry* e = view->Entry(i);
+      ASSERT_NE(e->Image, nullptr);
+      EXPECT_LE(view->Store()->GetImageWidth(e->Image), view->ThumbWidth());
+      EXPECT_EQ(e->Image->FullWidth, int(c.side));
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -1239,6 +1240,78 @@ TEST_F(MultiImageIO, ALoadTakesNoMorePixelsThanTheBudgetAndTheCountersAgree) {
     }
   }
   RemoveDir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A grey video of frames w x h frames, 24 bits, uncompressed.
+MioBytes MioGreyVideo(int frames, int w, int h) {
+  avibuild::Stream v;
+  v.Format = avibuild::InfoHeader(w, h, 24, 0);
+  const std::size_t row = (std::size_t(w) * 3 + 3) / 4 * 4;
+  v.Frames.assign(std::size_t(frames), avibuild::Bytes(row * std::size_t(h), 0x80));
+  return avibuild::Build({v});
+}
+
+// Files of 20 frames, pages or entries of one picture each, loaded into a
+// store of thumbnails (which keeps each small, far within MaxLoadPixels)
+// under a budget of decoded pixels with room for three: every frame decodes
+// whole, so the load decodes three, keeps them and says it left the rest,
+// never decoding the fourth; the icon and DCX counters say three too, and
+// a file of three loads whole.
+TEST_F(MultiImageIO, AStoreOfThumbnailsDecodesNoMorePixelsThanTheBudget) {
+  using TCounter = int (*)(TStream*);
+  struct Case {
+    const char* name;
+    std::function<MioBytes(int n)> make;
+    void (TPictoraMIO::*load)(TStream*);  // nil: a video, loaded by name
+    TCounter counter;                     // nil: the reader gives no count before loading
+    std::uint64_t each;
+  };
+  const Case cases[] = {
+      {"TIFF of grey pages", [](int n) { return hostile::TiffPagesSharingOneStrip(n, 300, 200); },
+       &TPictoraMIO::LoadTiff, nullptr, 300 * 200},
+      {"TIFF of two-colour pages", [](int n) { return hostile::TiffPagesSharingOneStrip(n, 300, 200, 1); },
+       &TPictoraMIO::LoadTiff, nullptr, 300 * 200},
+      {"DCX of two-colour pages", [](int n) { return hostile::DcxRepeated(hostile::PcxWhite(300, 200), n); },
+       &TPictoraMIO::LoadDcx, CountDcxLoadablePages, 300 * 200},
+      {"DCX of colour pages", [](int n) { return hostile::DcxRepeated(hostile::PcxWhite(300, 200, true), n); },
+       &TPictoraMIO::LoadDcx, CountDcxLoadablePages, 300 * 200},
+      {"GIF of frames", [](int n) { return hostile::Gif(300, 200, 300, 200, n); }, &TPictoraMIO::LoadGif, nullptr,
+       300 * 200},
+      {"icon of DIB entries", [](int n) { return hostile::IcoRepeated(hostile::IcoDib32(200), 200, n); },
+       &TPictoraMIO::LoadIcon, ReadIcoLoadCount, 200 * 200},
+      {"icon of PNG entries", [](int n) { return hostile::IcoRepeated(hostile::IcoPng(200), 200, n); },
+       &TPictoraMIO::LoadIcon, ReadIcoLoadCount, 200 * 200},
+      {"video", [](int n) { return MioGreyVideo(n, 300, 200); }, nullptr, nullptr, 300 * 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVQResourceBudget budget = VQResourceBudget();
+    budget.MaxDecodePixels = 3 * c.each + c.each / 2;
+    TVQBudgetScope scope(budget);
+    for (const int frames : {20, 3}) {
+      SCOPED_TRACE(frames);
+      const MioBytes data = c.make(frames);
+      TMioTestView v;
+      v.thumbSide = 16;
+      TPictoraMIO m(nullptr);
+      m.SetAttachedMView(&v);
+      if (c.load) {
+        TVQMemStream s(data.data(), std::int64_t(data.size()));
+        if (c.counter) EXPECT_EQ(c.counter(&s), 3);
+        (m.*c.load)(&s);
+      } else {
+        const avibuild::TempFile f(data);
+        m.LoadAvi(f.Path());
+      }
+      EXPECT_EQ(m.Aborting, frames > 3);
+      EXPECT_EQ(v.GetImageCount(), 3);
+      EXPECT_EQ(m.DecodedPixels(), 3 * c.each);
+    }
+  }
 }
 
 }  // namespace

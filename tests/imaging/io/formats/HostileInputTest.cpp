@@ -17,6 +17,7 @@
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/io/coders/giflzw.h"
 #include "imaging/io/component/pictoraio.h"
+#include "imaging/io/component/pictoraio_filters.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/component/vqmio.h"
@@ -151,6 +152,66 @@ TEST_F(HostileInput, EveryReaderHonoursTheBudgetsPixels) {
   }
 }
 
+// The readers of multi-page files charge the picture they decode to the
+// load's work before decoding it, whatever a view keeps of it: with room
+// for its pixels it loads and they are counted, one pixel short it is
+// refused with nothing handed out and nothing counted.
+TEST_F(HostileInput, EveryPageReaderChargesTheLoadsWorkBeforeItDecodes) {
+  TVQBitmap picture;
+  picture.Allocate(200, 200, vqRGB24);
+  picture.Fill(0x336699);
+  const auto saved = [&](int type) {
+    TMemoryStream out;
+    TPictoraIO io(nullptr);
+    io.SetAttachedBitmap(&picture);
+    io.Parameters()->IcoSizes[0] = {200, 200};
+    io.Parameters()->IcoBitCounts[0] = 24;
+    io.SaveToStreamFormat(&out, type);
+    EXPECT_FALSE(io.Aborting);
+    const auto* b = static_cast<const std::uint8_t*>(out.Memory());
+    return hostile::Bytes(b, b + out.Size());
+  };
+  const struct {
+    const char* name;
+    int type;
+    hostile::Bytes bytes;
+  } cases[] = {
+      {"TIFF", ioTIFF, saved(ioTIFF)},
+      {"two-colour TIFF", ioTIFF, hostile::TiffPagesSharingOneStrip(1, 200, 200, 1)},
+      {"GIF", ioGIF, saved(ioGIF)},
+      {"PCX", ioPCX, saved(ioPCX)},
+      {"DCX", ioDCX, saved(ioDCX)},
+      {"icon", ioICO, saved(ioICO)},
+      {"icon of a PNG entry", ioICO, hostile::IcoRepeated(hostile::IcoPng(200), 200, 1)},
+  };
+  const std::uint64_t all = 200 * 200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto [left, refused] : {std::pair{all, false}, std::pair{all - 1, true}}) {
+      SCOPED_TRACE(left);
+      TVQLoadWork work;
+      work.DecodePixels = left;
+      TVQBitmap image;
+      TIOParamsVals params(nullptr);
+      TVQFilterLoadArgs args;
+      args.Work = &work;
+      bool aborted = false;
+      TVQProgressRec progress;
+      progress.Aborting = &aborted;
+      TVQMemStream s(c.bytes.data(), std::int64_t(c.bytes.size()));
+      const PictureMemoryCount before = PictureMemoryHandedOut();
+      BuiltInFilter(c.type).Load(s, &image, &params, args, progress);
+      EXPECT_EQ(aborted, refused);
+      EXPECT_EQ(work.DecodedPixels, refused ? 0 : all);
+      EXPECT_EQ(work.DecodePixels, refused ? all - 1 : 0);
+      if (refused)
+        EXPECT_EQ(PictureMemoryHandedOut().bytes - before.bytes, 0);
+      else
+        EXPECT_EQ(image.GetWidth(), 200);
+    }
+  }
+}
+
 // A GIF of a 0 x 0 screen whose first frame, side x side of one colour, is
 // coded in full, followed by a frame of 1 x side from a few codes.
 hostile::Bytes HostileGifFilledThenTall(int side) {
@@ -225,6 +286,27 @@ std::vector<std::uint64_t> HostileGifFrameWork(const hostile::Bytes& gif) {
   return work;
 }
 
+// What the I/O component shows of frame wanted of a GIF (-1: every frame
+// composed): the picture's size and the opaque pixels along its top row.
+struct THostileGifShown {
+  bool aborted = false, alpha = false;
+  int width = 0, height = 0, opaqueTop = 0;
+};
+
+THostileGifShown HostileGifShown(const hostile::Bytes& gif, int wanted) {
+  TPictoraIO io(nullptr);
+  io.Parameters()->GifImageIndex = wanted;
+  io.LoadFromBuffer(gif.data(), std::int64_t(gif.size()), ioGIF);
+  THostileGifShown r;
+  r.aborted = io.Aborting;
+  TVQBitmap* picture = io.Image();
+  r.alpha = picture->HasAlphaChannel();
+  r.width = picture->GetWidth();
+  r.height = picture->GetHeight();
+  for (int x = 0; r.alpha && x < r.width; ++x) r.opaqueTop += picture->GetAlpha(x, 0) == 255;
+  return r;
+}
+
 // The single-image load keeps one canvas, so the pixels a load may keep do
 // not bound how many frames it walks; the work its frames do past what
 // their data pays for does: frames of a few codes claiming an area, the
@@ -263,22 +345,37 @@ TEST_F(HostileInput, AGifLoadStopsAtItsWorkBudget) {
     TVQBudgetScope scope(budget);
     for (auto [wanted, drawn, aborted] : {std::tuple{-1, 3, true}, std::tuple{2, 3, false}, std::tuple{1, 2, false}}) {
       SCOPED_TRACE(wanted);
-      TPictoraIO io(nullptr);
-      io.Parameters()->GifImageIndex = wanted;
-      io.LoadFromBuffer(gif.data(), std::int64_t(gif.size()), ioGIF);
-      EXPECT_EQ(io.Aborting, aborted);
-      TVQBitmap* picture = io.Image();
-      ASSERT_TRUE(picture->HasAlphaChannel());
+      const THostileGifShown shown = HostileGifShown(gif, wanted);
+      EXPECT_EQ(shown.aborted, aborted);
+      ASSERT_TRUE(shown.alpha);
       if (c.diagonal) {
-        EXPECT_EQ(picture->GetWidth(), (drawn - 1) * c.diagonal + 1);
-        EXPECT_EQ(picture->GetHeight(), (drawn - 1) * c.diagonal + 1);
+        EXPECT_EQ(shown.width, (drawn - 1) * c.diagonal + 1);
+        EXPECT_EQ(shown.height, (drawn - 1) * c.diagonal + 1);
         continue;
       }
-      ASSERT_EQ(picture->GetWidth(), 20 * c.side);
-      int opaque = 0;
-      for (int x = 0; x < picture->GetWidth(); ++x) opaque += picture->GetAlpha(x, 0) == 255;
-      EXPECT_EQ(opaque, drawn * c.side);
+      ASSERT_EQ(shown.width, 20 * c.side);
+      EXPECT_EQ(shown.opaqueTop, drawn * c.side);
     }
+  }
+}
+
+// The single-image load walks the frames before the one it shows, each
+// decoded whole: the walk is one load's work, so with room for three
+// frames' pixels the fourth is never decoded and the picture keeps three.
+TEST_F(HostileInput, AGifLoadDecodesNoMoreThanTheBudgetsPixelsOverTheFramesItWalks) {
+  constexpr int kSide = 200;
+  std::vector<hostile::GifRect> frames;
+  for (int i = 0; i < 20; ++i) frames.push_back({i * kSide, 0, kSide, kSide});
+  const hostile::Bytes gif = hostile::GifFrames("GIF89a", 20 * kSide, kSide, frames);
+  TVQResourceBudget budget;
+  budget.MaxDecodePixels = 3 * kSide * kSide + kSide * kSide / 2;
+  TVQBudgetScope scope(budget);
+  for (auto [wanted, drawn, aborted] : {std::tuple{-1, 3, true}, std::tuple{3, 3, true}, std::tuple{2, 3, false}}) {
+    SCOPED_TRACE(wanted);
+    const THostileGifShown shown = HostileGifShown(gif, wanted);
+    EXPECT_EQ(shown.aborted, aborted);
+    ASSERT_EQ(shown.width, 20 * kSide);
+    EXPECT_EQ(shown.opaqueTop, drawn * kSide);
   }
 }
 
