@@ -11,9 +11,11 @@
 #include "imaging/core/base/vqzdefs.h"
 
 // Indices of bits (1, 2, 4 or 8) a pixel, one index a byte in, the rows
-// top first; empty when libpng refuses.
+// top first; empty when libpng refuses. Given alphas go into a tRNS chunk
+// (the entries after them opaque).
 inline std::vector<std::uint8_t> PngPaletteFile(int bits, const std::vector<TRGBPixel>& entries, int w, int h,
-                                                const std::vector<std::uint8_t>& indices, bool interlaced = false) {
+                                                const std::vector<std::uint8_t>& indices, bool interlaced = false,
+                                                const std::vector<std::uint8_t>& alphas = {}) {
   std::vector<std::uint8_t> out;
   std::vector<png_color> plte;
   for (const TRGBPixel& c : entries) plte.push_back(png_color{c.r, c.g, c.b});
@@ -34,6 +36,7 @@ inline std::vector<std::uint8_t> PngPaletteFile(int bits, const std::vector<TRGB
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, plte.data(), int(plte.size()));
+  if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
   png_write_info(png, info);
   png_set_packing(png);
   const int passes = png_set_interlace_handling(png);
