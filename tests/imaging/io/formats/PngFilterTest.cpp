@@ -509,6 +509,71 @@ TEST(PngFilter, IndexedOutputWithAMaskMakesEntryZeroTransparent) {
   for (int i = 0; i < 14; ++i) EXPECT_EQ(PngHex(c.image.get(), i % 5, i / 5), PngHex(a.image.get(), i % 5, i / 5)) << i;
 }
 
+// The data length of a file's first chunk of the type; -1 without one.
+long PngChunkLength(const PngBytes& file, const std::string& type) {
+  for (std::size_t i = 8; i + 12 <= file.size();) {
+    const std::size_t n = (std::size_t(file[i]) << 24) | (file[i + 1] << 16) | (file[i + 2] << 8) | file[i + 3];
+    if (std::string(file.begin() + long(i) + 4, file.begin() + long(i) + 8) == type) return long(n);
+    i += 12 + n;
+  }
+  return -1;
+}
+
+// Soft transparency in one-sample output is a palette of each colour and
+// alpha, the entries not opaque first so tRNS holds only them, at the depth
+// asked for when it holds them; past 256 entries it is RGBA. Either way
+// every pixel reads back as it was.
+TEST(PngFilter, SoftTransparencyIsAPaletteOfColourAndAlphaUpTo256Entries) {
+  const struct {
+    int entries, depth, colourType;
+  } cases[] = {{5, 4, 3}, {17, 8, 3}, {256, 8, 3}, {257, 8, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    // Entry i: 0 clear, every third opaque, the others of alphas 1 to 254;
+    // the rows show them forwards and backwards.
+    auto alphaOf = [](int i) { return i == 0 ? 0 : i % 3 == 0 ? 255 : 1 + i * 37 % 254; };
+    TVQBitmap image;
+    image.Allocate(c.entries, 2, vqRGB24);
+    TVQMask mask;
+    mask.AllocateBits(c.entries, 2, 8);
+    int soft = 0;
+    for (int i = 0; i < c.entries; ++i) {
+      soft += alphaOf(i) < 255;
+      for (int y = 0; y < 2; ++y) {
+        const int x = y == 0 ? i : c.entries - 1 - i;
+        Byte* p = image.GetScanline(y) + 3 * x;
+        p[0] = Byte(i), p[1] = Byte((i >> 8) ^ 0x5A), p[2] = Byte(i * 7);
+        mask.GetScanline(y)[x] = Byte(alphaOf(i));
+      }
+    }
+    TIOParamsVals params(nullptr);
+    params.SamplesPerPixel = 1;
+    params.BitsPerSample = 4;
+    bool aborted = false;
+    const PngBytes out = PngWrite(&image, &params, &mask, &aborted);
+    ASSERT_FALSE(aborted);
+    ASSERT_GT(out.size(), 25u);
+    EXPECT_EQ(out[24], c.depth);
+    EXPECT_EQ(out[25], c.colourType);
+    if (c.colourType == 3) {
+      EXPECT_EQ(PngChunkLength(out, "PLTE"), 3 * c.entries);
+      EXPECT_EQ(PngChunkLength(out, "tRNS"), soft);
+    }
+    TPngRead b;
+    PngReadInto(b, out);
+    ASSERT_FALSE(b.aborted);
+    ASSERT_NE(b.mask, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < c.entries; ++x) {
+        const int a = mask.GetScanline(y)[x];
+        wrong += b.mask->GetPixel(x, y) != a ||
+                 (a != 0 && PngHex(b.image.get(), x, y) != PngHex(&image, x, y));
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(PngFilter, OneBitOutputOfATwoColourPicture) {
   TPngRead a;
   PngReadInto(a, PngFixture("gray2.png"));  // black and white only
@@ -598,6 +663,118 @@ TEST(PngFilter, NativeFormatKeepsPaletteFilesOfFewerBits) {
       PngExpectEntries(*r.image, entries, w, h, indices);
     }
   }
+}
+
+// A grey PNG of bits (1, 2, 4, 8) a pixel, one level a byte in, the rows
+// top first, with a tRNS chunk naming the level `clear` when it is 0 or
+// more.
+PngBytes PngGreyFile(int bits, int w, int h, const std::vector<Byte>& levels, int clear) {
+  PngBytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* v = static_cast<PngBytes*>(png_get_io_ptr(p));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), bits, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color_16 key{};
+  key.gray = png_uint_16(clear);
+  if (clear >= 0) png_set_tRNS(png, info, nullptr, 0, &key);
+  png_write_info(png, info);
+  png_set_packing(png);
+  for (int y = 0; y < h; ++y) png_write_row(png, levels.data() + std::size_t(y) * std::size_t(w));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// A tRNS chunk's transparency reaches the mask whatever form the pixels
+// take: palette indices and 8-bit greys read natively, and 1-bit files,
+// which without it are read as packed bits.
+TEST(PngFilter, TrnsTransparencyReachesTheMaskInEveryForm) {
+  const int w = 11, h = 7;
+  std::vector<Byte> four, two;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      four.push_back(Byte((x * 3 + y * 5 + x * y) % 4));
+      two.push_back(Byte((x + 2 * y + x * y) % 3 == 0));
+    }
+  const TRGBPixel black{0, 0, 0}, white{255, 255, 255};
+  const std::vector<TRGBPixel> entries = {{30, 60, 120}, {140, 40, 110}, {5, 200, 9}, {250, 1, 77}};
+  const std::vector<Byte> alphas = {0, 64, 128};  // the last entry opaque
+  std::vector<TRGBPixel> greys;
+  for (int v = 0; v < 256; ++v) greys.push_back(TRGBPixel{Byte(v), Byte(v), Byte(v)});
+  std::vector<Byte> levels;
+  for (Byte i : four) levels.push_back(Byte(i * 0x40));
+  std::vector<Byte> clearAt0x40(256, 255);
+  clearAt0x40[0x40] = 0;
+  const struct {
+    const char* name;
+    PngBytes file;
+    bool native;
+    TVQPixelFormat format;
+    const std::vector<TRGBPixel>* colours;  // of each index
+    std::vector<Byte> alphaOf;              // of each index (opaque past it)
+    const std::vector<Byte>* indices;
+  } cases[] = {
+      {"8-bit palette, native", PngPaletteFile(8, entries, w, h, four, false, alphas), true, vqPalette8, &entries,
+       alphas, &four},
+      {"8-bit palette, interlaced, native", PngPaletteFile(8, entries, w, h, four, true, alphas), true, vqPalette8,
+       &entries, alphas, &four},
+      {"2-bit palette, native", PngPaletteFile(2, entries, w, h, four, false, alphas), true, vqPalette8, &entries,
+       alphas, &four},
+      {"2-bit palette", PngPaletteFile(2, entries, w, h, four, false, alphas), false, vqRGB24, &entries, alphas, &four},
+      {"1-bit black and white palette", PngPaletteFile(1, {black, white}, w, h, two, false, {255, 0}), false, vqRGB24,
+       nullptr, {255, 0}, &two},
+      {"1-bit black and white palette, native", PngPaletteFile(1, {black, white}, w, h, two, false, {255, 0}), true,
+       vqPalette8, nullptr, {255, 0}, &two},
+      {"1-bit grey, white clear", PngGreyFile(1, w, h, two, 1), false, vqRGB24, nullptr, {255, 0}, &two},
+      {"1-bit grey, white clear, native", PngGreyFile(1, w, h, two, 1), true, vqRGB24, nullptr, {255, 0}, &two},
+      {"8-bit grey, 0x40 clear, native", PngGreyFile(8, w, h, levels, 0x40), true, vqGray8, &greys, clearAt0x40,
+       &levels},
+      {"8-bit grey, 0x40 clear", PngGreyFile(8, w, h, levels, 0x40), false, vqRGB24, &greys, clearAt0x40, &levels},
+  };
+  const std::vector<TRGBPixel> blackWhite = {black, white};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPngRead r;
+    r.params->NativePixelFormat = c.native;
+    PngReadInto(r, c.file);
+    ASSERT_FALSE(r.aborted);
+    ASSERT_EQ(int(r.image->GetPixelFormat()), int(c.format));
+    ASSERT_NE(r.mask, nullptr);
+    EXPECT_FALSE(r.mask->Full);
+    const std::vector<TRGBPixel>& colours = c.colours ? *c.colours : blackWhite;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Byte i = (*c.indices)[std::size_t(y * w + x)];
+        const int alpha = i < c.alphaOf.size() ? c.alphaOf[i] : 255;
+        wrong += r.mask->GetPixel(x, y) != alpha || !(r.image->GetPixelRGB(x, y) == colours[i]);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A palette file whose pixels use only opaque entries loads natively with
+// a full mask: nothing is transparent.
+TEST(PngFilter, ANativeMaskOfOnlyOpaquePixelsIsFull) {
+  const std::vector<TRGBPixel> entries = {{30, 60, 120}, {140, 40, 110}};
+  TPngRead r;
+  r.params->NativePixelFormat = true;
+  PngReadInto(r, PngPaletteFile(8, entries, 3, 2, {1, 1, 1, 1, 1, 1}, false, {0}));
+  ASSERT_FALSE(r.aborted);
+  ASSERT_NE(r.mask, nullptr);
+  EXPECT_TRUE(r.mask->Full);
+  EXPECT_EQ(r.mask->GetPixel(2, 1), 255);
 }
 
 }  // namespace
