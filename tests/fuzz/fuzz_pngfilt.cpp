@@ -62,8 +62,8 @@ LUMIQA_FUZZ_TARGET(pngfilt) {
       std::abort();
     const int w = image.GetWidth();
     const int bytes = image.GetPixelFormat() == vqBits1 ? w / 8 : image.GetPixelFormat() == vqRGB24 ? 3 * w : w;
-    // Indexed output with alpha keeps only opaque and clear pixels, and at
-    // most 255 colours: its mask is checked as that, its colours not.
+    // Indexed output with alpha keeps every alpha but may hold fewer
+    // colours: its mask is checked, its colours not.
     const bool indexedAlpha = mask && params.SamplesPerPixel == 1;
     for (int y = 0; y < image.GetHeight(); ++y) {
       const std::unique_ptr<Byte[]> row(new Byte[std::size_t(bytes) + 1]);
@@ -74,7 +74,7 @@ LUMIQA_FUZZ_TARGET(pngfilt) {
       const Byte* m = mask->GetScanline(y);
       const Byte* b = backMask->GetScanline(y);
       for (int x = 0; x < w; ++x)
-        if (b[x] != (indexedAlpha ? (m[x] == 255 ? 255 : 0) : m[x])) std::abort();
+        if (b[x] != m[x]) std::abort();
     }
   }
   return 0;

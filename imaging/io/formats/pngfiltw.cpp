@@ -31,6 +31,8 @@ struct TPngwState {
   // tRNS: the alphas of the first palette entries (the others opaque).
   png_byte alphas[256] = {};
   int alphaCount = 0;
+  // tRNS of grey output: the level of the transparent pixels; -1 for none.
+  int transparentGrey = -1;
   // bKGD of indexed and grey output (the index, or the grey at the output
   // depth); -1 writes none.
   int backgroundIndex = -1;
@@ -80,6 +82,11 @@ bool PngwRun(TPngwState& s) {
                PNG_FILTER_TYPE_DEFAULT);
   if (s.colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(s.png, s.info, s.palette, s.paletteCount);
   if (s.alphaCount > 0) png_set_tRNS(s.png, s.info, s.alphas, s.alphaCount, nullptr);
+  if (s.transparentGrey >= 0) {
+    png_color_16 key{};
+    key.gray = png_uint_16(s.transparentGrey);
+    png_set_tRNS(s.png, s.info, nullptr, 0, &key);
+  }
   if (s.dpiX > 0 && s.dpiY > 0)
     png_set_pHYs(s.png, s.info, IODotsPerMetre(s.dpiX), IODotsPerMetre(s.dpiY), PNG_RESOLUTION_METER);
   switch (s.filter) {
@@ -152,6 +159,39 @@ bool PngwSoftAlpha(TVQMask& mask, int width, int height) {
       if (m[x] != 0 && m[x] != 255) return true;
   }
   return false;
+}
+
+// Grey output of a grey picture whose pixels are clear or opaque: the
+// clear ones take a level no opaque pixel has (theirs when they share one),
+// which tRNS names. False when the opaque pixels use every level.
+bool PngwGreyWithKey(TPngwState& s, TVQMask& mask, std::vector<Byte>& levels) {
+  bool opaque[256] = {};
+  int theirs = -1;
+  for (int y = 0; y < s.height; ++y) {
+    const Byte* g = s.image->GetScanline(y);
+    const Byte* m = mask.GetScanline(y);
+    for (int x = 0; x < s.width; ++x) {
+      if (m[x] == 255)
+        opaque[g[x]] = true;
+      else if (theirs < 0)
+        theirs = g[x];
+    }
+  }
+  int key = theirs >= 0 && !opaque[theirs] ? theirs : -1;
+  for (int v = 0; v < 256 && key < 0; ++v)
+    if (!opaque[v]) key = v;
+  if (key < 0) return false;
+  levels.resize(std::size_t(s.width) * std::size_t(s.height));
+  for (int y = 0; y < s.height; ++y) {
+    const Byte* g = s.image->GetScanline(y);
+    const Byte* m = mask.GetScanline(y);
+    Byte* out = levels.data() + std::size_t(y) * std::size_t(s.width);
+    for (int x = 0; x < s.width; ++x) out[x] = m[x] == 255 ? g[x] : Byte(key);
+  }
+  s.colorType = PNG_COLOR_TYPE_GRAY;
+  s.transparentGrey = key;
+  s.indices = levels.data();
+  return true;
 }
 
 // Palette output of a picture with soft transparency: each colour and alpha
@@ -231,6 +271,7 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
       const TVQPixelFormat format = Bitmap->GetPixelFormat();
       const bool hasAlpha = Mask && !Mask->Full && Mask->Width() >= s.width && Mask->Height() >= s.height &&
                             Mask->BitCount() == 8;
+      const bool soft = hasAlpha && PngwSoftAlpha(*Mask, s.width, s.height);
       s.image = Bitmap;
       // Depths the output can take: palette at most 8 bits, grey 1 to 16.
       int bits = Params->BitsPerSample;
@@ -253,6 +294,9 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
         }
       } else if (format == vqGray8 && Params->SamplesPerPixel == 1 && bits == 8 && !hasAlpha) {
         s.colorType = PNG_COLOR_TYPE_GRAY;
+      } else if (format == vqGray8 && Params->SamplesPerPixel == 1 && bits == 8 && hasAlpha && !soft &&
+                 PngwGreyWithKey(s, *Mask, indices)) {
+        // The levels and their key are set.
       } else if (format == vqPalette8 && Params->SamplesPerPixel == 1 && bits == 8 && !hasAlpha) {
         s.colorType = PNG_COLOR_TYPE_PALETTE;
         s.paletteCount = 256;
@@ -270,8 +314,8 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
         }
         // Soft transparency is kept whole: in a palette of each colour and
         // alpha, or as RGBA when no palette holds them.
-        const bool soft = hasAlpha && Params->SamplesPerPixel == 1 && PngwSoftAlpha(*Mask, s.width, s.height);
-        const bool softPalette = soft && PngwSoftPalette(s, *Mask, bits, Params->PngBackground, indices);
+        const bool softPalette =
+            soft && Params->SamplesPerPixel == 1 && PngwSoftPalette(s, *Mask, bits, Params->PngBackground, indices);
         if (Params->SamplesPerPixel == 1 && !soft) {
           // Indexed output through the quantizer, which keeps the colours
           // of a picture that has no more than the output holds.

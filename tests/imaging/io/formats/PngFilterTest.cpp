@@ -574,6 +574,64 @@ TEST(PngFilter, SoftTransparencyIsAPaletteOfColourAndAlphaUpTo256Entries) {
   }
 }
 
+// A grey picture of clear and opaque pixels stays grey: the clear pixels
+// take a level no opaque one has (their own when free), which tRNS names;
+// with every level opaque somewhere it goes out as a palette.
+TEST(PngFilter, GreyWithClearPixelsIsWrittenAsGreyWithATransparentLevel) {
+  const struct {
+    const char* name;
+    int levels;   // opaque pixels take 0 .. levels - 1, the clear ones `clear`
+    int clear;
+    int colourType, key;  // key: -1 without tRNS's grey
+  } cases[] = {
+      {"a level of their own", 200, 230, 0, 230},
+      {"their level also opaque", 200, 17, 0, 200},
+      {"every level opaque", 256, 17, 3, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = 64, h = 5;
+    TVQBitmap image;
+    image.Allocate(w, h, vqGray8);
+    TVQMask mask;
+    mask.AllocateBits(w, h, 8);
+    int opaque = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool clear = (y * w + x) % 7 == 3;
+        image.GetScanline(y)[x] = Byte(clear ? c.clear : opaque++ % c.levels);
+        mask.GetScanline(y)[x] = clear ? 0 : 255;
+      }
+    TIOParamsVals params(nullptr);
+    params.SamplesPerPixel = 1;
+    params.BitsPerSample = 8;
+    bool aborted = false;
+    const PngBytes out = PngWrite(&image, &params, &mask, &aborted);
+    ASSERT_FALSE(aborted);
+    ASSERT_GT(out.size(), 25u);
+    EXPECT_EQ(out[25], c.colourType);
+    if (c.key >= 0) {
+      ASSERT_EQ(PngChunkLength(out, "tRNS"), 2);
+      const auto at = std::search(out.begin(), out.end(), std::begin("tRNS"), std::end("tRNS") - 1) - out.begin();
+      EXPECT_EQ(out[std::size_t(at) + 4] << 8 | out[std::size_t(at) + 5], c.key);
+    }
+    TPngRead b;
+    b.params->NativePixelFormat = true;
+    PngReadInto(b, out);
+    ASSERT_FALSE(b.aborted);
+    ASSERT_NE(b.mask, nullptr);
+    EXPECT_EQ(int(b.image->GetPixelFormat()), int(c.colourType == 0 ? vqGray8 : vqPalette8));
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int a = mask.GetScanline(y)[x];
+        wrong += b.mask->GetPixel(x, y) != a ||
+                 (a != 0 && c.colourType == 0 && b.image->GetScanline(y)[x] != image.GetScanline(y)[x]);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(PngFilter, OneBitOutputOfATwoColourPicture) {
   TPngRead a;
   PngReadInto(a, PngFixture("gray2.png"));  // black and white only
