@@ -59,8 +59,8 @@ struct TPngrState {
   png_size_t rowBytes = 0;
   // 1-bit rows read packed into a 1-bit image: grey files and palette
   // files whose two colours are black and white (flipped when white comes
-  // first), neither with a tRNS chunk. Other 1-bit palettes are colours
-  // like any palette's.
+  // first), neither with a tRNS chunk when a mask is asked. Other 1-bit
+  // palettes are colours like any palette's.
   bool packedBits = false;
   bool flipBits = false;
   // Palette indices of 1, 2 and 4 bits one to a byte, for a native read.
@@ -159,8 +159,9 @@ bool PngrHeader(TPngrState& s) {
   png_get_IHDR(s.png, s.info, &s.width, &s.height, &s.bitDepth, &s.colorType, &s.interlace, nullptr, nullptr);
   if (!VQBudgetAllowsPixels(s.width, s.height) || !PngrDataCanHold(s)) return false;
   const int depth = s.bitDepth, ct = s.colorType;
-  // Packed rows have no room for a tRNS chunk's transparency.
-  const bool trns = png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
+  // Packed rows have no room for the transparency a tRNS chunk gives the
+  // mask; without a mask they are read as before, nothing composed.
+  const bool trns = !s.noAlphaMask && png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
   if (depth == 1 && ct == PNG_COLOR_TYPE_GRAY && !trns) {
     s.packedBits = true;
   } else if (depth == 1 && ct == PNG_COLOR_TYPE_PALETTE && !trns) {
@@ -204,7 +205,7 @@ bool PngrHeader(TPngrState& s) {
   const bool keepNative = s.native && !s.packedBits &&
                           ((depth <= 8 && ct == PNG_COLOR_TYPE_PALETTE) || (depth == 8 && ct == PNG_COLOR_TYPE_GRAY));
   s.indexBytes = keepNative && depth < 8;
-  if (keepNative && trns && !s.noAlphaMask) {
+  if (keepNative && trns) {
     png_bytep alphas = nullptr;
     int count = 0;
     png_color_16p grey = nullptr;

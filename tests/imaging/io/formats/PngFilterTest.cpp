@@ -822,6 +822,23 @@ TEST(PngFilter, TrnsTransparencyReachesTheMaskInEveryForm) {
   }
 }
 
+// Without a mask a 1-bit file with tRNS is read packed as it stands, as
+// one without: a black and white picture stays one (writers store it back
+// as one bit).
+TEST(PngFilter, WithoutAMaskOneBitFilesWithTrnsStayPacked) {
+  const std::vector<Byte> bits = {0, 1, 1, 0, 1, 0, 0, 1};
+  for (const PngBytes& file : {PngGreyFile(1, 4, 2, bits, 1),
+                               PngPaletteFile(1, {{0, 0, 0}, {255, 255, 255}}, 4, 2, bits, false, {255, 0})}) {
+    TPngRead r;
+    PngReadInto(r, file, true);
+    ASSERT_FALSE(r.aborted);
+    EXPECT_EQ(r.mask, nullptr);
+    ASSERT_EQ(int(r.image->GetPixelFormat()), int(vqBits1));
+    EXPECT_EQ(r.image->GetScanline(0)[0] & 0xF0, 0x60);
+    EXPECT_EQ(r.image->GetScanline(1)[0] & 0xF0, 0x90);
+  }
+}
+
 // A palette file whose pixels use only opaque entries loads natively with
 // a full mask: nothing is transparent.
 TEST(PngFilter, ANativeMaskOfOnlyOpaquePixelsIsFull) {
