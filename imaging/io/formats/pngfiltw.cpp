@@ -161,6 +161,39 @@ bool PngwSoftAlpha(TVQMask& mask, int width, int height) {
   return false;
 }
 
+// Palette output of 2 or 4 bits of a palette picture whose indices the
+// depth holds: its own entries and indices, as a native read gave them.
+// Greys the depth holds go out as grey instead.
+bool PngwOwnIndices(TPngwState& s, TVQBitmap& picture, int bits, std::vector<Byte>& indices) {
+  indices.resize(std::size_t(s.width) * std::size_t(s.height));
+  bool used[256] = {};
+  for (int y = 0; y < s.height; ++y) {
+    const Byte* row = picture.GetScanline(y);
+    for (int x = 0; x < s.width; ++x) used[row[x]] = true;
+    std::copy(row, row + s.width, indices.begin() + std::ptrdiff_t(y) * s.width);
+  }
+  const int largest = int(std::find(std::rbegin(used), std::rend(used), true).base() - std::begin(used)) - 1;
+  if (largest >= 1 << bits) return false;
+  const int top = (1 << bits) - 1;
+  bool onRamp = true;
+  for (int i = 0; i <= largest && onRamp; ++i) {
+    TRGBPixel c;
+    picture.GetPaletteColor(i, c);
+    onRamp = !used[i] || (c.r == c.g && c.g == c.b && c.r * top % 255 == 0);
+  }
+  if (onRamp) return false;
+  s.colorType = PNG_COLOR_TYPE_PALETTE;
+  s.bitDepth = bits;
+  s.paletteCount = std::clamp(picture.PaletteCount(), largest + 1, 1 << bits);
+  for (int i = 0; i < s.paletteCount; ++i) {
+    TRGBPixel c;
+    picture.GetPaletteColor(i, c);
+    s.palette[i] = {c.r, c.g, c.b};
+  }
+  s.indices = indices.data();
+  return true;
+}
+
 // Grey output of a grey picture whose pixels are clear or opaque: the
 // clear ones take a level no opaque pixel has (theirs when they share one),
 // which tRNS names. False when the opaque pixels use every level.
@@ -297,6 +330,9 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
       } else if (format == vqGray8 && Params->SamplesPerPixel == 1 && bits == 8 && hasAlpha && !soft &&
                  PngwGreyWithKey(s, *Mask, indices)) {
         // The levels and their key are set.
+      } else if (format == vqPalette8 && Params->SamplesPerPixel == 1 && bits < 8 && !hasAlpha &&
+                 PngwOwnIndices(s, *Bitmap, bits, indices)) {
+        // The picture's entries and indices are set.
       } else if (format == vqPalette8 && Params->SamplesPerPixel == 1 && bits == 8 && !hasAlpha) {
         s.colorType = PNG_COLOR_TYPE_PALETTE;
         s.paletteCount = 256;

@@ -719,6 +719,21 @@ TEST(PngFilter, NativeFormatKeepsPaletteFilesOfFewerBits) {
       ASSERT_EQ(int(r.image->GetPixelFormat()), int(native ? vqPalette8 : vqRGB24));
       if (native) EXPECT_EQ(r.image->PaletteCount(), n);
       PngExpectEntries(*r.image, entries, w, h, indices);
+      // Written back, a native picture keeps its depth, entries and
+      // indices (the largest index the depth's last).
+      if (!native) continue;
+      bool aborted = false;
+      const PngBytes out = PngWrite(r.image.get(), r.params.get(), nullptr, &aborted);
+      ASSERT_FALSE(aborted);
+      EXPECT_EQ(out[24], bits);
+      EXPECT_EQ(out[25], 3);
+      TPngRead b;
+      b.params->NativePixelFormat = true;
+      PngReadInto(b, out);
+      ASSERT_FALSE(b.aborted);
+      ASSERT_EQ(int(b.image->GetPixelFormat()), int(vqPalette8));
+      EXPECT_EQ(b.image->PaletteCount(), n);
+      PngExpectEntries(*b.image, entries, w, h, indices);
     }
   }
 }
@@ -836,6 +851,35 @@ TEST(PngFilter, WithoutAMaskOneBitFilesWithTrnsStayPacked) {
     ASSERT_EQ(int(r.image->GetPixelFormat()), int(vqBits1));
     EXPECT_EQ(r.image->GetScanline(0)[0] & 0xF0, 0x60);
     EXPECT_EQ(r.image->GetScanline(1)[0] & 0xF0, 0x90);
+  }
+}
+
+// A palette picture saved at 4 bits keeps its indices when the depth holds
+// them, its colours otherwise (entry 16 would take entry 0's colour).
+TEST(PngFilter, FourBitOutputOfAPalettePictureKeepsItsColours) {
+  for (Byte last : {Byte(15), Byte(16)}) {
+    SCOPED_TRACE(int(last));
+    TVQBitmap image;
+    image.Allocate(5, 2, vqPalette8);
+    for (int i = 0; i < 256; ++i) image.SetPaletteColor(i, TRGBPixel{Byte(i), Byte(255 - i), Byte(i * 7)});
+    const Byte rows[2][5] = {{1, 2, 3, 4, 5}, {5, 4, 3, 2, last}};
+    for (int y = 0; y < 2; ++y) std::copy(rows[y], rows[y] + 5, image.GetScanline(y));
+    TIOParamsVals params(nullptr);
+    params.SamplesPerPixel = 1;
+    params.BitsPerSample = 4;
+    bool aborted = false;
+    const PngBytes out = PngWrite(&image, &params, nullptr, &aborted);
+    ASSERT_FALSE(aborted);
+    EXPECT_EQ(out[24], 4);
+    TPngRead b;
+    b.params->NativePixelFormat = true;
+    PngReadInto(b, out);
+    ASSERT_FALSE(b.aborted);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(b.image->GetPixelRGB(x, y), image.GetPixelRGB(x, y)) << x << "," << y;
+        if (last == 15) EXPECT_EQ(b.image->GetScanline(y)[x], rows[y][x]) << x << "," << y;
+      }
   }
 }
 
