@@ -86,11 +86,12 @@ LUMIQA_FUZZ_TARGET(pngfilt) {
       std::memcpy(row.get(), image.GetScanline(y), std::size_t(bytes));
       if (!indexedAlpha && std::memcmp(row.get(), back.GetScanline(y), std::size_t(bytes)) != 0) std::abort();
       if (!mask) continue;
-      if (!backMask) std::abort();
+      // A full mask (a native read of pixels all opaque) is written as none.
+      if (!backMask && !mask->Full) std::abort();
       const Byte* m = mask->GetScanline(y);
-      const Byte* b = backMask->GetScanline(y);
+      const Byte* b = backMask ? backMask->GetScanline(y) : nullptr;
       for (int x = 0; x < w; ++x)
-        if (b[x] != m[x]) std::abort();
+        if ((b ? b[x] : 255) != m[x]) std::abort();
     }
   }
   return 0;
