@@ -231,6 +231,16 @@ PngBytes PngWrite(TVQBitmap* image, TIOParamsVals* params, TVQMask* mask, bool* 
   return PngBytes(p, p + s.Size());
 }
 
+// One-sample output at the depth given; empty when the writer aborts.
+PngBytes PngWriteOneSample(TVQBitmap& image, TVQMask* mask, int bits) {
+  TIOParamsVals params(nullptr);
+  params.SamplesPerPixel = 1;
+  params.BitsPerSample = bits;
+  bool aborted = false;
+  const PngBytes out = PngWrite(&image, &params, mask, &aborted);
+  return aborted ? PngBytes{} : out;
+}
+
 TEST(PngFilter, RoundTripsKeepPixelsMaskAndSettings) {
   struct TTrip {
     const char* file;
@@ -546,12 +556,7 @@ TEST(PngFilter, SoftTransparencyIsAPaletteOfColourAndAlphaUpTo256Entries) {
         mask.GetScanline(y)[x] = Byte(alphaOf(i));
       }
     }
-    TIOParamsVals params(nullptr);
-    params.SamplesPerPixel = 1;
-    params.BitsPerSample = 4;
-    bool aborted = false;
-    const PngBytes out = PngWrite(&image, &params, &mask, &aborted);
-    ASSERT_FALSE(aborted);
+    const PngBytes out = PngWriteOneSample(image, &mask, 4);
     ASSERT_GT(out.size(), 25u);
     EXPECT_EQ(out[24], c.depth);
     EXPECT_EQ(out[25], c.colourType);
@@ -602,12 +607,7 @@ TEST(PngFilter, GreyWithClearPixelsIsWrittenAsGreyWithATransparentLevel) {
         image.GetScanline(y)[x] = Byte(clear ? c.clear : opaque++ % c.levels);
         mask.GetScanline(y)[x] = clear ? 0 : 255;
       }
-    TIOParamsVals params(nullptr);
-    params.SamplesPerPixel = 1;
-    params.BitsPerSample = 8;
-    bool aborted = false;
-    const PngBytes out = PngWrite(&image, &params, &mask, &aborted);
-    ASSERT_FALSE(aborted);
+    const PngBytes out = PngWriteOneSample(image, &mask, 8);
     ASSERT_GT(out.size(), 25u);
     EXPECT_EQ(out[25], c.colourType);
     if (c.key >= 0) {
@@ -738,37 +738,6 @@ TEST(PngFilter, NativeFormatKeepsPaletteFilesOfFewerBits) {
   }
 }
 
-// A grey PNG of bits (1, 2, 4, 8) a pixel, one level a byte in, the rows
-// top first, with a tRNS chunk naming the level `clear` when it is 0 or
-// more.
-PngBytes PngGreyFile(int bits, int w, int h, const std::vector<Byte>& levels, int clear) {
-  PngBytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        auto* v = static_cast<PngBytes*>(png_get_io_ptr(p));
-        v->insert(v->end(), data, data + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), bits, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color_16 key{};
-  key.gray = png_uint_16(clear);
-  if (clear >= 0) png_set_tRNS(png, info, nullptr, 0, &key);
-  png_write_info(png, info);
-  png_set_packing(png);
-  for (int y = 0; y < h; ++y) png_write_row(png, levels.data() + std::size_t(y) * std::size_t(w));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
 // A tRNS chunk's transparency reaches the mask whatever form the pixels
 // take: palette indices and 8-bit greys read natively, and 1-bit files,
 // which without it are read as packed bits.
@@ -864,12 +833,8 @@ TEST(PngFilter, FourBitOutputOfAPalettePictureKeepsItsColours) {
     for (int i = 0; i < 256; ++i) image.SetPaletteColor(i, TRGBPixel{Byte(i), Byte(255 - i), Byte(i * 7)});
     const Byte rows[2][5] = {{1, 2, 3, 4, 5}, {5, 4, 3, 2, last}};
     for (int y = 0; y < 2; ++y) std::copy(rows[y], rows[y] + 5, image.GetScanline(y));
-    TIOParamsVals params(nullptr);
-    params.SamplesPerPixel = 1;
-    params.BitsPerSample = 4;
-    bool aborted = false;
-    const PngBytes out = PngWrite(&image, &params, nullptr, &aborted);
-    ASSERT_FALSE(aborted);
+    const PngBytes out = PngWriteOneSample(image, nullptr, 4);
+    ASSERT_GT(out.size(), 25u);
     EXPECT_EQ(out[24], 4);
     TPngRead b;
     b.params->NativePixelFormat = true;
