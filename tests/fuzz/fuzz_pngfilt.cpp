@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes to the PNG reader with and without a mask and in
 // the native formats. Anything it accepts must write back and read back to
-// the same rows and mask.
+// the same rows (or colours) and mask.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "imaging/core/raster/vqzutils_bitmap.h"
+#include "imaging/core/raster/vqzutils_pixelrows.h"
 #include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/pngfilt.h"
 #include "platform/rtl/files/Streams.h"
@@ -57,24 +60,38 @@ LUMIQA_FUZZ_TARGET(pngfilt) {
     if (!FuzzPngRead(static_cast<const std::uint8_t*>(out.Memory()), std::size_t(out.Size()), back, backParams,
                      backMask, false, false))
       std::abort();
-    if (back.GetPixelFormat() != image.GetPixelFormat() || back.GetWidth() != image.GetWidth() ||
-        back.GetHeight() != image.GetHeight())
+    // Indexed output with alpha keeps every alpha but may hold fewer
+    // colours: its mask is checked, its colours not. It is a palette file,
+    // which a native read keeps as one.
+    const bool indexedAlpha = mask && params.SamplesPerPixel == 1;
+    // A palette picture of greys its depth holds is written as grey, which
+    // reads back as grey or RGB: its colours are compared.
+    const bool byColour = !indexedAlpha && image.GetPixelFormat() == vqPalette8 &&
+                          (back.GetPixelFormat() == vqGray8 || back.GetPixelFormat() == vqRGB24);
+    const bool samePixelFormat = back.GetPixelFormat() == image.GetPixelFormat() || byColour ||
+                                 (indexedAlpha && params.NativePixelFormat && back.GetPixelFormat() == vqPalette8);
+    if (!samePixelFormat || back.GetWidth() != image.GetWidth() || back.GetHeight() != image.GetHeight())
       std::abort();
     const int w = image.GetWidth();
     const int bytes = image.GetPixelFormat() == vqBits1 ? w / 8 : image.GetPixelFormat() == vqRGB24 ? 3 * w : w;
-    // Indexed output with alpha keeps only opaque and clear pixels, and at
-    // most 255 colours: its mask is checked as that, its colours not.
-    const bool indexedAlpha = mask && params.SamplesPerPixel == 1;
+    std::vector<TRGBPixel> colours(byColour ? std::size_t(w) : 0), backColours(colours.size());
     for (int y = 0; y < image.GetHeight(); ++y) {
+      if (byColour) {
+        VQColorRow(image.GetPixelFormat(), image.GetScanline(y), w, image.Palette(), colours.data());
+        VQColorRow(back.GetPixelFormat(), back.GetScanline(y), w, back.Palette(), backColours.data());
+        if (!std::equal(colours.begin(), colours.end(), backColours.begin())) std::abort();
+        continue;
+      }
       const std::unique_ptr<Byte[]> row(new Byte[std::size_t(bytes) + 1]);
       std::memcpy(row.get(), image.GetScanline(y), std::size_t(bytes));
       if (!indexedAlpha && std::memcmp(row.get(), back.GetScanline(y), std::size_t(bytes)) != 0) std::abort();
       if (!mask) continue;
-      if (!backMask) std::abort();
+      // A full mask (a native read of pixels all opaque) is written as none.
+      if (!backMask && !mask->Full) std::abort();
       const Byte* m = mask->GetScanline(y);
-      const Byte* b = backMask->GetScanline(y);
+      const Byte* b = backMask ? backMask->GetScanline(y) : nullptr;
       for (int x = 0; x < w; ++x)
-        if (b[x] != (indexedAlpha ? (m[x] == 255 ? 255 : 0) : m[x])) std::abort();
+        if ((b ? b[x] : 255) != m[x]) std::abort();
     }
   }
   return 0;

@@ -4,6 +4,8 @@
 // resolutions and the orientation go through their setters, which keep the
 // EXIF copies (and the owner's view) in step.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +24,12 @@ class TVQICC;
 
 // The library's default resolution in dots per inch.
 constexpr int kIODefaultDpi = 300;
+
+// Dots per metre of a resolution in dots per inch, as BMP and PNG store
+// it: fields of 2^31 - 1 at most, which resolutions past it are held at.
+inline std::uint32_t IODotsPerMetre(int dpi) {
+  return std::uint32_t(std::min<long long>(std::llround(std::max(dpi, 0) / 2.54 * 100), 0x7FFFFFFF));
+}
 
 // Days since 1899-12-30 of the local date today (time of day 0).
 double IOToday();

@@ -46,8 +46,6 @@ int BmpDpiFromPpm(std::int32_t ppm) {
   return d > 0 ? int(d) : kIODefaultDpi;
 }
 
-std::uint32_t BmpPpmFromDpi(int dpi) { return std::uint32_t(std::lround(dpi / 2.54 * 100)); }
-
 TBmpRowDecoder::TBmpRowDecoder(int width, int bits, const TRGBPixel* palette, bool indexed,
                                const std::uint32_t* masks, bool packedBits)
     : width_(width), bits_(bits), palette_(palette), indexed_(indexed), packedBits_(packedBits) {
@@ -391,8 +389,8 @@ void SaveBmpImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
     PutU32(hd + 8, std::uint32_t(h));
     PutU16(hd + 12, 1);
     PutU32(hd + 16, rle ? (depth == 4 ? 2u : 1u) : 0u);
-    PutU32(hd + 24, BmpPpmFromDpi(Params.DpiX()));
-    PutU32(hd + 28, BmpPpmFromDpi(Params.DpiY()));
+    PutU32(hd + 24, IODotsPerMetre(Params.DpiX()));
+    PutU32(hd + 28, IODotsPerMetre(Params.DpiY()));
     PutU32(hd + 32, depth <= 8 ? (1u << depth) : 0u);
     PutU32(hd + 36, 1u << depth);
   }

@@ -1,5 +1,6 @@
 // The device-independent bitmap pieces the BMP and icon readers share:
-// resolutions in pixels per metre and the decoding of one uncompressed row.
+// resolutions in pixels per metre read and the decoding of one uncompressed
+// row.
 #pragma once
 #include <cstdint>
 
@@ -7,8 +8,6 @@
 
 // Round(ppm / 100 x 2.54), or the library default when that is not above 0.
 int BmpDpiFromPpm(std::int32_t ppm);
-// Round(dpi / 2.54 x 100).
-std::uint32_t BmpPpmFromDpi(int dpi);
 
 // One file row of Width pixels at Bits per pixel into one image row: 1 bit
 // as it stands when PackedBits, 1, 4 and 8 bits otherwise through the

@@ -19,6 +19,7 @@
 #include "imaging/io/formats/bmpfilt.h"
 #include "imaging/io/formats/bmpfilt_dib.h"
 #include "imaging/io/component/pictoraio_formats.h"
+#include "imaging/io/component/pictoraio_params.h"
 #include "imaging/io/formats/pngfilt.h"
 #include "platform/graphics/ByteReader.h"
 #include "platform/rtl/compute/ParallelRows.h"
@@ -541,8 +542,8 @@ void IcoWriteImage(TStream& Stream, TVQBitmap* img, int depth, TIOParamsVals& Pa
   PutU16(hd + 12, 1);
   PutU16(hd + 14, std::uint16_t(depth));
   PutU32(hd + 20, depth <= 8 ? std::uint32_t((xorRow + andRow) * h) : 0u);
-  PutU32(hd + 24, BmpPpmFromDpi(Params.DpiX()));
-  PutU32(hd + 28, BmpPpmFromDpi(Params.DpiY()));
+  PutU32(hd + 24, IODotsPerMetre(Params.DpiX()));
+  PutU32(hd + 28, IODotsPerMetre(Params.DpiY()));
   SafeStreamWrite(&Stream, aborting, hd, sizeof hd);
   std::vector<Byte> raw;
   for (const TRGBPixel& p : filePalette) raw.insert(raw.end(), {p.b, p.g, p.r, 0});

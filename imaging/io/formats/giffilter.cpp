@@ -355,14 +355,18 @@ void GifWriteSubBlocks(std::vector<std::uint8_t>& out, const std::string& text) 
 
 std::uint32_t GifPacked(TRGBPixel c) { return std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b; }
 
-// True when some pixel of the alpha channel is not opaque: one that is all
-// opaque needs no transparent entry.
+// The one transparent entry takes the pixels less than half opaque; the
+// others show whole, so soft edges keep their colours.
+constexpr Byte kGifShownAlpha = 128;
+
+// True when some pixel of the alpha channel is clear in the file: one
+// without needs no transparent entry.
 bool GifAnyTransparent(TVQBitmap& alpha) {
   if (alpha.Full) return false;
   TVQViewAccessScope readOnly(alpha, vqRead);
   for (int y = 0; y < alpha.GetHeight(); ++y) {
     const Byte* row = alpha.GetScanline(y);
-    if (std::find_if(row, row + alpha.GetWidth(), [](Byte a) { return a < 255; }) != row + alpha.GetWidth())
+    if (std::find_if(row, row + alpha.GetWidth(), [](Byte a) { return a < kGifShownAlpha; }) != row + alpha.GetWidth())
       return true;
   }
   return false;
@@ -427,7 +431,13 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
       // Only the pixels drawn count: the transparent ones take the spare
       // entry below.
       TVQMask drawn;
-      if (alpha) Bitmap->GetAlphaChannel()->CopyBitmapToMask(&drawn);
+      if (alpha) {
+        Bitmap->GetAlphaChannel()->CopyBitmapToMask(&drawn);
+        for (int y = 0; y < hgt && drawn.BitCount() == 8; ++y) {
+          Byte* m = drawn.GetScanline(y);
+          for (int x = 0; x < w; ++x) m[x] = m[x] < kGifShownAlpha ? 0 : 255;
+        }
+      }
       quant = std::make_unique<TVQQuantizer>(src, table, colours,
                                              TVQQuantizer::TExactFirst{alpha ? &drawn : nullptr});
       if (quant->HasExactTable()) exact = quant->ExactCount();
@@ -460,7 +470,7 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
       const Byte* row = a->GetScanline(y);
       std::uint8_t* out = indices.data() + std::size_t(y) * w;
       for (int x = 0; x < w; ++x)
-        if (row[x] < 255) out[x] = std::uint8_t(n - 1);
+        if (row[x] < kGifShownAlpha) out[x] = std::uint8_t(n - 1);
     }
     table[n - 1] = TRGBPixel{};
     Params.GifHasTransparency = true;

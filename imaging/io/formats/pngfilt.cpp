@@ -59,11 +59,16 @@ struct TPngrState {
   png_size_t rowBytes = 0;
   // 1-bit rows read packed into a 1-bit image: grey files and palette
   // files whose two colours are black and white (flipped when white comes
-  // first). Other 1-bit palettes are colours like any palette's.
+  // first), neither with a tRNS chunk when a mask is asked. Other 1-bit
+  // palettes are colours like any palette's.
   bool packedBits = false;
   bool flipBits = false;
   // Palette indices of 1, 2 and 4 bits one to a byte, for a native read.
   bool indexBytes = false;
+  // A native read of a file with tRNS: each index's (or 8-bit grey
+  // level's) alpha, for the mask.
+  bool nativeAlpha = false;
+  Byte alphaOf[256] = {};
   // Rows phase.
   TVQBitmap* image = nullptr;
   TVQMask* mask = nullptr;
@@ -154,9 +159,12 @@ bool PngrHeader(TPngrState& s) {
   png_get_IHDR(s.png, s.info, &s.width, &s.height, &s.bitDepth, &s.colorType, &s.interlace, nullptr, nullptr);
   if (!VQBudgetAllowsPixels(s.width, s.height) || !PngrDataCanHold(s)) return false;
   const int depth = s.bitDepth, ct = s.colorType;
-  if (depth == 1 && ct == PNG_COLOR_TYPE_GRAY) {
+  // Packed rows have no room for the transparency a tRNS chunk gives the
+  // mask; without a mask they are read as before, nothing composed.
+  const bool trns = !s.noAlphaMask && png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
+  if (depth == 1 && ct == PNG_COLOR_TYPE_GRAY && !trns) {
     s.packedBits = true;
-  } else if (depth == 1 && ct == PNG_COLOR_TYPE_PALETTE) {
+  } else if (depth == 1 && ct == PNG_COLOR_TYPE_PALETTE && !trns) {
     png_colorp plte = nullptr;
     int count = 0;
     png_get_PLTE(s.png, s.info, &plte, &count);
@@ -197,6 +205,19 @@ bool PngrHeader(TPngrState& s) {
   const bool keepNative = s.native && !s.packedBits &&
                           ((depth <= 8 && ct == PNG_COLOR_TYPE_PALETTE) || (depth == 8 && ct == PNG_COLOR_TYPE_GRAY));
   s.indexBytes = keepNative && depth < 8;
+  if (keepNative && trns) {
+    png_bytep alphas = nullptr;
+    int count = 0;
+    png_color_16p grey = nullptr;
+    png_get_tRNS(s.png, s.info, &alphas, &count, &grey);
+    std::fill(std::begin(s.alphaOf), std::end(s.alphaOf), Byte(255));
+    if (ct == PNG_COLOR_TYPE_PALETTE) {
+      for (int i = 0; alphas && i < std::min(count, 256); ++i) s.alphaOf[i] = alphas[i];
+    } else if (grey && grey->gray <= 255) {
+      s.alphaOf[grey->gray] = 0;
+    }
+    s.nativeAlpha = true;
+  }
   if (s.indexBytes) png_set_packing(s.png);
   if (!keepNative && !s.packedBits) {
     // Expanding also turns a tRNS chunk into alpha, so transparency of
@@ -255,6 +276,24 @@ bool PngrRows(TPngrState& s) {
   }
   png_read_end(s.png, nullptr);
   return true;
+}
+
+// The mask of a native read from its indices or levels, once every
+// interlace pass is in; full while no pixel is transparent.
+void PngrNativeMask(const TPngrState& s, TVQBitmap& image, TVQMask& mask) {
+  const int w = int(s.width);
+  bool full = true;
+  for (int y = 0; y < int(s.height); ++y) {
+    const Byte* row = image.GetScanline(y);
+    Byte* m = mask.GetScanline(y);
+    Byte least = 255;
+    for (int x = 0; x < w; ++x) {
+      m[x] = s.alphaOf[row[x]];
+      least = std::min(least, m[x]);
+    }
+    full = full && least == 255;
+  }
+  mask.Full = full;
 }
 
 // Bytes a row of the format takes from libpng.
@@ -347,6 +386,7 @@ void LoadPngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, boo
         format = s.colorType == PNG_COLOR_TYPE_PALETTE ? vqPalette8 : vqGray8;
       }
       const bool alpha = s.channels == 4 && !NoAlphaMask && format == vqRGB24;
+      const bool nativeAlpha = s.nativeAlpha && (format == vqPalette8 || format == vqGray8);
       // What libpng will write must be exactly what a row of the bitmap
       // (or of the alpha buffer) holds.
       const png_size_t expected = PngrFormatRowBytes(format, int(s.width), alpha ? 4 : s.channels);
@@ -363,9 +403,12 @@ void LoadPngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, boo
           for (int i = 0; i < 256; ++i)
             Bitmap->SetPaletteColor(i, i < Params->ColorMapCount() ? map[i] : TRGBPixel{});
         }
-        if (alpha) {
+        if (alpha || nativeAlpha) {
           if (!Mask) Mask = std::make_unique<TVQMask>();
           Mask->AllocateBits(int(s.width), int(s.height), 8);
+        }
+        if (alpha) {
+          // Interlace passes add to what the mask holds.
           Mask->Fill(255);
           alphaRow.assign(s.rowBytes, 0);
           s.alphaRow = alphaRow.data();
@@ -379,6 +422,7 @@ void LoadPngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, boo
         // add their pixels to the rows the earlier ones left.
         if (ok && s.flipBits) InvertBitmapBits(Bitmap);
         if (alpha && Mask) Mask->Full = false;
+        if (ok && nativeAlpha) PngrNativeMask(s, *Bitmap, *Mask);
       }
     } catch (...) {
       ok = false;

@@ -28,7 +28,11 @@ struct TPngwState {
   Byte* rowBuffer = nullptr;
   // Palette and grey output from a 24-bit image: one index a pixel, w x h.
   const Byte* indices = nullptr;
-  bool transparentZero = false;  // tRNS: palette entry 0 fully transparent
+  // tRNS: the alphas of the first palette entries (the others opaque).
+  png_byte alphas[256] = {};
+  int alphaCount = 0;
+  // tRNS of grey output: the level of the transparent pixels; -1 for none.
+  int transparentGrey = -1;
   // bKGD of indexed and grey output (the index, or the grey at the output
   // depth); -1 writes none.
   int backgroundIndex = -1;
@@ -77,13 +81,14 @@ bool PngwRun(TPngwState& s) {
                s.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (s.colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(s.png, s.info, s.palette, s.paletteCount);
-  if (s.transparentZero) {
-    png_byte alpha0 = 0;
-    png_set_tRNS(s.png, s.info, &alpha0, 1, nullptr);
+  if (s.alphaCount > 0) png_set_tRNS(s.png, s.info, s.alphas, s.alphaCount, nullptr);
+  if (s.transparentGrey >= 0) {
+    png_color_16 key{};
+    key.gray = png_uint_16(s.transparentGrey);
+    png_set_tRNS(s.png, s.info, nullptr, 0, &key);
   }
   if (s.dpiX > 0 && s.dpiY > 0)
-    png_set_pHYs(s.png, s.info, png_uint_32(std::lround(s.dpiX * 100 / 2.54)),
-                 png_uint_32(std::lround(s.dpiY * 100 / 2.54)), PNG_RESOLUTION_METER);
+    png_set_pHYs(s.png, s.info, IODotsPerMetre(s.dpiX), IODotsPerMetre(s.dpiY), PNG_RESOLUTION_METER);
   switch (s.filter) {
     case 0: png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE); break;
     case 1: png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB); break;
@@ -146,6 +151,135 @@ bool PngwRun(TPngwState& s) {
   return !*s.aborting;
 }
 
+// Whether the mask holds alphas between clear and opaque.
+bool PngwSoftAlpha(TVQMask& mask, int width, int height) {
+  for (int y = 0; y < height; ++y) {
+    const Byte* m = mask.GetScanline(y);
+    for (int x = 0; x < width; ++x)
+      if (m[x] != 0 && m[x] != 255) return true;
+  }
+  return false;
+}
+
+// Palette output of 2 or 4 bits of a palette picture whose indices the
+// depth holds: its own entries and indices, as a native read gave them.
+// Greys the depth holds go out as grey instead.
+bool PngwOwnIndices(TPngwState& s, TVQBitmap& picture, int bits, std::vector<Byte>& indices) {
+  indices.resize(std::size_t(s.width) * std::size_t(s.height));
+  bool used[256] = {};
+  for (int y = 0; y < s.height; ++y) {
+    const Byte* row = picture.GetScanline(y);
+    for (int x = 0; x < s.width; ++x) used[row[x]] = true;
+    std::copy(row, row + s.width, indices.begin() + std::ptrdiff_t(y) * s.width);
+  }
+  const int largest = int(std::find(std::rbegin(used), std::rend(used), true).base() - std::begin(used)) - 1;
+  if (largest >= 1 << bits) return false;
+  const int top = (1 << bits) - 1;
+  bool onRamp = true;
+  for (int i = 0; i <= largest && onRamp; ++i) {
+    TRGBPixel c;
+    picture.GetPaletteColor(i, c);
+    onRamp = !used[i] || (c.r == c.g && c.g == c.b && c.r * top % 255 == 0);
+  }
+  if (onRamp) return false;
+  s.colorType = PNG_COLOR_TYPE_PALETTE;
+  s.bitDepth = bits;
+  s.paletteCount = std::clamp(picture.PaletteCount(), largest + 1, 1 << bits);
+  for (int i = 0; i < s.paletteCount; ++i) {
+    TRGBPixel c;
+    picture.GetPaletteColor(i, c);
+    s.palette[i] = {c.r, c.g, c.b};
+  }
+  s.indices = indices.data();
+  return true;
+}
+
+// Grey output of a grey picture whose pixels are clear or opaque: the
+// clear ones take a level no opaque pixel has (theirs when they share one),
+// which tRNS names. False when the opaque pixels use every level.
+bool PngwGreyWithKey(TPngwState& s, TVQMask& mask, std::vector<Byte>& levels) {
+  bool opaque[256] = {};
+  int theirs = -1;
+  for (int y = 0; y < s.height; ++y) {
+    const Byte* g = s.image->GetScanline(y);
+    const Byte* m = mask.GetScanline(y);
+    for (int x = 0; x < s.width; ++x) {
+      if (m[x] == 255)
+        opaque[g[x]] = true;
+      else if (theirs < 0)
+        theirs = g[x];
+    }
+  }
+  int key = theirs >= 0 && !opaque[theirs] ? theirs : -1;
+  for (int v = 0; v < 256 && key < 0; ++v)
+    if (!opaque[v]) key = v;
+  if (key < 0) return false;
+  levels.resize(std::size_t(s.width) * std::size_t(s.height));
+  for (int y = 0; y < s.height; ++y) {
+    const Byte* g = s.image->GetScanline(y);
+    const Byte* m = mask.GetScanline(y);
+    Byte* out = levels.data() + std::size_t(y) * std::size_t(s.width);
+    for (int x = 0; x < s.width; ++x) out[x] = m[x] == 255 ? g[x] : Byte(key);
+  }
+  s.colorType = PNG_COLOR_TYPE_GRAY;
+  s.transparentGrey = key;
+  s.indices = levels.data();
+  return true;
+}
+
+// Palette output of a picture with soft transparency: each colour and alpha
+// of its pixels an entry (all clear pixels one entry, the background), the
+// ones not opaque first so the tRNS chunk holds only them, at the least
+// depth that holds the entries and the request. False past 256 entries.
+bool PngwSoftPalette(TPngwState& s, TVQMask& mask, int bits, TRGBPixel background, std::vector<Byte>& indices) {
+  constexpr std::size_t kSlots = 1024;  // a quarter full at most
+  std::vector<std::uint32_t> keys;      // alpha << 24 | red << 16 | green << 8 | blue; 0 for clear
+  std::vector<std::int16_t> slots(kSlots, -1);
+  indices.assign(std::size_t(s.width) * std::size_t(s.height), 0);
+  for (int y = 0; y < s.height; ++y) {
+    const Byte* p = s.image->GetScanline(y);
+    const Byte* m = mask.GetScanline(y);
+    Byte* out = indices.data() + std::size_t(y) * std::size_t(s.width);
+    for (int x = 0; x < s.width; ++x, p += 3) {
+      const std::uint32_t key =
+          m[x] == 0 ? 0 : std::uint32_t(m[x]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+      std::size_t at = (key * 2654435761u) >> 22;
+      while (slots[at] >= 0 && keys[std::size_t(slots[at])] != key) at = (at + 1) & (kSlots - 1);
+      if (slots[at] < 0) {
+        if (keys.size() == 256) return false;
+        slots[at] = std::int16_t(keys.size());
+        keys.push_back(key);
+      }
+      out[x] = Byte(slots[at]);
+    }
+  }
+  // Clear first, then the other alphas, then the opaque entries, each in
+  // the order the pixels show them.
+  const int n = int(keys.size());
+  auto rank = [&](int i) { return keys[std::size_t(i)] == 0 ? 0 : keys[std::size_t(i)] >> 24 < 255 ? 1 : 2; };
+  std::vector<int> order(std::size_t(n), 0);
+  for (int i = 0; i < n; ++i) order[std::size_t(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a) < rank(b); });
+  Byte to[256] = {};
+  s.alphaCount = 0;
+  for (int e = 0; e < n; ++e) {
+    const int i = order[std::size_t(e)];
+    const std::uint32_t k = keys[std::size_t(i)];
+    to[i] = Byte(e);
+    s.palette[e] = k == 0 ? png_color{background.r, background.g, background.b}
+                          : png_color{Byte(k >> 16), Byte(k >> 8), Byte(k)};
+    if (rank(i) < 2) s.alphas[s.alphaCount++] = Byte(k >> 24);
+  }
+  for (Byte& v : indices) v = to[v];
+  s.colorType = PNG_COLOR_TYPE_PALETTE;
+  s.paletteCount = n;
+  s.bitDepth = std::min(bits, 8);
+  while (1 << s.bitDepth < n) s.bitDepth *= 2;
+  s.backgroundIndex = keys[std::size_t(order[0])] == 0 ? 0 : -1;
+  s.indices = indices.data();
+  return true;
+}
+
 }  // namespace
 
 void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQMask* Mask,
@@ -170,6 +304,7 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
       const TVQPixelFormat format = Bitmap->GetPixelFormat();
       const bool hasAlpha = Mask && !Mask->Full && Mask->Width() >= s.width && Mask->Height() >= s.height &&
                             Mask->BitCount() == 8;
+      const bool soft = hasAlpha && PngwSoftAlpha(*Mask, s.width, s.height);
       s.image = Bitmap;
       // Depths the output can take: palette at most 8 bits, grey 1 to 16.
       int bits = Params->BitsPerSample;
@@ -192,6 +327,12 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
         }
       } else if (format == vqGray8 && Params->SamplesPerPixel == 1 && bits == 8 && !hasAlpha) {
         s.colorType = PNG_COLOR_TYPE_GRAY;
+      } else if (format == vqGray8 && Params->SamplesPerPixel == 1 && bits == 8 && hasAlpha && !soft &&
+                 PngwGreyWithKey(s, *Mask, indices)) {
+        // The levels and their key are set.
+      } else if (format == vqPalette8 && Params->SamplesPerPixel == 1 && bits < 8 && !hasAlpha &&
+                 PngwOwnIndices(s, *Bitmap, bits, indices)) {
+        // The picture's entries and indices are set.
       } else if (format == vqPalette8 && Params->SamplesPerPixel == 1 && bits == 8 && !hasAlpha) {
         s.colorType = PNG_COLOR_TYPE_PALETTE;
         s.paletteCount = 256;
@@ -207,7 +348,11 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
           copy->ConvertPixelFormat(vqRGB24);
           s.image = copy.get();
         }
-        if (Params->SamplesPerPixel == 1) {
+        // Soft transparency is kept whole: in a palette of each colour and
+        // alpha, or as RGBA when no palette holds them.
+        const bool softPalette =
+            soft && Params->SamplesPerPixel == 1 && PngwSoftPalette(s, *Mask, bits, Params->PngBackground, indices);
+        if (Params->SamplesPerPixel == 1 && !soft) {
           // Indexed output through the quantizer, which keeps the colours
           // of a picture that has no more than the output holds.
           const int depth = hasAlpha ? 8 : std::min(bits, 8);
@@ -236,7 +381,7 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
           if (hasAlpha) {
             s.colorType = PNG_COLOR_TYPE_PALETTE;
             s.bitDepth = 8;
-            s.transparentZero = true;
+            s.alphaCount = 1;
             s.paletteCount = std::min((exact ? exactFirst.ExactCount() : quantizer.ColorCount()) + 1, 256);
             // The background is entry 0 itself.
             s.backgroundIndex = 0;
@@ -300,7 +445,7 @@ void SavePngImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals* Params, TVQ
           }
           s.indices = indices.data();
           s.rowBuffer = rowBuffer.empty() ? nullptr : rowBuffer.data();
-        } else {
+        } else if (!softPalette) {
           s.colorType = hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
           if (hasAlpha) {
             s.mask = Mask;

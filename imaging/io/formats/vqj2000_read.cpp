@@ -133,7 +133,7 @@ bool J2krPlane(const opj_image_t& image, const opj_image_comp_t& c, std::int64_t
   if (p.wide) {
     p.shift = int(c.prec) - 8;
   } else {
-    // Replicating the bits, so that the top value is white.
+    // Scaled and rounded, so that the top value is white.
     for (std::int64_t v = 0; v <= p.max; ++v) p.up[v] = Byte((v * 255 + p.max / 2) / p.max);
   }
   p.direct = p.dx == 1 && p.left == std::int64_t(image.x0) && p.w >= width;

@@ -108,7 +108,8 @@ void SaveJ2kImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, int
   rows.bits = source->GetPixelFormat() == vqBits1;
   rows.grey = options.Components == 1;
   const std::int64_t top = (std::int64_t(1) << options.Precision) - 1;
-  for (int v = 0; v < 256; ++v) rows.scale[v] = std::int32_t(v * top / 255);
+  // Rounded, as readers scale the samples back.
+  for (int v = 0; v < 256; ++v) rows.scale[v] = std::int32_t((v * top + 127) / 255);
   const bool fileBacked = source->Location() == vqTempFile;
   const int band = int(std::clamp<std::int64_t>(kJ2kwBandSamples / w, 1, h));
   for (int first = 0; first < h; first += band) {

@@ -252,7 +252,7 @@ class TTiffRowConverter {
     const int S = v_.SamplesPerPixel, B = v_.BitsPerSample, P = v_.Photometric;
     if (format_ == vqBits1) return true;
     const bool wide = B == 16;
-    return (P == 2 && S >= 3 && (B == 8 || wide)) || (P == 2 && S == 1 && wide) ||
+    return (P == 2 && S >= 3 && (B <= 8 || wide)) || (P == 2 && S == 1 && wide) ||
            (P == 3 && (S == 1 || S == 2) && B <= 8) || ((P == 0 || P == 1) && (S == 1 || S == 2) && B <= 8) ||
            ((P == 0 || P == 1) && S == 1 && wide) || (P == 5 && (S == 4 || S == 6) && B == 8) ||
            (P == 8 && S == 3 && B == 8);
@@ -664,17 +664,15 @@ class TTiffDecoder {
     Byte* mrow = nullptr;
     if (v_.PlanarConfig == 2 && S > 1) {
       // One strip a plane for each band of rows, the planes' rows merged
-      // into chunky rows; only whole-byte samples are merged.
-      if (v_.BitsPerSample % 8) {
-        abort_ = true;
-        return;
-      }
+      // into chunky rows; samples of fewer bits are spread to a byte each
+      // first.
+      const bool narrow = v_.BitsPerSample < 8;
       const std::size_t perPlane = v_.StripOffsets.size() / std::size_t(S);
-      const int sb = v_.BitsPerSample / 8;
+      const int sb = std::max(v_.BitsPerSample / 8, 1);
       const std::int64_t planeRow = RowBytes(W, 1);
       std::vector<std::unique_ptr<TTiffRowSource>> planes;
       for (int k = 0; k < S; ++k) planes.push_back(std::make_unique<TTiffRowSource>(v_, W, planeRow));
-      std::vector<Byte> plane(std::size_t(planeRow + 8));
+      std::vector<Byte> plane(std::size_t(planeRow + 8)), spread(narrow ? std::size_t(W) : 0);
       std::int64_t next = 0;  // the first row of a strip whose rows its data gives
       for (std::size_t i = 0; i < perPlane && !abort_; ++i) {
         const std::int64_t first = v_.RowsFromData ? next : std::int64_t(i) * rps;
@@ -704,12 +702,18 @@ class TTiffDecoder {
               return;
             }
             if (v_.Predictor == 2) conv_.UndoPredictor(plane.data(), W, 1);
-            for (int x = 0; x < W; ++x)
-              std::memcpy(&raw_[(std::size_t(x) * S + std::size_t(k)) * std::size_t(sb)], &plane[std::size_t(x) * std::size_t(sb)], std::size_t(sb));
+            if (narrow) {
+              conv_.SpreadSamples(plane.data(), spread.data(), W);
+              for (int x = 0; x < W; ++x) samples_[std::size_t(x) * S + std::size_t(k)] = spread[std::size_t(x)];
+            } else {
+              for (int x = 0; x < W; ++x)
+                std::memcpy(&raw_[(std::size_t(x) * S + std::size_t(k)) * std::size_t(sb)],
+                            &plane[std::size_t(x) * std::size_t(sb)], std::size_t(sb));
+            }
           }
           const int y = int(first) + r;
           mrow = v_.Mask ? v_.Mask->GetScanline(y) : nullptr;
-          conv_.Convert(raw_.data(), bmp_->GetScanline(y), mrow, W);
+          conv_.Convert(narrow ? samples_.data() : raw_.data(), bmp_->GetScanline(y), mrow, W);
           Report(y + 1, H);
         }
         next = first + r;

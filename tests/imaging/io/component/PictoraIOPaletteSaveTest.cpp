@@ -1,6 +1,7 @@
 // Palette and grey pictures opened and saved again through the I/O
 // component: every writer the library reads back keeps the loaded
-// picture's pixels, whatever depth the file it came from had.
+// picture's pixels and their transparency, whatever depth the file it came
+// from had.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +55,28 @@ std::vector<Byte> PioSaveIndices(int n, int only = -1) {
   return v;
 }
 
+// A 5-5-5 BMP of 16 bits a pixel; the entries' samples are 5-bit levels
+// with their bits repeated, as the reader fills 8 bits.
+std::vector<Byte> PioSaveBmp16(const std::vector<TRGBPixel>& entries, const std::vector<Byte>& indices) {
+  const int rowBytes = (kPioSaveWidth * 2 + 3) / 4 * 4;
+  const std::uint32_t dataSize = std::uint32_t(rowBytes * kPioSaveHeight);
+  std::vector<Byte> f;
+  auto u16 = [&](std::uint32_t v) { f.insert(f.end(), {Byte(v), Byte(v >> 8)}); };
+  auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  f.insert(f.end(), {'B', 'M'});
+  u32(14 + 40 + dataSize), u32(0), u32(14 + 40);
+  u32(40), u32(kPioSaveWidth), u32(kPioSaveHeight), u16(1), u16(16), u32(0), u32(dataSize);
+  u32(2835), u32(2835), u32(0), u32(0);
+  for (int y = kPioSaveHeight - 1; y >= 0; --y) {
+    for (int x = 0; x < kPioSaveWidth; ++x) {
+      const TRGBPixel& c = entries[indices[std::size_t(y * kPioSaveWidth + x)]];
+      u16(std::uint32_t(c.r >> 3) << 10 | std::uint32_t(c.g >> 3) << 5 | std::uint32_t(c.b >> 3));
+    }
+    f.resize(f.size() + std::size_t(rowBytes - kPioSaveWidth * 2), 0);
+  }
+  return f;
+}
+
 std::vector<Byte> PioSaveBytes(TMemoryStream& s) {
   const auto* p = static_cast<const Byte*>(s.Memory());
   return std::vector<Byte>(p, p + s.Size());
@@ -87,13 +110,20 @@ std::vector<Byte> PioSaveGif(const std::vector<TRGBPixel>& entries, const std::v
 }
 
 // A source file and the picture it holds: each pixel the entry its index
-// names, transparent past the entries.
+// names, of the alpha given for that entry (opaque past the alphas),
+// transparent past the entries.
 struct TPioSaveSource {
   std::string name;
   int type;
   std::vector<Byte> file;
   std::vector<TRGBPixel> entries;
   std::vector<Byte> indices;
+  std::vector<Byte> alphas = {};
+  int width = kPioSaveWidth, height = kPioSaveHeight;
+
+  Byte AlphaOf(Byte index) const {
+    return index >= entries.size() ? 0 : index < alphas.size() ? alphas[index] : 255;
+  }
 };
 
 std::vector<TPioSaveSource> PioSaveSources() {
@@ -126,6 +156,34 @@ std::vector<TPioSaveSource> PioSaveSources() {
   png("PNG, 1-bit black and white, all white", 1, {kPioSaveBlack, kPioSaveWhite}, PioSaveIndices(2, 1));
   png("PNG, 1-bit of two entries, only white used", 1, {kPioSaveWhite, kPioSaveBrown}, PioSaveIndices(2, 0));
   png("PNG, 4-bit of two entries", 4, {kPioSaveWhite, kPioSaveBlack}, PioSaveIndices(2));
+  // Soft edges as quantising tools write them: a tRNS chunk of partial
+  // alphas.
+  auto softPng = [&](const std::string& name, int bits, const std::vector<TRGBPixel>& entries,
+                     const std::vector<Byte>& alphas) {
+    const std::vector<Byte> indices = PioSaveIndices(int(entries.size()));
+    s.push_back({name, ioPNG, PngPaletteFile(bits, entries, kPioSaveWidth, kPioSaveHeight, indices, false, alphas),
+                 entries, indices, alphas});
+  };
+  const std::vector<TRGBPixel> four = PioSaveColours(4);
+  softPng("PNG, alphas 0, 64, 128 and 255", 8, four, {0, 64, 128, 255});
+  softPng("PNG, 2-bit, alphas 0, 64, 128 and 255", 2, four, {0, 64, 128, 255});
+  softPng("PNG, one clear entry of sixteen", 4, PioSaveColours(16), {255, 255, 255, 0});
+  softPng("PNG, no opaque entry", 2, four, {200, 128, 127, 1});
+  softPng("PNG, 1-bit black and white, white half clear", 1, {kPioSaveBlack, kPioSaveWhite}, {255, 100});
+  {
+    const TRGBPixel red{0, 0, 255}, blue{255, 0, 0};
+    const std::vector<Byte> indices{0, 1};
+    TPioSaveSource two{"PNG, 2 x 1 1-bit, entry 0 red at alpha 128", ioPNG,
+                       PngPaletteFile(1, {red, blue}, 2, 1, indices, false, {128}), {red, blue}, indices, {128}};
+    two.width = 2, two.height = 1;
+    s.push_back(two);
+  }
+  // Every 5-bit level in each sample.
+  std::vector<TRGBPixel> levels;
+  auto level = [](int v) { return Byte(v << 3 | v >> 2); };
+  for (int i = 0; i < 32; ++i) levels.push_back(TRGBPixel{level((i * 13 + 5) % 32), level((i * 7 + 3) % 32), level(i)});
+  s.push_back({"BMP, 16 bits of 5-bit samples", ioBMP, PioSaveBmp16(levels, PioSaveIndices(32)), levels,
+               PioSaveIndices(32)});
   return s;
 }
 
@@ -164,38 +222,58 @@ TPioSavePixels PioSavePixelsOf(TVQBitmap& b) {
   return p;
 }
 
-// Pixels of `back` that differ from `loaded`: colour where `loaded` is
-// opaque (or everywhere when `back` has no alpha channel), and alpha where
-// `back` has it.
-int PioSaveWrong(TVQBitmap& loaded, TVQBitmap& back) {
+// The alpha a writer keeps of `a`: GIF's one transparent entry takes the
+// pixels less than half opaque, and shows the others whole.
+Byte PioSaveKeptAlpha(int type, Byte a) {
+  if (type == ioGIF) return a < 128 ? 0 : 255;
+  return a;
+}
+
+// A colour as samples of `bits` (below 8) hold it and readers scale it
+// back, both rounded: 5-bit samples of a 16-bit BMP are exact.
+TRGBPixel PioSaveHeldColour(TRGBPixel c, int bits) {
+  if (bits >= 8) return c;
+  const int top = (1 << bits) - 1;
+  auto held = [&](Byte v) { return Byte(((v * top + 127) / 255 * 255 + top / 2) / top); };
+  return TRGBPixel{held(c.b), held(c.g), held(c.r)};
+}
+
+// Pixels of `back` (written as `type` with samples of `bits`) that differ
+// from `loaded`: colour where the writer keeps some of the pixel
+// (everywhere when `back` has no alpha channel), and alpha where `back` has
+// it.
+int PioSaveWrong(TVQBitmap& loaded, TVQBitmap& back, int type, int bits) {
   if (loaded.GetWidth() != back.GetWidth() || loaded.GetHeight() != back.GetHeight())
     return loaded.GetWidth() * loaded.GetHeight();
   const TPioSavePixels a = PioSavePixelsOf(loaded), b = PioSavePixelsOf(back);
   const bool backAlpha = back.HasAlphaChannel();
   int wrong = 0;
   for (std::size_t i = 0; i < a.colours.size(); ++i) {
-    const bool colour = (a.alpha[i] == 255 || !backAlpha) && !(a.colours[i] == b.colours[i]);
-    wrong += colour || (backAlpha && a.alpha[i] != b.alpha[i]) ? 1 : 0;
+    const Byte kept = PioSaveKeptAlpha(type, a.alpha[i]);
+    const bool colour = (kept != 0 || !backAlpha) && !(PioSaveHeldColour(a.colours[i], bits) == b.colours[i]);
+    wrong += colour || (backAlpha && kept != b.alpha[i]) ? 1 : 0;
   }
   return wrong;
 }
 
-// Pixels of the load that are not the source's picture.
+// Pixels of the load that are not the source's picture (colour where the
+// pixel shows at all).
 int PioSaveWrongLoad(const TPioSaveSource& source, TVQBitmap& loaded) {
-  if (loaded.GetWidth() != kPioSaveWidth || loaded.GetHeight() != kPioSaveHeight) return -1;
+  if (loaded.GetWidth() != source.width || loaded.GetHeight() != source.height) return -1;
   const TPioSavePixels p = PioSavePixelsOf(loaded);
   int wrong = 0;
   for (std::size_t i = 0; i < p.colours.size(); ++i) {
-    const Byte index = source.indices[i];
-    const bool drawn = index < source.entries.size();
-    wrong += drawn ? p.alpha[i] != 255 || !(p.colours[i] == source.entries[index]) : p.alpha[i] != 0;
+    const Byte index = source.indices[i], alpha = source.AlphaOf(index);
+    wrong += p.alpha[i] != alpha || (alpha != 0 && !(p.colours[i] == source.entries[index]));
   }
   return wrong;
 }
 
-bool PioSaveAnyTransparent(TVQBitmap& b) {
+// Whether a pixel of `b` is not opaque (as written as `type`).
+bool PioSaveAnyTransparent(TVQBitmap& b, int type) {
   const TPioSavePixels p = PioSavePixelsOf(b);
-  return std::find_if(p.alpha.begin(), p.alpha.end(), [](Byte a) { return a != 255; }) != p.alpha.end();
+  return std::find_if(p.alpha.begin(), p.alpha.end(),
+                      [&](Byte a) { return PioSaveKeptAlpha(type, a) != 255; }) != p.alpha.end();
 }
 
 class PaletteSave : public ::testing::Test {
@@ -249,7 +327,10 @@ TEST_F(PaletteSave, EveryWriterKeepsTheLoadedPixels) {
         TPictoraIO back(nullptr);
         back.LoadFormatFromStream(writer.type, &out);
         ASSERT_FALSE(back.Aborting);
-        const int wrong = PioSaveWrong(loaded, *back.Image());
+        // JPEG 2000 writes RGB at the loaded depth (the save leaves the one
+        // it wrote in the block).
+        const int bits = writer.type == ioJ2K ? io.Parameters()->BitsPerSample : 8;
+        const int wrong = PioSaveWrong(loaded, *back.Image(), writer.type, bits);
         // A black and white picture stays one bit where the format has it.
         const bool oneBit = writer.type == ioBMP || writer.type == ioPNG || writer.type == ioPCX ||
                             writer.type == ioTIFF || writer.type == ioPXM;
@@ -257,9 +338,10 @@ TEST_F(PaletteSave, EveryWriterKeepsTheLoadedPixels) {
           EXPECT_EQ(int(back.Image()->GetPixelFormat()), int(vqBits1));
         // Transparency stays where the format holds it.
         const bool holdsAlpha = writer.type == ioPNG || writer.type == ioGIF || writer.type == ioTGA;
-        const bool lostAlpha = holdsAlpha && PioSaveAnyTransparent(loaded) && !PioSaveAnyTransparent(*back.Image());
+        const bool lostAlpha = holdsAlpha && PioSaveAnyTransparent(loaded, writer.type) &&
+                               !PioSaveAnyTransparent(*back.Image(), writer.type);
         if (wrong > 0 || lostAlpha)
-          ADD_FAILURE() << row << ": " << wrong << " of " << kPioSaveWidth * kPioSaveHeight << " pixels wrong"
+          ADD_FAILURE() << row << ": " << wrong << " of " << source.width * source.height << " pixels wrong"
                         << (lostAlpha ? ", transparency lost" : "") << " (loaded as format "
                         << int(loaded.GetPixelFormat()) << ", written back as " << int(back.Image()->GetPixelFormat())
                         << ")";

@@ -731,25 +731,40 @@ TEST(BmpWrite, FourBitRowsPackTwoIndicesAByte) {
 }
 
 // A palette picture using entries past the sixteen of a 4-bit file keeps
-// its colours, not its indices cut to four bits.
+// its colours, not its indices cut to four bits (entry 16 would take entry
+// 0's colour): whichever pixel holds the largest index.
 TEST(BmpWrite, FourBitRowsOfHighPaletteEntriesKeepTheirColours) {
-  TVQBitmap img;
-  img.Allocate(5, 2, vqPalette8);
-  for (int i = 0; i < 256; ++i) img.SetPaletteColor(i, TRGBPixel{Byte(i), Byte(255 - i), Byte(i * 7)});
-  const Byte used[5] = {20, 40, 60, 20, 250};
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 5; ++x) img.GetScanline(y)[x] = used[(x + y) % 5];
-  TIOParamsVals params(nullptr);
-  params.BitsPerSample = 4, params.SamplesPerPixel = 1;
-  bool aborted = false;
-  const BmpBytes out = BmpSave(img, params, aborted);
-  ASSERT_FALSE(aborted);
-  EXPECT_EQ(out[28], 4);  // the depth
-  TBmpLoaded l;
-  BmpLoad(out, l);
-  ASSERT_FALSE(l.aborted);
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(l.image.GetPixelRGB(x, y), img.GetPixelRGB(x, y)) << x << "," << y;
+  const struct {
+    const char* name;
+    std::vector<std::vector<Byte>> rows;  // top first
+  } cases[] = {
+      {"entries 20 to 250", {{20, 40, 60, 20, 250}, {40, 60, 20, 250, 20}}},
+      {"entries 1 to 16",
+       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+        {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}}},
+      {"entry 16 only in a row's last pixel", {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 16}}},
+      {"entry 16 only in the first row's last pixel", {{1, 2, 3, 4, 16}, {5, 4, 3, 2, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = int(c.rows[0].size()), h = int(c.rows.size());
+    TVQBitmap img;
+    img.Allocate(w, h, vqPalette8);
+    for (int i = 0; i < 256; ++i) img.SetPaletteColor(i, TRGBPixel{Byte(i), Byte(255 - i), Byte(i * 7)});
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) img.GetScanline(y)[x] = c.rows[std::size_t(y)][std::size_t(x)];
+    TIOParamsVals params(nullptr);
+    params.BitsPerSample = 4, params.SamplesPerPixel = 1;
+    bool aborted = false;
+    const BmpBytes out = BmpSave(img, params, aborted);
+    ASSERT_FALSE(aborted);
+    EXPECT_EQ(out[28], 4);  // the depth
+    TBmpLoaded l;
+    BmpLoad(out, l);
+    ASSERT_FALSE(l.aborted);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) EXPECT_EQ(l.image.GetPixelRGB(x, y), img.GetPixelRGB(x, y)) << x << "," << y;
+  }
 }
 
 // ---- through the I/O component -------------------------------------------------

@@ -721,10 +721,10 @@ TEST(J2kWrite, DepthsAndColourSpaces) {
     ASSERT_FALSE(r.abort);
     EXPECT_EQ(r.params.BitsPerSample, c.readBits);
     EXPECT_EQ(r.params.SamplesPerPixel, c.readSamples);
-    // Each value v is written as trunc(v / 255 x m) and read back to 8 bits.
+    // Each value v is written as round(v / 255 x m) and read back to 8 bits.
     const int m = (1 << c.readBits) - 1;
     const auto back = [&](int v) {
-      const std::int64_t s = std::int64_t(v) * m / 255;
+      const std::int64_t s = (std::int64_t(v) * m + 127) / 255;
       return c.readBits >= 8 ? std::uint32_t(s >> (c.readBits - 8)) : std::uint32_t((s * 255 + m / 2) / m);
     };
     std::vector<std::uint32_t> expected;

@@ -231,6 +231,16 @@ PngBytes PngWrite(TVQBitmap* image, TIOParamsVals* params, TVQMask* mask, bool* 
   return PngBytes(p, p + s.Size());
 }
 
+// One-sample output at the depth given; empty when the writer aborts.
+PngBytes PngWriteOneSample(TVQBitmap& image, TVQMask* mask, int bits) {
+  TIOParamsVals params(nullptr);
+  params.SamplesPerPixel = 1;
+  params.BitsPerSample = bits;
+  bool aborted = false;
+  const PngBytes out = PngWrite(&image, &params, mask, &aborted);
+  return aborted ? PngBytes{} : out;
+}
+
 TEST(PngFilter, RoundTripsKeepPixelsMaskAndSettings) {
   struct TTrip {
     const char* file;
@@ -509,6 +519,119 @@ TEST(PngFilter, IndexedOutputWithAMaskMakesEntryZeroTransparent) {
   for (int i = 0; i < 14; ++i) EXPECT_EQ(PngHex(c.image.get(), i % 5, i / 5), PngHex(a.image.get(), i % 5, i / 5)) << i;
 }
 
+// The data length of a file's first chunk of the type; -1 without one.
+long PngChunkLength(const PngBytes& file, const std::string& type) {
+  for (std::size_t i = 8; i + 12 <= file.size();) {
+    const std::size_t n = (std::size_t(file[i]) << 24) | (file[i + 1] << 16) | (file[i + 2] << 8) | file[i + 3];
+    if (std::string(file.begin() + long(i) + 4, file.begin() + long(i) + 8) == type) return long(n);
+    i += 12 + n;
+  }
+  return -1;
+}
+
+// Soft transparency in one-sample output is a palette of each colour and
+// alpha, the entries not opaque first so tRNS holds only them, at the depth
+// asked for when it holds them; past 256 entries it is RGBA. Either way
+// every pixel reads back as it was.
+TEST(PngFilter, SoftTransparencyIsAPaletteOfColourAndAlphaUpTo256Entries) {
+  const struct {
+    int entries, depth, colourType;
+  } cases[] = {{5, 4, 3}, {17, 8, 3}, {256, 8, 3}, {257, 8, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    // Entry i: 0 clear, every third opaque, the others of alphas 1 to 254;
+    // the rows show them forwards and backwards.
+    auto alphaOf = [](int i) { return i == 0 ? 0 : i % 3 == 0 ? 255 : 1 + i * 37 % 254; };
+    TVQBitmap image;
+    image.Allocate(c.entries, 2, vqRGB24);
+    TVQMask mask;
+    mask.AllocateBits(c.entries, 2, 8);
+    int soft = 0;
+    for (int i = 0; i < c.entries; ++i) {
+      soft += alphaOf(i) < 255;
+      for (int y = 0; y < 2; ++y) {
+        const int x = y == 0 ? i : c.entries - 1 - i;
+        Byte* p = image.GetScanline(y) + 3 * x;
+        p[0] = Byte(i), p[1] = Byte((i >> 8) ^ 0x5A), p[2] = Byte(i * 7);
+        mask.GetScanline(y)[x] = Byte(alphaOf(i));
+      }
+    }
+    const PngBytes out = PngWriteOneSample(image, &mask, 4);
+    ASSERT_GT(out.size(), 25u);
+    EXPECT_EQ(out[24], c.depth);
+    EXPECT_EQ(out[25], c.colourType);
+    if (c.colourType == 3) {
+      EXPECT_EQ(PngChunkLength(out, "PLTE"), 3 * c.entries);
+      EXPECT_EQ(PngChunkLength(out, "tRNS"), soft);
+    }
+    TPngRead b;
+    PngReadInto(b, out);
+    ASSERT_FALSE(b.aborted);
+    ASSERT_NE(b.mask, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < c.entries; ++x) {
+        const int a = mask.GetScanline(y)[x];
+        wrong += b.mask->GetPixel(x, y) != a ||
+                 (a != 0 && PngHex(b.image.get(), x, y) != PngHex(&image, x, y));
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A grey picture of clear and opaque pixels stays grey: the clear pixels
+// take a level no opaque one has (their own when free), which tRNS names;
+// with every level opaque somewhere it goes out as a palette.
+TEST(PngFilter, GreyWithClearPixelsIsWrittenAsGreyWithATransparentLevel) {
+  const struct {
+    const char* name;
+    int levels;   // opaque pixels take 0 .. levels - 1, the clear ones `clear`
+    int clear;
+    int colourType, key;  // key: -1 without tRNS's grey
+  } cases[] = {
+      {"a level of their own", 200, 230, 0, 230},
+      {"their level also opaque", 200, 17, 0, 200},
+      {"every level opaque", 256, 17, 3, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = 64, h = 5;
+    TVQBitmap image;
+    image.Allocate(w, h, vqGray8);
+    TVQMask mask;
+    mask.AllocateBits(w, h, 8);
+    int opaque = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool clear = (y * w + x) % 7 == 3;
+        image.GetScanline(y)[x] = Byte(clear ? c.clear : opaque++ % c.levels);
+        mask.GetScanline(y)[x] = clear ? 0 : 255;
+      }
+    const PngBytes out = PngWriteOneSample(image, &mask, 8);
+    ASSERT_GT(out.size(), 25u);
+    EXPECT_EQ(out[25], c.colourType);
+    if (c.key >= 0) {
+      ASSERT_EQ(PngChunkLength(out, "tRNS"), 2);
+      const auto at = std::search(out.begin(), out.end(), std::begin("tRNS"), std::end("tRNS") - 1) - out.begin();
+      EXPECT_EQ(out[std::size_t(at) + 4] << 8 | out[std::size_t(at) + 5], c.key);
+    }
+    TPngRead b;
+    b.params->NativePixelFormat = true;
+    PngReadInto(b, out);
+    ASSERT_FALSE(b.aborted);
+    ASSERT_NE(b.mask, nullptr);
+    EXPECT_EQ(int(b.image->GetPixelFormat()), int(c.colourType == 0 ? vqGray8 : vqPalette8));
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int a = mask.GetScanline(y)[x];
+        wrong += b.mask->GetPixel(x, y) != a ||
+                 (a != 0 && c.colourType == 0 && b.image->GetScanline(y)[x] != image.GetScanline(y)[x]);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(PngFilter, OneBitOutputOfATwoColourPicture) {
   TPngRead a;
   PngReadInto(a, PngFixture("gray2.png"));  // black and white only
@@ -596,8 +719,146 @@ TEST(PngFilter, NativeFormatKeepsPaletteFilesOfFewerBits) {
       ASSERT_EQ(int(r.image->GetPixelFormat()), int(native ? vqPalette8 : vqRGB24));
       if (native) EXPECT_EQ(r.image->PaletteCount(), n);
       PngExpectEntries(*r.image, entries, w, h, indices);
+      // Written back, a native picture keeps its depth, entries and
+      // indices (the largest index the depth's last).
+      if (!native) continue;
+      bool aborted = false;
+      const PngBytes out = PngWrite(r.image.get(), r.params.get(), nullptr, &aborted);
+      ASSERT_FALSE(aborted);
+      EXPECT_EQ(out[24], bits);
+      EXPECT_EQ(out[25], 3);
+      TPngRead b;
+      b.params->NativePixelFormat = true;
+      PngReadInto(b, out);
+      ASSERT_FALSE(b.aborted);
+      ASSERT_EQ(int(b.image->GetPixelFormat()), int(vqPalette8));
+      EXPECT_EQ(b.image->PaletteCount(), n);
+      PngExpectEntries(*b.image, entries, w, h, indices);
     }
   }
+}
+
+// A tRNS chunk's transparency reaches the mask whatever form the pixels
+// take: palette indices and 8-bit greys read natively, and 1-bit files,
+// which without it are read as packed bits.
+TEST(PngFilter, TrnsTransparencyReachesTheMaskInEveryForm) {
+  const int w = 11, h = 7;
+  std::vector<Byte> four, two;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      four.push_back(Byte((x * 3 + y * 5 + x * y) % 4));
+      two.push_back(Byte((x + 2 * y + x * y) % 3 == 0));
+    }
+  const TRGBPixel black{0, 0, 0}, white{255, 255, 255};
+  const std::vector<TRGBPixel> entries = {{30, 60, 120}, {140, 40, 110}, {5, 200, 9}, {250, 1, 77}};
+  const std::vector<Byte> alphas = {0, 64, 128};  // the last entry opaque
+  std::vector<TRGBPixel> greys;
+  for (int v = 0; v < 256; ++v) greys.push_back(TRGBPixel{Byte(v), Byte(v), Byte(v)});
+  std::vector<Byte> levels;
+  for (Byte i : four) levels.push_back(Byte(i * 0x40));
+  std::vector<Byte> clearAt0x40(256, 255);
+  clearAt0x40[0x40] = 0;
+  const struct {
+    const char* name;
+    PngBytes file;
+    bool native;
+    TVQPixelFormat format;
+    const std::vector<TRGBPixel>* colours;  // of each index
+    std::vector<Byte> alphaOf;              // of each index (opaque past it)
+    const std::vector<Byte>* indices;
+  } cases[] = {
+      {"8-bit palette, native", PngPaletteFile(8, entries, w, h, four, false, alphas), true, vqPalette8, &entries,
+       alphas, &four},
+      {"8-bit palette, interlaced, native", PngPaletteFile(8, entries, w, h, four, true, alphas), true, vqPalette8,
+       &entries, alphas, &four},
+      {"2-bit palette, native", PngPaletteFile(2, entries, w, h, four, false, alphas), true, vqPalette8, &entries,
+       alphas, &four},
+      {"2-bit palette", PngPaletteFile(2, entries, w, h, four, false, alphas), false, vqRGB24, &entries, alphas, &four},
+      {"1-bit black and white palette", PngPaletteFile(1, {black, white}, w, h, two, false, {255, 0}), false, vqRGB24,
+       nullptr, {255, 0}, &two},
+      {"1-bit black and white palette, native", PngPaletteFile(1, {black, white}, w, h, two, false, {255, 0}), true,
+       vqPalette8, nullptr, {255, 0}, &two},
+      {"1-bit grey, white clear", PngGreyFile(1, w, h, two, 1), false, vqRGB24, nullptr, {255, 0}, &two},
+      {"1-bit grey, white clear, native", PngGreyFile(1, w, h, two, 1), true, vqRGB24, nullptr, {255, 0}, &two},
+      {"8-bit grey, 0x40 clear, native", PngGreyFile(8, w, h, levels, 0x40), true, vqGray8, &greys, clearAt0x40,
+       &levels},
+      {"8-bit grey, 0x40 clear", PngGreyFile(8, w, h, levels, 0x40), false, vqRGB24, &greys, clearAt0x40, &levels},
+  };
+  const std::vector<TRGBPixel> blackWhite = {black, white};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPngRead r;
+    r.params->NativePixelFormat = c.native;
+    PngReadInto(r, c.file);
+    ASSERT_FALSE(r.aborted);
+    ASSERT_EQ(int(r.image->GetPixelFormat()), int(c.format));
+    ASSERT_NE(r.mask, nullptr);
+    EXPECT_FALSE(r.mask->Full);
+    const std::vector<TRGBPixel>& colours = c.colours ? *c.colours : blackWhite;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Byte i = (*c.indices)[std::size_t(y * w + x)];
+        const int alpha = i < c.alphaOf.size() ? c.alphaOf[i] : 255;
+        wrong += r.mask->GetPixel(x, y) != alpha || !(r.image->GetPixelRGB(x, y) == colours[i]);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Without a mask a 1-bit file with tRNS is read packed as it stands, as
+// one without: a black and white picture stays one (writers store it back
+// as one bit).
+TEST(PngFilter, WithoutAMaskOneBitFilesWithTrnsStayPacked) {
+  const std::vector<Byte> bits = {0, 1, 1, 0, 1, 0, 0, 1};
+  for (const PngBytes& file : {PngGreyFile(1, 4, 2, bits, 1),
+                               PngPaletteFile(1, {{0, 0, 0}, {255, 255, 255}}, 4, 2, bits, false, {255, 0})}) {
+    TPngRead r;
+    PngReadInto(r, file, true);
+    ASSERT_FALSE(r.aborted);
+    EXPECT_EQ(r.mask, nullptr);
+    ASSERT_EQ(int(r.image->GetPixelFormat()), int(vqBits1));
+    EXPECT_EQ(r.image->GetScanline(0)[0] & 0xF0, 0x60);
+    EXPECT_EQ(r.image->GetScanline(1)[0] & 0xF0, 0x90);
+  }
+}
+
+// A palette picture saved at 4 bits keeps its indices when the depth holds
+// them, its colours otherwise (entry 16 would take entry 0's colour).
+TEST(PngFilter, FourBitOutputOfAPalettePictureKeepsItsColours) {
+  for (Byte last : {Byte(15), Byte(16)}) {
+    SCOPED_TRACE(int(last));
+    TVQBitmap image;
+    image.Allocate(5, 2, vqPalette8);
+    for (int i = 0; i < 256; ++i) image.SetPaletteColor(i, TRGBPixel{Byte(i), Byte(255 - i), Byte(i * 7)});
+    const Byte rows[2][5] = {{1, 2, 3, 4, 5}, {5, 4, 3, 2, last}};
+    for (int y = 0; y < 2; ++y) std::copy(rows[y], rows[y] + 5, image.GetScanline(y));
+    const PngBytes out = PngWriteOneSample(image, nullptr, 4);
+    ASSERT_GT(out.size(), 25u);
+    EXPECT_EQ(out[24], 4);
+    TPngRead b;
+    b.params->NativePixelFormat = true;
+    PngReadInto(b, out);
+    ASSERT_FALSE(b.aborted);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(b.image->GetPixelRGB(x, y), image.GetPixelRGB(x, y)) << x << "," << y;
+        if (last == 15) EXPECT_EQ(b.image->GetScanline(y)[x], rows[y][x]) << x << "," << y;
+      }
+  }
+}
+
+// A palette file whose pixels use only opaque entries loads natively with
+// a full mask: nothing is transparent.
+TEST(PngFilter, ANativeMaskOfOnlyOpaquePixelsIsFull) {
+  const std::vector<TRGBPixel> entries = {{30, 60, 120}, {140, 40, 110}};
+  TPngRead r;
+  r.params->NativePixelFormat = true;
+  PngReadInto(r, PngPaletteFile(8, entries, 3, 2, {1, 1, 1, 1, 1, 1}, false, {0}));
+  ASSERT_FALSE(r.aborted);
+  ASSERT_NE(r.mask, nullptr);
+  EXPECT_TRUE(r.mask->Full);
+  EXPECT_EQ(r.mask->GetPixel(2, 1), 255);
 }
 
 }  // namespace

@@ -499,7 +499,7 @@ TEST(TiffReader, BadDirectoriesAbortWithoutReadingPastTheData) {
       {"offsets past the end", {{256, 3, {1}}, {257, 3, {4}}, {258, 3, {8}}, {262, 3, {1}}, {273, 4, {8, 9, 10, 11, 12}}, {278, 3, {1}}}},
       {"unknown compression", {{256, 3, {2}}, {257, 3, {2}}, {258, 3, {8}}, {259, 3, {99}}, {273, 4, {8}}}},
       {"YCbCr without JPEG", {{256, 3, {1}}, {257, 3, {1}}, {258, 3, {8, 8, 8}}, {262, 3, {6}}, {277, 3, {3}}, {273, 4, {8}}}},
-      {"planar of 4 bits", {{256, 3, {2}}, {257, 3, {1}}, {258, 3, {4, 4, 4}}, {277, 3, {3}}, {284, 3, {2}}, {273, 4, {8, 9, 10}}}},
+      {"planar tiles", {{256, 3, {2}}, {257, 3, {1}}, {258, 3, {4, 4, 4}}, {277, 3, {3}}, {284, 3, {2}}, {322, 3, {16}}, {323, 3, {16}}, {324, 4, {8, 9, 10}}, {325, 4, {1, 1, 1}}}},
   };
   for (const Case& c : cases) {
     std::vector<Byte> f = TiffTestBuild(false, c.tags, px);
@@ -617,6 +617,68 @@ TEST(TiffReader, BilevelPhotometricAndCompressionDecideInversion) {
     EXPECT_EQ(r.image->GetScanline(0)[0], c.want) << c.photometric << " " << c.compression;
     // A file without the tag is taken as RGB and so as WhiteIsZero.
     if (c.photometric < 0) EXPECT_EQ(r.params->TiffPhotometric, 0) << c.compression;
+  }
+}
+
+// RGB of fewer than 8 bits a sample (1 bit: eight colours), chunky and in
+// planes, each sample stretched to the byte's range; an odd width pads each
+// row (each plane's row) to a whole byte.
+TEST(TiffReader, RgbOfFewerBitsASampleReadsChunkyAndInPlanes) {
+  const int w = 11, h = 5;
+  for (int bits : {1, 2, 4}) {
+    const int top = (1 << bits) - 1;
+    // All eight colours of 1 bit, every level of each sample at 2 and 4.
+    auto sample = [&](int x, int y, int k) { return ((x * 7 + y * 13 + x * y * 5) * (2 * k + 1) >> k) & top; };
+    for (int planar : {1, 2}) {
+      // Rows of n samples from `first` on, `step` apart, packed from the top bit.
+      auto packRow = [&](int y, int first, int step, int n, std::vector<Byte>& out) {
+        std::vector<Byte> row(std::size_t((n * bits + 7) / 8), 0);
+        for (int i = 0; i < n; ++i) {
+          const int k = first + i * step, x = k / 3, v = sample(x, y, k % 3);
+          for (int b = 0; b < bits; ++b)
+            if ((v >> (bits - 1 - b)) & 1) row[std::size_t((i * bits + b) / 8)] |= Byte(0x80 >> ((i * bits + b) % 8));
+        }
+        out.insert(out.end(), row.begin(), row.end());
+      };
+      std::vector<Byte> data;
+      std::vector<std::uint32_t> offsets, counts;
+      if (planar == 1) {
+        for (int y = 0; y < h; ++y) packRow(y, 0, 1, 3 * w, data);
+        offsets = {8};
+        counts = {std::uint32_t(data.size())};
+      } else {
+        for (int k = 0; k < 3; ++k) {
+          const std::size_t at = data.size();
+          for (int y = 0; y < h; ++y) packRow(y, k, 3, w, data);
+          offsets.push_back(std::uint32_t(8 + at));
+          counts.push_back(std::uint32_t(data.size() - at));
+        }
+      }
+      const std::uint32_t b = std::uint32_t(bits);
+      const std::vector<Byte> file = TiffTestBuild(false,
+                                                   {{256, 3, {std::uint32_t(w)}},
+                                                    {257, 3, {std::uint32_t(h)}},
+                                                    {258, 3, {b, b, b}},
+                                                    {262, 3, {2}},
+                                                    {273, 4, offsets},
+                                                    {277, 3, {3}},
+                                                    {278, 3, {std::uint32_t(h)}},
+                                                    {279, 4, counts},
+                                                    {284, 3, {std::uint32_t(planar)}}},
+                                                   data);
+      SCOPED_TRACE(std::to_string(bits) + (planar == 2 ? " bits, planes" : " bits, chunky"));
+      TTiffLoaded r = TiffTestLoad(file);
+      ASSERT_FALSE(r.aborted);
+      ASSERT_EQ(int(r.image->GetPixelFormat()), int(vqRGB24));
+      int wrong = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          Byte rgb[3];
+          TiffTestPixel(*r.image, x, y, rgb);
+          for (int k = 0; k < 3; ++k) wrong += rgb[k] != sample(x, y, k) * 255 / top;
+        }
+      EXPECT_EQ(wrong, 0);
+    }
   }
 }
 
