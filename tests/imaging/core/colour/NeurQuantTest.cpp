@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,11 +85,19 @@ TEST(NeurQuant, TheWritersExactTableIsFoundInOneWalkWhateverTheBands) {
     // The colours counted in order of first appearance, and each pixel's.
     std::vector<TRGBPixel> table;
     std::vector<int> want;
+    std::map<std::uint32_t, int> position;
     for (int i = 0; i < kW * kH; ++i) {
       const TRGBPixel p = pixels[std::size_t(i)];
-      const auto at = std::find(table.begin(), table.end(), p);
-      want.push_back(int(at - table.begin()));
-      if (counts(i % kW, i / kW) && at == table.end()) table.push_back(p);
+      const auto at = position.find(PackedOf(p));
+      if (at != position.end()) {
+        want.push_back(at->second);
+      } else {
+        want.push_back(int(table.size()));
+        if (counts(i % kW, i / kW)) {
+          position[PackedOf(p)] = int(table.size());
+          table.push_back(p);
+        }
+      }
     }
     ASSERT_EQ(table.size(), 256u);
     TVQMask mask;
