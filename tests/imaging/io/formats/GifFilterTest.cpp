@@ -835,6 +835,8 @@ TEST_F(GifFilter, APictureOfAnyFormatIsWrittenAsItsTwentyFourBitCopy) {
       {"a palette of 256 with 16 entries in use at 4 bits", vqPalette8, 4, false, true},
       {"a palette of 256, two alike, with transparent pixels", vqPalette8, 8, true, true},
       {"CMYK", vqCMYK, 8, false, true},
+      // Black and white, as the 24-bit copy gives them.
+      {"CMYK at one bit", vqCMYK, 1, false, false},
   };
   constexpr int kW = 64, kH = 256;
   for (const Case& c : cases) {
