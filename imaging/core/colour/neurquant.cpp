@@ -1,14 +1,18 @@
 #include "imaging/core/colour/neurquant.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "imaging/core/colour/pictoraproc_bitrows.h"
 #include "imaging/core/raster/vqzutils_mask.h"
 #include "imaging/core/raster/vqzutils_pixelrows.h"
 #include "imaging/core/raster/vqzutils_rowwalk.h"
+#include "platform/rtl/compute/ParallelRows.h"
 
 namespace {
 
@@ -30,10 +34,81 @@ inline std::uint32_t QuantPacked(const Byte* p) {
   return (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
 }
 
+// Four bytes read from memory as QuantPacked reads three: the first the lowest.
+inline std::uint32_t QuantLittleEndian(std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(v);
+  return v;
+}
+
 constexpr std::size_t kQuantExactSlots = 1024;  // a quarter full at most
 inline std::size_t QuantSlot(std::uint32_t c) { return (c * 2654435761u) >> 22; }
 constexpr int kQuantRowCacheBits = 16;
 constexpr std::size_t kQuantRowCache = std::size_t{1} << kQuantRowCacheBits;
+constexpr std::uint32_t kQuantNoColour = 0xFFFFFFFFu;  // above every packed colour
+// Pixels a band of the exact walk has at least: each band clears a table.
+constexpr int kQuantExactBandPixels = 4096;
+
+// How a walk of the exact table tells the pixels that count.
+enum class TQuantOpacity { All, Bytes, Bits };  // every pixel, a byte at least the shown value, a set bit
+
+// One band of rows of the exact walk: its colours in order of first
+// appearance and its pixels' positions among them.
+class TQuantExactBand {
+ public:
+  TQuantExactBand(int first, int last, int most) : First(first), Last(last), most_(most) {
+    std::fill(std::begin(keys_), std::end(keys_), kQuantNoColour);
+  }
+
+  // Colours of a row of 24-bit pixels; false past the most colours (the
+  // row is then left unfinished).
+  template <TQuantOpacity kOpacity, bool kIndices>
+  bool Row(const Byte* p, const Byte* opaque, Byte shown, int w, Byte* out) {
+    std::uint32_t last = last_;
+    Byte index = lastIndex_;
+    for (int x = 0; x < w; ++x, p += 3) {
+      if constexpr (kOpacity != TQuantOpacity::All) {
+        if (kOpacity == TQuantOpacity::Bytes ? opaque[x] < shown : !GetBit(opaque, x)) continue;
+      }
+      // Four bytes at once but at the row's last pixel, whose fourth may
+      // lie past the row's memory.
+      std::uint32_t c;
+      if (x + 1 < w) {
+        std::memcpy(&c, p, 4);
+        c = QuantLittleEndian(c) & 0xFFFFFF;
+      } else {
+        c = QuantPacked(p);
+      }
+      if (c != last) {
+        std::size_t s = QuantSlot(c);
+        while (keys_[s] != c && keys_[s] != kQuantNoColour) s = (s + 1) & (kQuantExactSlots - 1);
+        if (keys_[s] == kQuantNoColour) {
+          if (static_cast<int>(Colours.size()) == most_) return false;
+          keys_[s] = c;
+          values_[s] = static_cast<Byte>(Colours.size());
+          Colours.push_back(c);
+        }
+        last = c;
+        index = values_[s];
+      }
+      if constexpr (kIndices) out[x] = index;
+    }
+    last_ = last;
+    lastIndex_ = index;
+    return true;
+  }
+
+  int First, Last;
+  std::vector<std::uint32_t> Colours;
+  Byte Map[256];       // band position to table position, the others kept
+  bool Moved = false;  // some position changes
+
+ private:
+  int most_;
+  std::uint32_t last_ = kQuantNoColour;
+  Byte lastIndex_ = 0;
+  std::uint32_t keys_[kQuantExactSlots];
+  Byte values_[kQuantExactSlots];
+};
 
 // For every neuron: its distance, its biased distance, and the frequency
 // and bias updates of one contest.
@@ -266,13 +341,14 @@ TVQQuantizer::TVQQuantizer(TVQBitmap* source, TRGBPixel* palette, int colorCount
 TVQQuantizer::TVQQuantizer(TVQBitmap* source, TRGBPixel* palette, int colorCount, TExactFirst exact)
     : count_(std::clamp(colorCount, 1, 256)) {
   if (!source || source->IsEmpty()) return;
-  if (BuildExactTable(*source, exact.Opaque))
+  if (BuildExactTable(*source, exact))
     WriteExactPalette(palette);
   else
-    Choose(*source, palette, -1);
+    // Every pixel counted has more colours still.
+    Choose(*source, palette, -1, false);
 }
 
-void TVQQuantizer::Choose(TVQBitmap& source, TRGBPixel* palette, int quality) {
+void TVQQuantizer::Choose(TVQBitmap& source, TRGBPixel* palette, int quality, bool tryExact) {
   const TVQPixelFormat format = source.GetPixelFormat();
   grey_ = (format != vqPalette8 && format != vqRGB24) || source.IsGrayImage();
   paletted_ = format == vqPalette8;
@@ -291,7 +367,7 @@ void TVQQuantizer::Choose(TVQBitmap& source, TRGBPixel* palette, int quality) {
     }
     return;
   }
-  if (BuildExactTable(source)) {
+  if (tryExact && BuildExactTable(source, TExactFirst{})) {
     WriteExactPalette(palette);
     return;
   }
@@ -311,42 +387,129 @@ void TVQQuantizer::Choose(TVQBitmap& source, TRGBPixel* palette, int quality) {
 
 TVQQuantizer::~TVQQuantizer() = default;
 
-bool TVQQuantizer::BuildExactTable(TVQBitmap& source, const TVQMask* opaque) {
-  // Colours in order of first appearance; the slots answer "seen before?"
-  // and later "at which position?" without a linear search.
-  exactSlots_.assign(kQuantExactSlots, -1);
+bool TVQQuantizer::BuildExactTable(TVQBitmap& source, const TExactFirst& exact) {
+  // Bands of rows find their colours on all cores, each in its own order;
+  // their lists joined in band order give the colours in order of first
+  // appearance, whatever the bands, and each band's indices are then moved
+  // to the joined positions.
   const int w = source.GetWidth(), h = source.GetHeight();
   const TVQPixelFormat format = source.GetPixelFormat();
-  if (opaque && (opaque->Width() < w || opaque->Height() < h)) opaque = nullptr;
-  // Other formats' rows as colours, which are laid out as 24-bit pixels.
-  std::vector<TRGBPixel> colours(format == vqRGB24 ? 0 : static_cast<std::size_t>(w));
-  TVQViewAccessScope readOnly(source, vqRead);
-  std::uint32_t last = 0xFFFFFFFFu;
-  for (int y = 0; y < h; ++y) {
-    const Byte* p = source.GetScanline(y);
-    if (format != vqRGB24) {
-      VQColorRow(format, p, w, source.Palette(), colours.data());
-      p = reinterpret_cast<const Byte*>(colours.data());
+  const TVQMask* mask = exact.Opaque && exact.Opaque->Width() >= w && exact.Opaque->Height() >= h ? exact.Opaque
+                                                                                                    : nullptr;
+  TVQBitmap* alpha = !mask && exact.Alpha && exact.Alpha->GetPixelFormat() == vqGray8 &&
+                             exact.Alpha->GetWidth() >= w && exact.Alpha->GetHeight() >= h
+                         ? exact.Alpha
+                         : nullptr;
+  const TQuantOpacity opacity = mask ? (mask->BitCount() == 8 ? TQuantOpacity::Bytes : TQuantOpacity::Bits)
+                                : alpha ? TQuantOpacity::Bytes
+                                        : TQuantOpacity::All;
+  // A mask's bytes count at full value; an alpha channel's from the
+  // writer's shown value on.
+  const Byte shown = mask ? Byte(255) : exact.AlphaShown;
+  Byte* const indices = exact.Indices;
+  const std::vector<Byte*> rows = VQRowTable(source);
+  const std::vector<Byte*> alphaRows = alpha ? VQRowTable(*alpha) : std::vector<Byte*>{};
+  const bool stable = !rows.empty() && (!alpha || !alphaRows.empty());
+  auto rowAt = [&](int y) -> const Byte* {
+    return stable ? rows[static_cast<std::size_t>(y)] : source.GetScanline(y);
+  };
+  auto opaqueAt = [&](int y) -> const Byte* {
+    if (mask) return mask->GetScanline(y);
+    if (alpha) return stable ? alphaRows[static_cast<std::size_t>(y)] : alpha->GetScanline(y);
+    return nullptr;
+  };
+
+  std::atomic<bool> over{false};
+  std::vector<std::unique_ptr<TQuantExactBand>> bands;
+  std::mutex bandsLock;
+  auto walk = [&](int first, int last) {
+    auto band = std::make_unique<TQuantExactBand>(first, last, count_);
+    // Other formats' rows as colours, which are laid out as 24-bit pixels.
+    std::vector<TRGBPixel> colours(format == vqRGB24 ? 0 : static_cast<std::size_t>(w));
+    for (int y = first; y < last && !over.load(std::memory_order_relaxed); ++y) {
+      const Byte* p = rowAt(y);
+      if (format != vqRGB24) {
+        VQColorRow(format, p, w, source.Palette(), colours.data());
+        p = reinterpret_cast<const Byte*>(colours.data());
+      }
+      const Byte* m = opaqueAt(y);
+      Byte* out = indices ? indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) : nullptr;
+      bool fits = true;
+      switch (opacity) {
+        case TQuantOpacity::All:
+          fits = out ? band->Row<TQuantOpacity::All, true>(p, m, shown, w, out)
+                     : band->Row<TQuantOpacity::All, false>(p, m, shown, w, out);
+          break;
+        case TQuantOpacity::Bytes:
+          fits = out ? band->Row<TQuantOpacity::Bytes, true>(p, m, shown, w, out)
+                     : band->Row<TQuantOpacity::Bytes, false>(p, m, shown, w, out);
+          break;
+        case TQuantOpacity::Bits:
+          fits = out ? band->Row<TQuantOpacity::Bits, true>(p, m, shown, w, out)
+                     : band->Row<TQuantOpacity::Bits, false>(p, m, shown, w, out);
+          break;
+      }
+      if (!fits) over = true;
     }
-    const Byte* m = opaque ? opaque->GetScanline(y) : nullptr;
-    const bool wholeBytes = opaque && opaque->BitCount() == 8;
-    for (int x = 0; x < w; ++x, p += 3) {
-      if (m && !(wholeBytes ? m[x] == 255 : GetBit(m, x))) continue;
-      const std::uint32_t c = QuantPacked(p);
-      if (c == last) continue;
-      last = c;
+    std::lock_guard<std::mutex> hold(bandsLock);
+    bands.push_back(std::move(band));
+  };
+  if (stable) {
+    ParallelRows(h, walk, std::max(1, kQuantExactBandPixels / std::max(w, 1)));
+  } else {
+    // A file-backed row is valid only until the next row is asked for.
+    TVQViewAccessScope readOnly(source, vqRead);
+    std::unique_ptr<TVQViewAccessScope> alphaRead;
+    if (alpha) alphaRead = std::make_unique<TVQViewAccessScope>(*alpha, vqRead);
+    walk(0, h);
+  }
+  if (over) return false;
+
+  std::sort(bands.begin(), bands.end(), [](const auto& a, const auto& b) { return a->First < b->First; });
+  exact_.clear();
+  exactSlots_.assign(kQuantExactSlots, -1);
+  bool moved = false;
+  for (auto& band : bands) {
+    for (int i = 0; i < 256; ++i) band->Map[i] = static_cast<Byte>(i);
+    for (std::size_t i = 0; i < band->Colours.size(); ++i) {
+      const std::uint32_t c = band->Colours[i];
       std::size_t s = QuantSlot(c);
       while (exactSlots_[s] >= 0 && exact_[static_cast<std::size_t>(exactSlots_[s])] != c)
         s = (s + 1) & (kQuantExactSlots - 1);
-      if (exactSlots_[s] >= 0) continue;
-      if (static_cast<int>(exact_.size()) == count_) {
-        exact_.clear();
-        exactSlots_.clear();
-        return false;
+      if (exactSlots_[s] < 0) {
+        if (static_cast<int>(exact_.size()) == count_) {
+          exact_.clear();
+          exactSlots_.clear();
+          return false;
+        }
+        exactSlots_[s] = static_cast<std::int32_t>(exact_.size());
+        exact_.push_back(c);
       }
-      exactSlots_[s] = static_cast<std::int32_t>(exact_.size());
-      exact_.push_back(c);
+      band->Map[i] = static_cast<Byte>(exactSlots_[s]);
+      band->Moved = band->Moved || band->Map[i] != i;
     }
+    moved = moved || band->Moved;
+  }
+  if (indices && moved) {
+    ParallelRows(static_cast<int>(bands.size()), [&](int first, int last) {
+      for (int k = first; k < last; ++k) {
+        const TQuantExactBand& band = *bands[static_cast<std::size_t>(k)];
+        if (!band.Moved) continue;
+        Byte map[256];  // a copy the stores below cannot alias
+        std::memcpy(map, band.Map, sizeof map);
+        Byte* out = indices + static_cast<std::size_t>(band.First) * static_cast<std::size_t>(w);
+        const std::size_t n = static_cast<std::size_t>(band.Last - band.First) * static_cast<std::size_t>(w);
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+          // Eight independent lookups a step.
+          const Byte a = map[out[i]], b = map[out[i + 1]], c = map[out[i + 2]], d = map[out[i + 3]];
+          const Byte e = map[out[i + 4]], f = map[out[i + 5]], g = map[out[i + 6]], k = map[out[i + 7]];
+          out[i] = a, out[i + 1] = b, out[i + 2] = c, out[i + 3] = d;
+          out[i + 4] = e, out[i + 5] = f, out[i + 6] = g, out[i + 7] = k;
+        }
+        for (; i < n; ++i) out[i] = map[out[i]];
+      }
+    });
   }
   // A picture without a pixel that counts still needs an entry.
   if (exact_.empty()) exact_.push_back(0);
@@ -416,6 +579,20 @@ void TVQQuantizer::ColorIndexRow(const Byte* rgb, int count, Byte* out, TRowCach
   }
   if (variance_ && exact_.empty() && !paletted_ && !grey_) {
     for (int x = 0; x < count; ++x, rgb += 3) out[x] = static_cast<Byte>(variance_->Lookup(QuantPacked(rgb)));
+    return;
+  }
+  if (!exact_.empty()) {
+    // Runs of one colour are looked up once.
+    std::uint32_t last = kQuantNoColour;
+    Byte index = 0;
+    for (int x = 0; x < count; ++x, rgb += 3) {
+      const std::uint32_t c = QuantPacked(rgb);
+      if (c != last) {
+        last = c;
+        index = static_cast<Byte>(ColorIndex(c));
+      }
+      out[x] = index;
+    }
     return;
   }
   for (int x = 0; x < count; ++x, rgb += 3) out[x] = static_cast<Byte>(ColorIndex(QuantPacked(rgb)));

@@ -55,11 +55,19 @@ class TVQQuantizer {
   // The writers' form: a picture of at most colorCount colours, of any
   // format, grey ones too, gets exactly its own colours (in order of first
   // appearance), so that an output that can hold its pixels keeps them;
-  // only the pixels Opaque leaves at full value count when it is given
-  // (the others are the writer's to mark). Past colorCount colours it
-  // chooses as the constructor above with quality -1.
+  // only the pixels Opaque leaves at full value count when it is given, or
+  // else those Alpha (an alpha channel) holds at AlphaShown or more (the
+  // others are the writer's to mark). Past colorCount colours it chooses as
+  // the constructor above with quality -1.
   struct TExactFirst {
     const TVQMask* Opaque = nullptr;
+    TVQBitmap* Alpha = nullptr;
+    Byte AlphaShown = 255;
+    // When given, an exact table also leaves every pixel's index here, found
+    // in the same walk: rows of the source's width, top first. The bytes of
+    // pixels that do not count, and all of them without an exact table,
+    // hold anything.
+    Byte* Indices = nullptr;
   };
   TVQQuantizer(TVQBitmap* source, TRGBPixel* palette, int colorCount, TExactFirst exact);
   ~TVQQuantizer();
@@ -86,9 +94,10 @@ class TVQQuantizer {
   int ColorCount() const { return count_; }
 
  private:
-  void Choose(TVQBitmap& source, TRGBPixel* palette, int quality);
+  // tryExact false: the exact table is already known not to fit.
+  void Choose(TVQBitmap& source, TRGBPixel* palette, int quality, bool tryExact = true);
   // False, with no table, past the colour count.
-  bool BuildExactTable(TVQBitmap& source, const TVQMask* opaque = nullptr);
+  bool BuildExactTable(TVQBitmap& source, const TExactFirst& exact);
   void WriteExactPalette(TRGBPixel* palette) const;
   int ExactIndex(std::uint32_t packed) const;
 

@@ -318,6 +318,8 @@ std::unique_ptr<TVQBitmap> BilevelBitmap(TVQBitmap* bitmap, TRGBPixel& color0, T
   auto bits = std::make_unique<TVQBitmap>();
   bits->Assign(bitmap);
   bits->RemoveAlphaChannel();
+  // CMYK has no rule to one bit: through its colours.
+  if (bits->GetPixelFormat() == vqCMYK) bits->SetPixelFormat(vqRGB24);
   bits->SetPixelFormat(vqBits1);
   color0 = black;
   color1 = white;

@@ -415,35 +415,40 @@ void SaveGifImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, TVQ
       for (int x = 0; x < w; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
     }
   } else {
-    if (format != vqRGB24 && format != vqPalette8) {
+    auto to24 = [&] {
       copy = std::make_unique<TVQBitmap>();
       copy->Assign(Bitmap);
       copy->RemoveAlphaChannel();
       copy->SetPixelFormat(vqRGB24);
       src = copy.get();
-    }
+    };
+    // The quantiser reads these rows as the colours a 24-bit copy holds.
+    if (format != vqRGB24 && format != vqPalette8 && format != vqGray8 && format != vqBits1) to24();
     // A palette image's own indices serve when its palette fits; other
-    // pictures of few enough colours keep them exactly.
-    const bool ownIndices = src->GetPixelFormat() == vqPalette8 && src->PaletteCount() <= colours;
+    // pictures of few enough colours keep them exactly, their table and
+    // indices found in one walk.
+    const bool ownIndices = format == vqPalette8 && Bitmap->PaletteCount() <= colours;
     if (ownIndices) {
       quant = std::make_unique<TVQQuantizer>(src, table, colours, -1);
     } else {
       // Only the pixels drawn count: the transparent ones take the spare
       // entry below.
-      TVQMask drawn;
-      if (alpha) {
-        Bitmap->GetAlphaChannel()->CopyBitmapToMask(&drawn);
-        for (int y = 0; y < hgt && drawn.BitCount() == 8; ++y) {
-          Byte* m = drawn.GetScanline(y);
-          for (int x = 0; x < w; ++x) m[x] = m[x] < kGifShownAlpha ? 0 : 255;
-        }
+      TVQQuantizer::TExactFirst first;
+      first.Alpha = alpha ? Bitmap->GetAlphaChannel() : nullptr;
+      first.AlphaShown = kGifShownAlpha;
+      first.Indices = indices.data();
+      quant = std::make_unique<TVQQuantizer>(src, table, colours, first);
+      if (quant->HasExactTable()) {
+        exact = quant->ExactCount();
+      } else if (src->GetPixelFormat() != vqRGB24 && src->GetPixelFormat() != vqPalette8) {
+        to24();
+        quant = std::make_unique<TVQQuantizer>(src, table, colours, -1);
       }
-      quant = std::make_unique<TVQQuantizer>(src, table, colours,
-                                             TVQQuantizer::TExactFirst{alpha ? &drawn : nullptr});
-      if (quant->HasExactTable()) exact = quant->ExactCount();
     }
     TVQViewAccessScope readOnly(*src, vqRead);
-    if (src->GetPixelFormat() == vqRGB24) {
+    if (exact >= 0) {
+      // The table and the indices hold the picture.
+    } else if (src->GetPixelFormat() == vqRGB24) {
       // The index of a colour does not depend on the rows searched before
       // it, so bands of rows map on all cores to the same indices.
       VQWalkRows(*src, nullptr, [&](int first, int last, Byte* const* rows, Byte* const*) {

@@ -2,13 +2,16 @@
 // source palette, NeuQuant, QuantizeBitmap and NearestPaletteIndex.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "imaging/core/colour/neurquant.h"
+#include "imaging/core/raster/vqzutils_mask.h"
 #include "platform/rtl/compute/ParallelRows.h"
 #include "tests/imaging/core/BitmapTestSupport.h"
 #include "tests/imaging/core/ColourTestSupport.h"
@@ -56,6 +59,87 @@ TEST(NeurQuant, ExactlyNColoursKeepThemInOrderOfAppearance) {
       EXPECT_EQ(palette[std::size_t(i)], pixels[std::size_t(i)]) << i;
       EXPECT_EQ(q.ColorIndex(PackedOf(pixels[std::size_t(i)])), i);
     }
+  }
+}
+
+// The writers' exact table is found in bands of rows on all cores: every
+// band meets its colours in its own order, so the table, the indices left
+// in the same walk and the limit of colours must not depend on the bands,
+// the storage or which pixels count. Every 64 rows bring 30 colours of
+// their own; every other column takes one of 16 shared colours, first met
+// in other orders lower down. Pixels that do not count wear a colour of
+// their own (that of index 300), which an exact table must not hold.
+TEST(NeurQuant, TheWritersExactTableIsFoundInOneWalkWhateverTheBands) {
+  constexpr int kW = 64, kH = 512, kClearColour = 300;
+  auto colour = [](int k) { return ColourRGB(Byte(k), Byte(255 - k % 256), Byte(k * 37 + 1)); };
+  auto shade = [](int x, int y) {
+    return x % 2 == 0 ? (x * 7 + y * 13) % 16 : 16 + (y / 64) * 30 + (x * 5 + y * 3) % 30;
+  };
+  enum TOpacity { kAll, kMaskBytes, kMaskBits, kAlpha };
+  for (TOpacity opacity : {kAll, kMaskBytes, kMaskBits, kAlpha}) {
+    SCOPED_TRACE(opacity);
+    auto counts = [&](int x, int y) { return opacity == kAll || (x * 3 + y) % 11 != 0; };
+    std::vector<TRGBPixel> pixels;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) pixels.push_back(colour(counts(x, y) ? shade(x, y) : kClearColour));
+    // The colours counted in order of first appearance, and each pixel's.
+    std::vector<TRGBPixel> table;
+    std::vector<int> want;
+    std::map<std::uint32_t, int> position;
+    for (int i = 0; i < kW * kH; ++i) {
+      const TRGBPixel p = pixels[std::size_t(i)];
+      const auto at = position.find(PackedOf(p));
+      if (at != position.end()) {
+        want.push_back(at->second);
+      } else {
+        want.push_back(int(table.size()));
+        if (counts(i % kW, i / kW)) {
+          position[PackedOf(p)] = int(table.size());
+          table.push_back(p);
+        }
+      }
+    }
+    ASSERT_EQ(table.size(), 256u);
+    TVQMask mask;
+    if (opacity == kMaskBytes || opacity == kMaskBits) {
+      mask.AllocateBits(kW, kH, opacity == kMaskBytes ? 8 : 1);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) mask.SetPixel(x, y, counts(x, y) ? (opacity == kMaskBytes ? 255 : 1) : 0);
+    }
+    for (TVQLocation l : {vqMemoryBuffer, vqTempFile})
+      for (int threads : {1, 2, 3, 8}) {
+        if (l == vqTempFile && threads > 1) continue;  // walked a row at a time
+        SCOPED_TRACE(std::string(LocationName(l)) + " on " + std::to_string(threads));
+        SetParallelThreadCount(threads);
+        auto b = ColourPicture(l, kW, kH, pixels);
+        if (opacity == kAlpha)
+          for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+              if (!counts(x, y)) b->SetAlpha(x, y, 254);
+        TVQQuantizer::TExactFirst first;
+        first.Opaque = opacity == kMaskBytes || opacity == kMaskBits ? &mask : nullptr;
+        first.Alpha = opacity == kAlpha ? b->GetAlphaChannel() : nullptr;
+        // One colour short of the picture's: the last band's colours do not
+        // fit, though every band's own do.
+        for (int n : {256, 255}) {
+          std::vector<Byte> indices(std::size_t(kW * kH), 0xEE);
+          first.Indices = indices.data();
+          std::vector<TRGBPixel> palette(256);
+          const TVQQuantizer q(b.get(), palette.data(), n, first);
+          if (n == 255) {
+            EXPECT_FALSE(q.HasExactTable());
+            continue;
+          }
+          ASSERT_TRUE(q.HasExactTable());
+          EXPECT_EQ(q.ExactCount(), 256);
+          EXPECT_TRUE(palette == table);
+          int wrong = 0;
+          for (int i = 0; i < kW * kH; ++i)
+            if (counts(i % kW, i / kW) && indices[std::size_t(i)] != want[std::size_t(i)]) ++wrong;
+          EXPECT_EQ(wrong, 0);
+        }
+      }
+    SetParallelThreadCount(0);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -721,36 +722,172 @@ void GifTestPaint(TVQBitmap& image, int w, int h, int colours) {
     }
 }
 
+// Pixels read back unlike the picture written: the mask wrong (clear where
+// clear(x, y) says, opaque elsewhere), or another colour where opaque.
+struct TGifTestDiff {
+  int mask = 0, colour = 0;
+};
+template <class Clear>
+TGifTestDiff GifTestCompare(TVQBitmap& read, const TVQMask& mask, TVQBitmap& written, Clear clear) {
+  TGifTestDiff d;
+  for (int y = 0; y < written.GetHeight(); ++y)
+    for (int x = 0; x < written.GetWidth(); ++x) {
+      const bool c = clear(x, y);
+      d.mask += mask.GetPixel(x, y) != (c ? 0 : 255) ? 1 : 0;
+      d.colour += !c && !(read.GetPixelRGB(x, y) == written.GetPixelRGB(x, y)) ? 1 : 0;
+    }
+  return d;
+}
+
+// Colours that bands of rows meet in orders of their own: every 64 rows
+// bring `own` colours of their own, every other column takes one of 16
+// shared ones, first met in other orders lower down.
+void GifTestBandedColours(TVQBitmap& image, int w, int h, int own) {
+  image.Allocate(w, h, vqRGB24);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int k = x % 2 == 0 ? (x * 7 + y * 13) % 16 : 16 + (y / 64) * own + (x * 5 + y * 3) % own;
+      Byte* p = image.GetScanline(y) + 3 * x;
+      p[0] = Byte(k * 37 + 1), p[1] = Byte(255 - k), p[2] = Byte(k);
+    }
+}
+
 TEST_F(GifFilter, WrittenBytesAreTheSameForAnyThreadCountAndStorage) {
-  // Many colours, so the network quantiser chooses and maps them.
-  TVQBitmap image;
-  image.Allocate(301, 77, vqRGB24);
-  for (int y = 0; y < 77; ++y) {
-    Byte* p = image.GetScanline(y);
-    for (int x = 0; x < 301; ++x, p += 3) {
-      p[0] = Byte(x * 255 / 300), p[1] = Byte(y * 3 + (x % 7) * 5), p[2] = Byte((x * y) % 251);
+  struct Case {
+    const char* name;
+    int bits;
+    bool transparent;
+  } cases[] = {
+      // Many colours, so the network quantiser chooses and maps them.
+      {"quantised", 6, false},
+      // The exact table and its indices found in bands, 16 + 8 x 30 colours.
+      {"exact", 8, false},
+      // 16 + 8 x 29 colours and a spare entry.
+      {"exact with transparent pixels", 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVQBitmap image;
+    if (c.bits == 6) {
+      image.Allocate(301, 77, vqRGB24);
+      for (int y = 0; y < 77; ++y) {
+        Byte* p = image.GetScanline(y);
+        for (int x = 0; x < 301; ++x, p += 3) {
+          p[0] = Byte(x * 255 / 300), p[1] = Byte(y * 3 + (x % 7) * 5), p[2] = Byte((x * y) % 251);
+        }
+      }
+    } else {
+      GifTestBandedColours(image, 64, 512, c.transparent ? 29 : 30);
+      if (c.transparent)
+        for (int y = 0; y < 512; y += 3) image.SetAlpha(y % 64, y, 0);
+    }
+    std::vector<Bytes> files;
+    for (int threads : {1, 2, 3, 8}) {
+      SetParallelThreadCount(threads);
+      TIOParamsVals params(nullptr);
+      params.BitsPerSample = c.bits;
+      const TGifWritten out = GifTestSave(image, params);
+      ASSERT_FALSE(out.aborted);
+      files.push_back(out.file);
+    }
+    SetParallelThreadCount(0);
+    // A file-backed copy is mapped a row at a time.
+    TVQBitmap onDisk;
+    onDisk.Assign(&image);
+    onDisk.MemoryThreshold = 0;
+    onDisk.SetLocation(vqTempFile);
+    ASSERT_EQ(onDisk.Location(), vqTempFile);
+    TIOParamsVals params(nullptr);
+    params.BitsPerSample = c.bits;
+    files.push_back(GifTestSave(onDisk, params).file);
+    for (const Bytes& f : files) EXPECT_EQ(f, files[0]);
+    if (c.bits == 8) {
+      // Written with the picture's own colours.
+      TRead r;
+      Read(r, files[0]);
+      ASSERT_FALSE(r.aborted);
+      const TGifTestDiff d = GifTestCompare(r.image, *r.mask, image, [&](int x, int y) {
+        return image.HasAlphaChannel() && image.GetAlpha(x, y) == 0;
+      });
+      EXPECT_EQ(d.mask, 0);
+      EXPECT_EQ(d.colour, 0);
     }
   }
-  std::vector<Bytes> files;
-  for (int threads : {1, 2, 3, 8}) {
-    SetParallelThreadCount(threads);
-    TIOParamsVals params(nullptr);
-    params.BitsPerSample = 6;
-    const TGifWritten out = GifTestSave(image, params);
+}
+
+// The writer reads a grey, one-bit or palette picture's colours from its
+// own rows; the file must be the one its 24-bit copy gives, exact table
+// (colours in order of first appearance) or not (a palette picture past its
+// table keeps its own palette's entries instead).
+TEST_F(GifFilter, APictureOfAnyFormatIsWrittenAsItsTwentyFourBitCopy) {
+  struct Case {
+    const char* name;
+    TVQPixelFormat format;
+    int bits;
+    bool transparent, exact;
+  } cases[] = {
+      {"24 bits", vqRGB24, 8, false, true},
+      {"24 bits with transparent pixels", vqRGB24, 8, true, true},
+      {"256 greys", vqGray8, 8, false, true},
+      {"256 greys and transparent pixels: a level too many", vqGray8, 8, true, false},
+      {"16 greys at 4 bits", vqGray8, 4, false, true},
+      {"black and white at 8 bits with transparent pixels", vqBits1, 8, true, true},
+      {"a palette of 256 with 16 entries in use at 4 bits", vqPalette8, 4, false, true},
+      {"a palette of 256, two alike, with transparent pixels", vqPalette8, 8, true, true},
+      {"CMYK", vqCMYK, 8, false, true},
+      // Black and white, as the 24-bit copy gives them.
+      {"CMYK at one bit", vqCMYK, 1, false, false},
+  };
+  constexpr int kW = 64, kH = 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVQBitmap image;
+    if (c.format == vqRGB24 || c.format == vqCMYK) {
+      GifTestBandedColours(image, kW, kH, 29);
+      if (c.format == vqCMYK) image.SetPixelFormat(vqCMYK);
+    } else {
+      image.Allocate(kW, kH, c.format);
+      const int levels = c.bits == 4 && c.exact ? 16 : 256;
+      if (c.format == vqPalette8) {
+        image.SetPaletteCount(256);
+        // Entries 0 and 1 share a colour.
+        for (int i = 0; i < 256; ++i)
+          image.SetPaletteColor(i, TRGBPixel{Byte(std::max(i, 1) * 3), Byte(std::max(i, 1) * 7), Byte(255 - std::max(i, 1))});
+      }
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const int v = (x * 5 + y * 11 + (y / 32) * 17) % levels;
+          if (c.format == vqBits1) {
+            Byte& b = image.GetScanline(y)[x / 8];
+            b = Byte((b & ~(0x80 >> (x % 8))) | (v % 3 == 0 ? 0x80 >> (x % 8) : 0));
+          } else {
+            image.GetScanline(y)[x] = Byte(c.format == vqPalette8 && levels == 16 ? v * 13 : v);
+          }
+        }
+    }
+    if (c.transparent)
+      for (int y = 0; y < kH; ++y) image.SetAlpha((y * 7) % kW, y, Byte(y % 2 ? 0 : 100));
+    TVQBitmap copy;
+    copy.Assign(&image);
+    copy.SetPixelFormat(vqRGB24);
+    ASSERT_EQ(copy.HasAlphaChannel(), c.transparent);
+    TIOParamsVals params(nullptr), copyParams(nullptr);
+    params.BitsPerSample = copyParams.BitsPerSample = c.bits;
+    const TGifWritten out = GifTestSave(image, params), want = GifTestSave(copy, copyParams);
     ASSERT_FALSE(out.aborted);
-    files.push_back(out.file);
+    ASSERT_FALSE(want.aborted);
+    EXPECT_EQ(out.file, want.file);
+    TRead r;
+    Read(r, out.file);
+    ASSERT_FALSE(r.aborted);
+    const TGifTestDiff d = GifTestCompare(r.image, *r.mask, copy,
+                                          [&](int x, int y) { return c.transparent && copy.GetAlpha(x, y) < 255; });
+    EXPECT_EQ(d.mask, 0);
+    if (c.exact)
+      EXPECT_EQ(d.colour, 0);
+    else
+      EXPECT_GT(d.colour, 0);
   }
-  SetParallelThreadCount(0);
-  // A file-backed copy is mapped a row at a time.
-  TVQBitmap onDisk;
-  onDisk.Assign(&image);
-  onDisk.MemoryThreshold = 0;
-  onDisk.SetLocation(vqTempFile);
-  ASSERT_EQ(onDisk.Location(), vqTempFile);
-  TIOParamsVals params(nullptr);
-  params.BitsPerSample = 6;
-  files.push_back(GifTestSave(onDisk, params).file);
-  for (const Bytes& f : files) EXPECT_EQ(f, files[0]);
 }
 
 // The blocks of a GIF after its screen and global table: for each comment
@@ -846,14 +983,9 @@ TEST_F(GifFilter, WrittenFilesReadBackWithTheSamePixels) {
     EXPECT_EQ(r.params.GifInterlaced, c.interlaced);
     EXPECT_EQ(r.params.GifComments->Count(), 2);  // one text in two sub-blocks
     EXPECT_EQ(r.params.GifHasTransparency, c.alpha);
-    int wrong = 0;
-    for (int y = 0; y < 23; ++y)
-      for (int x = 0; x < 37; ++x) {
-        const bool clear = c.alpha && y == 5;
-        if (r.mask->GetPixel(x, y) != (clear ? 0 : 255)) ++wrong;
-        if (!clear && !(r.image.GetPixelRGB(x, y) == image.GetPixelRGB(x, y))) ++wrong;
-      }
-    EXPECT_EQ(wrong, 0);
+    const TGifTestDiff d = GifTestCompare(r.image, *r.mask, image, [&](int, int y) { return c.alpha && y == 5; });
+    EXPECT_EQ(d.mask, 0);
+    EXPECT_EQ(d.colour, 0);
   }
 }
 
@@ -1003,6 +1135,51 @@ TEST_F(GifFilter, OneBitImagesAndTwoColourPictures) {
   EXPECT_EQ(Bytes(out.file.begin() + 13, out.file.begin() + 19), (Bytes{0, 0, 255, 255, 0, 255}));
   const TRGBPixel blue{255, 0, 0}, magenta{255, 0, 255};
   for (int x = 0; x < 10; ++x) EXPECT_EQ(r.image.GetPixelRGB(x, 1), x % 3 == 0 ? magenta : blue) << x;
+}
+
+// A one-bit request of a picture with transparent pixels is written at two
+// bits, its transparent entry apart from both colours: on white's index it
+// would turn every white pixel clear, on black's every black one.
+TEST_F(GifFilter, AOneBitPictureWithTransparentPixelsKeepsBothColours) {
+  const struct {
+    const char* name;
+    TVQPixelFormat format;
+    TRGBPixel set, clear;  // the colours of the pattern's set and clear pixels
+  } cases[] = {
+      {"1-bit", vqBits1, TRGBPixel{255, 255, 255}, TRGBPixel{0, 0, 0}},
+      {"black and white at 24 bits", vqRGB24, TRGBPixel{255, 255, 255}, TRGBPixel{0, 0, 0}},
+      {"two colours", vqRGB24, TRGBPixel{200, 10, 0}, TRGBPixel{0, 90, 250}},
+  };
+  constexpr int kW = 21, kH = 6;
+  auto set = [](int x, int y) { return (x + y) % 3 != 0; };
+  auto transparent = [](int x, int y) { return (x * 5 + y) % 7 == 0; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVQBitmap image;
+    image.Allocate(kW, kH, c.format);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        if (c.format == vqBits1) {
+          Byte& b = image.GetScanline(y)[x / 8];
+          b = Byte((b & ~(0x80 >> (x % 8))) | (set(x, y) ? 0x80 >> (x % 8) : 0));
+        } else {
+          std::memcpy(image.GetScanline(y) + 3 * x, set(x, y) ? &c.set : &c.clear, 3);
+        }
+        image.SetAlpha(x, y, transparent(x, y) ? 0 : 255);
+      }
+    TIOParamsVals params(nullptr);
+    params.BitsPerSample = 1;
+    const TGifWritten out = GifTestSave(image, params);
+    ASSERT_FALSE(out.aborted);
+    EXPECT_EQ(out.file[10] & 7, 1);  // two bits
+    TRead r;
+    Read(r, out.file);
+    ASSERT_FALSE(r.aborted);
+    EXPECT_TRUE(r.params.GifHasTransparency);
+    const TGifTestDiff d = GifTestCompare(r.image, *r.mask, image, transparent);
+    EXPECT_EQ(d.mask, 0);
+    EXPECT_EQ(d.colour, 0);
+  }
 }
 
 TEST_F(GifFilter, WritingWithoutAnEncoderAbortsAfterTheDescriptors) {
