@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,8 @@ struct TEmfRecord {
   const std::uint8_t* Data;
   std::size_t Size;
   TByteReader R;
+  // Where poly records read their points, kept from one record to the next.
+  std::vector<TMfPoint>& Points;
   double L() { return R.I32(); }
   TMfPoint Pt() {
     const double x = R.I32();
@@ -140,11 +143,21 @@ TMfMatrix EmfXform(TByteReader& r) {
   return m;
 }
 
-// Points of a poly record: bounds, then a count and the points.
-std::vector<TMfPoint> EmfPoints(TEmfRecord& e, std::uint32_t n, bool small) {
+// Points of a poly record: bounds, then a count and the points; none, the
+// play ending, when the bound has no room for them.
+std::span<const TMfPoint> EmfPoints(TEmfRecord& e, std::uint32_t n, bool small, TMetafilePlayer& pl) {
   if (std::uint64_t(n) * (small ? 4 : 8) > e.R.Left()) TByteReader::Fail();
-  std::vector<TMfPoint> pts(n);
-  for (TMfPoint& p : pts) p = small ? e.Pt16() : e.Pt();
+  if (!pl.TakePoints(n)) return {};
+  std::vector<TMfPoint>& pts = e.Points;
+  pts.resize(n);
+  const std::uint8_t* q = e.R.Take(std::size_t(n) * (small ? 4 : 8));
+  auto i16 = [](const std::uint8_t* b) { return double(std::int16_t(std::uint16_t(b[0] | (b[1] << 8)))); };
+  auto i32 = [](const std::uint8_t* b) {
+    return double(std::int32_t(std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
+                               (std::uint32_t(b[3]) << 24)));
+  };
+  for (std::size_t i = 0; i < n; ++i)
+    pts[i] = small ? TMfPoint{i16(q + 4 * i), i16(q + 4 * i + 2)} : TMfPoint{i32(q + 8 * i), i32(q + 8 * i + 4)};
   return pts;
 }
 
@@ -212,7 +225,7 @@ void EmfText(TEmfRecord& e, bool wide, TMetafilePlayer& pl) {
   const std::uint32_t offDx = e.R.U32();
   const std::uint64_t bytes = std::uint64_t(chars) * (wide ? 2 : 1);
   const std::uint8_t* s = e.At(offString, bytes);
-  if (!s) return;
+  if (!s || !pl.TakePoints(chars)) return;
   std::vector<double> dx;
   if (const std::uint8_t* d = offDx ? e.At(offDx, std::uint64_t(chars) * 4) : nullptr) {
     TByteReader dr(d, std::size_t(chars) * 4);
@@ -418,11 +431,12 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const std::uint32_t kind = small ? type - (kEmrPolyBezier16 - kEmrPolyBezier) : type;
       e.R.Skip(16);  // bounds
       const std::uint32_t n = e.R.U32();
-      std::vector<TMfPoint> pts = EmfPoints(e, n, small);
+      const std::span<const TMfPoint> pts = EmfPoints(e, n, small, pl);
+      if (pts.size() != n) break;
       switch (kind) {
         case kEmrPolyBezier: pl.PolyBezier(pts); break;
-        case kEmrPolygon: pl.Polygon(pts, {n}); break;
-        case kEmrPolyline: pl.Polyline(pts, {n}); break;
+        case kEmrPolygon: pl.Polygon(pts, std::span(&n, 1)); break;
+        case kEmrPolyline: pl.Polyline(pts, std::span(&n, 1)); break;
         case kEmrPolyBezierTo: pl.PolyBezierTo(pts); break;
         default: pl.PolylineTo(pts); break;
       }
@@ -436,11 +450,13 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       e.R.Skip(16);
       const std::uint32_t polys = e.R.U32(), total = e.R.U32();
       if (std::uint64_t(polys) * 4 > e.R.Left()) TByteReader::Fail();
+      if (!pl.TakePoints(polys)) break;
       std::vector<std::uint32_t> counts(polys);
       std::uint64_t sum = 0;
       for (std::uint32_t& c : counts) sum += (c = e.R.U32());
       if (sum != total) TByteReader::Fail();
-      std::vector<TMfPoint> pts = EmfPoints(e, total, small);
+      const std::span<const TMfPoint> pts = EmfPoints(e, total, small, pl);
+      if (pts.size() != total) break;
       if (type == kEmrPolyPolygon || type == kEmrPolyPolygon16)
         pl.Polygon(pts, counts);
       else
@@ -489,6 +505,9 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       e.R.Skip(16);  // bounds
       const std::uint32_t vertices = e.R.U32(), shapes = e.R.U32(), mode = e.R.U32();
       if (std::uint64_t(vertices) * 16 > e.R.Left()) TByteReader::Fail();
+      const std::uint64_t each = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+      if (std::uint64_t(shapes) * each * 4 > e.R.Left() - std::uint64_t(vertices) * 16) TByteReader::Fail();
+      if (!pl.TakePoints(vertices + std::uint64_t(shapes) * each)) break;
       std::vector<TMetafilePlayer::TMfVertex> v(vertices);
       for (TMetafilePlayer::TMfVertex& x : v) {
         x.P = e.Pt();
@@ -497,8 +516,6 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
         x.Blue = e.R.U16();
         x.Alpha = e.R.U16();
       }
-      const std::uint64_t each = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
-      if (std::uint64_t(shapes) * each * 4 > e.R.Left()) TByteReader::Fail();
       std::vector<std::uint32_t> indexes(std::size_t(shapes * each));
       for (std::uint32_t& i : indexes) i = e.R.U32();
       pl.GradientFill(v, indexes, mode);
@@ -611,12 +628,13 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
 
 void PlayEmfRecords(const std::uint8_t* data, std::size_t size, TMetafilePlayer& player) {
   TByteReader r(data, size);
+  std::vector<TMfPoint> points;
   while (r.Left() >= kEmfRecordHeader) {
     const std::size_t at = r.Pos();
     const std::uint32_t type = r.U32(), bytes = r.U32();
     if (bytes < kEmfRecordHeader || bytes > r.Left() + kEmfRecordHeader || type == kEmrEof || !player.TakeRecord())
       break;
-    TEmfRecord e{data + at, bytes, TByteReader(data + at + kEmfRecordHeader, bytes - kEmfRecordHeader)};
+    TEmfRecord e{data + at, bytes, TByteReader(data + at + kEmfRecordHeader, bytes - kEmfRecordHeader), points};
     try {
       if (type != kEmrHeader) EmfRecord(type, e, player);
     } catch (const EInvalidGraphic&) {

@@ -457,7 +457,9 @@ TEST_F(IOMetafile, TheBandsOfOneLoadShareItsPixelBudget) {
 TEST_F(IOMetafile, EveryBandPaysForEveryCheapRecordAgain) {
   // Cheap records by the hundred and a last pixel in the second band: a
   // load plays them once a band, and pays for them each time, so a budget
-  // of two plays less a pixel leaves the pixel out.
+  // of two plays less a pixel leaves the pixel out. A pixel drawn in one
+  // band is only read and placed in the other, not drawn there: the
+  // clipped pixels in the first band's top row and the last pixel.
   using mfhostile::TCheapRecords;
   const int count = 200;
   io_->SetBackground(clWhite);
@@ -470,7 +472,9 @@ TEST_F(IOMetafile, EveryBandPaysForEveryCheapRecordAgain) {
     MfWhole(bytes, kMfBandW, kMfBandH, clWhite, &play);
     // At least what any record costs, each time.
     EXPECT_GE(play, std::uint64_t(count) * TMetafilePlayer::kRecordPixels);
-    for (const auto& [room, cut] : {std::pair{2 * play, false}, std::pair{2 * play - 1, true}}) {
+    const std::uint64_t pixels = kind == TCheapRecords::ClipsAndPixels ? count / 2 + 1 : 1;
+    const std::uint64_t load = 2 * play - pixels * (TMetafilePlayer::kDrawCallPixels + 1);
+    for (const auto& [room, cut] : {std::pair{load, false}, std::pair{load - 1, true}}) {
       TVQResourceBudget budget;
       budget.MaxMetafilePixels = room;
       TVQBudgetScope scope(budget);

@@ -205,18 +205,20 @@ TEST(MetafileWork, ABoxCountsOnlyWhereTheClipLetsItDraw) {
   const std::int32_t far = 1 << 30;
   // Far larger than the target: the target's pixels.
   EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); }), 40u * 30u + fixed);
-  // Wholly outside it: nothing but the record's fixed costs.
-  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {far / 2, 0, far, far}); }), fixed);
+  // Wholly outside it: reading the record and testing its box, no drawing.
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {far / 2, 0, far, far}); }), TMetafilePlayer::kRecordPixels);
   // Inside a clip rectangle the picture set: the clip's pixels.
   EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); },
                     [](TEmfBuilder& b) { b.Add(30, {5, 5, 15, 25}); }),
             10u * 20u + fixed);
   // Text wholly off the target is not drawn and costs its four records
-  // (header, font, selection, text); text reaching into it counts every
-  // glyph, as each is made whole before it is clipped.
+  // (header, font, selection, text), its ten characters and the font made
+  // for it; text reaching into it counts every glyph, as each is made whole
+  // before it is clipped.
   const TMfWorkDraw off = MfWorkDraw(mfhostile::EmfLongText(40, 1, 10, 40, 1, -1000000), 40, 30, kMfNoBound);
   EXPECT_EQ(off.All(), 0);
-  EXPECT_EQ(off.Pixels, 4 * TMetafilePlayer::kRecordPixels + TMetafilePlayer::kDrawCallPixels);
+  EXPECT_EQ(off.Pixels, 4 * TMetafilePlayer::kRecordPixels + 10 * TMetafilePlayer::kPointPixels +
+                            TMetafilePlayer::kDrawCallPixels);
   const TMfWorkDraw edge = MfWorkDraw(mfhostile::EmfLongText(40, 1, 10, 40, 1, 30), 40, 30, kMfNoBound);
   EXPECT_GT(edge.All(), 0);
   EXPECT_GE(edge.Pixels, 10u * 40u * 10u);
