@@ -106,26 +106,13 @@ void MflCalibrate(const std::string& only) {
            [&] { return mfhostile::EmfPointsAbove(side, lists, points, TPointRecord::Polyline); });
   perPoint("PolyBezier16 points above", std::uint64_t(lists) * points,
            [&] { return mfhostile::EmfPointsAbove(side, lists, points, TPointRecord::PolyBezier); });
-  // Points down the left of the target, then the last two below it and to
-  // its right: the box meets it, every segment lies beside it.
-  auto beside = [&](std::uint32_t type) {
-    TEmfBuilder b(side, side);
-    for (int r = 0; r < lists; ++r) {
-      std::vector<std::uint8_t> body;
-      for (std::int32_t v : {0, 0, 0, 0, points}) TEmfBuilder::Put32(body, std::uint32_t(v));
-      for (int i = 0; i < points; ++i) {
-        const bool last = i == points - 1, below = i >= points - 2;
-        const int x = last ? 2 * side : -50 - (i % 3 == 1 ? 10000 : 0), y = below ? 2 * side : i % side;
-        TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(x)));
-        TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(y)));
-      }
-      b.Raw(type, body);
-    }
-    return b.Bytes();
-  };
-  perPoint("Polyline16 segments beside", std::uint64_t(lists) * points, [&] { return beside(87); });
-  // The legs of 10000 pixels flatten each curve into its most points, 128.
-  perPoint("PolyBezier16 segments beside", std::uint64_t(lists) * (points / 3) * 128, [&] { return beside(85); });
+  // The box of each list meets the target, every segment or curve lies
+  // beside it; the legs of 10000 pixels flatten each curve into its most
+  // points, 128.
+  perPoint("Polyline16 segments beside", std::uint64_t(lists) * points,
+           [&] { return mfhostile::EmfPointsBeside(side, lists, points, TPointRecord::Polyline); });
+  perPoint("PolyBezier16 segments beside", std::uint64_t(lists) * (points / 3) * 128,
+           [&] { return mfhostile::EmfPointsBeside(side, lists, points, TPointRecord::PolyBezier); });
   perRecord("Polyline16 of two points outside", [&] {
     TEmfBuilder b(side, side);
     for (int i = 0; i < n; ++i) b.Add(87, {0, 0, 0, 0, 2, (10 << 16) | (2 * side), (20 << 16) | (2 * side + 9)});
@@ -182,6 +169,7 @@ int main(int argc, char** argv) {
     // filled squares.
     ok = ok && MflWrite(dir + "/lines200k.emf", mfhostile::EmfShortLines(10000, 200'000, 12));
     ok = ok && MflWrite(dir + "/lines200k.wmf", mfhostile::WmfShortLines(10000, 200'000, 12));
+    ok = ok && MflWrite(dir + "/linepairs200k.wmf", mfhostile::WmfShortLines(10000, 200'000, 12, true));
     ok = ok && MflWrite(dir + "/squares200k.emf", mfhostile::EmfShortLines(10000, 200'000, 8, true));
     return ok ? 0 : 1;
   }

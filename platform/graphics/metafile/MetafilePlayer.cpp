@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -291,7 +292,10 @@ const TMfMatrix& TMetafilePlayer::Transform() const {
 
 TMfPoint TMetafilePlayer::ToDevice(TMfPoint p) const { return Transform().Apply(p); }
 
-POINT TMetafilePlayer::ToDc(TMfPoint d) const { return POINT{MfClampInt(d.X), MfClampInt(d.Y)}; }
+// Every point drawn or tested passes here.
+[[gnu::always_inline]] inline POINT TMetafilePlayer::ToDc(TMfPoint d) const {
+  return POINT{MfClampInt(d.X), MfClampInt(d.Y)};
+}
 
 double TMetafilePlayer::LinearScale() const {
   const double s = std::sqrt(std::fabs(Transform().Det()));
@@ -453,21 +457,6 @@ void TMetafilePlayer::UseAttributes() {
 
 // ---- work ----------------------------------------------------------------------------
 
-void TMetafilePlayer::TMfBox::Add(POINT p) {
-  Left = std::min<std::int64_t>(Left, p.X);
-  Top = std::min<std::int64_t>(Top, p.Y);
-  Right = std::max<std::int64_t>(Right, std::int64_t(p.X) + 1);
-  Bottom = std::max<std::int64_t>(Bottom, std::int64_t(p.Y) + 1);
-}
-
-void TMetafilePlayer::TMfBox::Pad(std::int64_t by) {
-  if (Left >= Right) return;
-  Left -= by;
-  Top -= by;
-  Right += by;
-  Bottom += by;
-}
-
 bool TMetafilePlayer::ClipBox(RECT& clip) const {
   if (!clipKnown_) {
     const int kind = GetClipBox(dc_, &clipBox_);
@@ -582,30 +571,41 @@ std::uint64_t TMetafilePlayer::StrokeWork(const POINT* pts, std::size_t n, bool 
   RECT clip{};
   if (!ClipBox(clip)) return 0;
   const int pen = PenPixels(), reach = PenReach();
-  std::uint64_t work = 0, merged = 0;
+  std::uint64_t work = 0, merged = 0, steps = 0;
+  bool touches = false;
   const std::size_t segments = std::max<std::size_t>(closed ? n : n - 1, 1);
   walked += kSegmentPixels * segments;
   for (std::size_t i = 0; i < segments; ++i) {
     // A wide pen merges each segment into the stroke's shape so far,
     // walking every row of it, also for a segment outside the clip.
     work += kMfMergeRowPixels * merged;
+    const POINT p = pts[i], q = pts[(i + 1) % n];
+    if (pen <= 1) {
+      // A one-pixel pen steps along the segment's longer side wherever
+      // that side lies across the clip, on the clip's rows or not.
+      const bool across = std::llabs(std::int64_t(q.X) - p.X) >= std::llabs(std::int64_t(q.Y) - p.Y);
+      const std::int64_t lo = across ? std::min(p.X, q.X) : std::min(p.Y, q.Y),
+                         hi = across ? std::max(p.X, q.X) : std::max(p.Y, q.Y);
+      const std::int64_t from = std::max<std::int64_t>(lo, across ? clip.Left : clip.Top),
+                         to = std::min<std::int64_t>(hi + 1, across ? clip.Right : clip.Bottom);
+      if (to > from) steps += std::uint64_t(to - from);
+    }
     TMfBox seg;
-    seg.Add(pts[i]);
-    seg.Add(pts[(i + 1) % n]);
+    seg.Add(p);
+    seg.Add(q);
     seg.Pad(reach);
     const std::int64_t w = std::min<std::int64_t>(seg.Right, clip.Right) - std::max<std::int64_t>(seg.Left, clip.Left);
     const std::int64_t h = std::min<std::int64_t>(seg.Bottom, clip.Bottom) - std::max<std::int64_t>(seg.Top, clip.Top);
     if (w <= 0 || h <= 0) continue;
+    touches = true;
     work += SpanWork(seg);
-    if (pen <= 1) {
-      // A one-pixel pen walks the segment's longer side.
-      work += kMfLineStepPixels * std::uint64_t(std::max(w, h));
-    } else {
+    if (pen > 1) {
       work += std::uint64_t(w) * std::uint64_t(h);
       merged += std::uint64_t(h);
     }
   }
-  return work;
+  // Nothing is drawn when no segment reaches the clip.
+  return touches ? work + kMfLineStepPixels * steps : 0;
 }
 
 std::uint64_t TMetafilePlayer::FillWork(const POINT* pts, const int* counts, std::size_t figures,

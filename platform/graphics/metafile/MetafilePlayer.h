@@ -13,6 +13,7 @@
 // cost no more than sensible ones; what the records draw is counted against
 // a bound of pixels (SetPixelLimit).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -337,9 +338,20 @@ class TMetafilePlayer {
   // Work is counted in pixels of a solid fill.
   struct TMfBox {
     std::int64_t Left = INT64_MAX, Top = INT64_MAX, Right = INT64_MIN, Bottom = INT64_MIN;
-    void Add(POINT p);
+    void Add(POINT p) {
+      Left = std::min<std::int64_t>(Left, p.X);
+      Top = std::min<std::int64_t>(Top, p.Y);
+      Right = std::max<std::int64_t>(Right, std::int64_t(p.X) + 1);
+      Bottom = std::max<std::int64_t>(Bottom, std::int64_t(p.Y) + 1);
+    }
     // Grown by `by` pixels on every side.
-    void Pad(std::int64_t by);
+    void Pad(std::int64_t by) {
+      if (Left >= Right) return;
+      Left -= by;
+      Top -= by;
+      Right += by;
+      Bottom += by;
+    }
   };
   // The DC's clip box in its own coordinates, asked of the GDI once after
   // each change of the clip; false when there is none to be had.

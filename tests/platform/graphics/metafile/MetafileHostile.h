@@ -196,16 +196,45 @@ inline Bytes EmfPointsAbove(int side, int count, int points, TPointRecord kind, 
   return e.Bytes();
 }
 
+// The i-th of `points` points beside a side x side picture: the first half
+// down its left, the rest along below it, and where they meet a point off
+// its corner, the end of a curve: the box of them all covers the picture,
+// yet no segment and no curve between them reaches it.
+inline std::pair<std::int32_t, std::int32_t> PointBeside(int side, int points, int i) {
+  const int corner = points / 6 * 3;
+  const int far = std::min(10000, 30000 - side);
+  if (i == corner) return {-50, side + 50};
+  if (i < corner) return {-50 - (i % 3 == 1 ? far : 0), i % side};
+  return {i % side, side + 50 + (i % 3 == 1 ? far : 0)};
+}
+
+// An EMF of side x side pixels and `count` polylines or curves of `points`
+// points each, beside it (PointBeside), in the default one-pixel pen.
+inline Bytes EmfPointsBeside(int side, int count, int points, TPointRecord kind) {
+  TEmfBuilder e(side, side);
+  for (int r = 0; r < count; ++r) {
+    Bytes body;
+    for (std::int32_t v : {0, 0, 0, 0, points}) TEmfBuilder::Put32(body, std::uint32_t(v));
+    for (int i = 0; i < points; ++i) {
+      const auto [x, y] = PointBeside(side, points, i);
+      TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(x)));
+      TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(y)));
+    }
+    e.Raw(kind == TPointRecord::PolyBezier ? 85 : kEmrPolyline16, body);
+  }
+  return e.Bytes();
+}
+
 // The WMF twins: polylines or polygons of `points` points above a placeable
-// picture of side x side pixels.
-inline Bytes WmfPointsAbove(int side, int count, int points, TPointRecord kind) {
+// picture of side x side pixels, or polylines beside it.
+inline Bytes WmfPointsAbove(int side, int count, int points, TPointRecord kind, bool beside = false) {
   TWmfBuilder w(side, side, 4);
   w.Add(0x02FC, {0, 0xFF, 0, 0}).Add(0x012D, {0});
   for (int r = 0; r < count; ++r) {
     Bytes body;
     TEmfBuilder::Put16(body, std::uint16_t(points));
     for (int i = 0; i < points; ++i) {
-      const auto [x, y] = PointAbove(side, i);
+      const auto [x, y] = beside ? PointBeside(side, points, i) : PointAbove(side, i);
       TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(x)));
       TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(y)));
     }
@@ -218,7 +247,8 @@ inline Bytes WmfPointsAbove(int side, int count, int points, TPointRecord kind) 
 // in a one-pixel black pen (or filled squares) of `length` pixels, spread
 // over a side x side picture on a grid, turning in four directions. The
 // EMF writes each line as a two-point Polyline16 and each square as a
-// four-point Polygon16; the WMF writes a line as MoveTo and LineTo.
+// four-point Polygon16; the WMF writes a line as a two-point Polyline, or
+// with `pairs` as MoveTo and LineTo.
 inline std::pair<std::int32_t, std::int32_t> GridCell(int side, int count, int i) {
   int across = 1;
   while (std::int64_t(across) * across < count) ++across;
@@ -255,13 +285,17 @@ inline Bytes EmfShortLines(int side, int count, int length, bool squares = false
   return e.Bytes();
 }
 
-inline Bytes WmfShortLines(int side, int count, int length) {
+inline Bytes WmfShortLines(int side, int count, int length, bool pairs = false) {
   TWmfBuilder w(side, side, 4);
   for (int i = 0; i < count; ++i) {
     const auto [x, y] = GridCell(side, count, i);
     const int turn = i % 4;
     const int ex = x + (turn == 1 ? 0 : length), ey = y + (turn == 0 ? 0 : turn == 3 ? -length : length);
-    w.Add(0x0214, {std::int16_t(y), std::int16_t(x)}).Add(0x0213, {std::int16_t(ey), std::int16_t(ex)});
+    auto v = [](int c) { return std::int16_t(c); };
+    if (pairs)
+      w.Add(0x0214, {v(y), v(x)}).Add(0x0213, {v(ey), v(ex)});
+    else
+      w.Add(0x0325, {2, v(x), v(y), v(ex), v(ey)});
   }
   return w.Bytes();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <cstdint>
 #include <functional>
@@ -503,6 +504,83 @@ TEST(MetafileWork, ARegionObjectCountsItsRectanglesEachTimeItIsPainted) {
   EXPECT_GE(painted.Pixels - none.Pixels, std::uint64_t(paints) * scans * perScan);
 }
 
+// A record of 16-bit points: the bounds, the count and the points.
+void MfPoly16(TEmfBuilder& b, std::uint32_t type, std::initializer_list<std::pair<int, int>> pts) {
+  MfWorkBytes r;
+  MfPut32(r, {0, 0, 0, 0, std::int32_t(pts.size())});
+  for (const auto& [x, y] : pts) {
+    TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(x)));
+    TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(y)));
+  }
+  b.Raw(type, r);
+}
+
+// A world transform turning by `degrees` about (cx, cy): the record's body.
+MfWorkBytes MfTurn(double degrees, double cx, double cy) {
+  const double a = degrees * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+  const float m[6] = {float(c), float(s), float(-s), float(c), float(cx - c * cx + s * cy), float(cy - s * cx - c * cy)};
+  MfWorkBytes r;
+  for (float v : m) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    TEmfBuilder::Put32(r, u);
+  }
+  return r;
+}
+
+TEST(MetafileWork, ABoundLeavesOutOnlyRecordsThatWouldNotShow) {
+  // Shapes of every kind just outside the clip box, at distances a wide
+  // pen reaches across and beyond, around the whole target, a small clip
+  // and that clip moved, turned or not: played under a bound, which leaves
+  // out the records whose box misses the clip, the picture is the one the
+  // GDI draws from every record. The clip grows back between the parts, so
+  // a box of an earlier clip left in place would lose shapes.
+  const int w = 64, h = 48;
+  TEmfBuilder b(w, h);
+  b.Add(39, {1, BS_SOLID, 0x0000FF, 0}).Add(37, {1});
+  b.Add(38, {2, PS_SOLID, 7, 0, 0xFF0000}).Add(38, {3, PS_SOLID, 0, 0, 0x008000}).Add(38, {4, PS_DASH, 1, 0, 0});
+  // Around the box [l, t, r, b): each shape's near side `d` outside an edge.
+  auto around = [&](int l, int t, int r, int bt) {
+    for (int pen : {2, 3, 4})
+      for (int d : {1, 3, 5, 8, 12}) {
+        b.Add(37, {pen});
+        const int cx = (l + r) / 2, cy = (t + bt) / 2;
+        MfPoly16(b, 87, {{l - d, t}, {l - d, bt}});                        // left
+        MfPoly16(b, 86, {{r + d, t + 2}, {r + d + 6, cy}, {r + d, bt - 2}});  // right
+        b.Add(43, {cx - 4, t - d - 6, cx + 4, t - d});                      // above
+        b.Add(42, {cx - 6, bt + d, cx + 6, bt + d + 5});                    // below
+        MfPoly16(b, 85, {{l, t - d}, {l + 5, t - d - 9}, {r - 5, t - d - 9}, {r, t - d}});
+        b.Add(27, {r + d, bt + d}).Add(54, {r + d + 9, bt + d + 4});
+        MfPoly16(b, 89, {{l - d, bt + d}, {l - d - 5, bt + d + 5}});
+        b.Add(44, {l - d - 8, t - d - 8, l - d, t - d, 4, 4});
+        b.Add(47, {r + d, t - d - 10, r + d + 10, t - d, r + d, t - d, r + d + 10, t - d});
+        b.Add(15, {l - (d > 1 ? d : 0), t, 0x00FF00});
+      }
+  };
+  around(0, 0, w, h);
+  // Turned a little: rectangles, ellipses and arcs become flattened figures.
+  b.Add(33, {}).Raw(35, MfTurn(10, w / 2.0, h / 2.0));
+  around(0, 0, w, h);
+  b.Add(34, {-1});
+  // A small clip, then the target's again.
+  b.Add(33, {}).Add(30, {20, 14, 40, 30});
+  around(20, 14, 40, 30);
+  b.Add(34, {-1});
+  around(6, 6, w - 6, h - 6);
+  b.Add(30, {20, 14, 40, 30}).Add(26, {10, 8});
+  around(30, 22, 50, 38);
+  b.Add(75, {0, RGN_COPY});
+  around(2, 2, w - 2, h - 2);
+  const MfWorkBytes bytes = b.Bytes();
+  const TMfWorkDraw plain = MfWorkDraw(bytes, w, h, 0), bounded = MfWorkDraw(bytes, w, h, kMfNoBound);
+  ASSERT_FALSE(bounded.Cut);
+  EXPECT_GT(plain.All(), w * h / 4);
+  int differing = 0;
+  for (int y = 0; y < h; ++y)
+    differing += std::memcmp(plain.Bitmap->ScanLine(y), bounded.Bitmap->ScanLine(y), std::size_t(w) * 3) != 0;
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(MetafileWork, ALevelLineCountsItsWholeLengthLikeASteepOne) {
   // Level one-pixel lines across the picture: each steps along every
   // pixel of its row, as much as a row filled.
@@ -535,6 +613,9 @@ struct TMfCheapCase {
   const char* name;
   std::function<MfWorkBytes(int count)> file;
   std::uint64_t each;
+  // What one costs the player at least, in pixels of a fill at some 0.7 ns
+  // each, as measured (bench/tools/metafile_load calibrate).
+  std::uint64_t floor;
   // Columns drawn down the left edge and a last pixel: what shows.
   bool columns = false;
 };
@@ -596,13 +677,15 @@ std::vector<TMfCheapCase> MfCheapCases() {
   const std::uint64_t column = R + D + std::uint64_t(side) * bars;
   std::vector<TMfCheapCase> cases = {
       {"empty exclusions", [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::EmptyExclusions); },
-       R + G},
+       R + G, 800},
       {"clips and pixels", [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::ClipsAndPixels); },
-       (2 * R + G + D + 1) / 2},
+       (2 * R + G + D + 1) / 2, 400},
       {"offsets back and forth",
-       [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::OffsetsBackAndForth); }, R + G},
+       [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::OffsetsBackAndForth); }, R + G,
+       300},
       {"saves on a clip of many rectangles",
-       [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::SavesOnManyRects, 500); }, R + S},
+       [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::SavesOnManyRects, 500); }, R + S,
+       60},
       {"pattern blits through a clip of many rectangles a row",
        [=](int n) {
          return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
@@ -611,7 +694,7 @@ std::vector<TMfCheapCase> MfCheapCases() {
            f.emf.Raw(76, r);
          });
        },
-       column, true},
+       column, std::uint64_t(side) * bars, true},
       {"stretched DIBs through a clip of many rectangles a row",
        [=](int n) {
          return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
@@ -619,7 +702,7 @@ std::vector<TMfCheapCase> MfCheapCases() {
                                      {{10, 40, MfWorkDib()}}));
          });
        },
-       column, true},
+       column, std::uint64_t(side) * bars, true},
       {"alpha blends through a clip of many rectangles a row",
        [=](int n) {
          return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
@@ -628,7 +711,7 @@ std::vector<TMfCheapCase> MfCheapCases() {
                                       {{19, 40, MfWorkDib()}}));
          });
        },
-       column, true},
+       column, std::uint64_t(side) * bars, true},
       {"transparent blits through a clip of many rectangles a row",
        [=](int n) {
          return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
@@ -637,7 +720,7 @@ std::vector<TMfCheapCase> MfCheapCases() {
                                       {{19, 40, MfWorkDib()}}));
          });
        },
-       column, true},
+       column, std::uint64_t(side) * bars, true},
       {"masked blits through a clip of many rectangles a row",
        [=](int n) {
          return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
@@ -648,8 +731,39 @@ std::vector<TMfCheapCase> MfCheapCases() {
                                      {{26, 48, MfCheapMask(side)}}));
          });
        },
-       column, true},
+       column, std::uint64_t(side) * bars, true},
   };
+  // Lists of points far above the picture, or beside it with their box
+  // over it: each point is read and mapped, each segment walked and each
+  // point of a curve made and walked, though none draws.
+  using mfhostile::TPointRecord;
+  constexpr std::uint64_t P = TMetafilePlayer::kPointPixels, W = TMetafilePlayer::kSegmentPixels;
+  const int points = 200, curves = 10;
+  const std::uint64_t curvePoints = std::uint64_t(curves / 3) * 128;
+  auto above = [=](const char* name, TPointRecord kind, bool wide, bool wmf) {
+    return TMfCheapCase{name,
+                        [=](int n) {
+                          return wmf ? mfhostile::WmfPointsAbove(side, n, points, kind)
+                                     : mfhostile::EmfPointsAbove(side, n, points, kind, wide);
+                        },
+                        R + points * P, points * 4};
+  };
+  cases.push_back(above("EMF Polyline16 above the picture", TPointRecord::Polyline, false, false));
+  cases.push_back(above("EMF Polygon16 above the picture", TPointRecord::Polygon, false, false));
+  cases.push_back(above("EMF PolyBezier16 above the picture", TPointRecord::PolyBezier, false, false));
+  cases.push_back(above("EMF Polyline above the picture", TPointRecord::Polyline, true, false));
+  cases.push_back(above("EMF PolyBezier above the picture", TPointRecord::PolyBezier, true, false));
+  cases.push_back(above("WMF Polyline above the picture", TPointRecord::Polyline, false, true));
+  cases.push_back(above("WMF Polygon above the picture", TPointRecord::Polygon, false, true));
+  cases.push_back({"EMF Polyline16 beside the picture",
+                   [=](int n) { return mfhostile::EmfPointsBeside(side, n, points, TPointRecord::Polyline); },
+                   R + points * P + (points - 1) * W, points * 8});
+  cases.push_back({"WMF Polyline beside the picture",
+                   [=](int n) { return mfhostile::WmfPointsAbove(side, n, points, TPointRecord::Polyline, true); },
+                   R + points * P + (points - 1) * W, points * 8});
+  cases.push_back({"EMF PolyBezier16 beside the picture",
+                   [=](int n) { return mfhostile::EmfPointsBeside(side, n, curves, TPointRecord::PolyBezier); },
+                   R + curves * P + 2 * curvePoints * W, curvePoints * 8});
   return cases;
 }
 
@@ -663,6 +777,7 @@ TEST(MetafileWork, CheapRecordsPayTheirFixedCostsSoAFileOfThemIsCutAtTheBound) {
     const TMfWorkDraw all = MfWorkDraw(bytes, kMfClipSide, kMfClipSide, kMfNoBound);
     ASSERT_FALSE(all.Cut);
     EXPECT_GE(all.Pixels - half.Pixels, std::uint64_t(count - count / 2) * c.each);
+    EXPECT_GE(all.Pixels - half.Pixels, std::uint64_t(count - count / 2) * c.floor);
     if (c.columns) EXPECT_EQ(all.All(), kMfClipSide + 1);
     // At the bound the whole file plays; a pixel short, the last record is
     // left out, and a bound of half cuts the file near its middle.
