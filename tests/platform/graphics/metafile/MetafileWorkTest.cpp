@@ -208,10 +208,17 @@ TEST(MetafileWork, ABoxCountsOnlyWhereTheClipLetsItDraw) {
   EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); }), 40u * 30u + fixed);
   // Wholly outside it: reading the record and testing its box, no drawing.
   EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {far / 2, 0, far, far}); }), TMetafilePlayer::kRecordPixels);
-  // Inside a clip rectangle the picture set: the clip's pixels.
+  // Inside a clip rectangle the picture set: the clip's pixels, also when
+  // a drawing came before the clip or the clip was moved after one.
   EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); },
                     [](TEmfBuilder& b) { b.Add(30, {5, 5, 15, 25}); }),
             10u * 20u + fixed);
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); },
+                    [](TEmfBuilder& b) { b.Add(15, {1, 1, 0}).Add(30, {5, 5, 15, 25}); }),
+            10u * 20u + fixed);
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); },
+                    [](TEmfBuilder& b) { b.Add(30, {5, 5, 15, 25}).Add(15, {6, 6, 0}).Add(26, {30, 0}); }),
+            5u * 20u + fixed);
   // Text wholly off the target is not drawn and costs its four records
   // (header, font, selection, text), its ten characters and the font made
   // for it; text reaching into it counts every glyph, as each is made whole
@@ -567,8 +574,12 @@ TEST(MetafileWork, ABoundLeavesOutOnlyRecordsThatWouldNotShow) {
   around(20, 14, 40, 30);
   b.Add(34, {-1});
   around(6, 6, w - 6, h - 6);
-  b.Add(30, {20, 14, 40, 30}).Add(26, {10, 8});
+  // A small clip, drawn in, then moved; then another, drawn in, then a
+  // region of the whole target in its place.
+  b.Add(30, {20, 14, 40, 30}).Add(15, {25, 20, 0x00FF00}).Add(26, {10, 8});
   around(30, 22, 50, 38);
+  b.Add(30, {30, 22, 40, 30}).Add(15, {35, 25, 0}).Raw(75, MfClipRegion(RGN_COPY, {{0, 0, w, h}}));
+  around(4, 4, w - 4, h - 4);
   b.Add(75, {0, RGN_COPY});
   around(2, 2, w - 2, h - 2);
   const MfWorkBytes bytes = b.Bytes();
