@@ -219,6 +219,34 @@ TEST(MetafileWork, ABoxCountsOnlyWhereTheClipLetsItDraw) {
   EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); },
                     [](TEmfBuilder& b) { b.Add(30, {5, 5, 15, 25}).Add(15, {6, 6, 0}).Add(26, {30, 0}); }),
             5u * 20u + fixed);
+  // A line or curve wholly above the target costs its reading and its
+  // points: its box tells before any segment is walked or curve flattened.
+  constexpr std::uint64_t R = TMetafilePlayer::kRecordPixels, P = TMetafilePlayer::kPointPixels;
+  auto poly16 = [](TEmfBuilder& b, std::uint32_t type, std::initializer_list<std::pair<int, int>> pts) {
+    MfWorkBytes r;
+    MfPut32(r, {0, 0, 0, 0, std::int32_t(pts.size())});
+    for (const auto& [x, y] : pts) {
+      TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(x)));
+      TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(y)));
+    }
+    b.Raw(type, r);
+  };
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { poly16(b, 87, {{-9000, -50}, {9000, -900}, {-9000, -50}}); }), R + 3 * P);
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { poly16(b, 85, {{-9000, -50}, {9000, -9000}, {-9000, -9000}, {9000, -50}}); }),
+            R + 4 * P);
+  // A one-pixel line that draws steps along the whole of each segment's
+  // longer side that lies across the clip, on the clip's rows or not: here
+  // 40 steps above the target, after a segment inside it.
+  const std::int32_t blackPen = std::int32_t(0x80000007u);
+  const std::uint64_t inside = counted([&](TEmfBuilder& b) {
+    b.Add(37, {blackPen});
+    poly16(b, 87, {{5, 5}, {6, 5}, {6, 5}, {6, 5}});
+  });
+  const std::uint64_t across = counted([&](TEmfBuilder& b) {
+    b.Add(37, {blackPen});
+    poly16(b, 87, {{5, 5}, {6, 5}, {-100, -20}, {200, -20}});
+  });
+  EXPECT_GE(across - inside, 40u * 40u);
   // Text wholly off the target is not drawn and costs its four records
   // (header, font, selection, text), its ten characters and the font made
   // for it; text reaching into it counts every glyph, as each is made whole
