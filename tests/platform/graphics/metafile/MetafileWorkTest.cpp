@@ -794,6 +794,35 @@ std::vector<TMfCheapCase> MfCheapCases() {
   cases.push_back(above("EMF PolyBezier above the picture", TPointRecord::PolyBezier, true, false));
   cases.push_back(above("WMF Polyline above the picture", TPointRecord::Polyline, false, true));
   cases.push_back(above("WMF Polygon above the picture", TPointRecord::Polygon, false, true));
+  // Twenty lines of ten points in one record, and triangles of shaded
+  // vertices, far above the picture.
+  cases.push_back({"EMF PolyPolyline16 above the picture",
+                   [=](int n) {
+                     TEmfBuilder e(side, side);
+                     for (int r = 0; r < n; ++r) {
+                       MfWorkBytes body;
+                       MfPut32(body, {0, 0, 0, 0, 20, points});
+                       for (int k = 0; k < 20; ++k) MfPut32(body, {points / 20});
+                       for (int i = 0; i < points; ++i) MfPut32(body, {std::int32_t(((-1000 - i) << 16) | (i * 7 % side))});
+                       e.Raw(90, body);
+                     }
+                     return e.Bytes();
+                   },
+                   R + (20 + points) * P, (20 + points) * 4});
+  cases.push_back({"EMF gradient triangles above the picture",
+                   [=](int n) {
+                     TEmfBuilder e(side, side);
+                     const int triangles = points / 3;
+                     for (int r = 0; r < n; ++r) {
+                       MfWorkBytes body;
+                       MfPut32(body, {0, 0, 0, 0, points, triangles, GRADIENT_FILL_TRIANGLE});
+                       for (int i = 0; i < points; ++i) MfPut32(body, {i % side, -1000 - i, 0xFF00, 0});
+                       for (int i = 0; i < 3 * triangles; ++i) MfPut32(body, {i});
+                       e.Raw(118, body);
+                     }
+                     return e.Bytes();
+                   },
+                   R + (points + 3 * (points / 3)) * P, (points + 3 * (points / 3)) * 4});
   cases.push_back({"EMF Polyline16 beside the picture",
                    [=](int n) { return mfhostile::EmfPointsBeside(side, n, points, TPointRecord::Polyline); },
                    R + points * P + (points - 1) * W, points * 8});
