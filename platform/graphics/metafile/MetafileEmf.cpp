@@ -171,8 +171,9 @@ bool EmfDib(const TEmfRecord& e, std::uint32_t offBmi, std::uint32_t cbBmi, std:
 }
 
 // A region's rectangles: a 32-byte header (size, type, count, bytes,
-// bounds) and the count's rectangles, all inside `bytes`.
-std::vector<TMetafilePlayer::TMfRect> EmfRegion(TByteReader& r, std::uint32_t bytes) {
+// bounds) and the count's rectangles, all inside `bytes`; none, the play
+// ending, when the bound has no room for them.
+std::vector<TMetafilePlayer::TMfRect> EmfRegion(TByteReader& r, std::uint32_t bytes, TMetafilePlayer& pl) {
   if (bytes > r.Left() || bytes < 32) TByteReader::Fail();
   TByteReader g(r.Take(bytes), bytes);
   g.U32();
@@ -180,6 +181,7 @@ std::vector<TMetafilePlayer::TMfRect> EmfRegion(TByteReader& r, std::uint32_t by
   const std::uint32_t count = g.U32();
   g.Skip(20);
   if (std::uint64_t(count) * 16 > g.Left()) TByteReader::Fail();
+  if (!pl.TakeRegionRects(count)) return {};
   std::vector<TMetafilePlayer::TMfRect> rects(count);
   for (auto& rc : rects) {
     rc.Left = g.I32();
@@ -475,7 +477,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const std::uint32_t cb = e.R.U32(), mode = e.R.U32();
       // No region with the copy mode goes back to the clip playing began with.
       if (cb != 0)
-        pl.SelectClipRegion(EmfRegion(e.R, cb), int(mode));
+        pl.SelectClipRegion(EmfRegion(e.R, cb, pl), int(mode));
       else if (mode == RGN_COPY)
         pl.ResetClip();
       break;
@@ -485,20 +487,20 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       e.R.Skip(16);  // bounds
       const std::uint32_t cb = e.R.U32();
       const std::int64_t brush = type == kEmrFillRgn ? std::int64_t(e.R.U32()) : -1;
-      pl.FillRegion(EmfRegion(e.R, cb), brush);
+      pl.FillRegion(EmfRegion(e.R, cb, pl), brush);
       break;
     }
     case kEmrFrameRgn: {
       e.R.Skip(16);  // bounds
       const std::uint32_t cb = e.R.U32(), brush = e.R.U32();
       const double w = e.L(), h = e.L();
-      pl.FrameRegion(EmfRegion(e.R, cb), brush, w, h);
+      pl.FrameRegion(EmfRegion(e.R, cb, pl), brush, w, h);
       break;
     }
     case kEmrInvertRgn: {
       e.R.Skip(16);  // bounds
       const std::uint32_t cb = e.R.U32();
-      pl.InvertRegion(EmfRegion(e.R, cb));
+      pl.InvertRegion(EmfRegion(e.R, cb, pl));
       break;
     }
     case kEmrGradientFill: {
@@ -535,7 +537,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const std::uint32_t offBmi = e.R.U32(), cbBmi = e.R.U32(), offBits = e.R.U32(), cbBits = e.R.U32();
       const int sw = e.R.I32(), sh = e.R.I32();
       TMfDib dib;
-      if (!EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib)) break;
+      if (!pl.RectMayDraw({x, y}, {x + w, y + h}) || !EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib)) break;
       if (type == kEmrAlphaBlend) {
         BLENDFUNCTION blend;
         blend.BlendOp = Byte(how);
@@ -562,6 +564,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const std::uint32_t offMask = e.R.U32(), cbMask = e.R.U32(), offMaskBits = e.R.U32(), cbMaskBits = e.R.U32();
       TMfDib source, mask;
       const bool withSource = cbBmi != 0;
+      if (!pl.RectMayDraw({x, y}, {x + w, y + h})) break;
       if (withSource && !EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, source)) break;
       // Without a mask the foreground operation covers the whole rectangle.
       if (cbMask == 0 && withSource)
@@ -588,6 +591,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
         sh = e.R.I32();
       }
       TMfDib dib;
+      if (!pl.RectMayDraw({x, y}, {x + w, y + h})) break;
       if (cbBmi == 0)
         pl.PatBlt({x, y}, {x + w, y + h}, rop);
       else if (EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib))
@@ -603,7 +607,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const DWORD rop = e.R.U32();
       const double w = e.L(), h = e.L();
       TMfDib dib;
-      if (EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib))
+      if (pl.RectMayDraw({x, y}, {x + w, y + h}) && EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib))
         pl.Dib({x, y}, {x + w, y + h}, sx, sy, sw, sh, dib, rop);
       break;
     }
@@ -614,7 +618,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const std::uint32_t offBmi = e.R.U32(), cbBmi = e.R.U32(), offBits = e.R.U32(), cbBits = e.R.U32();
       const UINT usage = e.R.U32();
       TMfDib dib;
-      if (EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib))
+      if (pl.RectMayDraw({x, y}, {x + sw, y + sh}) && EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib))
         pl.Dib({x, y}, {x + sw, y + sh}, sx, sy, sw, sh, dib, SRCCOPY);
       break;
     }

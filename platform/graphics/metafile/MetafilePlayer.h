@@ -202,6 +202,11 @@ class TMetafilePlayer {
   // background one elsewhere; `source` is null when neither takes one.
   void MaskBlt(TMfPoint a, TMfPoint b, int sx, int sy, const TMfDib* source, const TMfDib& mask, int mx, int my,
                DWORD rop4);
+  // Whether a shape or picture inside the rectangle between the record
+  // points, with an outline, may reach the clip: a record that cannot is
+  // left before its picture is read. True without a bound, where nothing
+  // is left out.
+  bool RectMayDraw(TMfPoint a, TMfPoint b) const;
   // Text at the reference point; `dx` (logical advances) has one entry per
   // character of `utf8` or is empty. `rect` is used with ETO_OPAQUE and
   // ETO_CLIPPED.
@@ -305,6 +310,10 @@ class TMetafilePlayer {
   // Counts `n` points (vertices, characters) a record carries, before they
   // are read; false, ending the play, once the bound is spent.
   bool TakePoints(std::uint64_t n) { return !pixelLimited_ || Afford(n * kPointPixels); }
+  // Counts `n` rectangles of a region a record carries, two points each,
+  // before they are read; false, ending the play, once the bound is spent
+  // or when they are more than a region of the play may hold.
+  bool TakeRegionRects(std::uint64_t n);
 
  private:
   std::uint64_t recordsLeft_ = 0;
@@ -358,10 +367,6 @@ class TMetafilePlayer {
   bool ClipBox(RECT& clip) const;
   // Whether the box reaches into the clip box.
   bool MeetsClip(const TMfBox& box) const;
-  // Whether a shape inside the rectangle between the record points, with
-  // its outline, may reach the clip; true without a bound, where nothing
-  // is left out.
-  bool RectMayDraw(TMfPoint a, TMfPoint b) const;
   // Whether figures of these DC points, with their outline, may reach the
   // clip; the same without a bound.
   bool PointsMayDraw(const POINT* pts, std::size_t n) const;

@@ -166,14 +166,24 @@ TMfObject WmfFont(TWmfParams& p) {
 
 // A region object: a header with the bounds, then scans of a top, a
 // bottom and pairs of left and right edges. A region without scans is its
-// bounds.
-TMfObject WmfRegion(TWmfParams& p) {
+// bounds. Its rectangles are counted and paid for before they are read;
+// none are kept, the play ending, when the bound has no room for them.
+TMfObject WmfRegion(TWmfParams& p, TMetafilePlayer& pl) {
   TMfObject o;
   o.Kind = TMfObjectKind::Region;
   p.R.Skip(10);  // chain, type, object count, size
   const std::uint16_t scans = p.R.U16();
   p.R.U16();  // the longest scan
   const double left = p.S(), top = p.S(), right = p.S(), bottom = p.S();
+  std::uint64_t count = scans == 0;
+  TByteReader walk = p.R;
+  for (std::uint16_t i = 0; i < scans; ++i) {
+    const std::uint16_t edges = walk.U16();
+    walk.Skip(4 + 2 * std::uint64_t(edges) + 2);
+    count += edges / 2;
+  }
+  if (!pl.TakeRegionRects(count)) return o;
+  o.Region.reserve(count);
   if (scans == 0) o.Region.push_back({left, top, right, bottom});
   for (std::uint16_t i = 0; i < scans; ++i) {
     const std::uint16_t edges = p.R.U16();
@@ -375,7 +385,7 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
     case kWmfCreateRegion: {
       TMfObject o;
       try {
-        o = WmfRegion(p);
+        o = WmfRegion(p, pl);
       } catch (const EInvalidGraphic&) {
         // A region cut short still takes its slot, drawing nothing.
         o = TMfObject{};
@@ -423,7 +433,8 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
       const double dh = p.S(), dw = p.S();
       a = p.YX();
       TMfDib dib;
-      if (WmfDib(p, usage, dib)) pl.Dib(a, {a.X + dw, a.Y + dh}, sx, sy, sw, sh, dib, rop);
+      if (pl.RectMayDraw(a, {a.X + dw, a.Y + dh}) && WmfDib(p, usage, dib))
+        pl.Dib(a, {a.X + dw, a.Y + dh}, sx, sy, sw, sh, dib, rop);
       break;
     }
     case kWmfDibStretchBlt:
@@ -449,7 +460,7 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
       TMfDib dib;
       if (!withDib)
         pl.PatBlt(a, {a.X + dw, a.Y + dh}, rop);
-      else if (WmfDib(p, DIB_RGB_COLORS, dib))
+      else if (pl.RectMayDraw(a, {a.X + dw, a.Y + dh}) && WmfDib(p, DIB_RGB_COLORS, dib))
         pl.Dib(a, {a.X + dw, a.Y + dh}, sx, sy, sw, sh, dib, rop);
       break;
     }
@@ -461,7 +472,8 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
       const int h = p.R.I16(), w = p.R.I16();
       a = p.YX();
       TMfDib dib;
-      if (WmfDib(p, usage, dib)) pl.Dib(a, {a.X + w, a.Y + h}, sx, sy, w, h, dib, SRCCOPY);
+      if (pl.RectMayDraw(a, {a.X + w, a.Y + h}) && WmfDib(p, usage, dib))
+        pl.Dib(a, {a.X + w, a.Y + h}, sx, sy, w, h, dib, SRCCOPY);
       break;
     }
     default: break;  // escapes, palettes, clipping to region objects: skipped

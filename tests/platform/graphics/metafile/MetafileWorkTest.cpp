@@ -590,6 +590,11 @@ TEST(MetafileWork, ABoundLeavesOutOnlyRecordsThatWouldNotShow) {
         b.Add(44, {l - d - 8, t - d - 8, l - d, t - d, 4, 4});
         b.Add(47, {r + d, t - d - 10, r + d + 10, t - d, r + d, t - d, r + d + 10, t - d});
         b.Add(15, {l - (d > 1 ? d : 0), t, 0x00FF00});
+        MfWorkBytes dib;
+        MfPut32(dib, {0, 0, 0, 0, r + d - 3, cy, 0, 0, 1, 1, 80, 40, 120, 4, 0, 0x00CC0020, 6, 6});
+        const MfWorkBytes bits = MfWorkDib();
+        dib.insert(dib.end(), bits.begin(), bits.end());
+        b.Raw(81, dib);
       }
   };
   around(0, 0, w, h);
