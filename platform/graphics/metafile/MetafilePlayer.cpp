@@ -536,6 +536,15 @@ bool TMetafilePlayer::AffordRegionWork(std::initializer_list<RegionSize> walked,
   return Afford(work);
 }
 
+bool TMetafilePlayer::TakeRegionRects(std::uint64_t n) {
+  if (!pixelLimited_) return true;
+  if (n > kMfMaxRegionBytes / kMfRegionRectBytes) {
+    pixelsSpent_ = true;
+    return false;
+  }
+  return TakePoints(2 * n);
+}
+
 bool TMetafilePlayer::AffordClip(HRGN rgn, int mode) {
   if (!pixelLimited_) return true;
   return AffordRegionWork({GdiClipRegionSize(dc_), GdiRegionSizeOf(rgn)}, GdiClipCombinedSize(dc_, rgn, mode), 0);
