@@ -565,19 +565,16 @@ MfWorkBytes MfTurn(double degrees, double cx, double cy) {
 
 TEST(MetafileWork, ABoundLeavesOutOnlyRecordsThatWouldNotShow) {
   // Shapes of every kind just outside the clip box, at distances a wide
-  // pen reaches across and beyond, around the whole target, a small clip
-  // and that clip moved, turned or not: played under a bound, which leaves
-  // out the records whose box misses the clip, the picture is the one the
-  // GDI draws from every record. The clip grows back between the parts, so
-  // a box of an earlier clip left in place would lose shapes.
+  // pen reaches across and beyond, around the whole target, turned, around
+  // a small clip and around clips changed after a drawing: played under a
+  // bound, which leaves out the records whose box misses the clip, each
+  // picture is the one the GDI draws from every record. A box of an earlier
+  // clip kept by mistake would lose shapes.
   const int w = 64, h = 48;
-  TEmfBuilder b(w, h);
-  b.Add(39, {1, BS_SOLID, 0x0000FF, 0}).Add(37, {1});
-  b.Add(38, {2, PS_SOLID, 7, 0, 0xFF0000}).Add(38, {3, PS_SOLID, 0, 0, 0x008000}).Add(38, {4, PS_DASH, 1, 0, 0});
   // Around the box [l, t, r, b): each shape's near side `d` outside an edge.
-  auto around = [&](int l, int t, int r, int bt) {
+  auto around = [](TEmfBuilder& b, int l, int t, int r, int bt) {
     for (int pen : {2, 3, 4})
-      for (int d : {1, 3, 5, 8, 12}) {
+      for (int d : {1, 2, 3, 5, 8, 12}) {
         b.Add(37, {pen});
         const int cx = (l + r) / 2, cy = (t + bt) / 2;
         MfPoly16(b, 87, {{l - d, t}, {l - d, bt}});                        // left
@@ -589,40 +586,60 @@ TEST(MetafileWork, ABoundLeavesOutOnlyRecordsThatWouldNotShow) {
         MfPoly16(b, 89, {{l - d, bt + d}, {l - d - 5, bt + d + 5}});
         b.Add(44, {l - d - 8, t - d - 8, l - d, t - d, 4, 4});
         b.Add(47, {r + d, t - d - 10, r + d + 10, t - d, r + d, t - d, r + d + 10, t - d});
-        b.Add(15, {l - (d > 1 ? d : 0), t, 0x00FF00});
+        b.Add(15, {l - d + 1, t + 3, 0x00FF00});
         MfWorkBytes dib;
-        MfPut32(dib, {0, 0, 0, 0, r + d - 3, cy, 0, 0, 1, 1, 80, 40, 120, 4, 0, 0x00CC0020, 6, 6});
+        MfPut32(dib, {0, 0, 0, 0, r + d - 2, cy, 0, 0, 1, 1, 80, 40, 120, 4, 0, 0x00CC0020, 6, 6});
         const MfWorkBytes bits = MfWorkDib();
         dib.insert(dib.end(), bits.begin(), bits.end());
         b.Raw(81, dib);
       }
   };
-  around(0, 0, w, h);
-  // Turned a little: rectangles, ellipses and arcs become flattened figures.
-  b.Add(33, {}).Raw(35, MfTurn(10, w / 2.0, h / 2.0));
-  around(0, 0, w, h);
-  b.Add(34, {-1});
-  // A small clip, then the target's again.
-  b.Add(33, {}).Add(30, {20, 14, 40, 30});
-  around(20, 14, 40, 30);
-  b.Add(34, {-1});
-  around(6, 6, w - 6, h - 6);
-  // A small clip, drawn in, then moved; then another, drawn in, then a
-  // region of the whole target in its place.
-  b.Add(30, {20, 14, 40, 30}).Add(15, {25, 20, 0x00FF00}).Add(26, {10, 8});
-  around(30, 22, 50, 38);
-  b.Add(30, {30, 22, 40, 30}).Add(15, {35, 25, 0}).Raw(75, MfClipRegion(RGN_COPY, {{0, 0, w, h}}));
-  around(4, 4, w - 4, h - 4);
-  b.Add(75, {0, RGN_COPY});
-  around(2, 2, w - 2, h - 2);
-  const MfWorkBytes bytes = b.Bytes();
-  const TMfWorkDraw plain = MfWorkDraw(bytes, w, h, 0), bounded = MfWorkDraw(bytes, w, h, kMfNoBound);
-  ASSERT_FALSE(bounded.Cut);
-  EXPECT_GT(plain.All(), w * h / 4);
-  int differing = 0;
-  for (int y = 0; y < h; ++y)
-    differing += std::memcmp(plain.Bitmap->ScanLine(y), bounded.Bitmap->ScanLine(y), std::size_t(w) * 3) != 0;
-  EXPECT_EQ(differing, 0);
+  struct Case {
+    const char* name;
+    std::function<void(TEmfBuilder&)> draw;
+  };
+  const Case cases[] = {
+      {"the target", [&](TEmfBuilder& b) { around(b, 0, 0, w, h); }},
+      {"the target turned", [&](TEmfBuilder& b) {
+         b.Raw(35, MfTurn(10, w / 2.0, h / 2.0));
+         around(b, 0, 0, w, h);
+       }},
+      {"a small clip", [&](TEmfBuilder& b) {
+         b.Add(30, {20, 14, 40, 30});
+         around(b, 20, 14, 40, 30);
+       }},
+      {"the target again after a small clip", [&](TEmfBuilder& b) {
+         b.Add(33, {}).Add(30, {20, 14, 40, 30}).Add(15, {25, 20, 0}).Add(34, {-1});
+         around(b, 2, 2, w - 2, h - 2);
+       }},
+      {"a small clip moved after a drawing", [&](TEmfBuilder& b) {
+         b.Add(30, {20, 14, 40, 30}).Add(15, {25, 20, 0}).Add(26, {10, 8});
+         around(b, 30, 22, 50, 38);
+       }},
+      {"a small clip replaced by a region of the target after a drawing", [&](TEmfBuilder& b) {
+         b.Add(30, {20, 14, 40, 30}).Add(15, {25, 20, 0}).Raw(75, MfClipRegion(RGN_COPY, {{0, 0, w, h}}));
+         around(b, 2, 2, w - 2, h - 2);
+       }},
+      {"a small clip dropped after a drawing", [&](TEmfBuilder& b) {
+         b.Add(30, {20, 14, 40, 30}).Add(15, {25, 20, 0}).Add(75, {0, RGN_COPY});
+         around(b, 2, 2, w - 2, h - 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEmfBuilder b(w, h);
+    b.Add(39, {1, BS_SOLID, 0x0000FF, 0}).Add(37, {1});
+    b.Add(38, {2, PS_SOLID, 7, 0, 0xFF0000}).Add(38, {3, PS_SOLID, 0, 0, 0x008000}).Add(38, {4, PS_DASH, 1, 0, 0});
+    c.draw(b);
+    const MfWorkBytes bytes = b.Bytes();
+    const TMfWorkDraw plain = MfWorkDraw(bytes, w, h, 0), bounded = MfWorkDraw(bytes, w, h, kMfNoBound);
+    ASSERT_FALSE(bounded.Cut);
+    EXPECT_GT(plain.All(), 100);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+      differing += std::memcmp(plain.Bitmap->ScanLine(y), bounded.Bitmap->ScanLine(y), std::size_t(w) * 3) != 0;
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST(MetafileWork, ALevelLineCountsItsWholeLengthLikeASteepOne) {
