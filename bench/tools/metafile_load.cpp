@@ -1,6 +1,6 @@
 // Loads metafiles of cheap records the ways the program does, for
 // whole-process figures (/usr/bin/time -v):
-//   metafile_load make FOLDER      writes the files below
+//   metafile_load make FOLDER      writes the files below (1.8 GB)
 //   metafile_load WAY FILE         loads FILE one way:
 //     loadmetafile  TPictoraIO::LoadMetafile at its own size, no alpha
 //     io            TPictoraIO::LoadFromFile (with the alpha key)
@@ -11,9 +11,12 @@
 //                                  of a fill cost the player, in ns (the
 //                                  cases whose name starts with NAME)
 // Prints the picture's size, whether the load was cut, and its wall time.
+// LUMIQA_METAFILE_PIXELS sets the budget's pixels for io, mio and
+// loadmetafile (0: no bound), to time a load the bound would cut.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "app/main/uMain.h"
 #include "app/pixels/RotateImage.h"
 #include "imaging/core/base/vqzdefs.h"
+#include "imaging/core/base/vqzutils_budget.h"
 #include "imaging/core/raster/vqzutils_bitmap.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/vqmio.h"
@@ -90,6 +94,35 @@ void MflCalibrate(const std::string& only) {
     for (int i = 0; i < n / 2; ++i) b.Add(33, {}).Add(34, {-1});
     return b.Bytes();
   });
+  // Point lists: per point read and mapped, and per segment walked or made.
+  auto perPoint = [&](const char* name, std::uint64_t points, const Make& make) {
+    if (std::string(name).rfind(only, 0) != 0) return;
+    std::printf("%-34s %8.2f ns a %s\n", name, MflPlay(make(), side) * 1e9 / double(points),
+                std::string(name).find("segment") != std::string::npos ? "segment" : "point");
+  };
+  const int lists = 200, points = 16000;
+  using mfhostile::TPointRecord;
+  perPoint("Polyline16 points above", std::uint64_t(lists) * points,
+           [&] { return mfhostile::EmfPointsAbove(side, lists, points, TPointRecord::Polyline); });
+  perPoint("PolyBezier16 points above", std::uint64_t(lists) * points,
+           [&] { return mfhostile::EmfPointsAbove(side, lists, points, TPointRecord::PolyBezier); });
+  // The box of each list meets the target, every segment or curve lies
+  // beside it; the legs of 10000 pixels flatten each curve into its most
+  // points, 128.
+  perPoint("Polyline16 segments beside", std::uint64_t(lists) * points,
+           [&] { return mfhostile::EmfPointsBeside(side, lists, points, TPointRecord::Polyline); });
+  perPoint("PolyBezier16 segments beside", std::uint64_t(lists) * (points / 3) * 128,
+           [&] { return mfhostile::EmfPointsBeside(side, lists, points, TPointRecord::PolyBezier); });
+  perRecord("Polyline16 of two points outside", [&] {
+    TEmfBuilder b(side, side);
+    for (int i = 0; i < n; ++i) b.Add(87, {0, 0, 0, 0, 2, (10 << 16) | (2 * side), (20 << 16) | (2 * side + 9)});
+    return b.Bytes();
+  });
+  perRecord("MoveTo", [&] {
+    TEmfBuilder b(side, side);
+    for (int i = 0; i < n; ++i) b.Add(27, {i % side, 5});
+    return b.Bytes();
+  });
   if (std::string("Rectangle filling").rfind(only, 0) != 0) return;
   const int fills = 200;
   const double fill = MflPlay(mfhostile::EmfRectangles(side, fills), side);
@@ -121,6 +154,23 @@ int main(int argc, char** argv) {
     ok = ok && MflWrite(dir + "/box10000.emf", mfhostile::EmfRectangles(10000, 1));
     ok = ok && MflWrite(dir + "/savedc.emf",
                         mfhostile::EmfCheapRecords(10000, 10000, 4000, TCheapRecords::SavesOnManyRects, 200'000));
+    // Lists of 16,000 points above the picture: 10 and 100 curves, and
+    // files of them just under the 256 MB a metafile may hold.
+    using mfhostile::TPointRecord;
+    ok = ok && MflWrite(dir + "/bezier10.emf", mfhostile::EmfPointsAbove(10000, 10, 16000, TPointRecord::PolyBezier));
+    ok = ok && MflWrite(dir + "/bezier100.emf", mfhostile::EmfPointsAbove(10000, 100, 16000, TPointRecord::PolyBezier));
+    const int most = int(TMetafile::MaxBytes / (16000 * 4 + 28)) - 1;
+    ok = ok && MflWrite(dir + "/polyline256.emf", mfhostile::EmfPointsAbove(10000, most, 16000, TPointRecord::Polyline));
+    ok = ok && MflWrite(dir + "/polygon256.emf", mfhostile::EmfPointsAbove(10000, most, 16000, TPointRecord::Polygon));
+    ok = ok && MflWrite(dir + "/bezier256.emf", mfhostile::EmfPointsAbove(10000, most, 16000, TPointRecord::PolyBezier));
+    ok = ok && MflWrite(dir + "/polyline256.wmf", mfhostile::WmfPointsAbove(10000, most, 16000, TPointRecord::Polyline));
+    ok = ok && MflWrite(dir + "/polygon256.wmf", mfhostile::WmfPointsAbove(10000, most, 16000, TPointRecord::Polygon));
+    // Ordinary drawings at 10000 x 10000: 200,000 short lines, 200,000
+    // filled squares.
+    ok = ok && MflWrite(dir + "/lines200k.emf", mfhostile::EmfShortLines(10000, 200'000, 12));
+    ok = ok && MflWrite(dir + "/lines200k.wmf", mfhostile::WmfShortLines(10000, 200'000, 12));
+    ok = ok && MflWrite(dir + "/linepairs200k.wmf", mfhostile::WmfShortLines(10000, 200'000, 12, true));
+    ok = ok && MflWrite(dir + "/squares200k.emf", mfhostile::EmfShortLines(10000, 200'000, 8, true));
     return ok ? 0 : 1;
   }
   if (argc != 3) {
@@ -128,6 +178,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string file = argv[2];
+  if (const char* pixels = std::getenv("LUMIQA_METAFILE_PIXELS")) {
+    TVQResourceBudget budget = VQResourceBudget();
+    budget.MaxMetafilePixels = std::strtoull(pixels, nullptr, 10);
+    SetVQResourceBudget(budget);
+  }
   int w = 0, h = 0;
   bool cut = false;
   double seconds = 0;

@@ -395,6 +395,10 @@ class TPictoraIO : public TComponent {
 void IOStartAviLibrary();
 void IOEndAviLibrary();
 
+// The bytes of the band a large metafile is drawn in, 24 MB; 0 sets that
+// again. Tests draw a small picture in as many bands as a large one.
+void SetMetafileBandBytes(std::int64_t bytes);
+
 // The save-parameters dialog, installed by the module that has it: shows
 // the pages of the component's block with `source` (the component's image
 // or a copy of it) as the picture to preview and returns whether it closed

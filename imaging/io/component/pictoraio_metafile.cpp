@@ -6,6 +6,7 @@
 // is drawn in bands of rows through one small DIB, so the load holds the
 // image, its alpha and the band, never a second copy of the image.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,7 @@ constexpr TColor kMetafileKeyColor = 0x010203;
 // Bytes of the band DIB at most (at least one row): larger pictures are
 // played once per band, each play clipped to the band's rows.
 constexpr std::int64_t kMetafileBandBytes = std::int64_t(24) << 20;
+std::atomic<std::int64_t> gMetafileBandBytes{kMetafileBandBytes};
 
 // The image size for the caller's Width and Height (negative: keep the
 // picture's proportions), limited to kMetafileMaxSide and to the budget's
@@ -135,6 +137,8 @@ void MetafileKeyAlpha(TVQDibbitmap& keyed, TVQBitmap& alpha, int top, int rows) 
 
 }  // namespace
 
+void SetMetafileBandBytes(std::int64_t bytes) { gMetafileBandBytes = bytes > 0 ? bytes : kMetafileBandBytes; }
+
 void TPictoraIO::LoadMetafile(const std::string& FileName, int Width, int Height, bool WithAlpha) {
   if (StartOnThread([this, FileName, Width, Height, WithAlpha] { LoadMetafile(FileName, Width, Height, WithAlpha); }))
     return;
@@ -172,7 +176,7 @@ void TPictoraIO::LoadMetafile(const std::string& FileName, int Width, int Height
     // coordinates; the pixel budget is shared by the bands of one render,
     // and both renders count the same work, so they stop at one record.
     const std::int64_t rowBytes = (w * 24 + 31) / 32 * 4;
-    const int bandRows = int(std::clamp<std::int64_t>(kMetafileBandBytes / rowBytes, 1, h));
+    const int bandRows = int(std::clamp<std::int64_t>(gMetafileBandBytes / rowBytes, 1, h));
     TVQDibbitmap dib;
     dib.AllocateBits(int(w), bandRows, 24);
     if (dib.GetWidth() != int(w)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,8 @@ struct TEmfRecord {
   const std::uint8_t* Data;
   std::size_t Size;
   TByteReader R;
+  // Where poly records read their points, kept from one record to the next.
+  std::vector<TMfPoint>& Points;
   double L() { return R.I32(); }
   TMfPoint Pt() {
     const double x = R.I32();
@@ -140,11 +143,21 @@ TMfMatrix EmfXform(TByteReader& r) {
   return m;
 }
 
-// Points of a poly record: bounds, then a count and the points.
-std::vector<TMfPoint> EmfPoints(TEmfRecord& e, std::uint32_t n, bool small) {
+// Points of a poly record: bounds, then a count and the points; none, the
+// play ending, when the bound has no room for them.
+std::span<const TMfPoint> EmfPoints(TEmfRecord& e, std::uint32_t n, bool small, TMetafilePlayer& pl) {
   if (std::uint64_t(n) * (small ? 4 : 8) > e.R.Left()) TByteReader::Fail();
-  std::vector<TMfPoint> pts(n);
-  for (TMfPoint& p : pts) p = small ? e.Pt16() : e.Pt();
+  if (!pl.TakePoints(n)) return {};
+  std::vector<TMfPoint>& pts = e.Points;
+  pts.resize(n);
+  const std::uint8_t* q = e.R.Take(std::size_t(n) * (small ? 4 : 8));
+  auto i16 = [](const std::uint8_t* b) { return double(std::int16_t(std::uint16_t(b[0] | (b[1] << 8)))); };
+  auto i32 = [](const std::uint8_t* b) {
+    return double(std::int32_t(std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
+                               (std::uint32_t(b[3]) << 24)));
+  };
+  for (std::size_t i = 0; i < n; ++i)
+    pts[i] = small ? TMfPoint{i16(q + 4 * i), i16(q + 4 * i + 2)} : TMfPoint{i32(q + 8 * i), i32(q + 8 * i + 4)};
   return pts;
 }
 
@@ -158,8 +171,9 @@ bool EmfDib(const TEmfRecord& e, std::uint32_t offBmi, std::uint32_t cbBmi, std:
 }
 
 // A region's rectangles: a 32-byte header (size, type, count, bytes,
-// bounds) and the count's rectangles, all inside `bytes`.
-std::vector<TMetafilePlayer::TMfRect> EmfRegion(TByteReader& r, std::uint32_t bytes) {
+// bounds) and the count's rectangles, all inside `bytes`; none, the play
+// ending, when the bound has no room for them.
+std::vector<TMetafilePlayer::TMfRect> EmfRegion(TByteReader& r, std::uint32_t bytes, TMetafilePlayer& pl) {
   if (bytes > r.Left() || bytes < 32) TByteReader::Fail();
   TByteReader g(r.Take(bytes), bytes);
   g.U32();
@@ -167,6 +181,7 @@ std::vector<TMetafilePlayer::TMfRect> EmfRegion(TByteReader& r, std::uint32_t by
   const std::uint32_t count = g.U32();
   g.Skip(20);
   if (std::uint64_t(count) * 16 > g.Left()) TByteReader::Fail();
+  if (!pl.TakeRegionRects(count)) return {};
   std::vector<TMetafilePlayer::TMfRect> rects(count);
   for (auto& rc : rects) {
     rc.Left = g.I32();
@@ -212,7 +227,7 @@ void EmfText(TEmfRecord& e, bool wide, TMetafilePlayer& pl) {
   const std::uint32_t offDx = e.R.U32();
   const std::uint64_t bytes = std::uint64_t(chars) * (wide ? 2 : 1);
   const std::uint8_t* s = e.At(offString, bytes);
-  if (!s) return;
+  if (!s || !pl.TakePoints(chars)) return;
   std::vector<double> dx;
   if (const std::uint8_t* d = offDx ? e.At(offDx, std::uint64_t(chars) * 4) : nullptr) {
     TByteReader dr(d, std::size_t(chars) * 4);
@@ -418,11 +433,12 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const std::uint32_t kind = small ? type - (kEmrPolyBezier16 - kEmrPolyBezier) : type;
       e.R.Skip(16);  // bounds
       const std::uint32_t n = e.R.U32();
-      std::vector<TMfPoint> pts = EmfPoints(e, n, small);
+      const std::span<const TMfPoint> pts = EmfPoints(e, n, small, pl);
+      if (pts.size() != n) break;
       switch (kind) {
         case kEmrPolyBezier: pl.PolyBezier(pts); break;
-        case kEmrPolygon: pl.Polygon(pts, {n}); break;
-        case kEmrPolyline: pl.Polyline(pts, {n}); break;
+        case kEmrPolygon: pl.Polygon(pts, std::span(&n, 1)); break;
+        case kEmrPolyline: pl.Polyline(pts, std::span(&n, 1)); break;
         case kEmrPolyBezierTo: pl.PolyBezierTo(pts); break;
         default: pl.PolylineTo(pts); break;
       }
@@ -436,11 +452,13 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       e.R.Skip(16);
       const std::uint32_t polys = e.R.U32(), total = e.R.U32();
       if (std::uint64_t(polys) * 4 > e.R.Left()) TByteReader::Fail();
+      if (!pl.TakePoints(polys)) break;
       std::vector<std::uint32_t> counts(polys);
       std::uint64_t sum = 0;
       for (std::uint32_t& c : counts) sum += (c = e.R.U32());
       if (sum != total) TByteReader::Fail();
-      std::vector<TMfPoint> pts = EmfPoints(e, total, small);
+      const std::span<const TMfPoint> pts = EmfPoints(e, total, small, pl);
+      if (pts.size() != total) break;
       if (type == kEmrPolyPolygon || type == kEmrPolyPolygon16)
         pl.Polygon(pts, counts);
       else
@@ -459,7 +477,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const std::uint32_t cb = e.R.U32(), mode = e.R.U32();
       // No region with the copy mode goes back to the clip playing began with.
       if (cb != 0)
-        pl.SelectClipRegion(EmfRegion(e.R, cb), int(mode));
+        pl.SelectClipRegion(EmfRegion(e.R, cb, pl), int(mode));
       else if (mode == RGN_COPY)
         pl.ResetClip();
       break;
@@ -469,26 +487,29 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       e.R.Skip(16);  // bounds
       const std::uint32_t cb = e.R.U32();
       const std::int64_t brush = type == kEmrFillRgn ? std::int64_t(e.R.U32()) : -1;
-      pl.FillRegion(EmfRegion(e.R, cb), brush);
+      pl.FillRegion(EmfRegion(e.R, cb, pl), brush);
       break;
     }
     case kEmrFrameRgn: {
       e.R.Skip(16);  // bounds
       const std::uint32_t cb = e.R.U32(), brush = e.R.U32();
       const double w = e.L(), h = e.L();
-      pl.FrameRegion(EmfRegion(e.R, cb), brush, w, h);
+      pl.FrameRegion(EmfRegion(e.R, cb, pl), brush, w, h);
       break;
     }
     case kEmrInvertRgn: {
       e.R.Skip(16);  // bounds
       const std::uint32_t cb = e.R.U32();
-      pl.InvertRegion(EmfRegion(e.R, cb));
+      pl.InvertRegion(EmfRegion(e.R, cb, pl));
       break;
     }
     case kEmrGradientFill: {
       e.R.Skip(16);  // bounds
       const std::uint32_t vertices = e.R.U32(), shapes = e.R.U32(), mode = e.R.U32();
       if (std::uint64_t(vertices) * 16 > e.R.Left()) TByteReader::Fail();
+      const std::uint64_t each = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+      if (std::uint64_t(shapes) * each * 4 > e.R.Left() - std::uint64_t(vertices) * 16) TByteReader::Fail();
+      if (!pl.TakePoints(vertices + std::uint64_t(shapes) * each)) break;
       std::vector<TMetafilePlayer::TMfVertex> v(vertices);
       for (TMetafilePlayer::TMfVertex& x : v) {
         x.P = e.Pt();
@@ -497,8 +518,6 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
         x.Blue = e.R.U16();
         x.Alpha = e.R.U16();
       }
-      const std::uint64_t each = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
-      if (std::uint64_t(shapes) * each * 4 > e.R.Left()) TByteReader::Fail();
       std::vector<std::uint32_t> indexes(std::size_t(shapes * each));
       for (std::uint32_t& i : indexes) i = e.R.U32();
       pl.GradientFill(v, indexes, mode);
@@ -518,7 +537,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const std::uint32_t offBmi = e.R.U32(), cbBmi = e.R.U32(), offBits = e.R.U32(), cbBits = e.R.U32();
       const int sw = e.R.I32(), sh = e.R.I32();
       TMfDib dib;
-      if (!EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib)) break;
+      if (!pl.RectMayDraw({x, y}, {x + w, y + h}) || !EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib)) break;
       if (type == kEmrAlphaBlend) {
         BLENDFUNCTION blend;
         blend.BlendOp = Byte(how);
@@ -545,6 +564,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const std::uint32_t offMask = e.R.U32(), cbMask = e.R.U32(), offMaskBits = e.R.U32(), cbMaskBits = e.R.U32();
       TMfDib source, mask;
       const bool withSource = cbBmi != 0;
+      if (!pl.RectMayDraw({x, y}, {x + w, y + h})) break;
       if (withSource && !EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, source)) break;
       // Without a mask the foreground operation covers the whole rectangle.
       if (cbMask == 0 && withSource)
@@ -571,6 +591,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
         sh = e.R.I32();
       }
       TMfDib dib;
+      if (!pl.RectMayDraw({x, y}, {x + w, y + h})) break;
       if (cbBmi == 0)
         pl.PatBlt({x, y}, {x + w, y + h}, rop);
       else if (EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib))
@@ -586,7 +607,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const DWORD rop = e.R.U32();
       const double w = e.L(), h = e.L();
       TMfDib dib;
-      if (EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib))
+      if (pl.RectMayDraw({x, y}, {x + w, y + h}) && EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib))
         pl.Dib({x, y}, {x + w, y + h}, sx, sy, sw, sh, dib, rop);
       break;
     }
@@ -597,7 +618,7 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
       const std::uint32_t offBmi = e.R.U32(), cbBmi = e.R.U32(), offBits = e.R.U32(), cbBits = e.R.U32();
       const UINT usage = e.R.U32();
       TMfDib dib;
-      if (EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib))
+      if (pl.RectMayDraw({x, y}, {x + sw, y + sh}) && EmfDib(e, offBmi, cbBmi, offBits, cbBits, usage, dib))
         pl.Dib({x, y}, {x + sw, y + sh}, sx, sy, sw, sh, dib, SRCCOPY);
       break;
     }
@@ -611,12 +632,13 @@ void EmfRecord(std::uint32_t type, TEmfRecord& e, TMetafilePlayer& pl) {
 
 void PlayEmfRecords(const std::uint8_t* data, std::size_t size, TMetafilePlayer& player) {
   TByteReader r(data, size);
+  std::vector<TMfPoint> points;
   while (r.Left() >= kEmfRecordHeader) {
     const std::size_t at = r.Pos();
     const std::uint32_t type = r.U32(), bytes = r.U32();
     if (bytes < kEmfRecordHeader || bytes > r.Left() + kEmfRecordHeader || type == kEmrEof || !player.TakeRecord())
       break;
-    TEmfRecord e{data + at, bytes, TByteReader(data + at + kEmfRecordHeader, bytes - kEmfRecordHeader)};
+    TEmfRecord e{data + at, bytes, TByteReader(data + at + kEmfRecordHeader, bytes - kEmfRecordHeader), points};
     try {
       if (type != kEmrHeader) EmfRecord(type, e, player);
     } catch (const EInvalidGraphic&) {

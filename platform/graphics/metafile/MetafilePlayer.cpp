@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <span>
 
 #include "platform/rtl/text/CodePage.h"
 
@@ -49,10 +51,14 @@ constexpr std::size_t kMfMaxSavedStates = 4096;
 
 double MfFinite(double v) { return std::isfinite(v) ? v : 0; }
 
-int MfClampInt(double v) {
-  v = MfFinite(v);
+// Rounded half up, within the GDI's range; NaN and infinities give 0. Every
+// point drawn passes here, so the floor is taken without a library call.
+[[gnu::always_inline]] inline int MfClampInt(double v) {
   const double lim = double(kGdiCoordLimit);
-  return int(std::floor(std::clamp(v, -lim, lim) + 0.5));
+  if (!(std::fabs(v) <= lim)) v = std::isfinite(v) ? std::copysign(lim, v) : 0;
+  const double w = v + 0.5;
+  const int i = int(w);
+  return i - (double(i) > w);
 }
 
 // A count of flattening steps from a length, within [lo, hi].
@@ -175,29 +181,40 @@ void TMetafilePlayer::FreeTools() {
 
 // ---- mapping ------------------------------------------------------------------------
 
-void TMetafilePlayer::SetPlayback(const TMfMatrix& m) { playback_ = m; }
+void TMetafilePlayer::SetPlayback(const TMfMatrix& m) {
+  playback_ = m;
+  transformKnown_ = false;
+}
 
 void TMetafilePlayer::SetReferenceDevice(double pxPerMmX, double pxPerMmY) {
   if (std::isfinite(pxPerMmX) && pxPerMmX > 0) pxPerMmX_ = pxPerMmX;
   if (std::isfinite(pxPerMmY) && pxPerMmY > 0) pxPerMmY_ = pxPerMmY;
+  transformKnown_ = false;
 }
 
 void TMetafilePlayer::SetMapMode(int mode) {
   if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return;
   st_.MapMode = mode;
+  transformKnown_ = false;
   if (mode != MM_ISOTROPIC && mode != MM_ANISOTROPIC) {
     st_.WindowExt = {1, 1};
     st_.ViewportExt = {1, 1};
   }
 }
 
-void TMetafilePlayer::SetWindowOrg(double x, double y) { st_.WindowOrg = {x, y}; }
-void TMetafilePlayer::SetViewportOrg(double x, double y) { st_.ViewportOrg = {x, y}; }
+void TMetafilePlayer::SetWindowOrg(double x, double y) {
+  st_.WindowOrg = {x, y};
+  transformKnown_ = false;
+}
+void TMetafilePlayer::SetViewportOrg(double x, double y) {
+  st_.ViewportOrg = {x, y};
+  transformKnown_ = false;
+}
 void TMetafilePlayer::OffsetWindowOrg(double dx, double dy) {
-  st_.WindowOrg = {st_.WindowOrg.X + dx, st_.WindowOrg.Y + dy};
+  SetWindowOrg(st_.WindowOrg.X + dx, st_.WindowOrg.Y + dy);
 }
 void TMetafilePlayer::OffsetViewportOrg(double dx, double dy) {
-  st_.ViewportOrg = {st_.ViewportOrg.X + dx, st_.ViewportOrg.Y + dy};
+  SetViewportOrg(st_.ViewportOrg.X + dx, st_.ViewportOrg.Y + dy);
 }
 
 // Extents only count in the two scalable modes, and a zero extent is
@@ -205,10 +222,12 @@ void TMetafilePlayer::OffsetViewportOrg(double dx, double dy) {
 void TMetafilePlayer::SetWindowExt(double x, double y) {
   if (x == 0 || y == 0 || !std::isfinite(x) || !std::isfinite(y)) return;
   if (st_.MapMode == MM_ISOTROPIC || st_.MapMode == MM_ANISOTROPIC) st_.WindowExt = {x, y};
+  transformKnown_ = false;
 }
 void TMetafilePlayer::SetViewportExt(double x, double y) {
   if (x == 0 || y == 0 || !std::isfinite(x) || !std::isfinite(y)) return;
   if (st_.MapMode == MM_ISOTROPIC || st_.MapMode == MM_ANISOTROPIC) st_.ViewportExt = {x, y};
+  transformKnown_ = false;
 }
 void TMetafilePlayer::ScaleWindowExt(double xNum, double xDen, double yNum, double yDen) {
   if (xDen == 0 || yDen == 0) return;
@@ -225,11 +244,12 @@ void TMetafilePlayer::SetWorldTransform(const TMfMatrix& m) {
   // A singular transform would collapse everything; GDI refuses it.
   if (m.Det() == 0) return;
   st_.World = m;
+  transformKnown_ = false;
 }
 
 void TMetafilePlayer::ModifyWorldTransform(const TMfMatrix& m, int mode) {
   switch (mode) {
-    case 1: st_.World = TMfMatrix{}; break;
+    case 1: SetWorldTransform(TMfMatrix{}); break;
     case 2: SetWorldTransform(MfCompose(m, st_.World)); break;
     case 3: SetWorldTransform(MfCompose(st_.World, m)); break;
     case 4: SetWorldTransform(m); break;
@@ -261,11 +281,21 @@ TMfMatrix TMetafilePlayer::PageMatrix() const {
   return p;
 }
 
-TMfMatrix TMetafilePlayer::Transform() const { return MfCompose(MfCompose(st_.World, PageMatrix()), playback_); }
+const TMfMatrix& TMetafilePlayer::Transform() const {
+  if (!transformKnown_) {
+    transform_ = MfCompose(MfCompose(st_.World, PageMatrix()), playback_);
+    transformKnown_ = true;
+    penKnown_ = false;
+  }
+  return transform_;
+}
 
 TMfPoint TMetafilePlayer::ToDevice(TMfPoint p) const { return Transform().Apply(p); }
 
-POINT TMetafilePlayer::ToDc(TMfPoint d) const { return POINT{MfClampInt(d.X), MfClampInt(d.Y)}; }
+// Every point drawn or tested passes here.
+[[gnu::always_inline]] inline POINT TMetafilePlayer::ToDc(TMfPoint d) const {
+  return POINT{MfClampInt(d.X), MfClampInt(d.Y)};
+}
 
 double TMetafilePlayer::LinearScale() const {
   const double s = std::sqrt(std::fabs(Transform().Det()));
@@ -337,8 +367,14 @@ void TMetafilePlayer::DeleteObject(int index) {
 // ---- tools ------------------------------------------------------------------------
 
 int TMetafilePlayer::PenPixels() const {
-  const double w = std::min(std::fabs(MfFinite(st_.Pen.Width * LinearScale())), kMfMaxToolPixels);
-  return std::max(1, int(std::floor(w + 0.5)));
+  Transform();  // a new transform forgets the width
+  if (!penKnown_ || penWidth_ != st_.Pen.Width) {
+    const double w = std::min(std::fabs(MfFinite(st_.Pen.Width * LinearScale())), kMfMaxToolPixels);
+    penPixels_ = std::max(1, int(std::floor(w + 0.5)));
+    penWidth_ = st_.Pen.Width;
+    penKnown_ = true;
+  }
+  return penPixels_;
 }
 
 void TMetafilePlayer::UsePen(bool visible) {
@@ -421,24 +457,43 @@ void TMetafilePlayer::UseAttributes() {
 
 // ---- work ----------------------------------------------------------------------------
 
-void TMetafilePlayer::TMfBox::Add(POINT p) {
-  Left = std::min<std::int64_t>(Left, p.X);
-  Top = std::min<std::int64_t>(Top, p.Y);
-  Right = std::max<std::int64_t>(Right, std::int64_t(p.X) + 1);
-  Bottom = std::max<std::int64_t>(Bottom, std::int64_t(p.Y) + 1);
+bool TMetafilePlayer::ClipBox(RECT& clip) const {
+  if (!clipKnown_) {
+    const int kind = GetClipBox(dc_, &clipBox_);
+    clipFound_ = kind != ERROR;
+    clipSimple_ = kind != COMPLEXREGION;
+    clipKnown_ = true;
+  }
+  clip = clipBox_;
+  return clipFound_;
 }
 
-void TMetafilePlayer::TMfBox::Pad(std::int64_t by) {
-  if (Left >= Right) return;
-  Left -= by;
-  Top -= by;
-  Right += by;
-  Bottom += by;
+bool TMetafilePlayer::MeetsClip(const TMfBox& box) const {
+  RECT clip{};
+  return ClipBox(clip) && box.Left < clip.Right && box.Right > clip.Left && box.Top < clip.Bottom &&
+         box.Bottom > clip.Top;
+}
+
+bool TMetafilePlayer::RectMayDraw(TMfPoint a, TMfPoint b) const {
+  if (!pixelLimited_) return true;
+  const TMfMatrix& t = Transform();
+  TMfBox box;
+  for (TMfPoint c : {a, b, TMfPoint{a.X, b.Y}, TMfPoint{b.X, a.Y}}) box.Add(ToDc(t.Apply(c)));
+  box.Pad(PenReach());
+  return MeetsClip(box);
+}
+
+bool TMetafilePlayer::PointsMayDraw(const POINT* pts, std::size_t n) const {
+  if (!pixelLimited_) return true;
+  TMfBox box;
+  for (std::size_t i = 0; i < n; ++i) box.Add(pts[i]);
+  box.Pad(PenReach());
+  return MeetsClip(box);
 }
 
 std::uint64_t TMetafilePlayer::ClippedPixels(const TMfBox& box) const {
   RECT clip{};
-  if (GetClipBox(dc_, &clip) == ERROR) return 0;
+  if (!ClipBox(clip)) return 0;
   const std::int64_t l = std::max<std::int64_t>(box.Left, clip.Left), r = std::min<std::int64_t>(box.Right, clip.Right);
   const std::int64_t t = std::max<std::int64_t>(box.Top, clip.Top), b = std::min<std::int64_t>(box.Bottom, clip.Bottom);
   if (r <= l || b <= t) return 0;
@@ -451,7 +506,9 @@ std::uint64_t TMetafilePlayer::ShapeWork(const TMfBox& box) const {
 }
 
 std::uint64_t TMetafilePlayer::SpanWork(const TMfBox& box) const {
-  if (box.Left >= box.Right || box.Top >= box.Bottom) return 0;
+  // A clip of one rectangle has no more than one on any row.
+  RECT clip{};
+  if (!ClipBox(clip) || clipSimple_ || box.Left >= box.Right || box.Top >= box.Bottom) return 0;
   auto side = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
   const RECT r{side(box.Left), side(box.Top), side(box.Right), side(box.Bottom)};
   return kMfClipSpanPixels * GdiClipExtraSpans(dc_, r);
@@ -479,6 +536,15 @@ bool TMetafilePlayer::AffordRegionWork(std::initializer_list<RegionSize> walked,
   return Afford(work);
 }
 
+bool TMetafilePlayer::TakeRegionRects(std::uint64_t n) {
+  if (!pixelLimited_) return true;
+  if (n > kMfMaxRegionBytes / kMfRegionRectBytes) {
+    pixelsSpent_ = true;
+    return false;
+  }
+  return TakePoints(2 * n);
+}
+
 bool TMetafilePlayer::AffordClip(HRGN rgn, int mode) {
   if (!pixelLimited_) return true;
   return AffordRegionWork({GdiClipRegionSize(dc_), GdiRegionSizeOf(rgn)}, GdiClipCombinedSize(dc_, rgn, mode), 0);
@@ -495,7 +561,12 @@ bool TMetafilePlayer::Afford(std::uint64_t pixels) {
   return true;
 }
 
-bool TMetafilePlayer::Draws(std::uint64_t work) { return Afford(kDrawCallPixels + work) && work != 0; }
+bool TMetafilePlayer::Draws(std::uint64_t work, std::uint64_t walked) {
+  if (!Afford(walked)) return false;
+  return work != 0 && Afford(kDrawCallPixels + work);
+}
+
+bool TMetafilePlayer::AffordCurve(std::size_t points) { return !pixelLimited_ || Afford(points * kSegmentPixels); }
 
 int TMetafilePlayer::PenReach() const { return PenPixels() + 1; }
 
@@ -503,44 +574,59 @@ std::uint64_t TMetafilePlayer::FillWeight() const {
   return st_.Brush.Style == BS_HATCHED || st_.Brush.Style == BS_DIBPATTERN ? kMfPatternWeight : 1;
 }
 
-std::uint64_t TMetafilePlayer::StrokeWork(const POINT* pts, std::size_t n, bool closed) const {
+std::uint64_t TMetafilePlayer::StrokeWork(const POINT* pts, std::size_t n, bool closed,
+                                          std::uint64_t& walked) const {
   if (n == 0 || (st_.Pen.Style & PS_STYLE_MASK) == PS_NULL) return 0;
   RECT clip{};
-  if (GetClipBox(dc_, &clip) == ERROR) return 0;
-  const int pen = PenPixels();
-  std::uint64_t work = 0, merged = 0;
+  if (!ClipBox(clip)) return 0;
+  const int pen = PenPixels(), reach = PenReach();
+  std::uint64_t work = 0, merged = 0, steps = 0;
+  bool touches = false;
   const std::size_t segments = std::max<std::size_t>(closed ? n : n - 1, 1);
+  walked += kSegmentPixels * segments;
   for (std::size_t i = 0; i < segments; ++i) {
     // A wide pen merges each segment into the stroke's shape so far,
     // walking every row of it, also for a segment outside the clip.
     work += kMfMergeRowPixels * merged;
+    const POINT p = pts[i], q = pts[(i + 1) % n];
+    if (pen <= 1) {
+      // A one-pixel pen steps along the segment's longer side wherever
+      // that side lies across the clip, on the clip's rows or not.
+      const bool across = std::llabs(std::int64_t(q.X) - p.X) >= std::llabs(std::int64_t(q.Y) - p.Y);
+      const std::int64_t lo = across ? std::min(p.X, q.X) : std::min(p.Y, q.Y),
+                         hi = across ? std::max(p.X, q.X) : std::max(p.Y, q.Y);
+      const std::int64_t from = std::max<std::int64_t>(lo, across ? clip.Left : clip.Top),
+                         to = std::min<std::int64_t>(hi + 1, across ? clip.Right : clip.Bottom);
+      if (to > from) steps += std::uint64_t(to - from);
+    }
     TMfBox seg;
-    seg.Add(pts[i]);
-    seg.Add(pts[(i + 1) % n]);
-    seg.Pad(PenReach());
+    seg.Add(p);
+    seg.Add(q);
+    seg.Pad(reach);
     const std::int64_t w = std::min<std::int64_t>(seg.Right, clip.Right) - std::max<std::int64_t>(seg.Left, clip.Left);
     const std::int64_t h = std::min<std::int64_t>(seg.Bottom, clip.Bottom) - std::max<std::int64_t>(seg.Top, clip.Top);
     if (w <= 0 || h <= 0) continue;
+    touches = true;
     work += SpanWork(seg);
-    if (pen <= 1) {
-      // A one-pixel pen walks the segment's longer side.
-      work += kMfLineStepPixels * std::uint64_t(std::max(w, h));
-    } else {
+    if (pen > 1) {
       work += std::uint64_t(w) * std::uint64_t(h);
       merged += std::uint64_t(h);
     }
   }
-  return work;
+  // Nothing is drawn when no segment reaches the clip.
+  return touches ? work + kMfLineStepPixels * steps : 0;
 }
 
-std::uint64_t TMetafilePlayer::FillWork(const POINT* pts, const int* counts, std::size_t figures) const {
+std::uint64_t TMetafilePlayer::FillWork(const POINT* pts, const int* counts, std::size_t figures,
+                                        std::uint64_t& walked) const {
   RECT clip{};
-  if (GetClipBox(dc_, &clip) == ERROR) return 0;
+  if (!ClipBox(clip)) return 0;
   TMfBox box;
   std::uint64_t edges = 0;
   std::size_t at = 0;
   for (std::size_t f = 0; f < figures; ++f) {
     const std::size_t n = std::size_t(std::max(counts[f], 0));
+    walked += kSegmentPixels * n;
     for (std::size_t i = 0; i < n; ++i) {
       const POINT p = pts[at + i], q = pts[at + (i + 1) % n];
       box.Add(p);
@@ -576,9 +662,14 @@ void TMetafilePlayer::DrawFigures(const std::vector<TMfFigure>& figs, bool fill,
       if (f.Closed) line.push_back(line.front());
     }
   if (pixelLimited_) {
-    std::uint64_t work = FillWork(pts.data(), counts.data(), counts.size());
-    for (const std::vector<POINT>& line : lines) work += StrokeWork(line.data(), line.size(), false);
-    if (!Draws(work)) return;
+    // The outlines hold every point the fill does.
+    bool near = PointsMayDraw(pts.data(), pts.size());
+    for (const std::vector<POINT>& line : lines) near = near || PointsMayDraw(line.data(), line.size());
+    if (!near) return;
+    std::uint64_t walked = 0;
+    std::uint64_t work = FillWork(pts.data(), counts.data(), counts.size(), walked);
+    for (const std::vector<POINT>& line : lines) work += StrokeWork(line.data(), line.size(), false, walked);
+    if (!Draws(work, walked)) return;
   }
   UseAttributes();
   if (!counts.empty()) {
@@ -606,23 +697,25 @@ std::vector<TMfPoint> TMetafilePlayer::EllipsePoints(TMfPoint a, TMfPoint b) con
   const double r = std::hypot(db.X - da.X, db.Y - da.Y) / 2;
   const int n = MfSteps(std::sqrt(r) * 6, 16, 1024);
   const double cx = (a.X + b.X) / 2, cy = (a.Y + b.Y) / 2, rx = (b.X - a.X) / 2, ry = (b.Y - a.Y) / 2;
+  const TMfMatrix& t = Transform();
   std::vector<TMfPoint> pts(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    const double t = 2 * kMfPi * i / n;
-    pts[std::size_t(i)] = ToDevice({cx + rx * std::cos(t), cy + ry * std::sin(t)});
+    const double ang = 2 * kMfPi * i / n;
+    pts[std::size_t(i)] = t.Apply({cx + rx * std::cos(ang), cy + ry * std::sin(ang)});
   }
   return pts;
 }
 
 std::vector<TMfPoint> TMetafilePlayer::BezierPoints(TMfPoint p0, TMfPoint p1, TMfPoint p2, TMfPoint p3) const {
-  const TMfPoint d0 = ToDevice(p0), d1 = ToDevice(p1), d2 = ToDevice(p2), d3 = ToDevice(p3);
+  const TMfMatrix& t = Transform();
+  const TMfPoint d0 = t.Apply(p0), d1 = t.Apply(p1), d2 = t.Apply(p2), d3 = t.Apply(p3);
   const double len = std::hypot(d1.X - d0.X, d1.Y - d0.Y) + std::hypot(d2.X - d1.X, d2.Y - d1.Y) +
                      std::hypot(d3.X - d2.X, d3.Y - d2.Y);
   const int n = MfSteps(std::sqrt(len) * 2, 1, 128);
   std::vector<TMfPoint> pts(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
-    const double t = double(i) / n, u = 1 - t;
-    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    const double s = double(i) / n, u = 1 - s;
+    const double a = u * u * u, b = 3 * u * u * s, c = 3 * u * s * s, d = s * s * s;
     pts[std::size_t(i - 1)] = {a * d0.X + b * d1.X + c * d2.X + d * d3.X, a * d0.Y + b * d1.Y + c * d2.Y + d * d3.Y};
   }
   return pts;
@@ -635,24 +728,27 @@ void TMetafilePlayer::MoveTo(TMfPoint p) {
   if (inPath_) AddToPath({TMfFigure{{ToDevice(p)}, false}});
 }
 
-void TMetafilePlayer::LineTo(TMfPoint p) { PolylineTo({p}); }
+void TMetafilePlayer::LineTo(TMfPoint p) { PolylineTo(std::span(&p, 1)); }
 
-void TMetafilePlayer::PolylineTo(const std::vector<TMfPoint>& pts) {
+void TMetafilePlayer::PolylineTo(std::span<const TMfPoint> pts) {
   if (pts.empty()) return;
+  const TMfMatrix& t = Transform();
   if (inPath_) {
-    if (path_.empty() || path_.back().Closed) AddToPath({TMfFigure{{ToDevice(st_.Pos)}, false}});
+    if (path_.empty() || path_.back().Closed) AddToPath({TMfFigure{{t.Apply(st_.Pos)}, false}});
     if (path_.empty()) return;
     for (const TMfPoint& p : pts) {
       if (pathPoints_ >= kMaxPathPoints) break;
-      path_.back().Pts.push_back(ToDevice(p));
+      path_.back().Pts.push_back(t.Apply(p));
       ++pathPoints_;
     }
   } else {
-    std::vector<POINT> dc;
-    dc.reserve(pts.size() + 1);
-    dc.push_back(ToDc(ToDevice(st_.Pos)));
-    for (const TMfPoint& p : pts) dc.push_back(ToDc(ToDevice(p)));
-    if (!pixelLimited_ || Draws(StrokeWork(dc.data(), dc.size(), false))) {
+    std::vector<POINT>& dc = dcPoints_;
+    dc.resize(pts.size() + 1);
+    dc[0] = ToDc(t.Apply(st_.Pos));
+    for (std::size_t i = 0; i < pts.size(); ++i) dc[i + 1] = ToDc(t.Apply(pts[i]));
+    std::uint64_t walked = 0;
+    if (!pixelLimited_ ||
+        (PointsMayDraw(dc.data(), dc.size()) && Draws(StrokeWork(dc.data(), dc.size(), false, walked), walked))) {
       UseAttributes();
       UsePen(true);
       ::Polyline(dc_, dc.data(), int(dc.size()));
@@ -661,106 +757,150 @@ void TMetafilePlayer::PolylineTo(const std::vector<TMfPoint>& pts) {
   st_.Pos = pts.back();
 }
 
-void TMetafilePlayer::Polyline(const std::vector<TMfPoint>& pts, const std::vector<std::uint32_t>& counts) {
-  std::vector<TMfFigure> figs;
-  std::size_t at = 0;
-  for (std::uint32_t c : counts) {
-    if (c > pts.size() - at) break;
-    TMfFigure f;
-    for (std::size_t i = 0; i < c; ++i) f.Pts.push_back(ToDevice(pts[at + i]));
-    at += c;
-    figs.push_back(std::move(f));
-  }
-  if (inPath_) {
-    AddToPath(std::move(figs));
-    return;
-  }
-  std::vector<std::vector<POINT>> lines;
-  std::uint64_t work = 0;
-  for (const TMfFigure& f : figs) {
-    std::vector<POINT>& dc = lines.emplace_back();
-    for (const TMfPoint& p : f.Pts) dc.push_back(ToDc(p));
-    if (pixelLimited_ && dc.size() >= 2) work += StrokeWork(dc.data(), dc.size(), false);
-  }
-  if (pixelLimited_ && !Draws(work)) return;
-  UseAttributes();
-  UsePen(true);
-  for (const std::vector<POINT>& dc : lines)
-    if (dc.size() >= 2) ::Polyline(dc_, dc.data(), int(dc.size()));
+namespace {
+
+// The figures whose points are there, and the points they take.
+std::size_t MfWholeFigures(std::span<const TMfPoint> pts, std::span<const std::uint32_t> counts, std::size_t& total) {
+  std::size_t figures = 0;
+  total = 0;
+  while (figures < counts.size() && counts[figures] <= pts.size() - total) total += counts[figures++];
+  return figures;
 }
 
-void TMetafilePlayer::Polygon(const std::vector<TMfPoint>& pts, const std::vector<std::uint32_t>& counts) {
-  std::vector<TMfFigure> figs;
-  std::size_t at = 0;
-  for (std::uint32_t c : counts) {
-    if (c > pts.size() - at) break;
-    TMfFigure f;
-    f.Closed = true;
-    for (std::size_t i = 0; i < c; ++i) f.Pts.push_back(ToDevice(pts[at + i]));
-    at += c;
-    figs.push_back(std::move(f));
-  }
+}  // namespace
+
+void TMetafilePlayer::Polyline(std::span<const TMfPoint> pts, std::span<const std::uint32_t> counts) {
+  std::size_t total = 0;
+  counts = counts.first(MfWholeFigures(pts, counts, total));
+  const TMfMatrix& t = Transform();
   if (inPath_) {
+    std::vector<TMfFigure> figs;
+    std::size_t at = 0;
+    for (std::uint32_t c : counts) {
+      TMfFigure f;
+      for (std::size_t i = 0; i < c; ++i) f.Pts.push_back(t.Apply(pts[at + i]));
+      at += c;
+      figs.push_back(std::move(f));
+    }
     AddToPath(std::move(figs));
     return;
   }
-  std::vector<POINT> dc;
+  std::vector<POINT>& dc = dcPoints_;
+  dc.resize(total);
+  for (std::size_t i = 0; i < total; ++i) dc[i] = ToDc(t.Apply(pts[i]));
+  if (pixelLimited_) {
+    if (!PointsMayDraw(dc.data(), total)) return;
+    std::uint64_t work = 0, walked = 0;
+    std::size_t at = 0;
+    for (std::uint32_t c : counts) {
+      if (c >= 2) work += StrokeWork(dc.data() + at, c, false, walked);
+      at += c;
+    }
+    if (!Draws(work, walked)) return;
+  }
+  UseAttributes();
+  UsePen(true);
+  std::size_t at = 0;
+  for (std::uint32_t c : counts) {
+    if (c >= 2) ::Polyline(dc_, dc.data() + at, int(c));
+    at += c;
+  }
+}
+
+void TMetafilePlayer::Polygon(std::span<const TMfPoint> pts, std::span<const std::uint32_t> counts) {
+  std::size_t total = 0;
+  counts = counts.first(MfWholeFigures(pts, counts, total));
+  const TMfMatrix& t = Transform();
+  if (inPath_) {
+    std::vector<TMfFigure> figs;
+    std::size_t at = 0;
+    for (std::uint32_t c : counts) {
+      TMfFigure f;
+      f.Closed = true;
+      for (std::size_t i = 0; i < c; ++i) f.Pts.push_back(t.Apply(pts[at + i]));
+      at += c;
+      figs.push_back(std::move(f));
+    }
+    AddToPath(std::move(figs));
+    return;
+  }
+  // Figures of fewer than two points are left out.
+  std::vector<POINT>& dc = dcPoints_;
+  dc.clear();
   std::vector<int> n;
-  for (const TMfFigure& f : figs) {
-    if (f.Pts.size() < 2) continue;
-    for (const TMfPoint& p : f.Pts) dc.push_back(ToDc(p));
-    n.push_back(int(f.Pts.size()));
+  std::size_t at = 0;
+  for (std::uint32_t c : counts) {
+    if (c >= 2) {
+      for (std::size_t i = 0; i < c; ++i) dc.push_back(ToDc(t.Apply(pts[at + i])));
+      n.push_back(int(c));
+    }
+    at += c;
   }
   if (n.empty()) return;
   if (pixelLimited_) {
-    std::uint64_t work = FillWork(dc.data(), n.data(), n.size());
-    std::size_t at = 0;
+    if (!PointsMayDraw(dc.data(), dc.size())) return;
+    std::uint64_t walked = 0;
+    std::uint64_t work = FillWork(dc.data(), n.data(), n.size(), walked);
+    at = 0;
     for (int count : n) {
-      work += StrokeWork(dc.data() + at, std::size_t(count), true);
+      work += StrokeWork(dc.data() + at, std::size_t(count), true, walked);
       at += std::size_t(count);
     }
-    if (!Draws(work)) return;
+    if (!Draws(work, walked)) return;
   }
   UseShapeTools();
   ::PolyPolygon(dc_, dc.data(), n.data(), int(n.size()));
 }
 
-void TMetafilePlayer::PolyBezier(const std::vector<TMfPoint>& pts) {
+void TMetafilePlayer::PolyBezier(std::span<const TMfPoint> pts) {
   if (pts.empty()) return;
+  const TMfMatrix& t = Transform();
+  // A curve lies within the box of its control points: one outside the
+  // clip is left before it is flattened.
+  if (!inPath_ && pixelLimited_) {
+    const std::size_t used = pts.size() < 4 ? 1 : (pts.size() - 1) / 3 * 3 + 1;
+    std::vector<POINT>& control = dcPoints_;
+    control.resize(used);
+    for (std::size_t i = 0; i < used; ++i) control[i] = ToDc(t.Apply(pts[i]));
+    if (!PointsMayDraw(control.data(), control.size())) return;
+  }
   TMfFigure f;
-  f.Pts.push_back(ToDevice(pts[0]));
+  f.Pts.push_back(t.Apply(pts[0]));
   for (std::size_t i = 1; i + 2 < pts.size() && f.Pts.size() < kMaxPathPoints; i += 3) {
     std::vector<TMfPoint> seg = BezierPoints(pts[i - 1], pts[i], pts[i + 1], pts[i + 2]);
+    if (!AffordCurve(seg.size())) return;
     f.Pts.insert(f.Pts.end(), seg.begin(), seg.end());
   }
   if (inPath_) {
     AddToPath({std::move(f)});
     return;
   }
-  std::vector<POINT> dc;
-  for (const TMfPoint& p : f.Pts) dc.push_back(ToDc(p));
-  if (pixelLimited_ && !Draws(StrokeWork(dc.data(), dc.size(), false))) return;
+  std::vector<POINT>& dc = dcPoints_;
+  dc.resize(f.Pts.size());
+  for (std::size_t i = 0; i < f.Pts.size(); ++i) dc[i] = ToDc(f.Pts[i]);
+  std::uint64_t walked = 0;
+  if (pixelLimited_ && !Draws(StrokeWork(dc.data(), dc.size(), false, walked), walked)) return;
   UseAttributes();
   UsePen(true);
   if (dc.size() >= 2) ::Polyline(dc_, dc.data(), int(dc.size()));
 }
 
-void TMetafilePlayer::PolyBezierTo(const std::vector<TMfPoint>& pts) {
-  std::vector<TMfPoint> all{st_.Pos};
-  all.insert(all.end(), pts.begin(), pts.end());
+void TMetafilePlayer::PolyBezierTo(std::span<const TMfPoint> pts) {
   const std::size_t whole = (pts.size() / 3) * 3;
   if (whole == 0) return;
+  std::vector<TMfPoint> all{st_.Pos};
+  all.insert(all.end(), pts.begin(), pts.begin() + std::ptrdiff_t(whole));
   if (inPath_) {
-    if (path_.empty() || path_.back().Closed) AddToPath({TMfFigure{{ToDevice(st_.Pos)}, false}});
+    const TMfMatrix& t = Transform();
+    if (path_.empty() || path_.back().Closed) AddToPath({TMfFigure{{t.Apply(st_.Pos)}, false}});
     if (path_.empty()) return;
     for (std::size_t i = 1; i + 2 < all.size(); i += 3) {
       std::vector<TMfPoint> seg = BezierPoints(all[i - 1], all[i], all[i + 1], all[i + 2]);
-      if (pathPoints_ + seg.size() > kMaxPathPoints) break;
+      if (pathPoints_ + seg.size() > kMaxPathPoints || !AffordCurve(seg.size())) break;
       pathPoints_ += seg.size();
       path_.back().Pts.insert(path_.back().Pts.end(), seg.begin(), seg.end());
     }
   } else {
-    all.resize(whole + 1);
     PolyBezier(all);
   }
   st_.Pos = pts[whole - 1];
@@ -827,7 +967,9 @@ void TMetafilePlayer::Rectangle(TMfPoint a, TMfPoint b) {
 void TMetafilePlayer::Ellipse(TMfPoint a, TMfPoint b) {
   const TMfMatrix t = Transform();
   if (inPath_ || !t.AxisAligned()) {
+    if (!inPath_ && !RectMayDraw(a, b)) return;
     TMfFigure f{EllipsePoints(a, b), true};
+    if (!AffordCurve(f.Pts.size())) return;
     PathOrDraw(std::move(f), true);
     return;
   }
@@ -840,6 +982,7 @@ void TMetafilePlayer::Ellipse(TMfPoint a, TMfPoint b) {
 void TMetafilePlayer::RoundRect(TMfPoint a, TMfPoint b, double w, double h) {
   const TMfMatrix t = Transform();
   if (inPath_ || !t.AxisAligned()) {
+    if (!inPath_ && !RectMayDraw(a, b)) return;
     // Four quarter ellipses of the corner size, flattened.
     const double l = std::min(a.X, b.X), r = std::max(a.X, b.X), tp = std::min(a.Y, b.Y), bt = std::max(a.Y, b.Y);
     const double rx = std::min(std::fabs(w) / 2, (r - l) / 2), ry = std::min(std::fabs(h) / 2, (bt - tp) / 2);
@@ -852,6 +995,7 @@ void TMetafilePlayer::RoundRect(TMfPoint a, TMfPoint b, double w, double h) {
         const double ang = kMfPi / 2 * (c + double(i) / kSteps);
         f.Pts.push_back(t.Apply({centres[c].X + rx * std::cos(ang), centres[c].Y - ry * std::sin(ang)}));
       }
+    if (!AffordCurve(f.Pts.size())) return;
     PathOrDraw(std::move(f), true);
     return;
   }
@@ -884,6 +1028,8 @@ void TMetafilePlayer::ArcShape(ArcKind kind, TMfPoint a, TMfPoint b, TMfPoint st
       ::Chord(dc_, l, tp, r, bt, s.X, s.Y, e.X, e.Y);
     return;
   }
+  // The arc and its chord or wedge lie within the ellipse's rectangle.
+  if (kind != ArcKind::ArcTo && !inPath_ && !RectMayDraw(a, b)) return;
   // Flattened in record space: angles measured with y down, the way the
   // record's coordinates run.
   const double cx = (a.X + b.X) / 2, cy = (a.Y + b.Y) / 2, rx = std::fabs(b.X - a.X) / 2,
@@ -894,6 +1040,7 @@ void TMetafilePlayer::ArcShape(ArcKind kind, TMfPoint a, TMfPoint b, TMfPoint st
   const TMfPoint da = t.Apply(a), db = t.Apply(b);
   const double rDev = std::hypot(db.X - da.X, db.Y - da.Y) / 2;
   const int n = MfSteps(std::sqrt(rDev) * 6 * sweep / (2 * kMfPi), 4, 1024);
+  if (!AffordCurve(std::size_t(n) + 1)) return;
   std::vector<TMfPoint> pts;
   for (int i = 0; i <= n; ++i) {
     const double ang = a0 + (clockwise ? -sweep : sweep) * i / n;
@@ -913,7 +1060,11 @@ void TMetafilePlayer::ArcShape(ArcKind kind, TMfPoint a, TMfPoint b, TMfPoint st
 void TMetafilePlayer::SetPixel(TMfPoint p, COLORREF c) {
   if (inPath_) return;
   const POINT d = ToDc(ToDevice(p));
-  if (!Afford(kDrawCallPixels + 1)) return;
+  if (pixelLimited_) {
+    TMfBox box;
+    box.Add(d);
+    if (!MeetsClip(box) || !Afford(kDrawCallPixels + 1)) return;
+  }
   ::SetPixelV(dc_, d.X, d.Y, c & 0xFFFFFF);
 }
 
@@ -1300,7 +1451,7 @@ void TMetafilePlayer::SelectClipPolygon(const std::vector<POINT>& pts, const std
   }
   HRGN rgn = CreatePolyPolygonRgn(pts.data(), counts.data(), int(counts.size()), fillMode);
   if (!rgn) return;
-  if (AffordClip(rgn, mode)) ExtSelectClipRgn(dc_, rgn, mode);
+  if (AffordClip(rgn, mode)) SelectClip(rgn, mode);
   ::DeleteObject(rgn);
 }
 
@@ -1383,7 +1534,7 @@ void TMetafilePlayer::SelectClipRegion(const std::vector<TMfRect>& rects, int mo
   if (mode < RGN_AND || mode > RGN_COPY) return;
   HRGN rgn = MakeRegion(rects, true);
   if (!rgn) return;
-  if (AffordClip(rgn, mode)) ExtSelectClipRgn(dc_, rgn, mode);
+  if (AffordClip(rgn, mode)) SelectClip(rgn, mode);
   ::DeleteObject(rgn);
 }
 
@@ -1448,6 +1599,11 @@ void TMetafilePlayer::InvertRegion(const std::vector<TMfRect>& rects) {
 
 // ---- clipping and states -----------------------------------------------------------------
 
+void TMetafilePlayer::SelectClip(HRGN rgn, int mode) {
+  ExtSelectClipRgn(dc_, rgn, mode);
+  clipKnown_ = false;
+}
+
 std::uint64_t TMetafilePlayer::RegionWalk(HRGN rgn) const { return MfRegionExcess(GdiRegionSizeOf(rgn)); }
 
 void TMetafilePlayer::ApplyClipRect(TMfPoint a, TMfPoint b, bool intersect) {
@@ -1458,7 +1614,7 @@ void TMetafilePlayer::ApplyClipRect(TMfPoint a, TMfPoint b, bool intersect) {
     LPtoDP(dc_, p, 2);
     HRGN rgn = CreateRectRgn(p[0].X, p[0].Y, p[1].X, p[1].Y);
     if (!rgn) return;
-    if (AffordClip(rgn, mode)) ExtSelectClipRgn(dc_, rgn, mode);
+    if (AffordClip(rgn, mode)) SelectClip(rgn, mode);
     ::DeleteObject(rgn);
     return;
   }
@@ -1477,11 +1633,13 @@ void TMetafilePlayer::OffsetClip(double dx, double dy) {
   if (!AffordRegionWork({cur}, cur, 0)) return;
   const TMfMatrix t = Transform();
   ::OffsetClipRgn(dc_, MfClampInt(dx * t.M11 + dy * t.M21), MfClampInt(dx * t.M12 + dy * t.M22));
+  clipKnown_ = false;
 }
 
 void TMetafilePlayer::ResetClip() {
   if (!AffordRegionWork({GdiClipRegionSize(dc_)}, hadClip_ ? GdiRegionSizeOf(initialClip_) : RegionSize{}, 0)) return;
   ::SelectClipRgn(dc_, hadClip_ ? initialClip_ : nullptr);
+  clipKnown_ = false;
 }
 
 // A saved state shares the clip region with the DC's until a clipping call
@@ -1498,6 +1656,8 @@ void TMetafilePlayer::RestoreDC(int level) {
   if (level == 0 || pop < 1 || pop > depth) return;
   ::RestoreDC(dc_, -int(pop));
   st_ = saved_[std::size_t(depth - pop)];
+  transformKnown_ = false;
+  clipKnown_ = false;
   saved_.resize(std::size_t(depth - pop));
   // The restored clip region is made the effective clip again before the
   // next record draws: counted now, so a spent bound ends the play first.

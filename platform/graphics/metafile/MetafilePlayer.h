@@ -13,9 +13,11 @@
 // cost no more than sensible ones; what the records draw is counted against
 // a bound of pixels (SetPixelLimit).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -127,7 +129,8 @@ class TMetafilePlayer {
   void ModifyWorldTransform(const TMfMatrix& m, int mode);
   // Record point to target point.
   TMfPoint ToDevice(TMfPoint p) const;
-  TMfMatrix Transform() const;
+  // Worked out again only after the mapping changed.
+  const TMfMatrix& Transform() const;
 
   // ---- attributes ------------------------------------------------------------
   void SetTextColor(COLORREF c) { st_.TextColor = c & 0xFFFFFF; }
@@ -166,13 +169,13 @@ class TMetafilePlayer {
   void MoveTo(TMfPoint p);
   void LineTo(TMfPoint p);
   // Open or closed figures; `counts` split `pts` into figures.
-  void Polyline(const std::vector<TMfPoint>& pts, const std::vector<std::uint32_t>& counts);
-  void Polygon(const std::vector<TMfPoint>& pts, const std::vector<std::uint32_t>& counts);
-  void PolylineTo(const std::vector<TMfPoint>& pts);
+  void Polyline(std::span<const TMfPoint> pts, std::span<const std::uint32_t> counts);
+  void Polygon(std::span<const TMfPoint> pts, std::span<const std::uint32_t> counts);
+  void PolylineTo(std::span<const TMfPoint> pts);
   // Cubic pieces: start and three points each (or three each from the
   // current position for the "to" form).
-  void PolyBezier(const std::vector<TMfPoint>& pts);
-  void PolyBezierTo(const std::vector<TMfPoint>& pts);
+  void PolyBezier(std::span<const TMfPoint> pts);
+  void PolyBezierTo(std::span<const TMfPoint> pts);
   void Rectangle(TMfPoint a, TMfPoint b);
   void RoundRect(TMfPoint a, TMfPoint b, double w, double h);
   void Ellipse(TMfPoint a, TMfPoint b);
@@ -199,6 +202,11 @@ class TMetafilePlayer {
   // background one elsewhere; `source` is null when neither takes one.
   void MaskBlt(TMfPoint a, TMfPoint b, int sx, int sy, const TMfDib* source, const TMfDib& mask, int mx, int my,
                DWORD rop4);
+  // Whether a shape or picture inside the rectangle between the record
+  // points, with an outline, may reach the clip: a record that cannot is
+  // left before its picture is read. True without a bound, where nothing
+  // is left out.
+  bool RectMayDraw(TMfPoint a, TMfPoint b) const;
   // Text at the reference point; `dx` (logical advances) has one entry per
   // character of `utf8` or is empty. `rect` is used with ETO_OPAQUE and
   // ETO_CLIPPED.
@@ -255,12 +263,14 @@ class TMetafilePlayer {
   // the engine does before clipping. Regions count what they walk and make:
   // clipping records the clip region and the region combined with it,
   // drawings the clip's extra rectangles on each row, regions made from
-  // rectangles their union; and every record its fixed costs (below),
-  // whatever it draws. A record is counted before it draws;
+  // rectangles their union; every point a record carries and every segment
+  // walked or made by flattening a curve, wherever it lies; and every
+  // record its fixed costs (below). A record is counted before it draws;
   // the first that would pass the bound draws nothing and ends the play,
   // so a small file cannot fill a large target for ever. A region larger
   // than a play may hold ends it too. Under a bound a record wholly outside
-  // the clip is not drawn at all.
+  // the clip is not drawn at all: the box of its points tells, before any
+  // curve is flattened or segment walked, and it costs no drawing call.
   void SetPixelLimit(std::uint64_t pixels) {
     pixelsLeft_ = pixels;
     pixelLimited_ = pixels != 0;
@@ -269,19 +279,25 @@ class TMetafilePlayer {
   bool PixelsSpent() const { return pixelsSpent_; }
   // Pixels counted so far.
   std::uint64_t PixelsTaken() const { return pixelsTaken_; }
-  // Fixed costs under a pixel bound, in pixels of a solid fill, paid however
-  // little a record does (measured with bench/tools/metafile_load): any
-  // record is read and dispatched; a drawing record maps its points and
-  // asks for the clip, also when it then lies outside it; a call that makes
-  // a region (a clipping record, a restored or moved clip, a region from a
-  // record's rectangles) allocates its objects and has the effective clip
-  // made again, whatever the regions' size; a saved state is a copy of the
-  // drawing state. A render in bands plays every record once a band and
-  // pays it each time, so a file of cheap records cannot run for long.
+  // Costs under a pixel bound, in pixels of a solid fill (measured with
+  // bench/tools/metafile_load calibrate): any record is read, dispatched
+  // and, when it draws a shape, its box tested against the clip; a drawing
+  // record that reaches the clip has its tools made and the GDI called; a
+  // call that makes a region (a clipping record, a restored or moved clip,
+  // a region from a record's rectangles) allocates its objects and has the
+  // effective clip made again, whatever the regions' size; a saved state is
+  // a copy of the drawing state. Each point, vertex or character a record
+  // carries is read and mapped; each segment of an outline or a filler's
+  // edge is walked, and each point of a flattened curve made. A render in
+  // bands plays every record once a band and pays for what it does there:
+  // a record outside the band its reading and its points, one drawn there
+  // its drawing as well.
   static constexpr std::uint64_t kRecordPixels = 32;
   static constexpr std::uint64_t kDrawCallPixels = 128;
   static constexpr std::uint64_t kRegionCallPixels = 1024;
   static constexpr std::uint64_t kSaveStatePixels = 64;
+  static constexpr std::uint64_t kPointPixels = 8;
+  static constexpr std::uint64_t kSegmentPixels = 8;
   // Counts one record; false once a limit is spent.
   bool TakeRecord() {
     if (pixelsSpent_) return false;
@@ -291,6 +307,13 @@ class TMetafilePlayer {
     }
     return !pixelLimited_ || Afford(kRecordPixels);
   }
+  // Counts `n` points (vertices, characters) a record carries, before they
+  // are read; false, ending the play, once the bound is spent.
+  bool TakePoints(std::uint64_t n) { return !pixelLimited_ || Afford(n * kPointPixels); }
+  // Counts `n` rectangles of a region a record carries, two points each,
+  // before they are read; false, ending the play, once the bound is spent
+  // or when they are more than a region of the play may hold.
+  bool TakeRegionRects(std::uint64_t n);
 
  private:
   std::uint64_t recordsLeft_ = 0;
@@ -324,10 +347,29 @@ class TMetafilePlayer {
   // Work is counted in pixels of a solid fill.
   struct TMfBox {
     std::int64_t Left = INT64_MAX, Top = INT64_MAX, Right = INT64_MIN, Bottom = INT64_MIN;
-    void Add(POINT p);
+    void Add(POINT p) {
+      Left = std::min<std::int64_t>(Left, p.X);
+      Top = std::min<std::int64_t>(Top, p.Y);
+      Right = std::max<std::int64_t>(Right, std::int64_t(p.X) + 1);
+      Bottom = std::max<std::int64_t>(Bottom, std::int64_t(p.Y) + 1);
+    }
     // Grown by `by` pixels on every side.
-    void Pad(std::int64_t by);
+    void Pad(std::int64_t by) {
+      if (Left >= Right) return;
+      Left -= by;
+      Top -= by;
+      Right += by;
+      Bottom += by;
+    }
   };
+  // The DC's clip box in its own coordinates, asked of the GDI once after
+  // each change of the clip; false when there is none to be had.
+  bool ClipBox(RECT& clip) const;
+  // Whether the box reaches into the clip box.
+  bool MeetsClip(const TMfBox& box) const;
+  // Whether figures of these DC points, with their outline, may reach the
+  // clip; the same without a bound.
+  bool PointsMayDraw(const POINT* pts, std::size_t n) const;
   // The box's pixels inside the DC's clip box.
   std::uint64_t ClippedPixels(const TMfBox& box) const;
   // What the box's rows walk of a clip of several rectangles a row.
@@ -341,14 +383,20 @@ class TMetafilePlayer {
   bool AffordRegionWork(std::initializer_list<RegionSize> walked, RegionSize made, std::uint64_t extra);
   // The clip combined with `rgn` (device coordinates) by `mode`.
   bool AffordClip(HRGN rgn, int mode);
+  // Combines `rgn` with the DC's clip by `mode`.
+  void SelectClip(HRGN rgn, int mode);
   // What walking a region takes.
   std::uint64_t RegionWalk(HRGN rgn) const;
   // Takes `pixels` from the bound; false, ending the play, when they do not fit.
   bool Afford(std::uint64_t pixels);
-  // Whether a record of this work draws: not once the bound is spent, nor
-  // when its work is 0, which means that nothing of it lies in the clip
-  // (a band of a large target skips most records so).
-  bool Draws(std::uint64_t work);
+  // Whether a record of this work draws, taking `walked` (what finding its
+  // work walked) in any case: not once the bound is spent, nor when its
+  // work is 0, which means that nothing of it lies in the clip (a band of a
+  // large target skips most records so); only a record that draws pays for
+  // the drawing call.
+  bool Draws(std::uint64_t work, std::uint64_t walked = 0);
+  // Takes the flattening of a curve into `points` points.
+  bool AffordCurve(std::size_t points);
   // A blit's rectangle between two corners, each pixel costing `weight`.
   bool AffordRect(POINT a, POINT b, std::uint64_t weight);
   // A shape inside the rectangle with its outline.
@@ -362,10 +410,12 @@ class TMetafilePlayer {
   int PenReach() const;
   // What a pixel of the selected brush costs.
   std::uint64_t FillWeight() const;
-  // Stroking the points with the selected pen (`closed`: back to the first).
-  std::uint64_t StrokeWork(const POINT* pts, std::size_t n, bool closed) const;
-  // Filling the figures (DC points, `counts` each) with the selected brush.
-  std::uint64_t FillWork(const POINT* pts, const int* counts, std::size_t figures) const;
+  // Stroking the points with the selected pen (`closed`: back to the
+  // first), adding what the walk over its segments takes to `walked`.
+  std::uint64_t StrokeWork(const POINT* pts, std::size_t n, bool closed, std::uint64_t& walked) const;
+  // Filling the figures (DC points, `counts` each) with the selected brush,
+  // adding the walk over their edges to `walked`.
+  std::uint64_t FillWork(const POINT* pts, const int* counts, std::size_t figures, std::uint64_t& walked) const;
   // What the text costs at `at` (the DC's point, `extra` pixels between
   // characters): its glyphs and the box they and the opaque rectangle
   // cover; `visible` is whether any of that lies in the clip. Glyphs are
@@ -410,6 +460,15 @@ class TMetafilePlayer {
   void FreeTools();
 
   HDC dc_;
+  // The clip box as ClipBox last found it, and the transform.
+  mutable RECT clipBox_{};
+  mutable bool clipKnown_ = false, clipFound_ = false, clipSimple_ = false;
+  mutable TMfMatrix transform_;
+  mutable bool transformKnown_ = false;
+  // The pen's width in pixels, for the width and transform it was found for.
+  mutable int penPixels_ = 1;
+  mutable double penWidth_ = 0;
+  mutable bool penKnown_ = false;
   int savedLevel_ = 0;
   HRGN initialClip_ = nullptr;
   bool hadClip_ = false;
@@ -428,4 +487,7 @@ class TMetafilePlayer {
   HFONT font_ = nullptr;
   // The selected font's baseline is turned.
   bool fontTurned_ = false;
+  // A drawing record's points on the DC, kept from one record to the next
+  // so that a record does not allocate them.
+  std::vector<POINT> dcPoints_;
 };

@@ -2,6 +2,7 @@
 // reverse of the call's argument order (y before x, bottom before top).
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ enum : std::uint16_t {
 // Reads words from a record's parameters.
 struct TWmfParams {
   TByteReader R;
+  // Where poly records read their points, kept from one record to the next.
+  std::vector<TMfPoint>& Points;
   double S() { return R.I16(); }
   TMfPoint YX() {
     const double y = R.I16();
@@ -91,10 +94,15 @@ void WmfRect(TWmfParams& p, TMfPoint& a, TMfPoint& b) {
   a.X = p.S();
 }
 
-std::vector<TMfPoint> WmfPoints(TWmfParams& p, std::size_t n) {
+// None, the play ending, when the bound has no room for them.
+std::span<const TMfPoint> WmfPoints(TWmfParams& p, std::size_t n, TMetafilePlayer& pl) {
   if (n * 4 > p.R.Left()) TByteReader::Fail();
-  std::vector<TMfPoint> pts(n);
-  for (TMfPoint& q : pts) q = p.XY();
+  if (!pl.TakePoints(n)) return {};
+  std::vector<TMfPoint>& pts = p.Points;
+  pts.resize(n);
+  const std::uint8_t* q = p.R.Take(n * 4);
+  auto i16 = [](const std::uint8_t* b) { return double(std::int16_t(std::uint16_t(b[0] | (b[1] << 8)))); };
+  for (std::size_t i = 0; i < n; ++i) pts[i] = TMfPoint{i16(q + 4 * i), i16(q + 4 * i + 2)};
   return pts;
 }
 
@@ -158,14 +166,24 @@ TMfObject WmfFont(TWmfParams& p) {
 
 // A region object: a header with the bounds, then scans of a top, a
 // bottom and pairs of left and right edges. A region without scans is its
-// bounds.
-TMfObject WmfRegion(TWmfParams& p) {
+// bounds. Its rectangles are counted and paid for before they are read;
+// none are kept, the play ending, when the bound has no room for them.
+TMfObject WmfRegion(TWmfParams& p, TMetafilePlayer& pl) {
   TMfObject o;
   o.Kind = TMfObjectKind::Region;
   p.R.Skip(10);  // chain, type, object count, size
   const std::uint16_t scans = p.R.U16();
   p.R.U16();  // the longest scan
   const double left = p.S(), top = p.S(), right = p.S(), bottom = p.S();
+  std::uint64_t count = scans == 0;
+  TByteReader walk = p.R;
+  for (std::uint16_t i = 0; i < scans; ++i) {
+    const std::uint16_t edges = walk.U16();
+    walk.Skip(4 + 2 * std::uint64_t(edges) + 2);
+    count += edges / 2;
+  }
+  if (!pl.TakeRegionRects(count)) return o;
+  o.Region.reserve(count);
   if (scans == 0) o.Region.push_back({left, top, right, bottom});
   for (std::uint16_t i = 0; i < scans; ++i) {
     const std::uint16_t edges = p.R.U16();
@@ -247,12 +265,13 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
     }
     case kWmfPolygon:
     case kWmfPolyline: {
-      const std::uint16_t n = p.R.U16();
-      std::vector<TMfPoint> pts = WmfPoints(p, n);
+      const std::uint32_t n = p.R.U16();
+      const std::span<const TMfPoint> pts = WmfPoints(p, n, pl);
+      if (pts.size() != n) break;
       if (function == kWmfPolygon)
-        pl.Polygon(pts, {n});
+        pl.Polygon(pts, std::span(&n, 1));
       else
-        pl.Polyline(pts, {n});
+        pl.Polyline(pts, std::span(&n, 1));
       break;
     }
     case kWmfPolyPolygon: {
@@ -260,8 +279,10 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
       std::vector<std::uint32_t> counts(polys);
       std::size_t total = 0;
       if (std::size_t(polys) * 2 > p.R.Left()) TByteReader::Fail();
+      if (!pl.TakePoints(polys)) break;
       for (std::uint32_t& c : counts) total += (c = p.R.U16());
-      pl.Polygon(WmfPoints(p, total), counts);
+      const std::span<const TMfPoint> pts = WmfPoints(p, total, pl);
+      if (pts.size() == total) pl.Polygon(pts, counts);
       break;
     }
     case kWmfPatBlt: {
@@ -273,6 +294,7 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
     }
     case kWmfTextOut: {
       const std::uint16_t n = p.R.U16();
+      if (!pl.TakePoints(n)) break;
       std::string text = WmfText(p, n);
       if (n % 2) p.R.U8();
       pl.Text(p.YX(), text, {}, 0, nullptr);
@@ -281,6 +303,7 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
     case kWmfExtTextOut: {
       const TMfPoint at = p.YX();
       const std::uint16_t n = p.R.U16(), options = p.R.U16();
+      if (!pl.TakePoints(n)) break;
       TMfPoint rect[2];
       const bool hasRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
       if (hasRect) {
@@ -362,7 +385,7 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
     case kWmfCreateRegion: {
       TMfObject o;
       try {
-        o = WmfRegion(p);
+        o = WmfRegion(p, pl);
       } catch (const EInvalidGraphic&) {
         // A region cut short still takes its slot, drawing nothing.
         o = TMfObject{};
@@ -410,7 +433,8 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
       const double dh = p.S(), dw = p.S();
       a = p.YX();
       TMfDib dib;
-      if (WmfDib(p, usage, dib)) pl.Dib(a, {a.X + dw, a.Y + dh}, sx, sy, sw, sh, dib, rop);
+      if (pl.RectMayDraw(a, {a.X + dw, a.Y + dh}) && WmfDib(p, usage, dib))
+        pl.Dib(a, {a.X + dw, a.Y + dh}, sx, sy, sw, sh, dib, rop);
       break;
     }
     case kWmfDibStretchBlt:
@@ -436,7 +460,7 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
       TMfDib dib;
       if (!withDib)
         pl.PatBlt(a, {a.X + dw, a.Y + dh}, rop);
-      else if (WmfDib(p, DIB_RGB_COLORS, dib))
+      else if (pl.RectMayDraw(a, {a.X + dw, a.Y + dh}) && WmfDib(p, DIB_RGB_COLORS, dib))
         pl.Dib(a, {a.X + dw, a.Y + dh}, sx, sy, sw, sh, dib, rop);
       break;
     }
@@ -448,7 +472,8 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
       const int h = p.R.I16(), w = p.R.I16();
       a = p.YX();
       TMfDib dib;
-      if (WmfDib(p, usage, dib)) pl.Dib(a, {a.X + w, a.Y + h}, sx, sy, w, h, dib, SRCCOPY);
+      if (pl.RectMayDraw(a, {a.X + w, a.Y + h}) && WmfDib(p, usage, dib))
+        pl.Dib(a, {a.X + w, a.Y + h}, sx, sy, w, h, dib, SRCCOPY);
       break;
     }
     default: break;  // escapes, palettes, clipping to region objects: skipped
@@ -460,13 +485,14 @@ void WmfRecord(std::uint16_t function, TWmfParams& p, TMetafilePlayer& pl) {
 void PlayWmfRecords(const std::uint8_t* data, std::size_t size, TMetafilePlayer& player) {
   TByteReader r(data, size);
   r.Skip(kWmfHeaderSize);
+  std::vector<TMfPoint> points;
   while (r.Left() >= kWmfRecordHeaderBytes) {
     const std::size_t at = r.Pos();
     const std::uint32_t words = r.U32();
     const std::uint16_t function = r.U16();
     const std::uint64_t bytes = std::uint64_t(words) * 2;
     if (words < 3 || bytes > r.Left() + kWmfRecordHeaderBytes || function == kWmfEof || !player.TakeRecord()) break;
-    TWmfParams p{TByteReader(data + at + kWmfRecordHeaderBytes, std::size_t(bytes) - kWmfRecordHeaderBytes)};
+    TWmfParams p{TByteReader(data + at + kWmfRecordHeaderBytes, std::size_t(bytes) - kWmfRecordHeaderBytes), points};
     try {
       WmfRecord(function, p, player);
     } catch (const EInvalidGraphic&) {

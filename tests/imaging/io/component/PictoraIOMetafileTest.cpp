@@ -64,6 +64,7 @@ class IOMetafile : public ::testing::Test {
     };
   }
   void TearDown() override {
+    SetMetafileBandBytes(0);
     io_.reset();
     for (const std::string& f : files_) unlink(f.c_str());
     rmdir(dir_.c_str());
@@ -457,7 +458,9 @@ TEST_F(IOMetafile, TheBandsOfOneLoadShareItsPixelBudget) {
 TEST_F(IOMetafile, EveryBandPaysForEveryCheapRecordAgain) {
   // Cheap records by the hundred and a last pixel in the second band: a
   // load plays them once a band, and pays for them each time, so a budget
-  // of two plays less a pixel leaves the pixel out.
+  // of two plays less a pixel leaves the pixel out. A pixel drawn in one
+  // band is only read and placed in the other, not drawn there: the
+  // clipped pixels in the first band's top row and the last pixel.
   using mfhostile::TCheapRecords;
   const int count = 200;
   io_->SetBackground(clWhite);
@@ -470,7 +473,9 @@ TEST_F(IOMetafile, EveryBandPaysForEveryCheapRecordAgain) {
     MfWhole(bytes, kMfBandW, kMfBandH, clWhite, &play);
     // At least what any record costs, each time.
     EXPECT_GE(play, std::uint64_t(count) * TMetafilePlayer::kRecordPixels);
-    for (const auto& [room, cut] : {std::pair{2 * play, false}, std::pair{2 * play - 1, true}}) {
+    const std::uint64_t pixels = kind == TCheapRecords::ClipsAndPixels ? count / 2 + 1 : 1;
+    const std::uint64_t load = 2 * play - pixels * (TMetafilePlayer::kDrawCallPixels + 1);
+    for (const auto& [room, cut] : {std::pair{load, false}, std::pair{load - 1, true}}) {
       TVQResourceBudget budget;
       budget.MaxMetafilePixels = room;
       TVQBudgetScope scope(budget);
@@ -480,6 +485,87 @@ TEST_F(IOMetafile, EveryBandPaysForEveryCheapRecordAgain) {
       EXPECT_EQ(Image().GetAlphaChannel()->GetScanline(kMfBandH - 1)[kMfBandW - 1], cut ? 0 : 255) << room;
     }
   }
+}
+
+// ---- many bands ----------------------------------------------------------------------
+
+// A 10000 x 10000 load draws in 12 bands of 838 rows. A picture of 1000 x
+// 1000 in bands of 80 rows takes 13, and with a hundredth of the default
+// budget, 3 million, has what the large one has for each of its pixels:
+// a drawing of a hundredth of the records, as dense, costs it the same
+// share.
+constexpr int kMfManySide = 1000, kMfManyBandRows = 80;
+
+TEST_F(IOMetafile, ADenseDrawingInManyBandsIsDrawnWholeAsOneRenderDrawsIt) {
+  // 2,000 short lines or filled squares 22 pixels apart, as 200,000 lie on
+  // a 10000 x 10000 plan: each band pays for reading and placing every
+  // record, and for drawing only those it holds.
+  SetMetafileBandBytes(std::int64_t(kMfManySide) * 3 * kMfManyBandRows);
+  const int records = 2000;
+  struct Case {
+    const char* name;
+    MfBytes bytes;
+  };
+  const Case cases[] = {
+      {"EMF lines", mfhostile::EmfShortLines(kMfManySide, records, 12)},
+      {"WMF lines", mfhostile::WmfShortLines(kMfManySide, records, 12)},
+      {"EMF filled squares", mfhostile::EmfShortLines(kMfManySide, records, 8, true)},
+  };
+  TVQResourceBudget budget;
+  budget.MaxMetafilePixels = 3'000'000;
+  TVQBudgetScope scope(budget);
+  const TColor background = TColor(0xE0D0C0);
+  io_->SetBackground(background);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    io_->LoadMetafile(Write("many.emf", c.bytes), -1, -1, true);
+    ASSERT_FALSE(io_->Aborting);
+    ASSERT_EQ(Image().GetWidth(), kMfManySide);
+    ASSERT_EQ(Image().GetHeight(), kMfManySide);
+    const std::unique_ptr<TBitmap> whole = MfWhole(c.bytes, kMfManySide, kMfManySide, background);
+    const std::unique_ptr<TBitmap> keyed = MfWhole(c.bytes, kMfManySide, kMfManySide, TColor(0x010203));
+    TVQBitmap* alpha = Image().GetAlphaChannel();
+    int differing = 0, firstRow = -1, drawn = 0;
+    for (int y = 0; y < kMfManySide; ++y) {
+      const auto* key = static_cast<const Byte*>(keyed->ScanLine(y));
+      const Byte* a = alpha->GetScanline(y);
+      bool same = std::memcmp(Image().GetScanline(y), whole->ScanLine(y), std::size_t(kMfManySide) * 3) == 0;
+      for (int x = 0; x < kMfManySide && same; ++x) {
+        const bool left = key[3 * x] == 1 && key[3 * x + 1] == 2 && key[3 * x + 2] == 3;
+        same = a[x] == (left ? 0 : 255);
+        drawn += !left;
+      }
+      if (!same && firstRow < 0) firstRow = y;
+      differing += !same;
+    }
+    EXPECT_EQ(differing, 0) << "first at row " << firstRow;
+    // Every line or square shows: at least 8 pixels each.
+    EXPECT_GE(drawn, records * 8);
+  }
+}
+
+TEST_F(IOMetafile, EmptyExclusionsOnAPictureInManyBandsAreCut) {
+  // 2,000 exclusions of an empty rectangle, then a pixel in the last row,
+  // as 200,000 on a 10000 x 10000 picture under the default budget: each
+  // costs a play about a microsecond, and a load pays for it in every
+  // band, so the bands never reach the pixel.
+  SetMetafileBandBytes(std::int64_t(kMfManySide) * 3 * kMfManyBandRows);
+  const MfBytes bytes =
+      mfhostile::EmfCheapRecords(kMfManySide, kMfManySide, 2000, mfhostile::TCheapRecords::EmptyExclusions, 0, true);
+  TVQResourceBudget budget;
+  budget.MaxMetafilePixels = 3'000'000;
+  TVQBudgetScope scope(budget);
+  io_->SetBackground(clWhite);
+  io_->LoadMetafile(Write("exclusions.emf", bytes), -1, -1, true);
+  EXPECT_TRUE(io_->Aborting);
+  ASSERT_EQ(Image().GetHeight(), kMfManySide);
+  EXPECT_EQ(Rgb(kMfManySide - 1, kMfManySide - 1), 0xFFFFFFu);
+  EXPECT_EQ(Image().GetAlphaChannel()->GetScanline(kMfManySide - 1)[kMfManySide - 1], 0);
+  // One render draws the pixel.
+  SetMetafileBandBytes(0);
+  io_->LoadMetafile(Write("exclusions.emf", bytes), -1, -1, true);
+  EXPECT_FALSE(io_->Aborting);
+  EXPECT_EQ(Rgb(kMfManySide - 1, kMfManySide - 1), 0xFF0000u);
 }
 
 // ---- the fixtures -------------------------------------------------------------------

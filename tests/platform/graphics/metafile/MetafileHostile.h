@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/graphics/metafile/MetafileBuilder.h"
@@ -156,6 +157,147 @@ inline Bytes EmfCheapRecords(int w, int h, int count, TCheapRecords kind, int cl
     e.Add(kSetPixel, {w - 1, h - 1, 0x0000FF});
   }
   return e.Bytes();
+}
+
+// Point lists above the picture, far from every band: each record costs
+// reading and mapping its points, and a curve's would cost its flattening.
+enum class TPointRecord { Polyline, Polygon, PolyBezier };
+
+// The i-th of `points` points above a side-wide picture: zigzags from one
+// side to the other and down by a row at each turn, so every curve between
+// them is long enough to flatten into its most points.
+inline std::pair<std::int32_t, std::int32_t> PointAbove(int side, int i) {
+  return {i % 2 ? std::min(3 * side, 32000) : 0, -1000 - (i / 2) % 30000};
+}
+
+// An EMF of side x side pixels and `count` records of the kind, `points`
+// points each, above it: the 16-bit forms, or with `wide` the 32-bit ones.
+inline Bytes EmfPointsAbove(int side, int count, int points, TPointRecord kind, bool wide = false) {
+  constexpr std::uint32_t k16[] = {87, 86, 85}, k32[] = {4, 3, 2};
+  const std::uint32_t type = (wide ? k32 : k16)[int(kind)];
+  TEmfBuilder e(side, side);
+  EmfRedBrush(e);
+  e.Add(kEmrSelectObject, {std::int32_t(0x80000007u)});  // the black pen
+  for (int r = 0; r < count; ++r) {
+    Bytes body;
+    for (std::int32_t v : {0, -32000, std::min(3 * side, 32000), -1000, points}) TEmfBuilder::Put32(body, std::uint32_t(v));
+    for (int i = 0; i < points; ++i) {
+      const auto [x, y] = PointAbove(side, i);
+      if (wide) {
+        TEmfBuilder::Put32(body, std::uint32_t(x));
+        TEmfBuilder::Put32(body, std::uint32_t(y));
+      } else {
+        TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(x)));
+        TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(y)));
+      }
+    }
+    e.Raw(type, body);
+  }
+  return e.Bytes();
+}
+
+// The i-th of `points` points beside a side x side picture: the first half
+// down its left, the rest along below it, and where they meet a point off
+// its corner, the end of a curve: the box of them all covers the picture,
+// yet no segment and no curve between them reaches it.
+inline std::pair<std::int32_t, std::int32_t> PointBeside(int side, int points, int i) {
+  const int corner = points / 6 * 3;
+  const int far = std::min(10000, 30000 - side);
+  if (i == corner) return {-50, side + 50};
+  if (i < corner) return {-50 - (i % 3 == 1 ? far : 0), i % side};
+  return {i % side, side + 50 + (i % 3 == 1 ? far : 0)};
+}
+
+// An EMF of side x side pixels and `count` polylines or curves of `points`
+// points each, beside it (PointBeside), in the default one-pixel pen.
+inline Bytes EmfPointsBeside(int side, int count, int points, TPointRecord kind) {
+  TEmfBuilder e(side, side);
+  for (int r = 0; r < count; ++r) {
+    Bytes body;
+    for (std::int32_t v : {0, 0, 0, 0, points}) TEmfBuilder::Put32(body, std::uint32_t(v));
+    for (int i = 0; i < points; ++i) {
+      const auto [x, y] = PointBeside(side, points, i);
+      TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(x)));
+      TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(y)));
+    }
+    e.Raw(kind == TPointRecord::PolyBezier ? 85 : kEmrPolyline16, body);
+  }
+  return e.Bytes();
+}
+
+// The WMF twins: polylines or polygons of `points` points above a placeable
+// picture of side x side pixels, or polylines beside it.
+inline Bytes WmfPointsAbove(int side, int count, int points, TPointRecord kind, bool beside = false) {
+  TWmfBuilder w(side, side, 4);
+  w.Add(0x02FC, {0, 0xFF, 0, 0}).Add(0x012D, {0});
+  for (int r = 0; r < count; ++r) {
+    Bytes body;
+    TEmfBuilder::Put16(body, std::uint16_t(points));
+    for (int i = 0; i < points; ++i) {
+      const auto [x, y] = beside ? PointBeside(side, points, i) : PointAbove(side, i);
+      TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(x)));
+      TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(y)));
+    }
+    w.Raw(kind == TPointRecord::Polygon ? 0x0324 : 0x0325, body);
+  }
+  return w.Bytes();
+}
+
+// An ordinary drawing, as a plan or a map exports it: `count` short lines
+// in a one-pixel black pen (or filled squares) of `length` pixels, spread
+// over a side x side picture on a grid, turning in four directions. The
+// EMF writes each line as a two-point Polyline16 and each square as a
+// four-point Polygon16; the WMF writes a line as a two-point Polyline, or
+// with `pairs` as MoveTo and LineTo.
+inline std::pair<std::int32_t, std::int32_t> GridCell(int side, int count, int i) {
+  int across = 1;
+  while (std::int64_t(across) * across < count) ++across;
+  const int step = std::max(side / across, 1);
+  return {(i % across) * step + step / 4, (i / across) * step + step / 4};
+}
+
+inline Bytes EmfShortLines(int side, int count, int length, bool squares = false) {
+  TEmfBuilder e(side, side);
+  // Squares are filled without an outline.
+  e.Add(kEmrCreateBrush, {1, 0, 0x00C08040, 0}).Add(kEmrSelectObject, {1});
+  if (squares) e.Add(kEmrSelectObject, {kNullPen});
+  for (int i = 0; i < count; ++i) {
+    const auto [x, y] = GridCell(side, count, i);
+    Bytes body;
+    for (std::int32_t v : {x, y, x + length, y + length, squares ? 4 : 2}) TEmfBuilder::Put32(body, std::uint32_t(v));
+    auto put = [&](int px, int py) {
+      TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(px)));
+      TEmfBuilder::Put16(body, std::uint16_t(std::int16_t(py)));
+    };
+    if (squares) {
+      put(x, y);
+      put(x + length, y);
+      put(x + length, y + length);
+      put(x, y + length);
+      e.Raw(86, body);
+    } else {
+      const int turn = i % 4;
+      put(x, y);
+      put(x + (turn == 1 ? 0 : length), y + (turn == 0 ? 0 : turn == 3 ? -length : length));
+      e.Raw(kEmrPolyline16, body);
+    }
+  }
+  return e.Bytes();
+}
+
+inline Bytes WmfShortLines(int side, int count, int length, bool pairs = false) {
+  TWmfBuilder w(side, side, 4);
+  for (int i = 0; i < count; ++i) {
+    const auto [x, y] = GridCell(side, count, i);
+    const int turn = i % 4;
+    const int ex = x + (turn == 1 ? 0 : length), ey = y + (turn == 0 ? 0 : turn == 3 ? -length : length);
+    auto v = [](int c) { return std::int16_t(c); };
+    if (pairs)
+      w.Add(0x0214, {v(y), v(x)}).Add(0x0213, {v(ey), v(ex)});
+    else
+      w.Add(0x0325, {2, v(x), v(y), v(ex), v(ey)});
+  }
+  return w.Bytes();
 }
 
 }  // namespace mfhostile

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <cstdint>
 #include <functional>
@@ -205,18 +206,55 @@ TEST(MetafileWork, ABoxCountsOnlyWhereTheClipLetsItDraw) {
   const std::int32_t far = 1 << 30;
   // Far larger than the target: the target's pixels.
   EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); }), 40u * 30u + fixed);
-  // Wholly outside it: nothing but the record's fixed costs.
-  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {far / 2, 0, far, far}); }), fixed);
-  // Inside a clip rectangle the picture set: the clip's pixels.
+  // Wholly outside it: reading the record and testing its box, no drawing.
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {far / 2, 0, far, far}); }), TMetafilePlayer::kRecordPixels);
+  // Inside a clip rectangle the picture set: the clip's pixels, also when
+  // a drawing came before the clip or the clip was moved after one.
   EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); },
                     [](TEmfBuilder& b) { b.Add(30, {5, 5, 15, 25}); }),
             10u * 20u + fixed);
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); },
+                    [](TEmfBuilder& b) { b.Add(15, {1, 1, 0}).Add(30, {5, 5, 15, 25}); }),
+            10u * 20u + fixed);
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { b.Add(43, {-far, -far, far, far}); },
+                    [](TEmfBuilder& b) { b.Add(30, {5, 5, 15, 25}).Add(15, {6, 6, 0}).Add(26, {30, 0}); }),
+            5u * 20u + fixed);
+  // A line or curve wholly above the target costs its reading and its
+  // points: its box tells before any segment is walked or curve flattened.
+  constexpr std::uint64_t R = TMetafilePlayer::kRecordPixels, P = TMetafilePlayer::kPointPixels;
+  auto poly16 = [](TEmfBuilder& b, std::uint32_t type, std::initializer_list<std::pair<int, int>> pts) {
+    MfWorkBytes r;
+    MfPut32(r, {0, 0, 0, 0, std::int32_t(pts.size())});
+    for (const auto& [x, y] : pts) {
+      TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(x)));
+      TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(y)));
+    }
+    b.Raw(type, r);
+  };
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { poly16(b, 87, {{-9000, -50}, {9000, -900}, {-9000, -50}}); }), R + 3 * P);
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { poly16(b, 85, {{-9000, -50}, {9000, -9000}, {-9000, -9000}, {9000, -50}}); }),
+            R + 4 * P);
+  // A one-pixel line that draws steps along the whole of each segment's
+  // longer side that lies across the clip, on the clip's rows or not: here
+  // 40 steps above the target, after a segment inside it.
+  const std::int32_t blackPen = std::int32_t(0x80000007u);
+  const std::uint64_t inside = counted([&](TEmfBuilder& b) {
+    b.Add(37, {blackPen});
+    poly16(b, 87, {{5, 5}, {6, 5}, {6, 5}, {6, 5}});
+  });
+  const std::uint64_t across = counted([&](TEmfBuilder& b) {
+    b.Add(37, {blackPen});
+    poly16(b, 87, {{5, 5}, {6, 5}, {-100, -20}, {200, -20}});
+  });
+  EXPECT_GE(across - inside, 40u * 40u);
   // Text wholly off the target is not drawn and costs its four records
-  // (header, font, selection, text); text reaching into it counts every
-  // glyph, as each is made whole before it is clipped.
+  // (header, font, selection, text), its ten characters and the font made
+  // for it; text reaching into it counts every glyph, as each is made whole
+  // before it is clipped.
   const TMfWorkDraw off = MfWorkDraw(mfhostile::EmfLongText(40, 1, 10, 40, 1, -1000000), 40, 30, kMfNoBound);
   EXPECT_EQ(off.All(), 0);
-  EXPECT_EQ(off.Pixels, 4 * TMetafilePlayer::kRecordPixels + TMetafilePlayer::kDrawCallPixels);
+  EXPECT_EQ(off.Pixels, 4 * TMetafilePlayer::kRecordPixels + 10 * TMetafilePlayer::kPointPixels +
+                            TMetafilePlayer::kDrawCallPixels);
   const TMfWorkDraw edge = MfWorkDraw(mfhostile::EmfLongText(40, 1, 10, 40, 1, 30), 40, 30, kMfNoBound);
   EXPECT_GT(edge.All(), 0);
   EXPECT_GE(edge.Pixels, 10u * 40u * 10u);
@@ -501,6 +539,109 @@ TEST(MetafileWork, ARegionObjectCountsItsRectanglesEachTimeItIsPainted) {
   EXPECT_GE(painted.Pixels - none.Pixels, std::uint64_t(paints) * scans * perScan);
 }
 
+// A record of 16-bit points: the bounds, the count and the points.
+void MfPoly16(TEmfBuilder& b, std::uint32_t type, std::initializer_list<std::pair<int, int>> pts) {
+  MfWorkBytes r;
+  MfPut32(r, {0, 0, 0, 0, std::int32_t(pts.size())});
+  for (const auto& [x, y] : pts) {
+    TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(x)));
+    TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(y)));
+  }
+  b.Raw(type, r);
+}
+
+// A world transform turning by `degrees` about (cx, cy): the record's body.
+MfWorkBytes MfTurn(double degrees, double cx, double cy) {
+  const double a = degrees * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+  const float m[6] = {float(c), float(s), float(-s), float(c), float(cx - c * cx + s * cy), float(cy - s * cx - c * cy)};
+  MfWorkBytes r;
+  for (float v : m) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    TEmfBuilder::Put32(r, u);
+  }
+  return r;
+}
+
+TEST(MetafileWork, ABoundLeavesOutOnlyRecordsThatWouldNotShow) {
+  // Shapes of every kind just outside the clip box, at distances a wide
+  // pen reaches across and beyond, around the whole target, turned, around
+  // a small clip and around clips changed after a drawing: played under a
+  // bound, which leaves out the records whose box misses the clip, each
+  // picture is the one the GDI draws from every record. A box of an earlier
+  // clip kept by mistake would lose shapes.
+  const int w = 64, h = 48;
+  // Around the box [l, t, r, b): each shape's near side `d` outside an edge.
+  auto around = [](TEmfBuilder& b, int l, int t, int r, int bt) {
+    for (int pen : {2, 3, 4})
+      for (int d : {1, 2, 3, 5, 8, 12}) {
+        b.Add(37, {pen});
+        const int cx = (l + r) / 2, cy = (t + bt) / 2;
+        MfPoly16(b, 87, {{l - d, t}, {l - d, bt}});                        // left
+        MfPoly16(b, 86, {{r + d, t + 2}, {r + d + 6, cy}, {r + d, bt - 2}});  // right
+        b.Add(43, {cx - 4, t - d - 6, cx + 4, t - d});                      // above
+        b.Add(42, {cx - 6, bt + d, cx + 6, bt + d + 5});                    // below
+        MfPoly16(b, 85, {{l, t - d}, {l + 5, t - d - 9}, {r - 5, t - d - 9}, {r, t - d}});
+        b.Add(27, {r + d, bt + d}).Add(54, {r + d + 9, bt + d + 4});
+        MfPoly16(b, 89, {{l - d, bt + d}, {l - d - 5, bt + d + 5}});
+        b.Add(44, {l - d - 8, t - d - 8, l - d, t - d, 4, 4});
+        b.Add(47, {r + d, t - d - 10, r + d + 10, t - d, r + d, t - d, r + d + 10, t - d});
+        b.Add(15, {l - d + 1, t + 3, 0x00FF00});
+        MfWorkBytes dib;
+        MfPut32(dib, {0, 0, 0, 0, r + d - 2, cy, 0, 0, 1, 1, 80, 40, 120, 4, 0, 0x00CC0020, 6, 6});
+        const MfWorkBytes bits = MfWorkDib();
+        dib.insert(dib.end(), bits.begin(), bits.end());
+        b.Raw(81, dib);
+      }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TEmfBuilder&)> draw;
+  };
+  const Case cases[] = {
+      {"the target", [&](TEmfBuilder& b) { around(b, 0, 0, w, h); }},
+      {"the target turned", [&](TEmfBuilder& b) {
+         b.Raw(35, MfTurn(10, w / 2.0, h / 2.0));
+         around(b, 0, 0, w, h);
+       }},
+      {"a small clip", [&](TEmfBuilder& b) {
+         b.Add(30, {20, 14, 40, 30});
+         around(b, 20, 14, 40, 30);
+       }},
+      {"the target again after a small clip", [&](TEmfBuilder& b) {
+         b.Add(33, {}).Add(30, {20, 14, 40, 30}).Add(15, {25, 20, 0}).Add(34, {-1});
+         around(b, 2, 2, w - 2, h - 2);
+       }},
+      {"a small clip moved after a drawing", [&](TEmfBuilder& b) {
+         b.Add(30, {20, 14, 40, 30}).Add(15, {25, 20, 0}).Add(26, {10, 8});
+         around(b, 30, 22, 50, 38);
+       }},
+      {"a small clip replaced by a region of the target after a drawing", [&](TEmfBuilder& b) {
+         b.Add(30, {20, 14, 40, 30}).Add(15, {25, 20, 0}).Raw(75, MfClipRegion(RGN_COPY, {{0, 0, w, h}}));
+         around(b, 2, 2, w - 2, h - 2);
+       }},
+      {"a small clip dropped after a drawing", [&](TEmfBuilder& b) {
+         b.Add(30, {20, 14, 40, 30}).Add(15, {25, 20, 0}).Add(75, {0, RGN_COPY});
+         around(b, 2, 2, w - 2, h - 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEmfBuilder b(w, h);
+    b.Add(39, {1, BS_SOLID, 0x0000FF, 0}).Add(37, {1});
+    b.Add(38, {2, PS_SOLID, 7, 0, 0xFF0000}).Add(38, {3, PS_SOLID, 0, 0, 0x008000}).Add(38, {4, PS_DASH, 1, 0, 0});
+    c.draw(b);
+    const MfWorkBytes bytes = b.Bytes();
+    const TMfWorkDraw plain = MfWorkDraw(bytes, w, h, 0), bounded = MfWorkDraw(bytes, w, h, kMfNoBound);
+    ASSERT_FALSE(bounded.Cut);
+    EXPECT_GT(plain.All(), 100);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+      differing += std::memcmp(plain.Bitmap->ScanLine(y), bounded.Bitmap->ScanLine(y), std::size_t(w) * 3) != 0;
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(MetafileWork, ALevelLineCountsItsWholeLengthLikeASteepOne) {
   // Level one-pixel lines across the picture: each steps along every
   // pixel of its row, as much as a row filled.
@@ -533,6 +674,9 @@ struct TMfCheapCase {
   const char* name;
   std::function<MfWorkBytes(int count)> file;
   std::uint64_t each;
+  // What one costs the player at least, in pixels of a fill at some 0.7 ns
+  // each, as measured (bench/tools/metafile_load calibrate).
+  std::uint64_t floor;
   // Columns drawn down the left edge and a last pixel: what shows.
   bool columns = false;
 };
@@ -594,13 +738,15 @@ std::vector<TMfCheapCase> MfCheapCases() {
   const std::uint64_t column = R + D + std::uint64_t(side) * bars;
   std::vector<TMfCheapCase> cases = {
       {"empty exclusions", [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::EmptyExclusions); },
-       R + G},
+       R + G, 800},
       {"clips and pixels", [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::ClipsAndPixels); },
-       (2 * R + G + D + 1) / 2},
+       (2 * R + G + D + 1) / 2, 400},
       {"offsets back and forth",
-       [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::OffsetsBackAndForth); }, R + G},
+       [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::OffsetsBackAndForth); }, R + G,
+       300},
       {"saves on a clip of many rectangles",
-       [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::SavesOnManyRects, 500); }, R + S},
+       [=](int n) { return mfhostile::EmfCheapRecords(side, side, n, TCheapRecords::SavesOnManyRects, 500); }, R + S,
+       60},
       {"pattern blits through a clip of many rectangles a row",
        [=](int n) {
          return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
@@ -609,7 +755,7 @@ std::vector<TMfCheapCase> MfCheapCases() {
            f.emf.Raw(76, r);
          });
        },
-       column, true},
+       column, std::uint64_t(side) * bars, true},
       {"stretched DIBs through a clip of many rectangles a row",
        [=](int n) {
          return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
@@ -617,7 +763,7 @@ std::vector<TMfCheapCase> MfCheapCases() {
                                      {{10, 40, MfWorkDib()}}));
          });
        },
-       column, true},
+       column, std::uint64_t(side) * bars, true},
       {"alpha blends through a clip of many rectangles a row",
        [=](int n) {
          return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
@@ -626,7 +772,7 @@ std::vector<TMfCheapCase> MfCheapCases() {
                                       {{19, 40, MfWorkDib()}}));
          });
        },
-       column, true},
+       column, std::uint64_t(side) * bars, true},
       {"transparent blits through a clip of many rectangles a row",
        [=](int n) {
          return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
@@ -635,7 +781,7 @@ std::vector<TMfCheapCase> MfCheapCases() {
                                       {{19, 40, MfWorkDib()}}));
          });
        },
-       column, true},
+       column, std::uint64_t(side) * bars, true},
       {"masked blits through a clip of many rectangles a row",
        [=](int n) {
          return MfCheapColumns(bars, n, [&](TMfClipFile& f) {
@@ -646,8 +792,68 @@ std::vector<TMfCheapCase> MfCheapCases() {
                                      {{26, 48, MfCheapMask(side)}}));
          });
        },
-       column, true},
+       column, std::uint64_t(side) * bars, true},
   };
+  // Lists of points far above the picture, or beside it with their box
+  // over it: each point is read and mapped, each segment walked and each
+  // point of a curve made and walked, though none draws.
+  using mfhostile::TPointRecord;
+  constexpr std::uint64_t P = TMetafilePlayer::kPointPixels, W = TMetafilePlayer::kSegmentPixels;
+  const int points = 200, curves = 10;
+  const std::uint64_t curvePoints = std::uint64_t(curves / 3) * 128;
+  auto above = [=](const char* name, TPointRecord kind, bool wide, bool wmf) {
+    return TMfCheapCase{name,
+                        [=](int n) {
+                          return wmf ? mfhostile::WmfPointsAbove(side, n, points, kind)
+                                     : mfhostile::EmfPointsAbove(side, n, points, kind, wide);
+                        },
+                        R + points * P, points * 4};
+  };
+  cases.push_back(above("EMF Polyline16 above the picture", TPointRecord::Polyline, false, false));
+  cases.push_back(above("EMF Polygon16 above the picture", TPointRecord::Polygon, false, false));
+  cases.push_back(above("EMF PolyBezier16 above the picture", TPointRecord::PolyBezier, false, false));
+  cases.push_back(above("EMF Polyline above the picture", TPointRecord::Polyline, true, false));
+  cases.push_back(above("EMF PolyBezier above the picture", TPointRecord::PolyBezier, true, false));
+  cases.push_back(above("WMF Polyline above the picture", TPointRecord::Polyline, false, true));
+  cases.push_back(above("WMF Polygon above the picture", TPointRecord::Polygon, false, true));
+  // Twenty lines of ten points in one record, and triangles of shaded
+  // vertices, far above the picture.
+  cases.push_back({"EMF PolyPolyline16 above the picture",
+                   [=](int n) {
+                     TEmfBuilder e(side, side);
+                     for (int r = 0; r < n; ++r) {
+                       MfWorkBytes body;
+                       MfPut32(body, {0, 0, 0, 0, 20, points});
+                       for (int k = 0; k < 20; ++k) MfPut32(body, {points / 20});
+                       for (int i = 0; i < points; ++i) MfPut32(body, {std::int32_t(((-1000 - i) << 16) | (i * 7 % side))});
+                       e.Raw(90, body);
+                     }
+                     return e.Bytes();
+                   },
+                   R + (20 + points) * P, (20 + points) * 4});
+  cases.push_back({"EMF gradient triangles above the picture",
+                   [=](int n) {
+                     TEmfBuilder e(side, side);
+                     const int triangles = points / 3;
+                     for (int r = 0; r < n; ++r) {
+                       MfWorkBytes body;
+                       MfPut32(body, {0, 0, 0, 0, points, triangles, GRADIENT_FILL_TRIANGLE});
+                       for (int i = 0; i < points; ++i) MfPut32(body, {i % side, -1000 - i, 0xFF00, 0});
+                       for (int i = 0; i < 3 * triangles; ++i) MfPut32(body, {i});
+                       e.Raw(118, body);
+                     }
+                     return e.Bytes();
+                   },
+                   R + (points + 3 * (points / 3)) * P, (points + 3 * (points / 3)) * 4});
+  cases.push_back({"EMF Polyline16 beside the picture",
+                   [=](int n) { return mfhostile::EmfPointsBeside(side, n, points, TPointRecord::Polyline); },
+                   R + points * P + (points - 1) * W, points * 8});
+  cases.push_back({"WMF Polyline beside the picture",
+                   [=](int n) { return mfhostile::WmfPointsAbove(side, n, points, TPointRecord::Polyline, true); },
+                   R + points * P + (points - 1) * W, points * 8});
+  cases.push_back({"EMF PolyBezier16 beside the picture",
+                   [=](int n) { return mfhostile::EmfPointsBeside(side, n, curves, TPointRecord::PolyBezier); },
+                   R + curves * P + 2 * curvePoints * W, curvePoints * 8});
   return cases;
 }
 
@@ -661,6 +867,7 @@ TEST(MetafileWork, CheapRecordsPayTheirFixedCostsSoAFileOfThemIsCutAtTheBound) {
     const TMfWorkDraw all = MfWorkDraw(bytes, kMfClipSide, kMfClipSide, kMfNoBound);
     ASSERT_FALSE(all.Cut);
     EXPECT_GE(all.Pixels - half.Pixels, std::uint64_t(count - count / 2) * c.each);
+    EXPECT_GE(all.Pixels - half.Pixels, std::uint64_t(count - count / 2) * c.floor);
     if (c.columns) EXPECT_EQ(all.All(), kMfClipSide + 1);
     // At the bound the whole file plays; a pixel short, the last record is
     // left out, and a bound of half cuts the file near its middle.

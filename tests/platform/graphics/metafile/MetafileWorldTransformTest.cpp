@@ -16,6 +16,10 @@
 namespace {
 
 enum : std::uint32_t {
+  kMwtDraw = 0,  // a white rectangle, not counted: the mapping is used in between
+  kMwtSetWindowOrg = 10,
+  kMwtSaveDc = 33,
+  kMwtRestoreDc = 34,
   kMwtSetWorldTransform = 35,
   kMwtModifyWorldTransform = 36,
   kMwtSelectObject = 37,
@@ -33,7 +37,7 @@ std::int32_t MwtFloat(float f) {
 }
 
 struct TMwtXform {
-  std::uint32_t type;  // set or modify
+  std::uint32_t type;  // set or modify, or a record above (the window origin in dx, dy)
   float m11, m22, dx, dy;
   std::int32_t mode;  // for modify
 };
@@ -92,11 +96,41 @@ TEST(MetafileWorldTransform, StackedTransformsComposeInTheirMultiplicationOrder)
         {kMwtModifyWorldTransform, 5, 5, 7, 7, kMwtIdentity},
         {kMwtModifyWorldTransform, 2, 3, 0, 0, kMwtRight}},
        {0, 0, 19, 14}},
+      // Drawing between the steps: each later step still moves what follows.
+      {"scale left of a translation, drawn in between",
+       {{kMwtDraw}, {kMwtSetWorldTransform, 1, 1, 30, 20, 0}, {kMwtDraw},
+        {kMwtModifyWorldTransform, 2, 3, 0, 0, kMwtLeft}},
+       {30, 20, 49, 34}},
+      {"identity then a scale, drawn in between",
+       {{kMwtSetWorldTransform, 1, 1, 30, 20, 0}, {kMwtDraw},
+        {kMwtModifyWorldTransform, 5, 5, 7, 7, kMwtIdentity}, {kMwtDraw},
+        {kMwtModifyWorldTransform, 2, 3, 0, 0, kMwtRight}},
+       {0, 0, 19, 14}},
+      // A restored state brings back the transform and the window it had.
+      {"a translation saved, scaled and moved, restored",
+       {{kMwtSetWorldTransform, 1, 1, 30, 20, 0}, {kMwtDraw}, {kMwtSaveDc},
+        {kMwtModifyWorldTransform, 2, 3, 0, 0, kMwtRight}, {kMwtSetWindowOrg, 0, 0, 9, 9}, {kMwtDraw},
+        {kMwtRestoreDc}},
+       {30, 20, 39, 24}},
+      {"a window origin moved after a drawing",
+       {{kMwtDraw}, {kMwtSetWindowOrg, 0, 0, -40, -10}},
+       {40, 10, 49, 14}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TEmfBuilder b(96, 96);
+    b.Add(kMwtCreateBrush, {2, BS_SOLID, 0xFFFFFF, 0});
     for (const TMwtXform& s : c.steps) {
+      if (s.type == kMwtDraw) {
+        b.Add(kMwtSelectObject, {2}).Add(kMwtRectangle, {0, 0, 10, 5});
+        continue;
+      }
+      if (s.type == kMwtSaveDc || s.type == kMwtRestoreDc || s.type == kMwtSetWindowOrg) {
+        if (s.type == kMwtSaveDc) b.Add(s.type, {});
+        if (s.type == kMwtRestoreDc) b.Add(s.type, {-1});
+        if (s.type == kMwtSetWindowOrg) b.Add(s.type, {int(s.dx), int(s.dy)});
+        continue;
+      }
       const std::vector<std::int32_t> m = {MwtFloat(s.m11), 0, 0, MwtFloat(s.m22), MwtFloat(s.dx), MwtFloat(s.dy)};
       if (s.type == kMwtSetWorldTransform)
         b.Add(s.type, {m[0], m[1], m[2], m[3], m[4], m[5]});
