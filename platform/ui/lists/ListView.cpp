@@ -220,11 +220,15 @@ void TListItems::Clear() {
   owner_->EndEdit(true);
   BeginUpdate();
   auto view = owner_->AliveToken();
-  struct TClearing {  // ends with an exception from an event too
+  // An exception from an event ends the Clear and its update; nothing may
+  // call out here, so the view lays out at its next change.
+  struct TClearing {
     TListItems* items;
     std::shared_ptr<const bool> view;
     ~TClearing() {
-      if (*view) items->clearing_ = false;
+      if (!*view || !items->clearing_) return;
+      items->clearing_ = false;
+      if (items->updateCount_ > 0) --items->updateCount_;
     }
   } clearing{this, view};
   clearing_ = true;

@@ -308,6 +308,24 @@ TEST_F(ListViewTest, DeletionHandlersChangingTheListTellOfEachItemOnce) {
     }
 }
 
+// An exception from OnDeletion ends a Clear where it was: a later Clear
+// takes the rest, each item told of once, and the view lays out again.
+TEST_F(ListViewTest, AClearAnEventThrowsFromCanBeDoneAgain) {
+  Make(vsReport, 4);
+  std::map<std::string, int> told;
+  lv->OnDeletion = [&](TObject*, TListItem* it) {
+    if (++told[it->Caption()] == 1 && it->Caption() == "item 2") throw EListError("refused");
+  };
+  EXPECT_THROW(lv->Items()->Clear(), EListError);
+  EXPECT_EQ(lv->Items()->Count(), 3);
+  lv->Items()->Clear();
+  EXPECT_EQ(lv->Items()->Count(), 0);
+  EXPECT_EQ(told, (std::map<std::string, int>{{"item 0", 1}, {"item 1", 1}, {"item 2", 1}, {"item 3", 1}}));
+  lv->OnDeletion = nullptr;
+  for (int i = 0; i < 40; ++i) lv->Items()->Add();
+  EXPECT_TRUE(BarShown(SB_VERT));
+}
+
 // Tens of thousands of items go by Clear or Delete with no stack frame an
 // item, whatever the deletion handler does: clears the list (a Clear inside
 // a Clear leaves the rest to the outer one), deletes the item again, or,

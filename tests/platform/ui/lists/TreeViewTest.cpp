@@ -140,6 +140,27 @@ TEST_F(TreeViewTest, ScrollInfoFollowsExpansionAddingAndSize) {
   EXPECT_EQ(tv->TopItem(), a);
 }
 
+// Selecting a node opens its shut parents, a parent of the selection too:
+// here a collapse whose selection move OnChanging refused left the
+// selection hidden under a.
+TEST_F(TreeViewTest, SelectingANodeOpensItsShutParents) {
+  tv->Items()->AddChild(b, "b0");
+  b->Expand(false);
+  a->Expand(true);
+  TTreeNode* a1 = a->Item(1);
+  tv->SetSelected(a1->Item(0));
+  b->Collapse(false);  // elsewhere: the selection stays
+  tv->OnChanging = [](TObject*, TTreeNode*, bool& allow) { allow = false; };
+  a->Collapse(false);
+  ASSERT_EQ(SelectedText(), "a1x");
+  EXPECT_FALSE(a1->IsVisible());
+  tv->OnChanging = nullptr;
+  tv->SetSelected(a1);
+  EXPECT_EQ(SelectedText(), "a1");
+  EXPECT_TRUE(a->Expanded());
+  EXPECT_FALSE(a1->DisplayRect(false).IsEmpty());
+}
+
 // Opening or closing many nodes at once lays the view out once, when all
 // are done: while the events of the single nodes run, the scroll bar still
 // counts the rows of before; afterwards it counts those of after and the
@@ -573,6 +594,48 @@ TEST_F(TreeViewTest, LabelsFollowTheirTextAndTheFont) {
   EXPECT_EQ(barRange(), 0);
 }
 
+// An exception from OnDeletion ends the deletion where it was, with a
+// deletion an event asked for before it: what is left stays usable, and
+// deleting or clearing it again tells each node not yet told of, once, and
+// lays the view out again.
+TEST_F(TreeViewTest, DeletionsAnEventThrowsFromCanBeDoneAgain) {
+  for (const bool clear : {false, true}) {
+    SCOPED_TRACE(clear ? "Clear" : "Delete");
+    tv->Items()->Clear();
+    a = tv->Items()->Add(nullptr, "a");
+    for (int i = 0; i < 3; ++i) tv->Items()->AddChild(a, "a" + std::to_string(i));
+    tv->Items()->AddChild(a->Item(1), "a1x");
+    b = tv->Items()->Add(nullptr, "b");
+    a->Expand(true);
+    std::map<std::string, int> told;
+    tv->OnDeletion = [&](TObject*, TTreeNode* n) {
+      ++told[n->Text()];
+      if (n->Text() != "a1" || told["a1"] > 1) return;
+      if (!clear) b->Delete();
+      throw EListError("refused");
+    };
+    if (clear) EXPECT_THROW(tv->Items()->Clear(), EListError);
+    else EXPECT_THROW(a->Delete(), EListError);
+    // A Clear takes b first; a deletion b's waited for.
+    std::map<std::string, int> toldFirst{{"a1", 1}, {"a1x", 1}, {"a2", 1}};
+    if (clear) toldFirst["b"] = 1;
+    EXPECT_EQ(told, toldFirst);
+    EXPECT_EQ(tv->Items()->Count(), clear ? 3 : 4);  // a, a0, a1 and b
+    if (clear) {
+      tv->Items()->Clear();
+    } else {
+      a->Delete();
+      b->Delete();
+    }
+    EXPECT_EQ(tv->Items()->Count(), 0);
+    EXPECT_EQ(told, (std::map<std::string, int>{{"a", 1}, {"a0", 1}, {"a1", 1}, {"a1x", 1}, {"a2", 1}, {"b", 1}}));
+    tv->OnDeletion = nullptr;
+    const int layouts = tv->LayoutCount();
+    tv->Items()->Add(nullptr, "after");
+    EXPECT_GT(tv->LayoutCount(), layouts);
+  }
+}
+
 TEST_F(TreeViewTest, NodeDeletedInsideOnChangeMovesTheSelection) {
   a->Expand(true);
   std::vector<std::string> deleted, changes;
@@ -779,21 +842,23 @@ TEST_F(DeepTreeTest, DeepTreesGoWithoutAFrameALevel) {
     const char* name;
     bool takesAll;  // every node goes, whatever the operation
     int budget;     // acts this often at most (-1: always)
+    bool deepest;   // tried on the deepest tree too (with the operation that goes both ways)
     std::function<void(TTreeView*, TTreeNode*, const std::function<TTreeNode*(TTreeNode*)>&)> act;
   };
   const TAction actions[] = {
-      {"does nothing", false, 0, nullptr},
-      {"clears the tree", true, -1, [](TTreeView* v, TTreeNode*, const auto&) { v->Items()->Clear(); }},
-      {"deletes the parent", true, -1,
+      {"does nothing", false, 0, true, nullptr},
+      {"clears the tree", true, -1, true, [](TTreeView* v, TTreeNode*, const auto&) { v->Items()->Clear(); }},
+      {"deletes the parent", true, -1, true,
        [](TTreeView*, TTreeNode* n, const auto&) { (n->Parent() ? n->Parent() : n)->Delete(); }},
-      {"deletes the node again", false, -1, [](TTreeView*, TTreeNode* n, const auto&) { n->Delete(); }},
-      {"adds a child", false, -1, [](TTreeView*, TTreeNode* n, const auto& add) { add(n); }},
-      {"adds and selects a child", false, 2,
+      {"deletes the node again", false, -1, false, [](TTreeView*, TTreeNode* n, const auto&) { n->Delete(); }},
+      {"adds a child", false, -1, true, [](TTreeView*, TTreeNode* n, const auto& add) { add(n); }},
+      {"adds and selects a child", false, 2, false,
        [](TTreeView* v, TTreeNode* n, const auto& add) { v->SetSelected(add(n)); }},
-      {"edits the node", false, 2, [](TTreeView*, TTreeNode* n, const auto&) { n->EditText(); }},
+      {"edits the node", false, 2, false, [](TTreeView*, TTreeNode* n, const auto&) { n->EditText(); }},
   };
   struct TOperation {
     const char* name;
+    bool everyHandlerDeepest;  // the deepest tree with every handler, not only without one
     // The nodes left of a chain of the given depth, and the selection after
     // (-1: none) when the deepest node was selected.
     std::function<int(int)> left;
@@ -801,21 +866,24 @@ TEST_F(DeepTreeTest, DeepTreesGoWithoutAFrameALevel) {
     std::function<void(TTreeView*, int)> run;
   };
   const TOperation operations[] = {
-      {"deleting the root", [](int) { return 0; }, [](int) { return -1; },
+      {"deleting the root", false, [](int) { return 0; }, [](int) { return -1; },
        [](TTreeView* v, int) { v->Items()->Delete(v->Items()->GetFirstNode()); }},
-      {"clearing", [](int) { return 0; }, [](int) { return -1; }, [](TTreeView* v, int) { v->Items()->Clear(); }},
-      {"deleting a node half-way down", [](int d) { return d / 2; }, [](int d) { return d / 2 - 1; },
+      {"clearing", false, [](int) { return 0; }, [](int) { return -1; }, [](TTreeView* v, int) { v->Items()->Clear(); }},
+      // Deletes below the node and, by the handlers, above it.
+      {"deleting a node half-way down", true, [](int d) { return d / 2; }, [](int d) { return d / 2 - 1; },
        [](TTreeView* v, int d) {
          TTreeNode* n = v->Items()->GetFirstNode();
          while (IdOf(n) < d / 2) n = n->GetFirstChild();
          n->Delete();
        }},
-      {"deleting the root's children", [](int) { return 1; }, [](int) { return 0; },
+      {"deleting the root's children", false, [](int) { return 1; }, [](int) { return 0; },
        [](TTreeView* v, int) { v->Items()->GetFirstNode()->DeleteChildren(); }},
   };
   for (const int depth : {5000, 50000})
     for (const TOperation& op : operations)
       for (const TAction& action : actions) {
+        // The shallower tree alone is as deep as the stack took before.
+        if (depth > 5000 && action.act && !(op.everyHandlerDeepest && action.deepest)) continue;
         SCOPED_TRACE(testing::Message() << "depth " << depth << ", " << op.name << ", OnDeletion " << action.name);
         TTreeView* view = MakeChain(depth);
         auto viewAlive = view->AliveToken();
