@@ -287,16 +287,16 @@ bool TTreeNodes::Step(TSelectionMove& first) {
       BeginUpdate();
       return true;
     }
-    // Root by root from the last, each but those a deletion already takes.
-    auto root = std::find_if(roots_.rbegin(), roots_.rend(), [](const auto& n) { return !n->going_; });
-    if (root == roots_.rend()) {
+    // Root by root from the last, until none is left; one a deletion under
+    // way takes already goes by this one, and that one finds it gone.
+    if (roots_.empty()) {
       deletions_.pop_back();
       EndUpdate();
       return true;
     }
-    (*root)->going_ = true;
     TDeletion next;
-    next.top = root->get();
+    next.top = roots_.back().get();
+    next.top->going_ = true;
     Run(std::move(next));
     return true;
   }
