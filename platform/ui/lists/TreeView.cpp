@@ -257,7 +257,6 @@ void TTreeNodes::Run(TDeletion deletion) {
       // A Clear's update ends without a relayout: nothing calls out here.
       for (const TDeletion& d : nodes->deletions_)
         if (!d.top && d.started && nodes->updateCount_ > 0) --nodes->updateCount_;
-      nodes->owner_->rowsValid_ = false;
       nodes->deletions_.clear();
       nodes->deleting_ = false;
     }
@@ -641,11 +640,12 @@ TTreeView::TLayoutHold::~TLayoutHold() {
   if (view_->layoutOwed_) {
     view_->layoutOwed_ = false;
     view_->TreeChanged();
+    if (!*alive_) return;
   }
   if (const TTreeNode* node = view_->ensureNode_) {
     auto nodeAlive = std::move(view_->ensureAlive_);
     view_->ensureNode_ = nullptr;
-    if (*alive_ && *nodeAlive) view_->EnsureVisible(node);
+    if (*nodeAlive) view_->EnsureVisible(node);
   }
 }
 
@@ -713,12 +713,16 @@ void TTreeView::SetHScroll(int v) {
   Invalidate();
 }
 
-void TTreeView::EnsureVisible(const TTreeNode* node) {
+void TTreeView::EnsureVisible(const TTreeNode* node, bool now) {
   // Within a hold the rows are laid out when it goes: the node shows then.
-  if (layoutHolds_ > 0) {
+  if (layoutHolds_ > 0 && !now) {
     ensureNode_ = node;
     ensureAlive_ = node->AliveToken();
     return;
+  }
+  if (ensureNode_ == node) {
+    ensureNode_ = nullptr;
+    ensureAlive_.reset();
   }
   const int row = RowOf(node), page = std::max(1, VisibleRowCount());
   if (row < 0) return;
@@ -859,6 +863,10 @@ bool TTreeView::BeginEdit(TTreeNode* node) {
   if (!*alive || !*nodeAlive || !allow || ReadOnly || editing_.Active() || !CanFocus()) return false;
   node->MakeVisible();
   if (!*alive || !*nodeAlive || editing_.Active() || RowOf(node) < 0) return false;
+  // The editor opens over its node in view, within a hold too: a scroll
+  // left for the hold's end would cancel the edit.
+  EnsureVisible(node, true);
+  if (!*alive || !*nodeAlive || editing_.Active()) return false;
   editNode_ = node;
   editing_.Open(node->text_, node->DisplayRect(true), [this](bool cancel) { EndEdit(cancel); });
   return true;

@@ -6,7 +6,9 @@
 // Deleting the selected node moves the selection to its next sibling, else
 // its previous sibling, else its parent, and fires OnChange; a selection
 // below a deleted node moves as if that node were selected, once. A node
-// deleted with its branch lays the view out once. Every node that goes is
+// deleted with its branch lays the view out once; in such a batch (a
+// deletion, Expand or Collapse with children, FullExpand, FullCollapse) a
+// node made visible on the way is scrolled to when the batch ends. Every node that goes is
 // told of by OnDeletion once, children an event adds to a node on its way
 // out too (a lazily loaded branch's placeholder), and the selection never
 // rests on a node that went. Nodes and the view may be freed from inside
@@ -291,7 +293,9 @@ class TTreeView : public TCustomControl {
   void UpdateScrollBars();
   void SetTopRow(int v);
   void SetHScroll(int v);
-  void EnsureVisible(const TTreeNode* node);
+  // Scrolls the node into view; within a layout hold, when the hold goes
+  // (the rows are laid out only then), unless Now.
+  void EnsureVisible(const TTreeNode* node, bool now = false);
   int ContentWidth() const;
   // Expand or collapse with the events; false when refused or freed.
   bool DoExpand(TTreeNode* node, bool expand);

@@ -161,6 +161,26 @@ TEST_F(TreeViewTest, SelectingANodeOpensItsShutParents) {
   EXPECT_FALSE(a1->DisplayRect(false).IsEmpty());
 }
 
+// An edit an event starts in a batch (here FullExpand's OnExpanded) opens
+// over its node scrolled into view, and stays when the batch ends.
+TEST_F(TreeViewTest, AnEditStartedInABatchOpensInViewAndStays) {
+  TTreeNode* far = nullptr;
+  for (int i = 0; i < 30; ++i) far = tv->Items()->AddChild(b, "b" + std::to_string(i));
+  tv->SetFocus();
+  tv->OnExpanded = [&](TObject*, TTreeNode* n) {
+    if (n == b) far->EditText();
+  };
+  tv->FullExpand();
+  tv->OnExpanded = nullptr;
+  ASSERT_EQ(tv->NodeEditing(), far);
+  const TRect r = far->DisplayRect(false);
+  EXPECT_GE(r.Top, 0);
+  EXPECT_LE(r.Bottom, tv->ClientHeight());
+  const TRect box = tv->Editor()->BoundsRect();
+  EXPECT_TRUE(box.Top < r.Bottom && box.Bottom > r.Top);
+  tv->EndEdit(true);
+}
+
 // Opening or closing many nodes at once lays the view out once, when all
 // are done: while the events of the single nodes run, the scroll bar still
 // counts the rows of before; afterwards it counts those of after and the
