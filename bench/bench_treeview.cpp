@@ -151,7 +151,8 @@ void BM_TreeDeleteDeepChain(benchmark::State& state) {
     scene.tree->Items()->GetFirstNode()->Delete();
   }
 }
-BENCHMARK(BM_TreeDeleteDeepChain)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+// A few rounds: making the chain again takes far longer than a round.
+BENCHMARK(BM_TreeDeleteDeepChain)->Arg(5000)->Arg(20000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_TreeFullCollapseDeepSelection(benchmark::State& state) {
   TreeScene scene(0, false, 0);
@@ -162,7 +163,12 @@ void BM_TreeFullCollapseDeepSelection(benchmark::State& state) {
     scene.tree->FullCollapse();
   }
 }
-BENCHMARK(BM_TreeFullCollapseDeepSelection)->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeFullCollapseDeepSelection)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TreeDeleteOpenParent(benchmark::State& state) { TreeDeleteOpenParent(state, false); }
 BENCHMARK(BM_TreeDeleteOpenParent)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
