@@ -902,7 +902,8 @@ TEST_F(DeepTreeTest, DeepTreesGoWithoutAFrameALevel) {
   for (const int depth : {5000, 50000})
     for (const TOperation& op : operations)
       for (const TAction& action : actions) {
-        // The shallower tree alone is as deep as the stack took before.
+        // Handlers do alike at any depth: the deepest tree (its making is
+        // most of the cost) takes them with one operation only.
         if (depth > 5000 && action.act && !(op.everyHandlerDeepest && action.deepest)) continue;
         SCOPED_TRACE(testing::Message() << "depth " << depth << ", " << op.name << ", OnDeletion " << action.name);
         TTreeView* view = MakeChain(depth);
