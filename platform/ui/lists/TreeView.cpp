@@ -309,7 +309,7 @@ bool TTreeNodes::Step(TSelectionMove& first) {
   if (!node->children_.empty()) {
     // A selection below moves here at once, not from sibling to sibling as
     // each goes; an event may have put it below again since.
-    if (tv->selectionLine_.Below(tv->selected_, node)) {
+    if (tv->selectionLine_.LiesBelow(tv->selected_, node)) {
       tv->selected_ = node;
       if (node == d.top) d.selectionMoved = true;
     }
@@ -759,11 +759,11 @@ bool TTreeView::DoExpand(TTreeNode* node, bool expand) {
   if (!*alive || !*nodeAlive || !allow) return false;
   // Children added by OnExpanding count; a node left without any stays shut.
   if (expand && !node->HasChildren()) return false;
-  if (!expand && editing_.Active() && editLine_.Below(editNode_, node)) EndEdit(true);
+  if (!expand && editing_.Active() && editLine_.LiesBelow(editNode_, node)) EndEdit(true);
   node->expanded_ = expand;
   selectionLine_.Changed(node);
   TreeChanged();
-  if (!expand && selectionLine_.Below(selected_, node)) {
+  if (!expand && selectionLine_.LiesBelow(selected_, node)) {
     SetSelected(node);
     if (!*alive || !*nodeAlive) return false;
   }
@@ -772,7 +772,7 @@ bool TTreeView::DoExpand(TTreeNode* node, bool expand) {
   return *alive && *nodeAlive;
 }
 
-bool TTreeView::TNodeLine::Below(const TTreeNode* node, const TTreeNode* top) {
+bool TTreeView::TNodeLine::LiesBelow(const TTreeNode* node, const TTreeNode* top) {
   if (!node || !top || top->Level() >= node->Level()) return false;
   Follow(node);
   return parents_[top->Level()].node == top;

@@ -305,7 +305,7 @@ class TTreeView : public TCustomControl {
   // followed as that node changes, so a deep tree is not walked up each time.
   class TNodeLine {
    public:
-    bool Below(const TTreeNode* node, const TTreeNode* top);
+    bool LiesBelow(const TTreeNode* node, const TTreeNode* top);
     // Whether every parent of node is open, for the node followed and its
     // parents; false when not known.
     bool ParentsOpen(const TTreeNode* node) const;
