@@ -3,8 +3,11 @@
 // from one root above the parents, and (for comparison) by FullExpand
 // inside BeginUpdate/EndUpdate; and deleting one open parent of 99 leaves
 // from open trees of 1,000 to 10,000 nodes, alone and inside an update.
-// The view is on a shown form, so every relayout sets its scroll bars and
-// measures its rows as it would on screen.
+// Deep trees: a chain of nodes under one root, all open, deleted from the
+// root, and closed by FullCollapse with the deepest node selected (the
+// selection climbs a level at each step). The view is on a shown form, so
+// every relayout sets its scroll bars and measures its rows as it would on
+// screen.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -126,6 +129,47 @@ void TreeDeleteOpenParent(benchmark::State& state, bool inUpdate) {
     state.ResumeTiming();
   }
 }
+// A chain of depth nodes, all open, made again (untimed) before each round.
+TTreeNode* MakeDeepChain(TreeScene& scene, int depth) {
+  TTreeNodes* items = scene.tree->Items();
+  items->BeginUpdate();
+  items->Clear();
+  TTreeNode* n = nullptr;
+  for (int i = 0; i < depth; ++i) n = items->AddChild(n, "level " + std::to_string(i));
+  scene.tree->FullExpand();
+  items->EndUpdate();
+  scene.session.display.RunUntilIdle();
+  return n;
+}
+
+void BM_TreeDeleteDeepChain(benchmark::State& state) {
+  TreeScene scene(0, false, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeDeepChain(scene, int(state.range(0)));
+    state.ResumeTiming();
+    scene.tree->Items()->GetFirstNode()->Delete();
+  }
+}
+// A few rounds: making the chain again takes far longer than a round.
+BENCHMARK(BM_TreeDeleteDeepChain)->Arg(5000)->Arg(20000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_TreeFullCollapseDeepSelection(benchmark::State& state) {
+  TreeScene scene(0, false, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.tree->SetSelected(MakeDeepChain(scene, int(state.range(0))));
+    state.ResumeTiming();
+    scene.tree->FullCollapse();
+  }
+}
+BENCHMARK(BM_TreeFullCollapseDeepSelection)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_TreeDeleteOpenParent(benchmark::State& state) { TreeDeleteOpenParent(state, false); }
 BENCHMARK(BM_TreeDeleteOpenParent)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_TreeDeleteOpenParentInUpdate(benchmark::State& state) { TreeDeleteOpenParent(state, true); }

@@ -203,7 +203,8 @@ void TListItems::Delete(int Index) {
     owner_->clickItem_ = nullptr;
     owner_->editing_.DisarmClick();
   }
-  const int at = IndexOf(item);
+  // Mostly where it was: an event that moved it is rare.
+  const int at = Index < Count() && items_[Index].get() == item ? Index : IndexOf(item);
   std::unique_ptr<TListItem> gone = std::move(items_[at]);
   items_.erase(items_.begin() + at);
   if (owner_->anchor_ > at) --owner_->anchor_;
@@ -212,11 +213,29 @@ void TListItems::Delete(int Index) {
 }
 
 void TListItems::Clear() {
+  // One inside another (from an event) leaves the rest to the outer one,
+  // which goes on until none is left: nesting one Clear an item deep would
+  // take a stack frame an item.
+  if (clearing_) return;
   owner_->EndEdit(true);
   BeginUpdate();
   auto view = owner_->AliveToken();
+  // An exception from an event ends the Clear and its update; nothing may
+  // call out here, so the view lays out at its next change.
+  struct TClearing {
+    TListItems* items;
+    std::shared_ptr<const bool> view;
+    ~TClearing() {
+      if (!*view || !items->clearing_) return;
+      items->clearing_ = false;
+      if (items->updateCount_ > 0) --items->updateCount_;
+    }
+  } clearing{this, view};
+  clearing_ = true;
   while (Count() > 0 && *view) Delete(Count() - 1);
-  if (*view) EndUpdate();
+  if (!*view) return;
+  clearing_ = false;
+  EndUpdate();
 }
 
 TListItem* TListItems::Item(int Index) const {
@@ -225,8 +244,12 @@ TListItem* TListItems::Item(int Index) const {
 }
 
 int TListItems::IndexOf(const TListItem* Item) const {
-  for (int i = 0; i < Count(); ++i)
+  // From both ends: items are mostly taken at one end (a Clear from the
+  // last), so a long list is not searched through for each.
+  for (int i = 0, j = Count() - 1; i <= j; ++i, --j) {
     if (items_[i].get() == Item) return i;
+    if (items_[j].get() == Item) return j;
+  }
   return -1;
 }
 

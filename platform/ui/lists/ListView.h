@@ -20,7 +20,9 @@
 // Scrolling, a new view style, sorting, deleting the edited item, clearing
 // the items and freeing the view cancel the edit. OnDeletion tells of each
 // item that goes once, whatever its handler does (deletes it again, edits
-// it, clears the list), and the item goes with no edit left on it.
+// it, clears the list), and the item goes with no edit left on it. A Clear
+// from an event of a Clear does nothing: the one under way takes every item,
+// those added meanwhile too.
 //
 // Typing finds an item (ListView_Search.cpp): printable characters select
 // and focus the next item whose caption starts with them, ignoring case, as
@@ -174,6 +176,7 @@ class TListItems : public TPersistent {
   TListView* owner_;
   std::vector<std::unique_ptr<TListItem>> items_;
   int updateCount_ = 0;
+  bool clearing_ = false;
 };
 
 using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;

@@ -13,19 +13,25 @@ namespace {
 constexpr int kButtonSize = 9;
 constexpr int kNodeTextMargin = 2;
 constexpr int kTreeWheelRows = 3;
-
-// True when node lies in top's branch, top itself not counted.
-bool TreeNodeIsBelow(const TTreeNode* node, const TTreeNode* top) {
-  for (const TTreeNode* p = node ? node->Parent() : nullptr; p; p = p->Parent())
-    if (p == top) return true;
-  return false;
-}
 }  // namespace
 
 // ---- TTreeNode ------------------------------------------------------------------------
 
-TTreeNode::TTreeNode(TTreeNodes* Owner, TTreeNode* Parent) : owner_(Owner), parent_(Parent) {}
-TTreeNode::~TTreeNode() { *alive_ = false; }
+TTreeNode::TTreeNode(TTreeNodes* Owner, TTreeNode* Parent)
+    : owner_(Owner), parent_(Parent), level_(Parent ? Parent->level_ + 1 : 0) {}
+
+TTreeNode::~TTreeNode() {
+  *alive_ = false;
+  // The branch goes from a list, not by each node freeing its children: a
+  // deep tree would take a stack frame a level.
+  std::vector<std::unique_ptr<TTreeNode>> branch = std::move(children_);
+  while (!branch.empty()) {
+    std::unique_ptr<TTreeNode> node = std::move(branch.back());
+    branch.pop_back();
+    for (auto& child : node->children_) branch.push_back(std::move(child));
+    node->children_.clear();
+  }
+}
 
 TTreeView* TTreeNode::TreeView() const { return owner_ ? owner_->Owner() : nullptr; }
 
@@ -92,12 +98,6 @@ int TTreeNode::Index() const {
   return -1;
 }
 
-int TTreeNode::Level() const {
-  int l = 0;
-  for (TTreeNode* p = parent_; p; p = p->parent_) ++l;
-  return l;
-}
-
 int TTreeNode::AbsoluteIndex() const {
   int i = 0;
   for (TTreeNode* n = owner_->GetFirstNode(); n; n = n->GetNext(), ++i)
@@ -140,6 +140,12 @@ TRect TTreeNode::DisplayRect(bool TextOnly) const {
 }
 
 void TTreeNode::MakeVisible() {
+  TTreeView* view = TreeView();
+  // The selection's parents are known open without a walk up a deep tree.
+  if (view && view->selectionLine_.ParentsOpen(this)) {
+    view->EnsureVisible(this);
+    return;
+  }
   auto alive = alive_;
   for (TTreeNode* p = parent_; p && *alive; p = p->parent_)
     if (!p->expanded_) p->SetExpanded(true);
@@ -168,38 +174,12 @@ void TTreeNode::EndEdit(bool Cancel) {
 }
 
 void TTreeNode::DeleteChildren() {
-  auto alive = alive_;
-  TTreeView* tv = owner_->owner_;
-  auto view = tv->AliveToken();
-  bool selectionMoved = false;
-  {
-    TTreeView::TLayoutHold hold(tv);
-    selectionMoved = DeleteBranch();
-  }
-  // OnChange tells of the move once, after the relayout.
-  if (selectionMoved && *alive && *view && tv->selected_ == this && !tv->destroying_ && tv->OnChange)
-    tv->OnChange(tv, this);
-}
-
-bool TTreeNode::DeleteBranch() {
-  // Most nodes that go are leaves: nothing to hold alive then.
-  if (children_.empty()) return false;
-  auto alive = alive_;
-  TTreeView* tv = owner_->owner_;
-  auto view = tv->AliveToken();
-  bool selectionMoved = false;
-  for (;;) {
-    // A selection below moves here at once, not from sibling to sibling as
-    // each goes; an event may have put it below again since.
-    if (TreeNodeIsBelow(tv->selected_, this)) {
-      tv->selected_ = this;
-      selectionMoved = true;
-    }
-    // Children the events add on the way go too, each by its own Delete.
-    if (children_.empty()) return selectionMoved;
-    owner_->Delete(children_.back().get());
-    if (!*alive || !*view) return selectionMoved;
-  }
+  if (going_ || childrenGoing_) return;
+  childrenGoing_ = true;
+  TTreeNodes::TDeletion deletion;
+  deletion.top = this;
+  deletion.keepTop = true;
+  owner_->Run(std::move(deletion));
 }
 
 // ---- TTreeNodes -----------------------------------------------------------------------
@@ -238,67 +218,169 @@ TTreeNode* TTreeNodes::Insert(TTreeNode* Sibling, const std::string& S) {
 }
 
 void TTreeNodes::Delete(TTreeNode* Node) {
-  if (!Node || Node->owner_ != this) return;
-  auto alive = Node->AliveToken();
-  auto view = owner_->AliveToken();
-  TTreeNode* next = nullptr;
-  std::shared_ptr<const bool> nextAlive;
-  bool wasSelected = false;
-  {
-    // A node and all below it go with one relayout, not one a node: each
-    // relayout goes over every row left.
-    TTreeView::TLayoutHold hold(owner_);
-    // Its children, its OnDeletion (once, however often Delete comes back
-    // here from the events) and the end of its edit, until none of them
-    // calls out any more: an event may add a child, select it or edit the
-    // node again, and all that goes with the node, each child told of.
-    for (;;) {
-      Node->DeleteBranch();
-      if (!*alive || !*view) return;
-      const bool edited = owner_->editing_.Active() && owner_->editNode_ == Node;
-      if (Node->deletionTold_ && !edited && Node->children_.empty()) break;
-      if (!Node->deletionTold_) {
-        Node->deletionTold_ = true;
-        owner_->NodeDeleting(Node);
-      } else if (edited) {
-        owner_->EndEdit(true);
-      }
-      if (!*alive || !*view) return;
-    }
-    // Nothing calls out from here until the node is gone.
-    if (Node == owner_->clickNode_) {
-      owner_->clickNode_ = nullptr;
-      owner_->editing_.DisarmClick();
-    }
-    // The selection moves off the node before it goes.
-    wasSelected = owner_->selected_ == Node;
-    if (wasSelected) {
-      next = Node->GetNextSibling();
-      if (!next) next = Node->GetPrevSibling();
-      if (!next) next = Node->parent_;
-      if (next) nextAlive = next->AliveToken();
-    }
-    // Deletions mostly take the last sibling: look from the end.
-    auto& sibs = SiblingsOf(Node->parent_);
-    auto at = std::find_if(sibs.rbegin(), sibs.rend(), [Node](const auto& n) { return n.get() == Node; });
-    std::unique_ptr<TTreeNode> gone = std::move(*at);
-    sibs.erase(std::next(at).base());
-    if (wasSelected) owner_->selected_ = next;
-    gone.reset();
-    owner_->TreeChanged();
-  }
-  // The relayout may have called out: told only while the move stands.
-  if (wasSelected && *view && !owner_->destroying_ && owner_->OnChange && owner_->selected_ == next &&
-      (!next || *nextAlive))
-    owner_->OnChange(owner_, next);
+  if (!Node || Node->owner_ != this || Node->going_) return;
+  Node->going_ = true;
+  TDeletion deletion;
+  deletion.top = Node;
+  Run(std::move(deletion));
 }
 
 void TTreeNodes::Clear() {
-  owner_->EndEdit(true);
-  auto view = owner_->AliveToken();
-  BeginUpdate();
-  while (*view && !roots_.empty()) Delete(roots_.back().get());
-  if (*view) EndUpdate();
+  // A Clear under way takes whatever is there when it ends.
+  for (const TDeletion& d : deletions_)
+    if (!d.top) return;
+  Run(TDeletion{});
+}
+
+void TTreeNodes::Run(TDeletion deletion) {
+  if (deletion.top) {
+    deletion.topAlive = deletion.top->AliveToken();
+    deletion.path.push_back(deletion.top);
+  }
+  deletions_.push_back(std::move(deletion));
+  if (deleting_) return;
+  deleting_ = true;
+  TTreeView* tv = owner_;
+  auto view = tv->AliveToken();
+  // An exception from an event drops what waits: the nodes it marked may be
+  // deleted again.
+  struct TUnwind {
+    TTreeNodes* nodes;
+    std::shared_ptr<const bool> view;
+    ~TUnwind() {
+      if (!*view || !nodes->deleting_) return;
+      for (const TDeletion& d : nodes->deletions_) {
+        if (!d.top || !*d.topAlive) continue;
+        d.top->childrenGoing_ = false;
+        for (TTreeNode* n : d.path) n->going_ = false;
+      }
+      // A Clear's update ends without a relayout: nothing calls out here.
+      for (const TDeletion& d : nodes->deletions_)
+        if (!d.top && d.started && nodes->updateCount_ > 0) --nodes->updateCount_;
+      nodes->deletions_.clear();
+      nodes->deleting_ = false;
+    }
+  } unwind{this, view};
+  TSelectionMove first;
+  {
+    // All that goes goes with one relayout, not one a node: each relayout
+    // goes over every row left.
+    TTreeView::TLayoutHold hold(tv);
+    while (!deletions_.empty())
+      if (!Step(first)) return;
+    deleting_ = false;
+  }
+  // The relayout may have called out: told only while the move stands.
+  if (*view) TellMove(first);
+}
+
+bool TTreeNodes::Step(TSelectionMove& first) {
+  TTreeView* tv = owner_;
+  auto view = tv->AliveToken();
+  TDeletion& d = deletions_.back();
+  if (!d.top) {
+    if (!d.started) {
+      d.started = true;
+      tv->EndEdit(true);
+      if (!*view) return false;
+      BeginUpdate();
+      return true;
+    }
+    // Root by root from the last, until none is left; one a deletion under
+    // way takes already goes by this one, and that one finds it gone.
+    if (roots_.empty()) {
+      deletions_.pop_back();
+      EndUpdate();
+      return true;
+    }
+    TDeletion next;
+    next.top = roots_.back().get();
+    next.top->going_ = true;
+    Run(std::move(next));
+    return true;
+  }
+  // A deletion of a node above took it all.
+  if (!*d.topAlive) {
+    deletions_.pop_back();
+    return true;
+  }
+  TTreeNode* node = d.path.back();
+  // Its children first, the last first; those the events add go too.
+  if (!node->children_.empty()) {
+    // A selection below moves here at once, not from sibling to sibling as
+    // each goes; an event may have put it below again since.
+    if (tv->selectionLine_.LiesBelow(tv->selected_, node)) {
+      tv->selected_ = node;
+      if (node == d.top) d.selectionMoved = true;
+    }
+    TTreeNode* child = node->children_.back().get();
+    child->going_ = true;
+    d.path.push_back(child);
+    return true;
+  }
+  TSelectionMove move;
+  if (d.keepTop && node == d.top) {
+    node->childrenGoing_ = false;
+    move = TSelectionMove{d.selectionMoved, node, std::move(d.topAlive)};
+    deletions_.pop_back();
+  } else {
+    // Its OnDeletion (once) and the end of its edit, until neither calls
+    // out any more: an event may add a child, select it or edit the node
+    // again, and all that goes with the node.
+    const bool edited = tv->editing_.Active() && tv->editNode_ == node;
+    if (!node->deletionTold_) {
+      node->deletionTold_ = true;
+      tv->NodeDeleting(node);
+      return *view;
+    }
+    if (edited) {
+      tv->EndEdit(true);
+      return *view;
+    }
+    d.path.pop_back();
+    const bool wasTop = d.path.empty();
+    move = Unlink(node);
+    if (wasTop) deletions_.pop_back();
+  }
+  if (deletions_.empty()) {
+    first = std::move(move);
+    return true;
+  }
+  return TellMove(move);
+}
+
+TTreeNodes::TSelectionMove TTreeNodes::Unlink(TTreeNode* node) {
+  TTreeView* tv = owner_;
+  if (node == tv->clickNode_) {
+    tv->clickNode_ = nullptr;
+    tv->editing_.DisarmClick();
+  }
+  TSelectionMove move;
+  move.moved = tv->selected_ == node;
+  if (move.moved) {
+    move.to = node->GetNextSibling();
+    if (!move.to) move.to = node->GetPrevSibling();
+    if (!move.to) move.to = node->parent_;
+    if (move.to) move.toAlive = move.to->AliveToken();
+  }
+  // Deletions mostly take the last sibling: look from the end.
+  auto& sibs = SiblingsOf(node->parent_);
+  auto at = std::find_if(sibs.rbegin(), sibs.rend(), [node](const auto& n) { return n.get() == node; });
+  std::unique_ptr<TTreeNode> gone = std::move(*at);
+  sibs.erase(std::next(at).base());
+  if (move.moved) tv->selected_ = move.to;
+  gone.reset();
+  tv->TreeChanged();
+  return move;
+}
+
+bool TTreeNodes::TellMove(const TSelectionMove& move) {
+  TTreeView* tv = owner_;
+  if (!move.moved || tv->destroying_ || !tv->OnChange || tv->selected_ != move.to || (move.to && !*move.toAlive))
+    return true;
+  auto view = tv->AliveToken();
+  tv->OnChange(tv, move.to);
+  return *view;
 }
 
 int TTreeNodes::Count() const {
@@ -419,10 +501,17 @@ void TTreeView::AlphaSort() {
 
 void TTreeView::SortSiblings(std::vector<std::unique_ptr<TTreeNode>>& nodes, bool recurse) {
   using TNodePtr = std::unique_ptr<TTreeNode>;
-  std::stable_sort(nodes.begin(), nodes.end(),
-                   [](const TNodePtr& a, const TNodePtr& b) { return AnsiCompareText(a->text_, b->text_) < 0; });
-  if (recurse)
-    for (auto& n : nodes) SortSiblings(n->children_, true);
+  // Level by level from a list: a deep tree must not take a stack frame a level.
+  std::vector<std::vector<TNodePtr>*> pending{&nodes};
+  while (!pending.empty()) {
+    std::vector<TNodePtr>& siblings = *pending.back();
+    pending.pop_back();
+    std::stable_sort(siblings.begin(), siblings.end(),
+                     [](const TNodePtr& a, const TNodePtr& b) { return AnsiCompareText(a->text_, b->text_) < 0; });
+    if (recurse)
+      for (auto& n : siblings)
+        if (!n->children_.empty()) pending.push_back(&n->children_);
+  }
 }
 
 void TTreeView::FullCollapse() {
@@ -547,9 +636,17 @@ TTreeView::TLayoutHold::TLayoutHold(TTreeView* view) : view_(view), alive_(view-
 }
 
 TTreeView::TLayoutHold::~TLayoutHold() {
-  if (!*alive_ || --view_->layoutHolds_ > 0 || !view_->layoutOwed_) return;
-  view_->layoutOwed_ = false;
-  view_->TreeChanged();
+  if (!*alive_ || --view_->layoutHolds_ > 0) return;
+  if (view_->layoutOwed_) {
+    view_->layoutOwed_ = false;
+    view_->TreeChanged();
+    if (!*alive_) return;
+  }
+  if (const TTreeNode* node = view_->ensureNode_) {
+    auto nodeAlive = std::move(view_->ensureAlive_);
+    view_->ensureNode_ = nullptr;
+    if (*nodeAlive) view_->EnsureVisible(node);
+  }
 }
 
 void TTreeView::TreeChanged() {
@@ -616,7 +713,17 @@ void TTreeView::SetHScroll(int v) {
   Invalidate();
 }
 
-void TTreeView::EnsureVisible(const TTreeNode* node) {
+void TTreeView::EnsureVisible(const TTreeNode* node, bool now) {
+  // Within a hold the rows are laid out when it goes: the node shows then.
+  if (layoutHolds_ > 0 && !now) {
+    ensureNode_ = node;
+    ensureAlive_ = node->AliveToken();
+    return;
+  }
+  if (ensureNode_ == node) {
+    ensureNode_ = nullptr;
+    ensureAlive_.reset();
+  }
   const int row = RowOf(node), page = std::max(1, VisibleRowCount());
   if (row < 0) return;
   if (row < topRow_) SetTopRow(row);
@@ -652,25 +759,75 @@ bool TTreeView::DoExpand(TTreeNode* node, bool expand) {
   if (!*alive || !*nodeAlive || !allow) return false;
   // Children added by OnExpanding count; a node left without any stays shut.
   if (expand && !node->HasChildren()) return false;
-  if (!expand && editNode_ && editing_.Active())
-    for (TTreeNode* p = editNode_->parent_; p; p = p->parent_)
-      if (p == node) {
-        EndEdit(true);
-        break;
-      }
+  if (!expand && editing_.Active() && editLine_.LiesBelow(editNode_, node)) EndEdit(true);
   node->expanded_ = expand;
+  selectionLine_.Changed(node);
   TreeChanged();
-  if (!expand && selected_ && selected_ != node) {
-    for (TTreeNode* p = selected_->parent_; p; p = p->parent_)
-      if (p == node) {
-        SetSelected(node);
-        if (!*alive || !*nodeAlive) return false;
-        break;
-      }
+  if (!expand && selectionLine_.LiesBelow(selected_, node)) {
+    SetSelected(node);
+    if (!*alive || !*nodeAlive) return false;
   }
   if (expand && OnExpanded) OnExpanded(this, node);
   if (!expand && OnCollapsed) OnCollapsed(this, node);
   return *alive && *nodeAlive;
+}
+
+bool TTreeView::TNodeLine::LiesBelow(const TTreeNode* node, const TTreeNode* top) {
+  if (!node || !top || top->Level() >= node->Level()) return false;
+  Follow(node);
+  return parents_[top->Level()].node == top;
+}
+
+void TTreeView::TNodeLine::Follow(const TTreeNode* node) {
+  if (node == of_ && ofAlive_ && *ofAlive_) return;
+  // The parents shared with the node of before stay, from the deepest
+  // still there up (a node keeps its parents, so all above it are there).
+  fresh_.clear();
+  const TTreeNode* p = node->Parent();
+  for (; p; p = p->Parent()) {
+    const size_t level = size_t(p->Level());
+    if (level < parents_.size() && parents_[level].node == p && *parents_[level].alive) break;
+    fresh_.push_back(p);
+  }
+  parents_.resize(p ? p->Level() + 1 : 0);
+  if (shut_ != kNone && shut_ >= parents_.size()) shut_ = kNone;
+  for (auto it = fresh_.rbegin(); it != fresh_.rend(); ++it) {
+    if (shut_ == kNone && !(*it)->Expanded()) shut_ = parents_.size();
+    parents_.push_back({*it, (*it)->AliveToken()});
+  }
+  of_ = node;
+  ofAlive_ = node->AliveToken();
+}
+
+bool TTreeView::TNodeLine::ParentsOpen(const TTreeNode* node) const {
+  if (node == of_ && ofAlive_ && *ofAlive_) return shut_ == kNone;
+  const size_t level = size_t(node->Level());
+  return level < parents_.size() && parents_[level].node == node && *parents_[level].alive &&
+         (shut_ == kNone || shut_ >= level);
+}
+
+void TTreeView::TNodeLine::Changed(const TTreeNode* node) {
+  const size_t level = size_t(node->Level());
+  if (level >= parents_.size() || parents_[level].node != node || !*parents_[level].alive) return;
+  if (!node->Expanded()) {
+    if (shut_ == kNone || level < shut_) shut_ = level;
+    return;
+  }
+  if (level != shut_) return;
+  shut_ = kNone;
+  for (size_t l = level + 1; l < parents_.size(); ++l) {
+    // Those below one that went went with it.
+    if (!*parents_[l].alive) {
+      parents_.resize(l);
+      of_ = nullptr;
+      ofAlive_.reset();
+      break;
+    }
+    if (!parents_[l].node->Expanded()) {
+      shut_ = l;
+      break;
+    }
+  }
 }
 
 void TTreeView::NodeDeleting(TTreeNode* node) {
@@ -706,6 +863,10 @@ bool TTreeView::BeginEdit(TTreeNode* node) {
   if (!*alive || !*nodeAlive || !allow || ReadOnly || editing_.Active() || !CanFocus()) return false;
   node->MakeVisible();
   if (!*alive || !*nodeAlive || editing_.Active() || RowOf(node) < 0) return false;
+  // The editor opens over its node in view, within a hold too: a scroll
+  // left for the hold's end would cancel the edit.
+  EnsureVisible(node, true);
+  if (!*alive || !*nodeAlive || editing_.Active()) return false;
   editNode_ = node;
   editing_.Open(node->text_, node->DisplayRect(true), [this](bool cancel) { EndEdit(cancel); });
   return true;
@@ -898,16 +1059,20 @@ void TTreeView::DrawNode(HDC dc, TTreeNode* node, int row) {
   if (showLines_) {
     // Dotted, every other pixel, as the classic tree draws them.
     const TColor back = Color();
+    // Not by the sibling's index: that looks along all the siblings.
+    auto hasNextSibling = [this](const TTreeNode* n) { return items_->SiblingsOf(n->parent_).back().get() != n; };
     if (hasColumn) {
       FillDotted(dc, TRect{cx, mid, left + indent_, mid + 1}, clBtnShadow, back);
       // Up to the node before it, down to its next sibling.
-      const bool first = !node->parent_ && node->Index() == 0;
-      FillDotted(dc, TRect{cx, first ? mid : y, cx + 1, node->GetNextSibling() ? y + h : mid + 1}, clBtnShadow, back);
+      const bool first = node == items_->GetFirstNode();
+      FillDotted(dc, TRect{cx, first ? mid : y, cx + 1, hasNextSibling(node) ? y + h : mid + 1}, clBtnShadow, back);
     }
-    // The lines of the ancestors that have siblings still to come.
+    // The lines of the ancestors that have siblings still to come; those
+    // above lie further left, none in view once one is left of the view.
     for (TTreeNode* a = node->parent_; a; a = a->parent_) {
-      if (!a->GetNextSibling() || (!a->parent_ && !showRoot_)) continue;
       const int ax = NodeLeft(a) + indent_ / 2;
+      if (ax < 0) break;
+      if (!hasNextSibling(a) || (!a->parent_ && !showRoot_)) continue;
       FillDotted(dc, TRect{ax, y, ax + 1, y + h}, clBtnShadow, back);
     }
   }

@@ -6,11 +6,16 @@
 // Deleting the selected node moves the selection to its next sibling, else
 // its previous sibling, else its parent, and fires OnChange; a selection
 // below a deleted node moves as if that node were selected, once. A node
-// deleted with its branch lays the view out once. Every node that goes is
+// deleted with its branch lays the view out once; in such a batch (a
+// deletion, Expand or Collapse with children, FullExpand, FullCollapse) a
+// node made visible on the way is scrolled to when the batch ends. Every node that goes is
 // told of by OnDeletion once, children an event adds to a node on its way
 // out too (a lazily loaded branch's placeholder), and the selection never
 // rests on a node that went. Nodes and the view may be freed from inside
-// any event.
+// any event. A deletion (Delete, DeleteChildren, Clear) asked for by an
+// event of a running deletion is done by the running one right after that
+// event returns, so deletions never nest however deep the tree or however
+// many events ask; asking again for one that is under way does nothing.
 //
 // Node texts are edited in place (LabelEditor.h) unless ReadOnly is set. An
 // edit starts by a second click on the selected node's text in the focused
@@ -63,7 +68,7 @@ class TTreeNode : public TPersistent {
   int Count() const { return int(children_.size()); }
   TTreeNode* Item(int Index) const;
   int Index() const;
-  int Level() const;
+  int Level() const { return level_; }
   int AbsoluteIndex() const;
   TTreeNode* GetFirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
   TTreeNode* GetLastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
@@ -92,17 +97,17 @@ class TTreeNode : public TPersistent {
  private:
   friend class TTreeNodes;
   friend class TTreeView;
-  // Deletes the children one by one, with any the events add meanwhile; a
-  // selection below moves here first. True when it did.
-  bool DeleteBranch();
   TTreeNodes* owner_;
   TTreeNode* parent_;
+  int level_;  // a node never moves to another parent
   std::vector<std::unique_ptr<TTreeNode>> children_;
   std::string text_;
   int imageIndex_ = -1, selectedIndex_ = -1;
   bool expanded_ = false;
   bool hasChildren_ = false;
   bool deletionTold_ = false;  // OnDeletion fired: it goes, and is told of once
+  bool going_ = false;          // a deletion under way or waiting takes it
+  bool childrenGoing_ = false;  // a deletion under way or waiting takes its children
   // The text's width in the view's font of that generation (0: not measured).
   mutable int textWidth_ = 0;
   mutable unsigned textWidthFont_ = 0;
@@ -138,9 +143,39 @@ class TTreeNodes : public TPersistent {
     return parent ? parent->children_ : roots_;
   }
   TTreeNode* InsertAt(TTreeNode* parent, int index, const std::string& s);
+  // A deletion: a node with its branch, a node's children (KeepTop), or
+  // every node (no Top).
+  struct TDeletion {
+    TTreeNode* top = nullptr;
+    std::shared_ptr<const bool> topAlive;
+    bool keepTop = false;
+    bool started = false;         // a Clear has begun its update
+    bool selectionMoved = false;  // a selection below moved to the kept top
+    // From the top down to the node in hand: deepest first, in a loop, so a
+    // deep tree takes no stack frame a level.
+    std::vector<TTreeNode*> path;
+  };
+  // Where a deletion leaves the selection, told by OnChange once it stands.
+  struct TSelectionMove {
+    bool moved = false;
+    TTreeNode* to = nullptr;
+    std::shared_ptr<const bool> toAlive;
+  };
+  // Runs the deletion, or, from an event of a running one, leaves it to that.
+  void Run(TDeletion deletion);
+  // One step of the newest deletion; false when the view went. The first
+  // deletion's selection move is told after the relayout, by Run.
+  bool Step(TSelectionMove& first);
+  // Takes a node without children off the tree, the selection off it first.
+  // Calls nothing out.
+  TSelectionMove Unlink(TTreeNode* node);
+  // False when the view went.
+  bool TellMove(const TSelectionMove& move);
   TTreeView* owner_;
   std::vector<std::unique_ptr<TTreeNode>> roots_;
   int updateCount_ = 0;
+  std::vector<TDeletion> deletions_;  // running and waiting, the newest last
+  bool deleting_ = false;
 };
 
 using TTVChangedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
@@ -258,11 +293,42 @@ class TTreeView : public TCustomControl {
   void UpdateScrollBars();
   void SetTopRow(int v);
   void SetHScroll(int v);
-  void EnsureVisible(const TTreeNode* node);
+  // Scrolls the node into view; within a layout hold, when the hold goes
+  // (the rows are laid out only then), unless Now.
+  void EnsureVisible(const TTreeNode* node, bool now = false);
   int ContentWidth() const;
   // Expand or collapse with the events; false when refused or freed.
   bool DoExpand(TTreeNode* node, bool expand);
   void NodeDeleting(TTreeNode* node);
+  // Whether a node lies below another, asked again and again of one node
+  // (the selection, the edited node): its parents are kept by level and
+  // followed as that node changes, so a deep tree is not walked up each time.
+  class TNodeLine {
+   public:
+    bool LiesBelow(const TTreeNode* node, const TTreeNode* top);
+    // Whether every parent of node is open, for the node followed and its
+    // parents; false when not known.
+    bool ParentsOpen(const TTreeNode* node) const;
+    // The node was opened or shut.
+    void Changed(const TTreeNode* node);
+
+   private:
+    void Follow(const TTreeNode* node);
+    struct TParent {
+      const TTreeNode* node;
+      std::shared_ptr<const bool> alive;
+    };
+    const TTreeNode* of_ = nullptr;
+    std::shared_ptr<const bool> ofAlive_;
+    std::vector<TParent> parents_;  // by level
+    std::vector<const TTreeNode*> fresh_;
+    size_t shut_ = kNone;  // the level of the highest parent shut
+    static constexpr size_t kNone = size_t(-1);
+  };
+  TNodeLine selectionLine_, editLine_;
+  // Shown when the last layout hold goes: the rows are laid out only then.
+  const TTreeNode* ensureNode_ = nullptr;
+  std::shared_ptr<const bool> ensureAlive_;
   void SortSiblings(std::vector<std::unique_ptr<TTreeNode>>& nodes, bool recurse);
   void DrawNode(HDC dc, TTreeNode* node, int row);
   bool BeginEdit(TTreeNode* node);

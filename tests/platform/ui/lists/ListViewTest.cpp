@@ -308,6 +308,91 @@ TEST_F(ListViewTest, DeletionHandlersChangingTheListTellOfEachItemOnce) {
     }
 }
 
+// An exception from OnDeletion ends a Clear where it was: a later Clear
+// takes the rest, each item told of once, and the view lays out again.
+TEST_F(ListViewTest, AClearAnEventThrowsFromCanBeDoneAgain) {
+  Make(vsReport, 4);
+  std::map<std::string, int> told;
+  lv->OnDeletion = [&](TObject*, TListItem* it) {
+    if (++told[it->Caption()] == 1 && it->Caption() == "item 2") throw EListError("refused");
+  };
+  EXPECT_THROW(lv->Items()->Clear(), EListError);
+  EXPECT_EQ(lv->Items()->Count(), 3);
+  lv->Items()->Clear();
+  EXPECT_EQ(lv->Items()->Count(), 0);
+  EXPECT_EQ(told, (std::map<std::string, int>{{"item 0", 1}, {"item 1", 1}, {"item 2", 1}, {"item 3", 1}}));
+  lv->OnDeletion = nullptr;
+  for (int i = 0; i < 40; ++i) lv->Items()->Add();
+  EXPECT_TRUE(BarShown(SB_VERT));
+}
+
+// Tens of thousands of items go by Clear or Delete with no stack frame an
+// item, whatever the deletion handler does: clears the list (a Clear inside
+// a Clear leaves the rest to the outer one), deletes the item again, or,
+// twice, edits it or adds an item. Each item that goes is told of once and
+// each that stays never (counted by its data), and no edit rests on a freed
+// item.
+TEST_F(ListViewTest, ManyItemsGoWithoutAFrameAnItem) {
+  struct TAction {
+    const char* name;
+    bool takesAll;
+    bool adds;   // one item more stays after a Delete
+    int budget;  // acts this often at most (-1: always)
+    std::function<void(TListView*, TListItem*)> act;
+  };
+  const TAction actions[] = {
+      {"does nothing", false, false, 0, nullptr},
+      {"clears the list", true, false, -1, [](TListView* v, TListItem*) { v->Items()->Clear(); }},
+      {"deletes it again", false, false, -1, [](TListView*, TListItem* it) { it->Delete(); }},
+      {"edits it", false, false, 2, [](TListView*, TListItem* it) { it->EditCaption(); }},
+      {"adds an item", false, true, 2, [](TListView* v, TListItem*) { v->Items()->Add(); }},
+  };
+  for (const int count : {10000, 30000})
+    for (const bool clear : {true, false})
+      for (const TAction& action : actions) {
+        SCOPED_TRACE(testing::Message() << count << " items, " << (clear ? "Clear, " : "Delete, ") << "OnDeletion "
+                                        << action.name);
+        Make(vsReport, 0);
+        lv->SetFocus();
+        // Data holds the item's number plus one; an item without is new.
+        auto id = [](const TListItem* it) { return reinterpret_cast<intptr_t>(it->Data) - 1; };
+        std::vector<std::shared_ptr<const bool>> alive;  // by number
+        std::vector<int> told;
+        auto number = [&](TListItem* it) {
+          it->Data = reinterpret_cast<void*>(intptr_t(told.size()) + 1);
+          told.push_back(0);
+          alive.push_back(it->AliveToken());
+        };
+        lv->Items()->BeginUpdate();
+        for (int i = 0; i < count; ++i) number(lv->Items()->Add());
+        lv->Items()->EndUpdate();
+        int budget = action.budget, wrongEdit = 0;
+        lv->OnDeletion = [&](TObject*, TListItem* it) {
+          ++told[id(it)];
+          if (TListItem* edited = lv->ItemEditing()) wrongEdit += !*alive[id(edited)];
+          if (!action.act || budget == 0) return;
+          if (budget > 0) --budget;
+          action.act(lv, it);
+          for (int i = lv->Items()->Count() - 1; i >= 0 && !lv->Items()->Item(i)->Data; --i)
+            number(lv->Items()->Item(i));
+        };
+        if (clear) lv->Items()->Clear();
+        else lv->Items()->Delete(count / 2);
+        lv->OnDeletion = nullptr;
+        EXPECT_EQ(wrongEdit, 0);
+        int toldWrong = 0;
+        for (size_t i = 0; i < told.size(); ++i) toldWrong += told[i] != (*alive[i] ? 0 : 1);
+        EXPECT_EQ(toldWrong, 0);
+        EXPECT_EQ(lv->Items()->Count(), clear || action.takesAll ? 0 : count - 1 + (action.adds ? 1 : 0));
+        int gone = 0;
+        for (int i = 0; i < lv->Items()->Count(); ++i) gone += !*alive[id(lv->Items()->Item(i))];
+        EXPECT_EQ(gone, 0);
+        EXPECT_EQ(lv->ItemEditing(), nullptr);
+        delete lv;
+        lv = nullptr;
+      }
+}
+
 // Both icon views: a row-major grid of cells, scrolled vertically by rows.
 TEST_F(ListViewTest, IconViewsLayOutRowMajorGridsAndScrollByRows) {
   for (TViewStyle style : {vsIcon, vsSmallIcon}) {

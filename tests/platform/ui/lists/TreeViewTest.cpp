@@ -140,6 +140,47 @@ TEST_F(TreeViewTest, ScrollInfoFollowsExpansionAddingAndSize) {
   EXPECT_EQ(tv->TopItem(), a);
 }
 
+// Selecting a node opens its shut parents, a parent of the selection too:
+// here a collapse whose selection move OnChanging refused left the
+// selection hidden under a.
+TEST_F(TreeViewTest, SelectingANodeOpensItsShutParents) {
+  tv->Items()->AddChild(b, "b0");
+  b->Expand(false);
+  a->Expand(true);
+  TTreeNode* a1 = a->Item(1);
+  tv->SetSelected(a1->Item(0));
+  b->Collapse(false);  // elsewhere: the selection stays
+  tv->OnChanging = [](TObject*, TTreeNode*, bool& allow) { allow = false; };
+  a->Collapse(false);
+  ASSERT_EQ(SelectedText(), "a1x");
+  EXPECT_FALSE(a1->IsVisible());
+  tv->OnChanging = nullptr;
+  tv->SetSelected(a1);
+  EXPECT_EQ(SelectedText(), "a1");
+  EXPECT_TRUE(a->Expanded());
+  EXPECT_FALSE(a1->DisplayRect(false).IsEmpty());
+}
+
+// An edit an event starts in a batch (here FullExpand's OnExpanded) opens
+// over its node scrolled into view, and stays when the batch ends.
+TEST_F(TreeViewTest, AnEditStartedInABatchOpensInViewAndStays) {
+  TTreeNode* far = nullptr;
+  for (int i = 0; i < 30; ++i) far = tv->Items()->AddChild(b, "b" + std::to_string(i));
+  tv->SetFocus();
+  tv->OnExpanded = [&](TObject*, TTreeNode* n) {
+    if (n == b) far->EditText();
+  };
+  tv->FullExpand();
+  tv->OnExpanded = nullptr;
+  ASSERT_EQ(tv->NodeEditing(), far);
+  const TRect r = far->DisplayRect(false);
+  EXPECT_GE(r.Top, 0);
+  EXPECT_LE(r.Bottom, tv->ClientHeight());
+  const TRect box = tv->Editor()->BoundsRect();
+  EXPECT_TRUE(box.Top < r.Bottom && box.Bottom > r.Top);
+  tv->EndEdit(true);
+}
+
 // Opening or closing many nodes at once lays the view out once, when all
 // are done: while the events of the single nodes run, the scroll bar still
 // counts the rows of before; afterwards it counts those of after and the
@@ -573,6 +614,48 @@ TEST_F(TreeViewTest, LabelsFollowTheirTextAndTheFont) {
   EXPECT_EQ(barRange(), 0);
 }
 
+// An exception from OnDeletion ends the deletion where it was, with a
+// deletion an event asked for before it: what is left stays usable, and
+// deleting or clearing it again tells each node not yet told of, once, and
+// lays the view out again.
+TEST_F(TreeViewTest, DeletionsAnEventThrowsFromCanBeDoneAgain) {
+  for (const bool clear : {false, true}) {
+    SCOPED_TRACE(clear ? "Clear" : "Delete");
+    tv->Items()->Clear();
+    a = tv->Items()->Add(nullptr, "a");
+    for (int i = 0; i < 3; ++i) tv->Items()->AddChild(a, "a" + std::to_string(i));
+    tv->Items()->AddChild(a->Item(1), "a1x");
+    b = tv->Items()->Add(nullptr, "b");
+    a->Expand(true);
+    std::map<std::string, int> told;
+    tv->OnDeletion = [&](TObject*, TTreeNode* n) {
+      ++told[n->Text()];
+      if (n->Text() != "a1" || told["a1"] > 1) return;
+      if (!clear) b->Delete();
+      throw EListError("refused");
+    };
+    if (clear) EXPECT_THROW(tv->Items()->Clear(), EListError);
+    else EXPECT_THROW(a->Delete(), EListError);
+    // A Clear takes b first; a deletion b's waited for.
+    std::map<std::string, int> toldFirst{{"a1", 1}, {"a1x", 1}, {"a2", 1}};
+    if (clear) toldFirst["b"] = 1;
+    EXPECT_EQ(told, toldFirst);
+    EXPECT_EQ(tv->Items()->Count(), clear ? 3 : 4);  // a, a0, a1 and b
+    if (clear) {
+      tv->Items()->Clear();
+    } else {
+      a->Delete();
+      b->Delete();
+    }
+    EXPECT_EQ(tv->Items()->Count(), 0);
+    EXPECT_EQ(told, (std::map<std::string, int>{{"a", 1}, {"a0", 1}, {"a1", 1}, {"a1x", 1}, {"a2", 1}, {"b", 1}}));
+    tv->OnDeletion = nullptr;
+    const int layouts = tv->LayoutCount();
+    tv->Items()->Add(nullptr, "after");
+    EXPECT_GT(tv->LayoutCount(), layouts);
+  }
+}
+
 TEST_F(TreeViewTest, NodeDeletedInsideOnChangeMovesTheSelection) {
   a->Expand(true);
   std::vector<std::string> deleted, changes;
@@ -721,6 +804,220 @@ TEST_F(TreeViewTest, LinesAreDottedEveryOtherPixel) {
   const int mid = r0.Top + r0.Height() / 2;
   const TPoint h0 = host->ScreenToClient(At(tv, a->Item(0)->DisplayRect(true).Left - 4, mid));
   EXPECT_NE(Pixel(h0.X, h0.Y), Pixel(h0.X + 1, h0.Y));
+}
+
+}  // namespace
+
+namespace {
+
+// A deep tree for the tests below: a chain of nodes under one root, all
+// open, each node's Data its place in the chain (0: the root).
+class DeepTreeTest : public UiTest {
+ protected:
+  static intptr_t IdOf(const TTreeNode* n) { return reinterpret_cast<intptr_t>(n->Data); }
+  // The view is parented to parent (the host when null) and shown.
+  TTreeView* MakeChain(int depth, TWinControl* parent = nullptr) {
+    ShowHost();
+    if (!parent) parent = host;
+    auto* view = new TTreeView(parent);
+    view->SetParent(parent);
+    view->SetBounds(0, 0, 160, 6 * view->RowHeight() + 4);
+    TTreeNodes* items = view->Items();
+    alive.clear();
+    items->BeginUpdate();
+    TTreeNode* n = nullptr;
+    for (int i = 0; i < depth; ++i) {
+      n = items->AddChild(n, "");
+      n->Data = reinterpret_cast<void*>(intptr_t(i));
+      alive.push_back(n->AliveToken());
+    }
+    view->FullExpand();
+    items->EndUpdate();
+    s.display.RunUntilIdle();
+    return view;
+  }
+  // The nodes from the root down, by their data; checks each is its parent's
+  // only child.
+  std::vector<intptr_t> Chain(TTreeView* view) {
+    std::vector<intptr_t> out;
+    for (TTreeNode* n = view->Items()->GetFirstNode(); n; n = n->GetFirstChild()) {
+      EXPECT_LE(n->Count(), 1);
+      out.push_back(IdOf(n));
+    }
+    return out;
+  }
+  std::vector<std::shared_ptr<const bool>> alive;  // by node data
+};
+
+// A deep tree goes, whole or in part, with no stack frame a level, whatever
+// the deletion handler does: clears the tree, deletes the node's parent or
+// the node again, adds a child to each node of the chain on its way out
+// (which goes too), or, twice, selects such a child or edits the node. Each
+// node that goes is told of by OnDeletion once and each that stays never
+// (counted by its data), the selection follows the deletion as it does in a
+// small tree, and it and the edited node are never freed nodes (ASan stops
+// at a freed one read). Freeing the view or its parent frees the tree too.
+TEST_F(DeepTreeTest, DeepTreesGoWithoutAFrameALevel) {
+  struct TAction {
+    const char* name;
+    bool takesAll;  // every node goes, whatever the operation
+    int budget;     // acts this often at most (-1: always)
+    bool deepest;   // tried on the deepest tree too (with the operation that goes both ways)
+    std::function<void(TTreeView*, TTreeNode*, const std::function<TTreeNode*(TTreeNode*)>&)> act;
+  };
+  const TAction actions[] = {
+      {"does nothing", false, 0, true, nullptr},
+      {"clears the tree", true, -1, true, [](TTreeView* v, TTreeNode*, const auto&) { v->Items()->Clear(); }},
+      {"deletes the parent", true, -1, true,
+       [](TTreeView*, TTreeNode* n, const auto&) { (n->Parent() ? n->Parent() : n)->Delete(); }},
+      {"deletes the node again", false, -1, false, [](TTreeView*, TTreeNode* n, const auto&) { n->Delete(); }},
+      {"adds a child", false, -1, true, [](TTreeView*, TTreeNode* n, const auto& add) { add(n); }},
+      {"adds and selects a child", false, 2, false,
+       [](TTreeView* v, TTreeNode* n, const auto& add) { v->SetSelected(add(n)); }},
+      {"edits the node", false, 2, false, [](TTreeView*, TTreeNode* n, const auto&) { n->EditText(); }},
+  };
+  struct TOperation {
+    const char* name;
+    bool everyHandlerDeepest;  // the deepest tree with every handler, not only without one
+    // The nodes left of a chain of the given depth, and the selection after
+    // (-1: none) when the deepest node was selected.
+    std::function<int(int)> left;
+    std::function<int(int)> selectedAfter;
+    std::function<void(TTreeView*, int)> run;
+  };
+  const TOperation operations[] = {
+      {"deleting the root", false, [](int) { return 0; }, [](int) { return -1; },
+       [](TTreeView* v, int) { v->Items()->Delete(v->Items()->GetFirstNode()); }},
+      {"clearing", false, [](int) { return 0; }, [](int) { return -1; }, [](TTreeView* v, int) { v->Items()->Clear(); }},
+      // Deletes below the node and, by the handlers, above it.
+      {"deleting a node half-way down", true, [](int d) { return d / 2; }, [](int d) { return d / 2 - 1; },
+       [](TTreeView* v, int d) {
+         TTreeNode* n = v->Items()->GetFirstNode();
+         while (IdOf(n) < d / 2) n = n->GetFirstChild();
+         n->Delete();
+       }},
+      {"deleting the root's children", false, [](int) { return 1; }, [](int) { return 0; },
+       [](TTreeView* v, int) { v->Items()->GetFirstNode()->DeleteChildren(); }},
+  };
+  for (const int depth : {5000, 50000})
+    for (const TOperation& op : operations)
+      for (const TAction& action : actions) {
+        // Handlers do alike at any depth: the deepest tree (its making is
+        // most of the cost) takes them with one operation only.
+        if (depth > 5000 && action.act && !(op.everyHandlerDeepest && action.deepest)) continue;
+        SCOPED_TRACE(testing::Message() << "depth " << depth << ", " << op.name << ", OnDeletion " << action.name);
+        TTreeView* view = MakeChain(depth);
+        auto viewAlive = view->AliveToken();
+        TTreeNode* deepest = view->Items()->GetFirstNode();
+        while (deepest->GetFirstChild()) deepest = deepest->GetFirstChild();
+        view->SetSelected(deepest);
+        view->SetFocus();
+        ASSERT_EQ(IdOf(view->Selected()), depth - 1);
+        std::vector<int> told(depth);
+        auto add = [&](TTreeNode* parent) {
+          TTreeNode* c = view->Items()->AddChild(parent, "");
+          c->Data = reinterpret_cast<void*>(intptr_t(told.size()));
+          told.push_back(0);
+          alive.push_back(c->AliveToken());
+          return c;
+        };
+        int budget = action.budget;
+        int wrongHeld = 0;
+        view->OnDeletion = [&](TObject*, TTreeNode* n) {
+          ++told[IdOf(n)];
+          // Read through the held nodes: a freed one stops ASan here.
+          for (TTreeNode* held : {view->Selected(), view->NodeEditing()})
+            if (held && !*alive[IdOf(held)]) ++wrongHeld;
+          // Each node of the chain once; the children added are left alone.
+          if (!action.act || budget == 0 || IdOf(n) >= depth) return;
+          if (budget > 0) --budget;
+          action.act(view, n, add);
+        };
+        op.run(view, depth);
+        ASSERT_TRUE(*viewAlive);
+        view->OnDeletion = nullptr;
+        EXPECT_EQ(wrongHeld, 0);
+        const int left = action.takesAll ? 0 : op.left(depth);
+        std::vector<intptr_t> expected(left);
+        for (int i = 0; i < left; ++i) expected[i] = i;
+        EXPECT_EQ(Chain(view), expected);
+        EXPECT_EQ(view->Items()->Count(), left);
+        int toldWrong = 0;
+        for (size_t i = 0; i < told.size(); ++i) toldWrong += told[i] != (*alive[i] ? 0 : 1);
+        EXPECT_EQ(toldWrong, 0);
+        if (!action.takesAll) {
+          const int after = op.selectedAfter(depth);
+          EXPECT_EQ(view->Selected() ? IdOf(view->Selected()) : -1, after);
+        } else {
+          EXPECT_EQ(view->Selected(), nullptr);
+        }
+        EXPECT_EQ(view->NodeEditing(), nullptr);
+        delete view;
+        s.display.RunUntilIdle();
+      }
+  // Freed with the view, or with the control holding the view.
+  for (const int depth : {5000, 50000})
+    for (const bool parentGoes : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "depth " << depth << (parentGoes ? ", the parent freed" : ", the view freed"));
+      auto* holder = parentGoes ? new TTestHost() : nullptr;
+      if (holder) {
+        holder->SetBounds(100, 100, 200, 200);
+        holder->SetVisible(true);
+      }
+      TTreeView* view = MakeChain(depth, holder);
+      int told = 0;
+      view->OnDeletion = [&](TObject*, TTreeNode*) { ++told; };
+      if (holder) delete holder;
+      else delete view;
+      s.display.RunUntilIdle();
+      EXPECT_EQ(told, 0);
+      EXPECT_EQ(std::count_if(alive.begin(), alive.end(), [](const auto& a) { return *a; }), 0);
+    }
+}
+
+// The walks over a deep tree take no stack frame a level and no time
+// growing with the square of the depth: counting, finding by index,
+// stepping through with GetNext, painting the deepest rows, sorting,
+// closing all with the deepest node selected (the selection climbs to the
+// root), opening a branch whole.
+TEST_F(DeepTreeTest, DeepTreesWalkWithoutAFrameALevel) {
+  for (const int depth : {5000, 50000}) {
+    SCOPED_TRACE(testing::Message() << "depth " << depth);
+    TTreeView* view = MakeChain(depth);
+    TTreeNodes* items = view->Items();
+    EXPECT_EQ(items->Count(), depth);
+    TTreeNode* deepest = items->Item(depth - 1);
+    EXPECT_EQ(IdOf(deepest), depth - 1);
+    EXPECT_EQ(deepest->Level(), depth - 1);
+    EXPECT_EQ(deepest->AbsoluteIndex(), depth - 1);
+    int steps = 0;
+    for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext()) ++steps;
+    EXPECT_EQ(steps, depth);
+    // The deepest rows painted, scrolled to their labels.
+    view->SetSelected(deepest);
+    view->Perform(WM_HSCROLL, SB_BOTTOM, 0);
+    view->Invalidate();
+    s.display.RunUntilIdle();
+    EXPECT_EQ(view->TopItem()->Level(), depth - view->VisibleRowCount());
+    const TRect label = deepest->DisplayRect(true);
+    EXPECT_GE(label.Left, 0);
+    EXPECT_LE(label.Right, view->ClientWidth());
+    view->AlphaSort();
+    EXPECT_EQ(items->GetFirstNode()->GetNext(), items->Item(1));
+    EXPECT_EQ(Chain(view).size(), size_t(depth));
+    std::vector<intptr_t> changes;
+    view->OnChange = [&](TObject*, TTreeNode* n) { changes.push_back(n ? IdOf(n) : -1); };
+    view->FullCollapse();
+    view->OnChange = nullptr;
+    EXPECT_EQ(view->Selected(), items->GetFirstNode());
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back(), 0);
+    EXPECT_FALSE(items->Item(depth / 2)->Expanded());
+    items->GetFirstNode()->Expand(true);
+    EXPECT_TRUE(items->Item(depth - 2)->Expanded());
+    EXPECT_TRUE(deepest->IsVisible());
+    delete view;
+  }
 }
 
 }  // namespace
