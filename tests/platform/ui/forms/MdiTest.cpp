@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/platform/ui/FormTestFixture.h"
+#include "tests/platform/ui/MdiMaximizeTable.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/text/StockTexts.h"
 #include "platform/ui/controls/ExtCtrls.h"
@@ -213,23 +214,24 @@ TEST_F(MdiTest, CascadeStepsDownWithTheActiveChildOnTop) {
   TForm* a = Child("A", 300, 300);
   TForm* b = Child("B", 200, 10);
   TForm* c = Child("C", 5, 250);
-  frame->Previous();  // A on top: active
+  b->SetWindowState(wsMaximized);  // B comes up
+  frame->Previous();  // A on top: active, and maximized in B's place
   ASSERT_EQ(frame->ActiveMDIChild(), a);
-  b->SetWindowState(wsMaximized);
+  ASSERT_EQ(a->WindowState(), wsMaximized);
   frame->Cascade();
   RECT client;
   GetClientRect(frame->ClientHandle(), &client);
   const int w = client.Width() * 2 / 3, h = client.Height() * 2 / 3;
-  // Bottom to top: B, C, A, each one step further down and right.
+  // Bottom to top: C, B, A, each one step further down and right.
   struct {
     TForm* f;
     int step;
-  } expected[] = {{b, 0}, {c, 1}, {a, 2}};
+  } expected[] = {{c, 0}, {b, 1}, {a, 2}};
   for (auto& e : expected) {
     EXPECT_EQ(e.f->BoundsRect(), Bounds(24 * e.step, 24 * e.step, w, h)) << e.f->Name();
     EXPECT_EQ(e.f->WindowState(), wsNormal) << e.f->Name();
   }
-  EXPECT_EQ(Order(), (std::vector<TCustomForm*>{a, c, b}));
+  EXPECT_EQ(Order(), (std::vector<TCustomForm*>{a, b, c}));
 }
 
 // Windows hands activation to the next child that is not an icon; with
@@ -508,6 +510,96 @@ TEST_F(MdiPaintTest, ACaptionButtonHeldOrUsedKeepsTheChildDrawn) {
   EXPECT_EQ(NotWhiteInside(edit), 0);
   const TPoint corner = edit->ClientToScreen(TPoint{-1, -1});
   EXPECT_NE(At(corner), GetSysColor(COLOR_WINDOW));  // its sunken edge
+}
+
+// "" when the child's maximize button shows the restore glyph (restore) or
+// the maximize glyph, as DrawFrameControl draws them; else where it differs.
+std::string MaxButtonGlyphWrong(THeadlessSession& s, HWND frame, HWND child, bool restore) {
+  RECT wr{}, fr{};
+  GetWindowRect(child, &wr);
+  GetWindowRect(frame, &fr);
+  const int top = wr.Top + GetSystemMetrics(SM_CYFRAME), h = GetSystemMetrics(SM_CYCAPTION);
+  int left = -1, right = -1;
+  for (int x = wr.Left; x < wr.Right; ++x)
+    if (SendMessage(child, WM_NCHITTEST, 0, PointToLParam(POINT{x, top + h / 2})) == HTMAXBUTTON) {
+      if (left < 0) left = x;
+      right = x + 1;
+    }
+  if (left < 0) return "no maximize button";
+  const int w = right - left;
+  BITMAPINFO bmi;
+  bmi.bmiHeader.biWidth = w;
+  bmi.bmiHeader.biHeight = -h;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT face{2, 2, w - 2, h - 2};
+  DrawFrameControl(dc, &face, DFC_CAPTION, restore ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX);
+  std::string wrong;
+  for (int y = 2; y < h - 2 && wrong.empty(); ++y)
+    for (int x = 2; x < w - 2 && wrong.empty(); ++x)
+      if (s.display.PixelAt(frame, left + x - fr.Left, top + y - fr.Top) != GetPixel(dc, x, y))
+        wrong = std::string(restore ? "not the restore glyph" : "not the maximize glyph") + " at " +
+                std::to_string(x) + "," + std::to_string(y);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return wrong;
+}
+
+// Any maximize (the form's state, the window command, ShowWindow) is undone
+// by any restore, on the active child or one under another: it comes back
+// at its bounds, and maximized it comes up active over the others, as on
+// Windows 7. A frame without a menu bar leaves the child its caption, whose
+// button shows the glyph of its state.
+TEST_F(MdiPaintTest, AnyMaximizeIsUndoneByAnyRestore) {
+  frame->SetBounds(0, 0, 420, 320);  // no larger than the cases need: each step compares every pixel
+  s.display.RunUntilIdle();
+  mditable::TFixture f;
+  f.frame = frame;
+  f.child = [this](const std::string& name, const TRect& b) {
+    TForm* c = Child(name, b.Left, b.Top);
+    c->SetBounds(b.Left, b.Top, b.Width(), b.Height());
+    s.display.RunUntilIdle();
+    return c;
+  };
+  f.idle = [this] { s.display.RunUntilIdle(); };
+  f.shownTitle = [this] { return ShownTitle(); };
+  f.differenceFromFullRepaint = [this](HWND top) { return DifferenceFromFullRepaint(top); };
+  f.looksWrong = [this](TForm* c, bool maximized) {
+    return MaxButtonGlyphWrong(s, frame->Handle(), c->Handle(), maximized);
+  };
+  mditable::RunMaximizeRestoreTable(f);
+}
+
+// A child maximized or restored at the size it has still changes state: one
+// exactly filling the client, and one a pixel short of it.
+TEST_F(MdiPaintTest, AChildMaximizedAtItsOwnSizeChangesState) {
+  RECT client{};
+  GetClientRect(frame->ClientHandle(), &client);
+  for (const int shortBy : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << shortBy << " pixel(s) short of the client");
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    s.display.RunUntilIdle();
+    TForm* doc = Child("Doc", 0, 0);
+    const TRect normal = Bounds(0, 0, client.Width() - shortBy, client.Height());
+    doc->SetBounds(normal.Left, normal.Top, normal.Width(), normal.Height());
+    s.display.RunUntilIdle();
+    ShowWindow(doc->Handle(), SW_MAXIMIZE);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(doc->WindowState(), wsMaximized);
+    EXPECT_EQ(ShownTitle(), "Frame - [Doc]");
+    EXPECT_EQ(MaxButtonGlyphWrong(s, frame->Handle(), doc->Handle(), true), "");
+    ShowWindow(doc->Handle(), SW_RESTORE);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(doc->WindowState(), wsNormal);
+    EXPECT_EQ(doc->BoundsRect(), normal);
+    EXPECT_EQ(ShownTitle(), "Frame");
+    EXPECT_EQ(MaxButtonGlyphWrong(s, frame->Handle(), doc->Handle(), false), "");
+  }
 }
 
 // A maximized child asked to minimize becomes an icon, however it is asked
@@ -1590,6 +1682,37 @@ TEST_F(MdiIconLayoutTest, AChildMinimizedWhileTheIconsAreLaidOutGetsAPlaceOfItsO
     s.display.RunUntilIdle();
     EXPECT_EQ(ShownIcons().size(), k.iconsAfter);
     EXPECT_EQ(IconLayoutWrong(), "");
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+  }
+}
+
+// A child a handler minimizes while Cascade or Tile places the children
+// becomes an icon in the rows like any other, keeping none of the
+// arrangement's bounds; the children left are placed above the icons.
+TEST_F(MdiIconLayoutTest, AChildMinimizedWhileTheChildrenArePlacedBecomesAnIcon) {
+  for (const bool tile : {false, true}) {
+    SCOPED_TRACE(tile ? "Tile" : "Cascade");
+    Clear();
+    TForm* a = Child("A", 10, 10);
+    TForm* b = Child("B", 300, 200);
+    TForm* c = Child("C", 100, 250);
+    // Cascade places from the bottom child up, Tile from the top one down:
+    // either way B waits its turn while the first one moves.
+    WhenMoved(tile ? c : a, [b] { b->SetWindowState(wsMinimized); });
+    if (tile) frame->Tile();
+    else frame->Cascade();
+    s.display.RunUntilIdle();
+    EXPECT_TRUE(IsIconic(b->Handle()));
+    EXPECT_EQ(b->WindowState(), wsMinimized);
+    const RECT icon = InClient(b->Handle());
+    EXPECT_EQ(icon.Width(), GetSystemMetrics(SM_CXMINIMIZED));
+    EXPECT_EQ(icon.Height(), GetSystemMetrics(SM_CYMINIMIZED));
+    EXPECT_EQ(IconLayoutWrong(), "");
+    for (TForm* f : {a, c}) {
+      SCOPED_TRACE(f->Name());
+      EXPECT_EQ(f->WindowState(), wsNormal);
+      EXPECT_LE(InClient(f->Handle()).Bottom, IconRowsTop());
+    }
     EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
   }
 }
