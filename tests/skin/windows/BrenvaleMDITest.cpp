@@ -503,20 +503,30 @@ TEST_F(BrenvaleMDITest, AnyMaximizeIsUndoneByAnyRestore) {
   SkinnedFrame();
   main->SetBounds(0, 0, 420, 320);  // no larger than the cases need: each step compares every pixel
   Idle();
+  // The frame's maximize and restore events since the last look, once each.
+  int maximizes = 0, restores = 0;
   mditable::TFixture f;
   f.frame = main;
-  f.child = [this](const std::string& name, const TRect& b) {
+  f.child = [&, this](const std::string& name, const TRect& b) {
     TForm* c = Child(name, b.Left, b.Top);
     c->SetBounds(b.Left, b.Top, b.Width(), b.Height());
     Idle();
+    if (name == "Doc") {
+      maximizes = restores = 0;
+      Ctl(c)->OnMaximize = [&](TObject*) { ++maximizes; };
+      Ctl(c)->OnRestore = [&](TObject*) { ++restores; };
+    }
     return c;
   };
   f.idle = [this] { Idle(); };
   f.shownTitle = [this] { return s.display.Native(main->Handle())->title; };
   f.differenceFromFullRepaint = [this](HWND top) { return DifferenceFromFullRepaint(top); };
-  f.looksWrong = [this](TForm* c, bool maximized) {
+  f.looksWrong = [&, this](TForm* c, bool maximized) {
     std::string wrong;
     if ((Ctl(c)->WindowState == spwsMaximized) != maximized) wrong += "the frame's state; ";
+    if (maximizes != (maximized ? 1 : 0) || restores != (maximized ? 0 : 1))
+      wrong += std::to_string(maximizes) + " maximize and " + std::to_string(restores) + " restore events; ";
+    maximizes = restores = 0;
     const int frameW = c->Width() - c->ClientWidth(), frameH = c->Height() - c->ClientHeight();
     if (maximized && (frameW || frameH)) wrong += "a frame round the maximized child; ";
     if (!maximized && (frameW != 8 || frameH != 24 + 4)) wrong += "not the skin's frame round the child; ";

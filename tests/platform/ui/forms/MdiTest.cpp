@@ -1063,6 +1063,56 @@ TEST_F(MdiMenuTest, DocumentKeysReachTheActiveChild) {
   }
 }
 
+// Maximized under the frame's menu bar, however asked and from an icon too,
+// a child with scroll bars has only its frame and caption outside the
+// client window: its client starts at the client window's corner and its
+// bars lie inside, or, when the larger client needs them no more, its
+// client fills the client window.
+TEST_F(MdiMenuTest, AMaximizedChildsScrollBarsLieInsideTheClientWindow) {
+  struct TCase {
+    const char* what;
+    int contentTop;  // where the content sits in the child
+    bool fromIcon;
+    bool barsAfter;  // the vertical bar still needed once maximized
+  } cases[] = {
+      {"content past the client", 2000, false, true},
+      {"content past the client, from an icon", 2000, true, true},
+      {"content the larger client holds", 200, false, false},
+      {"content the larger client holds, from an icon", 200, true, false},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    s.display.RunUntilIdle();
+    TForm* doc = Child("Doc", 20, 20);
+    doc->SetAutoScroll(true);
+    auto* edit = new TEdit(doc);
+    edit->SetParent(doc);
+    edit->SetBounds(10, k.contentTop, 100, 22);
+    s.display.RunUntilIdle();
+    ASSERT_TRUE(GetWindowLong(doc->Handle(), GWL_STYLE) & WS_VSCROLL);
+    if (k.fromIcon) {
+      doc->SetWindowState(wsMinimized);
+      s.display.RunUntilIdle();
+    }
+    ShowWindow(doc->Handle(), SW_MAXIMIZE);
+    s.display.RunUntilIdle();
+    ASSERT_TRUE(IsZoomed(doc->Handle()));
+    EXPECT_EQ(ShownTitle(), "Frame - [Doc]");
+    POINT inner{0, 0}, outer{0, 0};
+    ClientToScreen(doc->Handle(), &inner);
+    ClientToScreen(frame->ClientHandle(), &outer);
+    EXPECT_EQ(inner.X, outer.X);
+    EXPECT_EQ(inner.Y, outer.Y);
+    EXPECT_EQ((GetWindowLong(doc->Handle(), GWL_STYLE) & WS_VSCROLL) != 0, k.barsAfter);
+    RECT dc{}, cc{};
+    GetClientRect(doc->Handle(), &dc);
+    GetClientRect(frame->ClientHandle(), &cc);
+    EXPECT_EQ(dc.Width() + (k.barsAfter ? GetSystemMetrics(SM_CXVSCROLL) : 0), cc.Width());
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+  }
+}
+
 // Moving on from a maximized child maximizes the next one in its place and
 // restores the one going down; the bar keeps the buttons for the new one.
 TEST_F(MdiMenuTest, CtrlF6FromAMaximizedChildMaximizesTheNext) {
