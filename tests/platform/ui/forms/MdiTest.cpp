@@ -12,6 +12,7 @@
 
 #include "tests/platform/ui/FormTestFixture.h"
 #include "tests/platform/ui/MdiMaximizeTable.h"
+#include "tests/support/DibDC.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/text/StockTexts.h"
 #include "platform/ui/controls/ExtCtrls.h"
@@ -527,15 +528,8 @@ std::string MaxButtonGlyphWrong(THeadlessSession& s, HWND frame, HWND child, boo
     }
   if (left < 0) return "no maximize button";
   const int w = right - left;
-  BITMAPINFO bmi;
-  bmi.bmiHeader.biWidth = w;
-  bmi.bmiHeader.biHeight = -h;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
+  HBITMAP bitmap = nullptr;
+  HDC dc = testsupport::NewDibDC(w, h, &bitmap);
   RECT face{2, 2, w - 2, h - 2};
   DrawFrameControl(dc, &face, DFC_CAPTION, restore ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX);
   std::string wrong;
@@ -544,9 +538,7 @@ std::string MaxButtonGlyphWrong(THeadlessSession& s, HWND frame, HWND child, boo
       if (s.display.PixelAt(frame, left + x - fr.Left, top + y - fr.Top) != GetPixel(dc, x, y))
         wrong = std::string(restore ? "not the restore glyph" : "not the maximize glyph") + " at " +
                 std::to_string(x) + "," + std::to_string(y);
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
+  testsupport::FreeDibDC(dc, bitmap);
   return wrong;
 }
 
@@ -914,6 +906,14 @@ class MdiMenuTest : public MdiPaintTest {
     s.display.RunUntilIdle();
   }
   TRect Bar() { return MenuBarRect(frame->Handle(), menu->Items()); }
+  // Where the child's client starts in the client window: 0,0 when only
+  // its client shows there.
+  TPoint ClientCornerInClientWindow(HWND child) {
+    POINT p{0, 0};
+    ClientToScreen(child, &p);
+    ScreenToClient(frame->ClientHandle(), &p);
+    return p;
+  }
   // A point of the bar in screen terms, from its right end.
   POINT FromRight(int dx) {
     RECT wr{};
@@ -954,11 +954,7 @@ TEST_F(MdiMenuTest, AMaximizedChildsCaptionMovesIntoTheFrameMenuBar) {
   Snap("mdi_merged_caption");
   EXPECT_EQ(ShownTitle(), "Frame - [Doc]");
   // Only the child's client shows, filling the client window.
-  POINT inner{0, 0}, outer{0, 0};
-  ClientToScreen(doc->Handle(), &inner);
-  ClientToScreen(frame->ClientHandle(), &outer);
-  EXPECT_EQ(inner.X, outer.X);
-  EXPECT_EQ(inner.Y, outer.Y);
+  EXPECT_EQ(ClientCornerInClientWindow(doc->Handle()), (TPoint{0, 0}));
   RECT dc{}, cc{};
   GetClientRect(doc->Handle(), &dc);
   GetClientRect(frame->ClientHandle(), &cc);
@@ -1099,11 +1095,7 @@ TEST_F(MdiMenuTest, AMaximizedChildsScrollBarsLieInsideTheClientWindow) {
     s.display.RunUntilIdle();
     ASSERT_TRUE(IsZoomed(doc->Handle()));
     EXPECT_EQ(ShownTitle(), "Frame - [Doc]");
-    POINT inner{0, 0}, outer{0, 0};
-    ClientToScreen(doc->Handle(), &inner);
-    ClientToScreen(frame->ClientHandle(), &outer);
-    EXPECT_EQ(inner.X, outer.X);
-    EXPECT_EQ(inner.Y, outer.Y);
+    EXPECT_EQ(ClientCornerInClientWindow(doc->Handle()), (TPoint{0, 0}));
     EXPECT_EQ((GetWindowLong(doc->Handle(), GWL_STYLE) & WS_VSCROLL) != 0, k.barsAfter);
     RECT dc{}, cc{};
     GetClientRect(doc->Handle(), &dc);
