@@ -215,7 +215,22 @@ void TCustomForm::UpdateIcon() {
   SendMessage(Handle(), WM_SETICON, ICON_SMALL, h);
 }
 
+void TCustomForm::CreateHandle() {
+  TScrollingWinControl::CreateHandle();
+  if (formStyle_ != fsMDIChild || !HandleAllocated()) return;
+  // Made anew while shown, a maximized or minimized MDI child is so again;
+  // hidden, it is when it shows. A normal one has nothing to restore.
+  if (windowState_ == wsNormal) mdiRestoreKept_ = TRect{};
+  else if (IsWindowVisible(Handle())) ApplyMDIState();
+}
+
 void TCustomForm::DestroyWnd() {
+  // The window keeps the bounds a restore gives back: its successor gets them.
+  if (formStyle_ == fsMDIChild && HandleAllocated() && (IsZoomed(Handle()) || IsIconic(Handle()))) {
+    RECT kept{};
+    GetRestoredRect(Handle(), &kept);
+    mdiRestoreKept_ = kept;
+  }
   if (clientHandle_ && IsWindow(clientHandle_)) DestroyWindow(clientHandle_);
   clientHandle_ = nullptr;
   TScrollingWinControl::DestroyWnd();

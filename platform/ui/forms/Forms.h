@@ -196,6 +196,7 @@ class TCustomForm : public TScrollingWinControl {
 
  protected:
   void CreateParams(TCreateParams& Params) override;
+  void CreateHandle() override;
   void CreateWnd() override;
   void DestroyWnd() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -230,6 +231,9 @@ class TCustomForm : public TScrollingWinControl {
   // Where a maximized MDI child lies (WM_GETMINMAXINFO): past the client's
   // edges by its frame when the frame's menu bar takes its caption.
   void MDIMaximizedPlace(MINMAXINFO& Info);
+  // The bounds a restore gives back, kept from a maximized or minimized MDI
+  // child's window while a new one is made.
+  TRect mdiRestoreKept_{};
   // Maximized children fill the client window again: its procedure calls
   // this as it changes size (the frame's layout, its scroll bars).
   friend void FitMaximizedMDIChildrenOf(HWND Client);

@@ -546,7 +546,11 @@ void TCustomForm::ApplyMDIState() {
       if (IsIconic(h) || IsZoomed(h)) ShowWindow(h, SW_RESTORE);
       break;
   }
-  if (*alive && IsWindow(client)) UpdateFrameTitle(client);
+  if (!*alive) return;
+  // A window made anew takes over the bounds its predecessor kept.
+  const RECT kept = std::exchange(mdiRestoreKept_, TRect{});
+  if (!kept.IsEmpty() && windowState_ != wsNormal && HandleAllocated()) SetRestoredRect(Handle(), &kept);
+  if (IsWindow(client)) UpdateFrameTitle(client);
 }
 
 void TCustomForm::MDIMaximizedPlace(MINMAXINFO& Info) {

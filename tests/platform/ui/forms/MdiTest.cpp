@@ -567,6 +567,32 @@ TEST_F(MdiPaintTest, AnyMaximizeIsUndoneByAnyRestore) {
   mditable::RunMaximizeRestoreTable(f);
 }
 
+// A maximized or minimized child whose window is made anew (as when a
+// skinned frame is attached to it) is so again, and a restore still gives
+// back the bounds it had before.
+TEST_F(MdiPaintTest, AChildMadeAnewKeepsTheBoundsARestoreGivesBack) {
+  for (const TWindowState state : {wsMaximized, wsMinimized}) {
+    SCOPED_TRACE(state == wsMaximized ? "maximized" : "minimized");
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    s.display.RunUntilIdle();
+    TForm* doc = Child("Doc", 44, 36);
+    const TRect normal = doc->BoundsRect();
+    doc->SetWindowState(state);
+    s.display.RunUntilIdle();
+    const HWND before = doc->Handle();
+    doc->RecreateWnd();
+    s.display.RunUntilIdle();
+    ASSERT_NE(doc->Handle(), before);
+    EXPECT_EQ(IsZoomed(doc->Handle()) != FALSE, state == wsMaximized);
+    EXPECT_EQ(IsIconic(doc->Handle()) != FALSE, state == wsMinimized);
+    EXPECT_EQ(doc->WindowState(), state);
+    doc->SetWindowState(wsNormal);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(doc->BoundsRect(), normal);
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+  }
+}
+
 // A child maximized or restored at the size it has still changes state: one
 // exactly filling the client, and one a pixel short of it.
 TEST_F(MdiPaintTest, AChildMaximizedAtItsOwnSizeChangesState) {
