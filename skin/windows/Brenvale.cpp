@@ -293,7 +293,12 @@ void TspBrenvale::Notification(TComponent* AComponent, TOperation Operation) {
 bool TspBrenvale::Framed() const { return Form->BorderStyle() != bsNone; }
 bool TspBrenvale::IsMDIChild() const { return Form->FormStyle() == fsMDIChild; }
 bool TspBrenvale::IsMDIForm() const { return Form->FormStyle() == fsMDIForm; }
-bool TspBrenvale::ZoomedChild() const { return IsMDIChild() && WindowState == spwsMaximized; }
+// By the window once there is one: it is maximized before its WM_SIZE tells
+// the frame, and its frame is worked out on the way.
+bool TspBrenvale::ZoomedChild() const {
+  if (!IsMDIChild()) return false;
+  return Form->HandleAllocated() ? IsZoomed(Form->Handle()) != FALSE : WindowState == spwsMaximized;
+}
 
 void TspBrenvale::PaintNCNow() {
   if (Form->HandleAllocated()) SendMessage(Form->Handle(), WM_NCPAINT, 1, 0);
@@ -514,7 +519,8 @@ bool TspBrenvale::HandleMessage(TMessage& M, bool& PassedFirst) {
     case WM_SYSCOMMAND: {
       const WPARAM cmd = M.WParam & 0xFFF0;
       if (cmd == SC_RESTORE) {
-        if (OnRestore) OnRestore(this);
+        // A zoomed child hears of its restore as the frame follows the window.
+        if (OnRestore && !ZoomedChild()) OnRestore(this);
         return false;
       }
       if (cmd == SC_KEYMENU) {
@@ -609,6 +615,8 @@ void TspBrenvale::WMSize(TMessage& M) {
   FollowDesktopState(M.WParam);
   const std::shared_ptr<bool> alive = alive_;
   FollowMDIIconState(M.WParam);
+  if (!*alive) return;
+  FollowMDIZoomState(M.WParam);
   if (!*alive) return;
   const bool logo = supportNCArea_ && !logoBitMap_->Empty() && !IsMDIForm();
   if (InSizeMove && FullDrag) {

@@ -444,6 +444,10 @@ class TspBrenvale : public TComponent, public TspSkinMenuController {
   // WindowState, a window command, ShowWindow) takes the same state, its
   // icon the frame's own caption bar.
   void FollowMDIIconState(WPARAM sizeType);
+  // The same for a maximize and its restore: however the window was
+  // maximized, the frame goes (the main form's caption names the child),
+  // and however restored, it comes back.
+  void FollowMDIZoomState(WPARAM sizeType);
   void WMSizing(TMessage& Message);
   void WMShowWindow(TMessage& Message);
   void WMNCActivate(TMessage& Message);

@@ -1,8 +1,9 @@
 // MDI support of the skinned-form controller: the MDI form's client window
-// (its hook paints the background and takes the border away), maximized
-// children refitted to the free client area, minimized ones the window
-// layer's icons drawn as the frame's caption bar, and the window-menu items
-// of MDI children.
+// (its hook paints the background and takes the border away, leaving its
+// scroll bars), maximized children without a frame however maximized and
+// refitted to the free client area, minimized ones the window layer's icons
+// drawn as the frame's caption bar, and the window-menu items of MDI
+// children.
 #include <map>
 
 #include "platform/ui/forms/Application.h"
@@ -16,12 +17,21 @@ namespace {
 
 constexpr const char* kChildItemSuffix = "_BVLCHILDITEM";
 
-// One hook per MDI client window: the controller it paints for and the
-// procedure it replaced.
+// One hook per MDI client window: the controller it paints for, the
+// procedure it replaced and whether the window had its sunken edge.
 struct TMdiClientHook {
   TspBrenvale* controller;
   WNDPROC oldProc;
+  bool hadEdge;
 };
+
+// The hooked client has no border; its scroll bars keep their room and
+// are drawn by the window layer as on any window.
+void SetClientEdge(HWND client, bool on) {
+  const LONG ex = GetWindowLong(client, GWL_EXSTYLE);
+  SetWindowLong(client, GWL_EXSTYLE, on ? ex | LONG(WS_EX_CLIENTEDGE) : ex & ~LONG(WS_EX_CLIENTEDGE));
+  SetWindowPos(client, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 std::map<HWND, TMdiClientHook>& MdiClientHooks() {
   static std::map<HWND, TMdiClientHook> hooks;
   return hooks;
@@ -75,11 +85,10 @@ void TspBrenvale::HookMDIClient() {
     it->second.controller = this;
   } else {
     const LONG_PTR old = SetWindowLongPtr(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MdiClientHookProc));
-    MdiClientHooks()[client] = TMdiClientHook{this, reinterpret_cast<WNDPROC>(old)};
+    const bool edge = (GetWindowLong(client, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0;
+    MdiClientHooks()[client] = TMdiClientHook{this, reinterpret_cast<WNDPROC>(old), edge};
   }
-  // The hook takes the client window's border away.
-  SetWindowPos(client, nullptr, 0, 0, 0, 0,
-               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetClientEdge(client, false);
   InvalidateRect(client, nullptr, TRUE);
 }
 
@@ -87,12 +96,11 @@ void TspBrenvale::UnhookMDIClient() {
   for (auto it = MdiClientHooks().begin(); it != MdiClientHooks().end(); ++it) {
     if (it->second.controller != this) continue;
     const HWND client = it->first;
-    const WNDPROC old = it->second.oldProc;
+    const TMdiClientHook hook = it->second;
     MdiClientHooks().erase(it);
     if (IsWindow(client)) {
-      SetWindowLongPtr(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-      SetWindowPos(client, nullptr, 0, 0, 0, 0,
-                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowLongPtr(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hook.oldProc));
+      SetClientEdge(client, hook.hadEdge);
     }
     return;
   }
@@ -114,9 +122,6 @@ LRESULT TspBrenvale::MDIClientWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, WN
       if (stretched) InvalidateRect(h, nullptr, TRUE);
       return r;
     }
-    case WM_NCCALCSIZE:
-    case WM_NCPAINT:
-      return 0;
     case WM_ERASEBKGND:
       PaintMDIClientBackground(reinterpret_cast<HDC>(wp));
       return 1;
@@ -180,6 +185,29 @@ void TspBrenvale::FollowMDIIconState(WPARAM sizeType) {
     SavedBounds = TRect{};
     StartHoverTimer();
     PaintNCNow();
+  }
+}
+
+void TspBrenvale::FollowMDIZoomState(WPARAM sizeType) {
+  if (!IsMDIChild() || !Form->HandleAllocated()) return;
+  const HWND h = Form->Handle();
+  if (sizeType == SIZE_MAXIMIZED && IsZoomed(h) && WindowState != spwsMaximized) {
+    RestoreRollUp = RollUpState;
+    WindowState = spwsMaximized;
+    MaximizeToWorkArea();
+  } else if (sizeType == SIZE_RESTORED && !IsZoomed(h) && !IsIconic(h) && WindowState == spwsMaximized) {
+    // Back at the bounds the window layer kept, with the frame round it.
+    WindowState = spwsNormal;
+    RestoreRollUp = false;
+    SavedBounds = TRect{};
+    StartHoverTimer();
+    Form->Invalidate();
+    PaintNCNow();
+    const std::shared_ptr<bool> alive = alive_;
+    if (TCustomForm* main = MainFormOf(); main && main != Form) main->Perform(SPMSG_MDICHILDRESTORED, 0, 0);
+    if (!*alive) return;
+    if (statusBar_ && SkinControlLinks().SetSizeGripShown) SkinControlLinks().SetSizeGripShown(statusBar_, true);
+    if (OnRestore) OnRestore(this);
   }
 }
 

@@ -41,6 +41,15 @@ void TspBrenvale::ChangeWindowState(TspWindowState State) {
     if (!*alive) return;
   }
   if (State == WindowState) return;
+  // An MDI child is maximized by its form, so the window layer keeps the
+  // bounds every restore gives back; the frame follows the window
+  // (FollowMDIZoomState), also one maximized before the frame knew.
+  if (IsMDIChild() && State == spwsMaximized) {
+    const auto alive = alive_;
+    Form->SetWindowState(wsMaximized);
+    if (*alive) FollowMDIZoomState(SIZE_MAXIMIZED);
+    return;
+  }
   const TspWindowState old = WindowState;
   if (!(State == spwsMinimized && IsMainForm(Form))) WindowState = State;
   switch (State) {
@@ -168,19 +177,17 @@ void TspBrenvale::PlaceInMinimizedSlot() {
 void TspBrenvale::MaximizeToWorkArea() {
   if (IsNullRect(SavedBounds)) SavedBounds = Form->BoundsRect();
   if (IsMDIChild()) {
-    // Out of an icon first, so the window layer no longer holds it there.
-    if (Form->HandleAllocated() && IsIconic(Form->Handle())) {
-      const std::shared_ptr<bool> alive = alive_;
-      ShowWindow(Form->Handle(), SW_RESTORE);
-      if (!*alive) return;
-    }
+    // The window is maximized already (FollowMDIZoomState): the frame's part.
     HoverTimer->SetEnabled(false);
     HoverTest(-1, -1, false);
-    const TRect a = MDIFreeArea();
-    const int oldW = Form->Width(), oldH = Form->Height();
-    Form->SetBounds(0, 0, a.Width(), a.Height());
-    if (oldW == Form->Width() && oldH == Form->Height()) RelayoutJiggle();
+    if (Form->HandleAllocated()) {
+      RECT normal{};
+      GetRestoredRect(Form->Handle(), &normal);
+      SavedBounds = normal;
+    }
+    const std::shared_ptr<bool> alive = alive_;
     if (Application && Application->MainForm()) Application->MainForm()->Perform(SPMSG_MDICHILDMAXIMIZED, 0, 0);
+    if (!*alive) return;
   } else {
     HWND h = Form->HandleAllocated() ? Form->Handle() : nullptr;
     const TRect screenRect{0, 0, Screen ? Screen->Width() : 0, Screen ? Screen->Height() : 0};

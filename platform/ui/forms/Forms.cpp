@@ -215,7 +215,22 @@ void TCustomForm::UpdateIcon() {
   SendMessage(Handle(), WM_SETICON, ICON_SMALL, h);
 }
 
+void TCustomForm::CreateHandle() {
+  TScrollingWinControl::CreateHandle();
+  if (formStyle_ != fsMDIChild || !HandleAllocated()) return;
+  // Made anew while shown, a maximized or minimized MDI child is so again;
+  // hidden, it is when it shows. A normal one has nothing to restore.
+  if (windowState_ == wsNormal) mdiRestoreKept_ = TRect{};
+  else if (IsWindowVisible(Handle())) ApplyMDIState();
+}
+
 void TCustomForm::DestroyWnd() {
+  // The window keeps the bounds a restore gives back: its successor gets them.
+  if (formStyle_ == fsMDIChild && HandleAllocated() && (IsZoomed(Handle()) || IsIconic(Handle()))) {
+    RECT kept{};
+    GetRestoredRect(Handle(), &kept);
+    mdiRestoreKept_ = kept;
+  }
   if (clientHandle_ && IsWindow(clientHandle_)) DestroyWindow(clientHandle_);
   clientHandle_ = nullptr;
   TScrollingWinControl::DestroyWnd();
@@ -350,20 +365,11 @@ void TCustomForm::WMSize(TMessage& Message) {
     TScrollingWinControl::Dispatch(Message);
     return;
   }
-  if (Message.WParam == SIZE_MINIMIZED) {
-    windowState_ = wsMinimized;
-    // A maximized MDI child made an icon, however it was asked (SC_MINIMIZE,
-    // ShowWindow), is no longer maximized and comes back where it was before.
-    if (formStyle_ == fsMDIChild && mdiMaximized_ && HandleAllocated()) {
-      mdiMaximized_ = false;
-      const RECT before = mdiRestore_;
-      SetRestoredRect(Handle(), &before);
-    }
-  } else if (Message.WParam == SIZE_MAXIMIZED) {
-    windowState_ = wsMaximized;
-  } else if (Message.WParam == SIZE_RESTORED && !mdiMaximized_) {  // an MDI child is maximized by its bounds
-    windowState_ = wsNormal;
-  }
+  // The window's state, however it changed (the form, a window command,
+  // ShowWindow), is the form's.
+  if (Message.WParam == SIZE_MINIMIZED) windowState_ = wsMinimized;
+  else if (Message.WParam == SIZE_MAXIMIZED) windowState_ = wsMaximized;
+  else if (Message.WParam == SIZE_RESTORED) windowState_ = wsNormal;
   TScrollingWinControl::Dispatch(Message);
   if (clientHandle_) Realign();
 }
@@ -653,7 +659,8 @@ void TCustomForm::WMSysCommand(TMessage& Message) {
       return;
     }
   }
-  // An MDI child is maximized and restored by its bounds in the client.
+  // An MDI child's maximize and restore go through its state, which keeps
+  // the frame's title and menu bar in step.
   if (formStyle_ == fsMDIChild && (cmd == SC_MAXIMIZE || (cmd == SC_RESTORE && windowState_ == wsMaximized))) {
     SetWindowState(cmd == SC_MAXIMIZE ? wsMaximized : wsNormal);
     Message.Result = 0;
@@ -687,6 +694,10 @@ void TCustomForm::Dispatch(TMessage& Message) {
       return;
     case WM_SIZE:
       WMSize(Message);
+      return;
+    case WM_GETMINMAXINFO:
+      TScrollingWinControl::Dispatch(Message);
+      if (formStyle_ == fsMDIChild && Message.LParam) MDIMaximizedPlace(*reinterpret_cast<MINMAXINFO*>(Message.LParam));
       return;
     case CM_RELEASE:
       CMRelease(Message);

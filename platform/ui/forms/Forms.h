@@ -196,6 +196,7 @@ class TCustomForm : public TScrollingWinControl {
 
  protected:
   void CreateParams(TCreateParams& Params) override;
+  void CreateHandle() override;
   void CreateWnd() override;
   void DestroyWnd() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -227,14 +228,18 @@ class TCustomForm : public TScrollingWinControl {
   void CMRelease(TMessage& Message);
   void CreateMDIClient();
   void ApplyMDIState();
+  // Where a maximized MDI child lies (WM_GETMINMAXINFO): past the client's
+  // edges by its frame when the frame's menu bar takes its caption.
+  void MDIMaximizedPlace(MINMAXINFO& Info);
+  // The bounds a restore gives back, kept from a maximized or minimized MDI
+  // child's window while a new one is made.
+  TRect mdiRestoreKept_{};
   // Maximized children fill the client window again: its procedure calls
   // this as it changes size (the frame's layout, its scroll bars).
   friend void FitMaximizedMDIChildrenOf(HWND Client);
   // The window menu's list of children, renewed each time it drops.
   void RefreshMDIWindowList();
   std::vector<std::pair<TMenuItem*, std::shared_ptr<const bool>>> mdiListed_;
-  TRect mdiRestore_{};
-  bool mdiMaximized_ = false;
   friend TCustomForm* MergedMDIChild(const TCustomForm* Frame);
   // Hands Icon (or, without one, the application's) to the window as its
   // big and small icon; the application calls it when its icon changes.

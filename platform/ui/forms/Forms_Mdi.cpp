@@ -110,17 +110,17 @@ void SyncActive(HWND client) {
     it->second.active = top;
     auto* oldForm = old && IsWindow(old) ? dynamic_cast<TCustomForm*>(FindControl(old)) : nullptr;
     // A maximized child hands its state on: the child coming up is
-    // maximized and the one going down restored, so one child fills the client.
+    // maximized and the one going down restored, so one child fills the
+    // client (also when the one coming up was maximized on its way up).
     auto* topForm = top ? dynamic_cast<TCustomForm*>(FindControl(top)) : nullptr;
     // One that went (closed or freed) hands it on the same way.
     if (std::exchange(handOn, false) && !oldForm && topForm && !Dying(topForm) && topForm->WindowState() != wsMaximized) {
       topForm->SetWindowState(wsMaximized);
       if (!IsWindow(client)) return;
     }
-    if (oldForm && topForm && !Dying(oldForm) && !Dying(topForm) && oldForm->WindowState() == wsMaximized &&
-        topForm->WindowState() != wsMaximized) {
+    if (oldForm && topForm && !Dying(oldForm) && !Dying(topForm) && oldForm->WindowState() == wsMaximized) {
       auto oldAlive = oldForm->AliveToken();
-      topForm->SetWindowState(wsMaximized);
+      if (topForm->WindowState() != wsMaximized) topForm->SetWindowState(wsMaximized);
       if (*oldAlive && !Dying(oldForm)) oldForm->SetWindowState(wsNormal);
       if (!IsWindow(client)) return;
       if (!*oldAlive) oldForm = nullptr;
@@ -357,7 +357,7 @@ void WatchTitle(TControl* c) {
 // as the child is maximized leaves room below it otherwise.
 void FitMaximizedMDIChildrenOf(HWND Client) {
   for (TCustomForm* f : ChildrenOf(Client))
-    if (f->mdiMaximized_ && f->windowState_ == wsMaximized && !Dying(f)) {
+    if (IsZoomed(f->Handle()) && f->windowState_ == wsMaximized && !Dying(f)) {
       f->ApplyMDIState();
       if (!IsWindow(Client)) return;
     }
@@ -459,7 +459,7 @@ TCustomForm* MergedMDIChild(const TCustomForm* Frame) {
   auto it = g_clients.find(Frame->ClientHandle());
   if (it == g_clients.end() || !it->second.active || !IsWindow(it->second.active)) return nullptr;
   auto* child = dynamic_cast<TCustomForm*>(FindControl(it->second.active));
-  if (!child || Dying(child) || !child->mdiMaximized_ || child->windowState_ != wsMaximized ||
+  if (!child || Dying(child) || !IsZoomed(child->Handle()) || child->windowState_ != wsMaximized ||
       !IsWindowVisible(child->Handle()) || IsIconic(child->Handle()))
     return nullptr;
   if (!(GetWindowLong(child->Handle(), GWL_STYLE) & WS_SYSMENU)) return nullptr;
@@ -527,54 +527,48 @@ class TActivationHold {
 
 }  // namespace
 
+// The window layer carries the state out, so however a child is maximized,
+// minimized or restored (the form, a window command, ShowWindow) it keeps
+// the one set of bounds a restore gives back, and an icon's.
 void TCustomForm::ApplyMDIState() {
   if (!HandleAllocated()) return;
-  HWND client = GetParent(Handle());
-  const TWindowState target = windowState_;
-  if (target == wsMinimized) {
-    // The window layer lays the icon out and keeps the bounds to restore;
-    // WMSize hands it those of a maximized child before it was maximized.
-    auto alive = AliveToken();
-    if (!IsIconic(Handle())) ShowWindow(Handle(), SW_MINIMIZE);
-    if (*alive && IsWindow(client)) UpdateFrameTitle(client);
-    return;
+  const HWND h = Handle(), client = GetParent(h);
+  auto alive = AliveToken();
+  switch (windowState_) {
+    case wsMinimized:
+      if (!IsIconic(h)) ShowWindow(h, SW_MINIMIZE);
+      break;
+    case wsMaximized:
+      // Also when maximized already: fitted again to the client.
+      ShowWindow(h, SW_SHOWMAXIMIZED);
+      break;
+    case wsNormal:
+      if (IsIconic(h) || IsZoomed(h)) ShowWindow(h, SW_RESTORE);
+      break;
   }
-  // Coming out of an icon reports a restore on the way: keep the state asked for.
-  if (IsIconic(Handle())) {
-    auto alive = AliveToken();
-    ShowWindow(Handle(), SW_RESTORE);
-    if (!*alive || !HandleAllocated() || !IsWindow(client)) return;
-  }
-  windowState_ = target;
-  const LONG style = GetWindowLong(Handle(), GWL_STYLE);
-  if (windowState_ == wsMaximized) {
-    if (!mdiMaximized_) mdiRestore_ = BoundsRect();
-    mdiMaximized_ = true;
-    SetWindowLong(Handle(), GWL_STYLE, style | LONG(WS_MAXIMIZE));
-    RECT r;
-    GetClientRect(client, &r);
-    TRect b{0, 0, r.Width(), r.Height()};
-    // With the frame's menu bar taking the icon and buttons, the child's
-    // frame and caption lie outside the client window: only its client shows.
-    if (FrameHasMenuBar(FrameOf(client))) {
-      RECT wr{}, cr{};
-      GetWindowRect(Handle(), &wr);
-      GetClientRect(Handle(), &cr);
-      POINT o{0, 0};
-      ::ClientToScreen(Handle(), &o);
-      const int left = o.X - wr.Left, top = o.Y - wr.Top;
-      const int right = wr.Width() - left - cr.Width(), bottom = wr.Height() - top - cr.Height();
-      b = TRect{-left, -top, r.Width() + right, r.Height() + bottom};
-    }
-    SetBoundsRect(b);
-  } else {
-    if (style & WS_MAXIMIZE) SetWindowLong(Handle(), GWL_STYLE, style & ~LONG(WS_MAXIMIZE));
-    if (mdiMaximized_) {
-      mdiMaximized_ = false;
-      SetBoundsRect(mdiRestore_);
-    }
-  }
-  UpdateFrameTitle(client);
+  if (!*alive) return;
+  // A window made anew takes over the bounds its predecessor kept.
+  const RECT kept = std::exchange(mdiRestoreKept_, TRect{});
+  if (!kept.IsEmpty() && windowState_ != wsNormal && HandleAllocated()) SetRestoredRect(Handle(), &kept);
+  if (IsWindow(client)) UpdateFrameTitle(client);
+}
+
+void TCustomForm::MDIMaximizedPlace(MINMAXINFO& Info) {
+  if (!HandleAllocated()) return;
+  const HWND h = Handle();
+  if (!FrameHasMenuBar(FrameOf(GetParent(h)))) return;
+  // With the frame's menu bar taking the icon and buttons, the child's
+  // frame and caption lie outside the client window: only its client shows,
+  // its scroll bars inside. The window says what its frame is for the style
+  // it is maximized with.
+  RECT probe = Bounds(0, 0, Info.ptMaxSize.X, Info.ptMaxSize.Y);
+  SendMessage(h, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&probe));
+  const LONG style = GetWindowLong(h, GWL_STYLE);
+  const int left = probe.Left, top = probe.Top;
+  const int right = Info.ptMaxSize.X - probe.Right - ((style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  const int bottom = Info.ptMaxSize.Y - probe.Bottom - ((style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+  Info.ptMaxPosition = POINT{Info.ptMaxPosition.X - left, Info.ptMaxPosition.Y - top};
+  Info.ptMaxSize = POINT{Info.ptMaxSize.X + left + std::max(0, right), Info.ptMaxSize.Y + top + std::max(0, bottom)};
 }
 
 void TCustomForm::RefreshMDIWindowList() {
@@ -632,11 +626,16 @@ void TCustomForm::RefreshMDIWindowList() {
 
 namespace {
 
-// A normal child to place, and whether it is still there to place.
+// A normal child to place, and whether it is still one to place: a handler
+// may have freed, hidden, minimized or maximized it meanwhile.
 struct TPlaced {
   TCustomForm* form;
   std::shared_ptr<const bool> alive;
-  bool Here() const { return *alive && !Dying(form) && form->HandleAllocated(); }
+  bool Here() const {
+    if (!*alive || Dying(form) || !form->HandleAllocated()) return false;
+    const HWND h = form->Handle();
+    return IsWindowVisible(h) && !IsIconic(h) && !IsZoomed(h);
+  }
 };
 
 using TPlaceChildren = std::function<void(const std::vector<TPlaced>&, const RECT&)>;

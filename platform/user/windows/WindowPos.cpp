@@ -272,9 +272,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         RedrawWindow(HandleOf(w), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
       } else {
         InvalidateWindowArea(w, Region(Bounds(0, 0, newRect.Width(), newRect.Height())), true, true, true);
-        // Client area the window did not have: descendants there were
-        // clipped away until now.
-        if (wasVisible && sized) {
+        // Client area the window did not have (a larger window, or a frame
+        // or scroll bar gone): descendants there were clipped away until now.
+        if (wasVisible && (sized || (wp.flags & SWP_FRAMECHANGED))) {
           const RECT before = Bounds(oldClient.Left - oldRect.Left, oldClient.Top - oldRect.Top, oldClient.Width(),
                                      oldClient.Height());
           const Region grown = Region::Combine(Region(ClientInWindow(w)), Region(before), Region::Op::Diff);
@@ -349,6 +349,20 @@ RECT IconPlaceOf(const WND* w, int cx, int cy) {
   const POINT at = FreeIconPlace(Bounds(0, 0, w->parent->client.Width(), w->parent->client.Height()), cx, cy,
                                  SiblingIcons(w));
   return Bounds(at.X, at.Y, cx, cy);
+}
+
+// A maximized child fills its parent's client unless it places itself
+// otherwise (WM_GETMINMAXINFO), as an MDI child whose frame's menu bar
+// takes its caption does.
+RECT MaximizedChildRect(WND* w) {
+  MINMAXINFO mmi;
+  mmi.ptMaxPosition = POINT{0, 0};
+  mmi.ptMaxSize = POINT{w->parent->client.Width(), w->parent->client.Height()};
+  mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  SendMessage(HandleOf(w), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  return Bounds(mmi.ptMaxPosition.X, mmi.ptMaxPosition.Y, std::max(0, int(mmi.ptMaxSize.X)),
+                std::max(0, int(mmi.ptMaxSize.Y)));
 }
 
 }  // namespace
@@ -454,6 +468,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   const bool wasMinimized = (w->style & WS_MINIMIZE) != 0;
   // An icon laid out in the parent goes back to the bounds it had before.
   const bool fromIcon = wasMinimized && w->laidOutAsIcon;
+  const DWORD stateBefore = w->style & (WS_MINIMIZE | WS_MAXIMIZE);
   bool raise = false;
   if (minimize) {
     if (cmd == SW_MINIMIZE) activate = false;
@@ -466,13 +481,22 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
     w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
   } else if (cmd == SW_SHOWMAXIMIZED) {
+    const bool wasMaximized = (w->style & WS_MAXIMIZE) != 0;
     if (fromIcon) w->normalRect = w->iconRestore;
-    else if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
+    else if (!wasMaximized) w->normalRect = w->rect;
     w->laidOutAsIcon = false;
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-    MONITORINFO mi;
-    GetMonitorInfo(MonitorFromWindow(HandleOf(w), MONITOR_DEFAULTTONEAREST), &mi);
-    target = w->IsChild() ? RECT{0, 0, w->parent->client.Width(), w->parent->client.Height()} : mi.rcWork;
+    if (w->IsChild()) {
+      target = MaximizedChildRect(w);
+      if (w->dead) return wasVisible;
+      // Maximized, an MDI child comes up over its siblings, as on Windows;
+      // one fitted again to its parent stays where it lies.
+      raise = MinimizesToIcon(w) && !wasMaximized;
+    } else {
+      MONITORINFO mi;
+      GetMonitorInfo(MonitorFromWindow(HandleOf(w), MONITOR_DEFAULTTONEAREST), &mi);
+      target = mi.rcWork;
+    }
     swp = SWP_FRAMECHANGED;
   } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
     if (fromIcon) {
@@ -498,6 +522,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   // A window manager maximises and restores itself, frame and all.
   if (!w->IsChild() && w->native && CurrentDisplay() && (swp & SWP_FRAMECHANGED))
     CurrentDisplay()->SetNativeMaximized(w->native, (w->style & WS_MAXIMIZE) != 0);
+  const RECT clientBefore = w->client;
+  const bool sizedBefore = w->sizedOnce;
   SetWindowPos(HandleOf(w), HWND_TOP, target.Left, target.Top, target.Width(), target.Height(), swp);
   if (w->dead) return wasVisible;
   // A window hears its size and place when first shown, unless a move or
@@ -510,6 +536,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       if (w->dead) return wasVisible;
     }
     SendMessage(HandleOf(w), WM_MOVE, 0, MAKELPARAM(w->client.Left, w->client.Top));
+    if (w->dead) return wasVisible;
+  } else if (!minimize && sizedBefore && stateBefore != (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) &&
+             w->client.Width() == clientBefore.Width() && w->client.Height() == clientBefore.Height()) {
+    // Maximized or restored at the size it had: the state still changed,
+    // and the window hears it as on Windows.
+    const WPARAM type = (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    SendMessage(HandleOf(w), WM_SIZE, type, MAKELPARAM(w->client.Width(), w->client.Height()));
     if (w->dead) return wasVisible;
   }
   if (wasMinimized != minimize && !w->IsChild() && w->native && CurrentDisplay())

@@ -15,7 +15,10 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 // icon of SM_CXMINIMIZED x SM_CYMINIMIZED (its caption bar) in the first
 // free place of its parent's client, from the bottom-left corner left to
 // right, then rows upward; restored, it gets back the bounds it had (those
-// before a maximize) and comes up over its siblings.
+// before a maximize) and comes up over its siblings. A maximized child lies
+// where WM_GETMINMAXINFO puts it (its parent's client by default); an MDI
+// child maximized comes up over its siblings. A change of state at the
+// same size still sends WM_SIZE.
 BOOL ShowWindow(HWND hwnd, int cmd);
 // Moves a minimized child to the first free icon place for an icon of
 // cx x cy (a frame of its own may be larger than the system's).

@@ -8,6 +8,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
+#include "tests/support/DibDC.h"
 
 namespace {
 
@@ -121,16 +122,9 @@ TEST_F(OverlayTest, CaretOfAChildIsClippedAndGoesWithIt) {
 
 // Writes BGRA pixels into a 32-bit top-down DIB selected into a memory DC.
 HDC SourceDC(int w, int h, const std::vector<std::uint32_t>& px, HBITMAP* bm) {
-  BITMAPINFO bmi;
-  bmi.bmiHeader.biWidth = w;
-  bmi.bmiHeader.biHeight = -h;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  *bm = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = testsupport::NewDibDC(w, h, bm, &bits);
   std::memcpy(bits, px.data(), px.size() * 4);
-  HDC dc = CreateCompatibleDC(nullptr);
-  SelectObject(dc, *bm);
   return dc;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/ui/controls/ExtCtrls.h"
 #include "platform/ui/menus/Menus.h"
+#include "tests/platform/ui/MdiMaximizeTable.h"
 #include "tests/skin/windows/BrenvaleTestSupport.h"
 
 using namespace brvtest;
@@ -275,20 +276,29 @@ TEST_F(BrenvaleMDITest, ThePreStepOfTheParentReachesTheActiveChild) {
 }
 
 // A maximized child that goes takes the parent's maximized-child state with
-// it: the caption no longer names it.
+// it: the caption no longer names it. A child left behind takes the state
+// over, as on Windows, and the caption names that one.
 TEST_F(BrenvaleMDITest, AMaximizedChildThatGoesLeavesTheParentsCaption) {
   SkinnedFrame();
-  TForm* keep = Child("Keep");
-  TForm* doc = Child("Doc", 40, 40);
-  Ctl(doc)->ChangeWindowState(spwsMaximized);
-  Idle();
-  ASSERT_TRUE(mainCtl->ChildMaximized);
-  ASSERT_EQ(mainCtl->DefaultCaptionText(), "Main - [Doc]");
-  delete doc;
-  Idle();
-  EXPECT_FALSE(mainCtl->ChildMaximized);
-  EXPECT_EQ(mainCtl->DefaultCaptionText(), "Main");
-  EXPECT_EQ(Ctl(keep)->WindowState, spwsNormal);
+  for (const bool another : {false, true}) {
+    SCOPED_TRACE(another ? "another child left" : "the only child");
+    while (main->MDIChildCount()) delete main->MDIChildren(0);
+    Idle();
+    TForm* keep = another ? Child("Keep") : nullptr;
+    TForm* doc = Child("Doc", 40, 40);
+    Ctl(doc)->ChangeWindowState(spwsMaximized);
+    Idle();
+    ASSERT_TRUE(mainCtl->ChildMaximized);
+    ASSERT_EQ(mainCtl->DefaultCaptionText(), "Main - [Doc]");
+    delete doc;
+    Idle();
+    EXPECT_EQ(mainCtl->ChildMaximized, another);
+    EXPECT_EQ(mainCtl->DefaultCaptionText(), another ? "Main - [Keep]" : "Main");
+    if (keep) {
+      EXPECT_EQ(Ctl(keep)->WindowState, spwsMaximized);
+      EXPECT_EQ(keep->BoundsRect(), (TRect{0, 0, ClientArea().cx, ClientArea().cy}));
+    }
+  }
 }
 
 // The MDI form's title watch wraps the controller's procedure; freeing the
@@ -483,4 +493,105 @@ TEST_F(BrenvaleMDITest, ActivatingAnotherChildLeavesNothingAFullRepaintWouldChan
     EXPECT_EQ(DifferenceFromFullRepaint(main->Handle()), "");
     Advance(1000);
   }
+}
+
+// Any maximize (the form's state, the window command, ShowWindow) is undone
+// by any restore, on the active child or one under another, as on the plain
+// frame; the frame follows the window: maximized, the child has no frame
+// and the main form's caption names it, restored, its frame is back.
+TEST_F(BrenvaleMDITest, AnyMaximizeIsUndoneByAnyRestore) {
+  SkinnedFrame();
+  main->SetBounds(0, 0, 420, 320);  // no larger than the cases need: each step compares every pixel
+  Idle();
+  // The frame's maximize and restore events since the last look, once each.
+  int maximizes = 0, restores = 0;
+  mditable::TFixture f;
+  f.frame = main;
+  f.child = [&, this](const std::string& name, const TRect& b) {
+    TForm* c = Child(name, b.Left, b.Top);
+    c->SetBounds(b.Left, b.Top, b.Width(), b.Height());
+    Idle();
+    if (name == "Doc") {
+      maximizes = restores = 0;
+      Ctl(c)->OnMaximize = [&](TObject*) { ++maximizes; };
+      Ctl(c)->OnRestore = [&](TObject*) { ++restores; };
+    }
+    return c;
+  };
+  f.idle = [this] { Idle(); };
+  f.shownTitle = [this] { return s.display.Native(main->Handle())->title; };
+  f.differenceFromFullRepaint = [this](HWND top) { return DifferenceFromFullRepaint(top); };
+  f.looksWrong = [&, this](TForm* c, bool maximized) {
+    std::string wrong;
+    if ((Ctl(c)->WindowState == spwsMaximized) != maximized) wrong += "the frame's state; ";
+    if (maximizes != (maximized ? 1 : 0) || restores != (maximized ? 0 : 1))
+      wrong += std::to_string(maximizes) + " maximize and " + std::to_string(restores) + " restore events; ";
+    maximizes = restores = 0;
+    const int frameW = c->Width() - c->ClientWidth(), frameH = c->Height() - c->ClientHeight();
+    if (maximized && (frameW || frameH)) wrong += "a frame round the maximized child; ";
+    if (!maximized && (frameW != 8 || frameH != 24 + 4)) wrong += "not the skin's frame round the child; ";
+    if (mainCtl->ChildMaximized != maximized) wrong += "the main form's maximized-child state; ";
+    const std::string caption = maximized ? "Main - [Doc]" : "Main";
+    if (mainCtl->DefaultCaptionText() != caption) wrong += "the main form's caption is " + mainCtl->DefaultCaptionText();
+    return wrong;
+  };
+  mditable::RunMaximizeRestoreTable(f);
+}
+
+// The skinned client, without a border of its own, still shows scroll bars
+// over whatever a child reaches beyond it, as the plain client does, and
+// scrolling brings the child into view.
+TEST_F(BrenvaleMDITest, TheClientShowsScrollBarsOverAChildOutsideIt) {
+  SkinnedFrame();
+  const TSize area = ClientArea();
+  const HWND client = main->ClientHandle();
+  auto bars = [&] { return GetWindowLong(client, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+  TForm* doc = Child("Doc", 10, 10);
+  ASSERT_EQ(bars(), 0);
+  doc->SetBounds(area.cx - 50, area.cy - 40, 200, 150);
+  Idle();
+  ASSERT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
+  form = main;
+  Snapshot("brenvale_mdi_client_scroll_bars");
+  // The bars take their room from the client and are drawn there.
+  const int bar = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
+  RECT wr{}, cr{};
+  GetWindowRect(client, &wr);
+  GetClientRect(client, &cr);
+  EXPECT_EQ(cr.Right, wr.Right - wr.Left - bar);
+  EXPECT_EQ(cr.Bottom, wr.Bottom - wr.Top - barH);
+  EXPECT_EQ(SendMessage(client, WM_NCHITTEST, 0, MAKELPARAM(wr.Right - bar / 2, wr.Top + 40)), HTVSCROLL);
+  EXPECT_EQ(SendMessage(client, WM_NCHITTEST, 0, MAKELPARAM(wr.Left + 40, wr.Bottom - barH / 2)), HTHSCROLL);
+  EXPECT_EQ(DifferenceFromFullRepaint(main->Handle()), "");
+  // Drawn there: no pixel of either bar shows the skin's background.
+  int background = 0;
+  for (int y = wr.Top; y < wr.Bottom; ++y)
+    for (int x = wr.Left; x < wr.Right; ++x)
+      if ((x >= wr.Right - bar || y >= wr.Bottom - barH) &&
+          TColor(s.display.PixelAt(main->Handle(), x - main->Left(), y - main->Top())) == kClient)
+        ++background;
+  EXPECT_EQ(background, 0);
+  // A press on the horizontal bar's right arrow moves the child a line left.
+  const int left = doc->Left();
+  s.display.Click(wr.Right - bar - barH / 2, wr.Bottom - barH / 2);
+  app.ProcessMessages();
+  Idle();
+  EXPECT_EQ(doc->Left(), left - bar);
+  // Scrolled to the end both ways, all of the child is in view and the bars go.
+  SendMessage(client, WM_HSCROLL, SB_RIGHT, 0);
+  SendMessage(client, WM_VSCROLL, SB_BOTTOM, 0);
+  SendMessage(client, WM_VSCROLL, SB_ENDSCROLL, 0);
+  Idle();
+  GetClientRect(client, &cr);
+  EXPECT_GE(doc->Left(), 0);
+  EXPECT_GE(doc->Top(), 0);
+  EXPECT_LE(doc->Left() + doc->Width(), cr.Right);
+  EXPECT_LE(doc->Top() + doc->Height(), cr.Bottom);
+  EXPECT_EQ(bars(), 0);
+  EXPECT_EQ(DifferenceFromFullRepaint(main->Handle()), "");
+  // Without a controller the client gets its sunken edge back.
+  delete mainCtl;
+  mainCtl = ctl = nullptr;
+  Idle();
+  EXPECT_TRUE(GetWindowLong(client, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tests/platform/ui/FormTestFixture.h"
+#include "tests/platform/ui/MdiMaximizeTable.h"
+#include "tests/support/DibDC.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/text/StockTexts.h"
 #include "platform/ui/controls/ExtCtrls.h"
@@ -213,23 +215,24 @@ TEST_F(MdiTest, CascadeStepsDownWithTheActiveChildOnTop) {
   TForm* a = Child("A", 300, 300);
   TForm* b = Child("B", 200, 10);
   TForm* c = Child("C", 5, 250);
-  frame->Previous();  // A on top: active
+  b->SetWindowState(wsMaximized);  // B comes up
+  frame->Previous();  // A on top: active, and maximized in B's place
   ASSERT_EQ(frame->ActiveMDIChild(), a);
-  b->SetWindowState(wsMaximized);
+  ASSERT_EQ(a->WindowState(), wsMaximized);
   frame->Cascade();
   RECT client;
   GetClientRect(frame->ClientHandle(), &client);
   const int w = client.Width() * 2 / 3, h = client.Height() * 2 / 3;
-  // Bottom to top: B, C, A, each one step further down and right.
+  // Bottom to top: C, B, A, each one step further down and right.
   struct {
     TForm* f;
     int step;
-  } expected[] = {{b, 0}, {c, 1}, {a, 2}};
+  } expected[] = {{c, 0}, {b, 1}, {a, 2}};
   for (auto& e : expected) {
     EXPECT_EQ(e.f->BoundsRect(), Bounds(24 * e.step, 24 * e.step, w, h)) << e.f->Name();
     EXPECT_EQ(e.f->WindowState(), wsNormal) << e.f->Name();
   }
-  EXPECT_EQ(Order(), (std::vector<TCustomForm*>{a, c, b}));
+  EXPECT_EQ(Order(), (std::vector<TCustomForm*>{a, b, c}));
 }
 
 // Windows hands activation to the next child that is not an icon; with
@@ -508,6 +511,113 @@ TEST_F(MdiPaintTest, ACaptionButtonHeldOrUsedKeepsTheChildDrawn) {
   EXPECT_EQ(NotWhiteInside(edit), 0);
   const TPoint corner = edit->ClientToScreen(TPoint{-1, -1});
   EXPECT_NE(At(corner), GetSysColor(COLOR_WINDOW));  // its sunken edge
+}
+
+// "" when the child's maximize button shows the restore glyph (restore) or
+// the maximize glyph, as DrawFrameControl draws them; else where it differs.
+std::string MaxButtonGlyphWrong(THeadlessSession& s, HWND frame, HWND child, bool restore) {
+  RECT wr{}, fr{};
+  GetWindowRect(child, &wr);
+  GetWindowRect(frame, &fr);
+  const int top = wr.Top + GetSystemMetrics(SM_CYFRAME), h = GetSystemMetrics(SM_CYCAPTION);
+  int left = -1, right = -1;
+  for (int x = wr.Left; x < wr.Right; ++x)
+    if (SendMessage(child, WM_NCHITTEST, 0, PointToLParam(POINT{x, top + h / 2})) == HTMAXBUTTON) {
+      if (left < 0) left = x;
+      right = x + 1;
+    }
+  if (left < 0) return "no maximize button";
+  const int w = right - left;
+  HBITMAP bitmap = nullptr;
+  HDC dc = testsupport::NewDibDC(w, h, &bitmap);
+  RECT face{2, 2, w - 2, h - 2};
+  DrawFrameControl(dc, &face, DFC_CAPTION, restore ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX);
+  std::string wrong;
+  for (int y = 2; y < h - 2 && wrong.empty(); ++y)
+    for (int x = 2; x < w - 2 && wrong.empty(); ++x)
+      if (s.display.PixelAt(frame, left + x - fr.Left, top + y - fr.Top) != GetPixel(dc, x, y))
+        wrong = std::string(restore ? "not the restore glyph" : "not the maximize glyph") + " at " +
+                std::to_string(x) + "," + std::to_string(y);
+  testsupport::FreeDibDC(dc, bitmap);
+  return wrong;
+}
+
+// Any maximize (the form's state, the window command, ShowWindow) is undone
+// by any restore, on the active child or one under another: it comes back
+// at its bounds, and maximized it comes up active over the others, as on
+// Windows 7. A frame without a menu bar leaves the child its caption, whose
+// button shows the glyph of its state.
+TEST_F(MdiPaintTest, AnyMaximizeIsUndoneByAnyRestore) {
+  frame->SetBounds(0, 0, 420, 320);  // no larger than the cases need: each step compares every pixel
+  s.display.RunUntilIdle();
+  mditable::TFixture f;
+  f.frame = frame;
+  f.child = [this](const std::string& name, const TRect& b) {
+    TForm* c = Child(name, b.Left, b.Top);
+    c->SetBounds(b.Left, b.Top, b.Width(), b.Height());
+    s.display.RunUntilIdle();
+    return c;
+  };
+  f.idle = [this] { s.display.RunUntilIdle(); };
+  f.shownTitle = [this] { return ShownTitle(); };
+  f.differenceFromFullRepaint = [this](HWND top) { return DifferenceFromFullRepaint(top); };
+  f.looksWrong = [this](TForm* c, bool maximized) {
+    return MaxButtonGlyphWrong(s, frame->Handle(), c->Handle(), maximized);
+  };
+  mditable::RunMaximizeRestoreTable(f);
+}
+
+// A maximized or minimized child whose window is made anew (as when a
+// skinned frame is attached to it) is so again, and a restore still gives
+// back the bounds it had before.
+TEST_F(MdiPaintTest, AChildMadeAnewKeepsTheBoundsARestoreGivesBack) {
+  for (const TWindowState state : {wsMaximized, wsMinimized}) {
+    SCOPED_TRACE(state == wsMaximized ? "maximized" : "minimized");
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    s.display.RunUntilIdle();
+    TForm* doc = Child("Doc", 44, 36);
+    const TRect normal = doc->BoundsRect();
+    doc->SetWindowState(state);
+    s.display.RunUntilIdle();
+    const HWND before = doc->Handle();
+    doc->RecreateWnd();
+    s.display.RunUntilIdle();
+    ASSERT_NE(doc->Handle(), before);
+    EXPECT_EQ(IsZoomed(doc->Handle()) != FALSE, state == wsMaximized);
+    EXPECT_EQ(IsIconic(doc->Handle()) != FALSE, state == wsMinimized);
+    EXPECT_EQ(doc->WindowState(), state);
+    doc->SetWindowState(wsNormal);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(doc->BoundsRect(), normal);
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+  }
+}
+
+// A child maximized or restored at the size it has still changes state: one
+// exactly filling the client, and one a pixel short of it.
+TEST_F(MdiPaintTest, AChildMaximizedAtItsOwnSizeChangesState) {
+  RECT client{};
+  GetClientRect(frame->ClientHandle(), &client);
+  for (const int shortBy : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << shortBy << " pixel(s) short of the client");
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    s.display.RunUntilIdle();
+    TForm* doc = Child("Doc", 0, 0);
+    const TRect normal = Bounds(0, 0, client.Width() - shortBy, client.Height());
+    doc->SetBounds(normal.Left, normal.Top, normal.Width(), normal.Height());
+    s.display.RunUntilIdle();
+    ShowWindow(doc->Handle(), SW_MAXIMIZE);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(doc->WindowState(), wsMaximized);
+    EXPECT_EQ(ShownTitle(), "Frame - [Doc]");
+    EXPECT_EQ(MaxButtonGlyphWrong(s, frame->Handle(), doc->Handle(), true), "");
+    ShowWindow(doc->Handle(), SW_RESTORE);
+    s.display.RunUntilIdle();
+    EXPECT_EQ(doc->WindowState(), wsNormal);
+    EXPECT_EQ(doc->BoundsRect(), normal);
+    EXPECT_EQ(ShownTitle(), "Frame");
+    EXPECT_EQ(MaxButtonGlyphWrong(s, frame->Handle(), doc->Handle(), false), "");
+  }
 }
 
 // A maximized child asked to minimize becomes an icon, however it is asked
@@ -822,6 +932,14 @@ class MdiMenuTest : public MdiPaintTest {
     s.display.RunUntilIdle();
   }
   TRect Bar() { return MenuBarRect(frame->Handle(), menu->Items()); }
+  // Where the child's client starts in the client window: 0,0 when only
+  // its client shows there.
+  TPoint ClientCornerInClientWindow(HWND child) {
+    POINT p{0, 0};
+    ClientToScreen(child, &p);
+    ScreenToClient(frame->ClientHandle(), &p);
+    return p;
+  }
   // A point of the bar in screen terms, from its right end.
   POINT FromRight(int dx) {
     RECT wr{};
@@ -862,11 +980,7 @@ TEST_F(MdiMenuTest, AMaximizedChildsCaptionMovesIntoTheFrameMenuBar) {
   Snap("mdi_merged_caption");
   EXPECT_EQ(ShownTitle(), "Frame - [Doc]");
   // Only the child's client shows, filling the client window.
-  POINT inner{0, 0}, outer{0, 0};
-  ClientToScreen(doc->Handle(), &inner);
-  ClientToScreen(frame->ClientHandle(), &outer);
-  EXPECT_EQ(inner.X, outer.X);
-  EXPECT_EQ(inner.Y, outer.Y);
+  EXPECT_EQ(ClientCornerInClientWindow(doc->Handle()), (TPoint{0, 0}));
   RECT dc{}, cc{};
   GetClientRect(doc->Handle(), &dc);
   GetClientRect(frame->ClientHandle(), &cc);
@@ -968,6 +1082,52 @@ TEST_F(MdiMenuTest, DocumentKeysReachTheActiveChild) {
     for (int i = 0; i < frame->MDIChildCount(); ++i)
       for (auto& [k, inner] : inners)
         if (frame->MDIChildren(i) == k) k->WindowProc = inner;
+  }
+}
+
+// Maximized under the frame's menu bar, however asked and from an icon too,
+// a child with scroll bars has only its frame and caption outside the
+// client window: its client starts at the client window's corner and its
+// bars lie inside, or, when the larger client needs them no more, its
+// client fills the client window.
+TEST_F(MdiMenuTest, AMaximizedChildsScrollBarsLieInsideTheClientWindow) {
+  struct TCase {
+    const char* what;
+    int contentTop;  // where the content sits in the child
+    bool fromIcon;
+    bool barsAfter;  // the vertical bar still needed once maximized
+  } cases[] = {
+      {"content past the client", 2000, false, true},
+      {"content past the client, from an icon", 2000, true, true},
+      {"content the larger client holds", 200, false, false},
+      {"content the larger client holds, from an icon", 200, true, false},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    while (frame->MDIChildCount()) delete frame->MDIChildren(0);
+    s.display.RunUntilIdle();
+    TForm* doc = Child("Doc", 20, 20);
+    doc->SetAutoScroll(true);
+    auto* edit = new TEdit(doc);
+    edit->SetParent(doc);
+    edit->SetBounds(10, k.contentTop, 100, 22);
+    s.display.RunUntilIdle();
+    ASSERT_TRUE(GetWindowLong(doc->Handle(), GWL_STYLE) & WS_VSCROLL);
+    if (k.fromIcon) {
+      doc->SetWindowState(wsMinimized);
+      s.display.RunUntilIdle();
+    }
+    ShowWindow(doc->Handle(), SW_MAXIMIZE);
+    s.display.RunUntilIdle();
+    ASSERT_TRUE(IsZoomed(doc->Handle()));
+    EXPECT_EQ(ShownTitle(), "Frame - [Doc]");
+    EXPECT_EQ(ClientCornerInClientWindow(doc->Handle()), (TPoint{0, 0}));
+    EXPECT_EQ((GetWindowLong(doc->Handle(), GWL_STYLE) & WS_VSCROLL) != 0, k.barsAfter);
+    RECT dc{}, cc{};
+    GetClientRect(doc->Handle(), &dc);
+    GetClientRect(frame->ClientHandle(), &cc);
+    EXPECT_EQ(dc.Width() + (k.barsAfter ? GetSystemMetrics(SM_CXVSCROLL) : 0), cc.Width());
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
   }
 }
 
@@ -1590,6 +1750,37 @@ TEST_F(MdiIconLayoutTest, AChildMinimizedWhileTheIconsAreLaidOutGetsAPlaceOfItsO
     s.display.RunUntilIdle();
     EXPECT_EQ(ShownIcons().size(), k.iconsAfter);
     EXPECT_EQ(IconLayoutWrong(), "");
+    EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
+  }
+}
+
+// A child a handler minimizes while Cascade or Tile places the children
+// becomes an icon in the rows like any other, keeping none of the
+// arrangement's bounds; the children left are placed above the icons.
+TEST_F(MdiIconLayoutTest, AChildMinimizedWhileTheChildrenArePlacedBecomesAnIcon) {
+  for (const bool tile : {false, true}) {
+    SCOPED_TRACE(tile ? "Tile" : "Cascade");
+    Clear();
+    TForm* a = Child("A", 10, 10);
+    TForm* b = Child("B", 300, 200);
+    TForm* c = Child("C", 100, 250);
+    // Cascade places from the bottom child up, Tile from the top one down:
+    // either way B waits its turn while the first one moves.
+    WhenMoved(tile ? c : a, [b] { b->SetWindowState(wsMinimized); });
+    if (tile) frame->Tile();
+    else frame->Cascade();
+    s.display.RunUntilIdle();
+    EXPECT_TRUE(IsIconic(b->Handle()));
+    EXPECT_EQ(b->WindowState(), wsMinimized);
+    const RECT icon = InClient(b->Handle());
+    EXPECT_EQ(icon.Width(), GetSystemMetrics(SM_CXMINIMIZED));
+    EXPECT_EQ(icon.Height(), GetSystemMetrics(SM_CYMINIMIZED));
+    EXPECT_EQ(IconLayoutWrong(), "");
+    for (TForm* f : {a, c}) {
+      SCOPED_TRACE(f->Name());
+      EXPECT_EQ(f->WindowState(), wsNormal);
+      EXPECT_LE(InClient(f->Handle()).Bottom, IconRowsTop());
+    }
     EXPECT_EQ(DifferenceFromFullRepaint(frame->Handle()), "");
   }
 }

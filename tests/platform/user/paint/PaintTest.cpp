@@ -457,6 +457,40 @@ TEST_F(WindowTest, AParentNotClippingChildrenRepaintsTheDescendantsItPaintsOver)
   }
 }
 
+// A window whose frame changes at the same size (its scroll bars going)
+// gets client area it did not have, its client staying where it was: its
+// children there, clipped away until then, are painted as a full repaint
+// paints them.
+TEST_F(WindowTest, ChildrenUnderAFrameThatGoesArePainted) {
+  static const COLORREF kGrey = RGB(192, 192, 192), kYellow = RGB(255, 255, 0);
+  const DWORD kid = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  struct TCase {
+    const char* name;
+    DWORD style;
+    std::function<void(HWND view)> act;
+  };
+  const TCase cases[] = {
+      {"both bars hidden", WS_HSCROLL | WS_VSCROLL, [](HWND view) { ShowScrollBar(view, SB_BOTH, FALSE); }},
+      {"the vertical bar hidden", WS_VSCROLL, [](HWND view) { ShowScrollBar(view, SB_VERT, FALSE); }},
+      {"the horizontal bar hidden", WS_HSCROLL, [](HWND view) { ShowScrollBar(view, SB_HORZ, FALSE); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND p = Make("p", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 300, 220);
+    HWND view = Make("view", kid | c.style, 10, 10, 200, 150, p);
+    // Reaching under both bars.
+    HWND item = Make("item", kid, 120, 90, 100, 80, view);
+    Handle(p, PaintWith(kGrey));
+    Handle(view, PaintWith(kBlue));
+    Handle(item, PaintWith(kYellow));
+    Pump();
+    c.act(view);
+    Pump();
+    EXPECT_EQ(DifferenceFromFullRepaint(p), "");
+    DestroyWindow(p);
+  }
+}
+
 }  // namespace
 
 namespace {

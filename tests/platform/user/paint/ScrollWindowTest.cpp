@@ -3,29 +3,14 @@
 #include "tests/platform/user/WindowTestSupport.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
+#include "tests/support/DibDC.h"
 
 namespace {
 
+using testsupport::FreeDibDC;
+using testsupport::NewDibDC;
+
 // Row y of the client area gets a colour of its own.
-// A 32-bit top-down DIB selected into a new memory DC.
-HDC MakeBitmapDC(int w, int h, HBITMAP* bm) {
-  BITMAPINFO bmi;
-  bmi.bmiHeader.biWidth = w;
-  bmi.bmiHeader.biHeight = -h;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  *bm = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC dc = CreateCompatibleDC(nullptr);
-  SelectObject(dc, *bm);
-  return dc;
-}
-
-void FreeBitmapDC(HDC dc, HBITMAP bm) {
-  DeleteDC(dc);
-  DeleteObject(bm);
-}
-
 COLORREF RowColor(int y) { return RGB(y, 255 - y, 7); }
 
 TRecorder::THandler PaintRows() {
@@ -127,7 +112,7 @@ TEST_F(ScrollWindowTest, ChildrenMoveOnlyWhenAsked) {
 
 TEST(ScrollDCTest, MovesMemoryPixelsAndReportsTheUncoveredArea) {
   HBITMAP bm;
-  HDC dc = MakeBitmapDC(10, 10, &bm);
+  HDC dc = NewDibDC(10, 10, &bm);
   SetPixel(dc, 2, 2, RGB(255, 0, 0));
   HRGN rgn = CreateRectRgn(0, 0, 0, 0);
   RECT rc;
@@ -141,7 +126,7 @@ TEST(ScrollDCTest, MovesMemoryPixelsAndReportsTheUncoveredArea) {
   EXPECT_TRUE(PtInRegion(rgn, 5, 0));
   EXPECT_FALSE(PtInRegion(rgn, 5, 5));
   DeleteObject(rgn);
-  FreeBitmapDC(dc, bm);
+  FreeDibDC(dc, bm);
 }
 
 TEST_F(ScrollWindowTest, LockedWindowDrawsNothingUntilUnlocked) {
@@ -181,7 +166,7 @@ TEST_F(WindowTest, PrintDrawsFrameClientAndChildrenIntoTheDC) {
     return 0;
   });
   HBITMAP bm;
-  HDC dc = MakeBitmapDC(30, 30, &bm);
+  HDC dc = NewDibDC(30, 30, &bm);
   ClearLog();
   SendMessage(c, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
   EXPECT_EQ(Trace({WM_ERASEBKGND, WM_PAINT}), (Strings{"c:ERASEBKGND", "g:ERASEBKGND"}));
@@ -204,7 +189,7 @@ TEST_F(WindowTest, PrintDrawsFrameClientAndChildrenIntoTheDC) {
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   SendMessage(c, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CHECKVISIBLE | PRF_NONCLIENT | PRF_ERASEBKGND);
   EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
-  FreeBitmapDC(dc, bm);
+  FreeDibDC(dc, bm);
 }
 
 std::vector<std::string> g_propNames;
