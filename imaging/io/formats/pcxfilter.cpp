@@ -53,9 +53,9 @@ std::int64_t DcxPageSize(const std::vector<std::uint32_t>& offsets, std::size_t 
 
 bool IsDcxStream(TStream* Stream) {
   TStreamPositionGuard guard(Stream);
-  const std::int64_t size = Stream->Size();
   TDcxTable t = ReadDcxTable(Stream);
   if (!t.magic || !t.complete) return false;
+  const std::int64_t size = Stream->Size();
   for (std::uint32_t offset : t.offsets)
     if (std::int64_t(offset) >= size) return false;
   return true;

@@ -70,7 +70,7 @@ std::uint32_t TiffU32(const Byte* p, bool big) {
 }
 
 bool TiffReadExactAt(TTIFFVars& v, std::int64_t at, Byte* dst, std::int64_t n) {
-  if (at < 0 || n < 0 || at + n > v.End) return false;
+  if (at < 0 || n < 0 || !TiffHolds(v, at + n)) return false;
   v.Stream->Seek(at, soBeginning);
   return ReadExact(v.Stream, dst, n);
 }
@@ -130,7 +130,7 @@ class TTiffDirectory {
       out.assign(e.Raw, e.Raw + std::max<std::int64_t>(n, 0));
       return true;
     }
-    if (n > v_.End - v_.Base) return false;
+    if (!TiffHolds(v_, v_.Base + n)) return false;
     out.resize(std::size_t(n));
     return TiffReadExactAt(v_, v_.Base + e.Value, out.data(), n);
   }
@@ -301,17 +301,21 @@ void TiffWalkChain(TTIFFVars& v, std::uint32_t first, TTiffStreamIndex& ix) {
     if (!TiffReadExactAt(v, at + 2 + std::int64_t(TiffU16(c, v.BigEndian)) * kTiffEntrySize, next, 4)) break;
     ix.Directories.push_back(ifd);
     std::uint32_t n = TiffU32(next, v.BigEndian);
-    if (n == ifd || std::int32_t(n) < 0 || v.Base + n >= v.End) n = 0;
+    if (n == ifd || std::int32_t(n) < 0 || !TiffHolds(v, v.Base + n + 1)) n = 0;
     ifd = n;
   }
 }
 
 }  // namespace
 
+bool TiffHolds(TTIFFVars& v, std::int64_t end) { return v.End >= 0 ? end <= v.End : StreamHolds(*v.Stream, end); }
+
 bool TiffReadAt(TTIFFVars& v, std::uint32_t offset, std::int64_t count, std::vector<Byte>& out) {
   const std::int64_t at = v.Base + offset;
   out.clear();
-  if (at >= v.End || count < 0) return false;
+  if (count < 0) return false;
+  if (v.End < 0) v.End = v.Stream->Size();
+  if (at >= v.End) return false;
   const std::int64_t n = std::min(count, v.End - at);
   out.resize(std::size_t(n));
   v.Stream->Seek(at, soBeginning);
@@ -330,7 +334,9 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
   TVQLoadWork ownWork;
   v.Work = Work ? Work : &ownWork;
   v.Stream = &Stream;
-  v.End = Stream.Size();
+  // A stream read as it comes is read only as far as the directories reach
+  // until the pixels are decoded.
+  v.End = StreamSizeAtHand(Stream);
   // The header is where the stream stands; offsets count from there or
   // from the stream's start.
   const std::int64_t at = Stream.Position();
@@ -479,6 +485,7 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
     if (!v.LzwDecompress) return fail();
   }
   if (ParamsOnly || !Bitmap) return;
+  if (v.End < 0) v.End = Stream.Size();
   if (!VQBudgetAllowsPixels(v.Width, v.Length)) return fail();
 
   // The colour map: 2^bits entries of each colour, of which the first 256
