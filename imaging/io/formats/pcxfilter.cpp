@@ -74,10 +74,11 @@ int CountDcxLoadablePages(TStream* Stream) {
 
 int CountDcxLoadablePages(TStream* Stream, const TVQFrameCharge& Charge) {
   TStreamPositionGuard guard(Stream);
-  const std::int64_t size = Stream->Size();
   const TDcxTable t = ReadDcxTable(Stream);
-  // A load reads no page of a table that is not whole.
-  if (!t.complete) return 0;
+  // A load reads no page of a table that is not whole, nor of a stream
+  // that is no DCX file (a stream read as it comes is not measured then).
+  if (!t.magic || !t.complete) return 0;
+  const std::int64_t size = Stream->Size();
   const TVQResourceBudget budget = VQResourceBudget();
   std::uint64_t charged = 0;
   std::uint8_t hd[kDcxPageKindBytes] = {};

@@ -23,6 +23,10 @@ namespace {
 constexpr int kTiffEntrySize = 12;
 // A text this long or longer is not read.
 constexpr std::uint32_t kTiffMaxText = 1048576;
+// The most bytes a tag the reader takes may hold (a strip table of 16
+// million strips, a profile): a directory of no picture claiming more is
+// not followed into a stream read as it comes.
+constexpr std::int64_t kTiffMostValueBytes = std::int64_t(64) << 20;
 
 enum : std::uint16_t {
   kTiffByte = 1,
@@ -124,13 +128,14 @@ class TTiffDirectory {
   }
 
   // The bytes of the whole value: the value field when they fit there,
-  // else read from its offset; false when they do not lie in the stream.
+  // else read from its offset; false when they do not lie in the stream or
+  // pass what any tag the reader takes holds.
   bool Bytes(const TTiffEntry& e, std::int64_t n, std::vector<Byte>& out) const {
     if (n <= 4) {
       out.assign(e.Raw, e.Raw + std::max<std::int64_t>(n, 0));
       return true;
     }
-    if (!TiffHolds(v_, v_.Base + n)) return false;
+    if (n > kTiffMostValueBytes || !TiffHolds(v_, v_.Base + n)) return false;
     out.resize(std::size_t(n));
     return TiffReadExactAt(v_, v_.Base + e.Value, out.data(), n);
   }
@@ -281,10 +286,14 @@ void TiffApplyOrientation(TVQBitmap* b, int o) {
   }
 }
 
-// The directories of the chain, each read only as far as its entry count
-// and its link. The chain ends at 0, at a link to itself or past the
-// stream, at a directory whose entries do not lie in the stream, at one
-// seen before (a loop), and after the frame budget's count of pages.
+// The directories of the chain, each read only as far as its entry count,
+// its first entries and its link. The chain ends at 0, at a link to itself
+// or past the stream, at a directory whose entries do not lie in the
+// stream, at one seen before (a loop), after the frame budget's count of
+// pages, and after a directory that is no picture's: the width tag, which
+// sorted entries put among the first three, is not there (data of no
+// picture links anywhere, and a stream read as it comes would be read up
+// to there).
 void TiffWalkChain(TTIFFVars& v, std::uint32_t first, TTiffStreamIndex& ix) {
   const std::size_t most = std::size_t(std::max(VQResourceBudget().MaxFrames, 1));
   std::unordered_set<std::uint32_t> seen;
@@ -297,9 +306,16 @@ void TiffWalkChain(TTIFFVars& v, std::uint32_t first, TTiffStreamIndex& ix) {
     const std::int64_t at = v.Base + ifd;
     Byte c[2];
     if (!TiffReadExactAt(v, at, c, 2)) break;
+    const int count = TiffU16(c, v.BigEndian);
     Byte next[4];
-    if (!TiffReadExactAt(v, at + 2 + std::int64_t(TiffU16(c, v.BigEndian)) * kTiffEntrySize, next, 4)) break;
+    if (!TiffReadExactAt(v, at + 2 + std::int64_t(count) * kTiffEntrySize, next, 4)) break;
     ix.Directories.push_back(ifd);
+    Byte first3[3 * kTiffEntrySize];
+    const int looked = std::min(count, 3);
+    if (!TiffReadExactAt(v, at + 2, first3, looked * kTiffEntrySize)) break;
+    bool picture = false;
+    for (int i = 0; i < looked; ++i) picture = picture || TiffU16(first3 + i * kTiffEntrySize, v.BigEndian) == 256;
+    if (!picture) break;
     std::uint32_t n = TiffU32(next, v.BigEndian);
     if (n == ifd || std::int32_t(n) < 0 || !TiffHolds(v, v.Base + n + 1)) n = 0;
     ifd = n;
