@@ -72,6 +72,39 @@ class TForwardOnlyStream : public TStream {
   std::int64_t at_ = 0;
 };
 
+// Answers as a pipe does and never ends: the head's bytes, then zeros or
+// bytes of a fixed pseudo-random sequence for ever. Counts what was read.
+class TEndlessStream : public TStream {
+ public:
+  enum class TTail { Zeros, Garbage };
+  explicit TEndlessStream(Bytes head = {}, TTail tail = TTail::Zeros) : head_(std::move(head)), tail_(tail) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    for (std::int64_t i = 0; i < count; ++i, ++at_) {
+      if (at_ < std::int64_t(head_.size())) {
+        out[i] = head_[std::size_t(at_)];
+      } else if (tail_ == TTail::Zeros) {
+        std::memset(out + i, 0, std::size_t(count - i));
+        at_ += count - i;
+        break;
+      } else {
+        seed_ = seed_ * 1103515245u + 12345u;
+        out[i] = std::uint8_t(seed_ >> 23);
+      }
+    }
+    return std::max<std::int64_t>(count, 0);
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t, TSeekOrigin) override { return -1; }
+  std::int64_t Consumed() const { return at_; }
+
+ private:
+  Bytes head_;
+  TTail tail_;
+  std::uint32_t seed_ = 12345;
+  std::int64_t at_ = 0;
+};
+
 // Answers as a pipe does and raises EReadError once `good` bytes are read,
 // as a decompressing stream does on corrupt data.
 class TRaisingStream : public TStream {

@@ -41,7 +41,7 @@ class TVQIOThread;
 class TVQTWainParams;
 class TVQWia;
 class TVQDirectShow;
-class TSeekableSource;
+class TPulledStream;
 class TStream;
 struct TVQPSRecord;
 struct TVQPDFRecord;
@@ -334,10 +334,10 @@ class TPictoraIO : public TComponent {
   void ReadRegistryFile(const std::string& FileName, TVQFormatInfo* row, TVQReadProc read, bool finishWithoutImage);
   void RegistryStreamLoad(TStream* Stream, int FileType);
   void RegistryStreamSave(TStream* Stream, int FileType);
-  // Stream itself when the readers can go back in it, else the rest of it
-  // read into `source` (within the budget's MaxStreamBytes); none when that
-  // fails, and the work is then ended as aborted.
-  TStream* StreamToRead(TStream* Stream, std::unique_ptr<TSeekableSource>& source);
+  // Stream itself when the readers can go back in it, else `source` pulling
+  // from it as the readers read (within the budget's MaxStreamBytes); none
+  // for no stream, and the work is then ended as aborted.
+  TStream* StreamToRead(TStream* Stream, std::unique_ptr<TPulledStream>& source);
   int LoadStreamBody(int FileType, TStream* Stream, const std::string& FileName);
   // The frames of a GIF stream composed up to GifImageIndex; the frame count.
   int LoadGifFrames(TStream* Stream, TVQProgressRec& progress);

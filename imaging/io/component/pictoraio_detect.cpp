@@ -81,7 +81,9 @@ int DetectStreamFileType(TStream* Stream) {
   try {
     TStreamPositionGuard guard(Stream);
     const std::int64_t start = guard.Start();
-    const std::int64_t left = StreamBytesLeft(Stream);
+    // Every test below looks at the first bytes only; a stream read as it
+    // comes is read no further for them.
+    const std::int64_t left = StreamBytesLeft(Stream, kHeadBytes + 1);
     // Formats an application added come first.
     for (int i = 0; i < FileFormatCount(); ++i) {
       TVQFormatInfo* row = FileFormatAt(i);

@@ -218,18 +218,23 @@ void IOIptcToJpegMarkers(TIOParamsVals& p) {
 
 }  // namespace
 
-// A pipe, a socket or a decompressing stream is read into memory, no
-// further than the budget; more than that, or a read that fails, is bad
-// input, which ends the work with the abort flag.
-TStream* TPictoraIO::StreamToRead(TStream* Stream, std::unique_ptr<TSeekableSource>& source) {
-  try {
-    source = std::make_unique<TSeekableSource>(*Stream, VQResourceBudget().MaxStreamBytes);
-    if (source->Fits()) return &source->Stream();
-  } catch (...) {
+// A pipe, a socket or a decompressing stream is read as the readers reach
+// its bytes, never past the budget, and on an I/O thread no further once an
+// abort is asked for; a load that needs what is cut off (or whose stream
+// raises) ends with the abort flag.
+TStream* TPictoraIO::StreamToRead(TStream* Stream, std::unique_ptr<TPulledStream>& source) {
+  if (!Stream) {
+    Aborting = true;
+    DoFinishWork();
+    return nullptr;
   }
-  Aborting = true;
-  DoFinishWork();
-  return nullptr;
+  if (StreamCanSeek(*Stream)) return Stream;
+  // A synchronous load is not ended by a request left from an earlier one.
+  TStreamStop stop;
+  if (IsIOThread()) stop = [this] { return cancelRequest_.load(); };
+  source = std::make_unique<TPulledStream>(*Stream, VQResourceBudget().MaxStreamBytes, std::move(stop));
+  source->OnCut = [this] { Aborting = true; };
+  return source.get();
 }
 
 void SetBuiltInFilter(int FileType, TVQFilterLoad Load, TVQFilterSave Save) {
@@ -332,7 +337,8 @@ int TPictoraIO::LoadStreamBody(int FileType, TStream* Stream, const std::string&
     }
   }
   if (FileType == ioBMP && fromFile) args.DataSize = Stream->Size();
-  if (FileType == ioPCX && args.DataSize == 0) args.DataSize = Stream->Size();
+  // The PCX reader measures a stream read as it comes once its header is one.
+  if (FileType == ioPCX && args.DataSize == 0) args.DataSize = std::max<std::int64_t>(StreamSizeAtHand(*Stream), 0);
   try {
     LoadWithFilter(FileType, *Stream, args, progress);
     if (FileType == ioJPEG) IOJpegMarkersToIptc(*params_);
@@ -354,7 +360,7 @@ int TPictoraIO::LoadStreamBody(int FileType, TStream* Stream, const std::string&
 int TPictoraIO::LoadFormatFromStream(int FileType, TStream* Stream) {
   int count = 0;
   if (StartOnThread([this, FileType, Stream] { LoadFormatFromStream(FileType, Stream); })) return -1;
-  std::unique_ptr<TSeekableSource> source;
+  std::unique_ptr<TPulledStream> source;
   Stream = StreamToRead(Stream, source);
   if (!Stream) return 0;
   Aborting = false;
@@ -678,7 +684,7 @@ void TPictoraIO::LoadFromFileFormat(const std::string& FileName, int FileType) {
 
 void TPictoraIO::LoadFromStreamFormat(TStream* Stream, int FileType) {
   if (StartOnThread([this, Stream, FileType] { LoadFromStreamFormat(Stream, FileType); })) return;
-  std::unique_ptr<TSeekableSource> source;
+  std::unique_ptr<TPulledStream> source;
   Stream = StreamToRead(Stream, source);
   if (!Stream) return;
   if (IOHasBuiltInLoad(FileType) && FileType != ioWMF && FileType != ioEMF)
@@ -690,7 +696,7 @@ void TPictoraIO::LoadFromStreamFormat(TStream* Stream, int FileType) {
 void TPictoraIO::LoadFromStream(TStream* Stream) {
   if (StartOnThread([this, Stream] { LoadFromStream(Stream); })) return;
   // Detection and the readers go back in the stream.
-  std::unique_ptr<TSeekableSource> source;
+  std::unique_ptr<TPulledStream> source;
   Stream = StreamToRead(Stream, source);
   if (!Stream) return;
   const std::int64_t position = Stream->Position();
@@ -742,7 +748,7 @@ void IOReadParams(TPictoraIO& io, int FileType, TStream& stream) {
     TVQFilterLoadArgs args;
     args.ParamsOnly = true;
     args.NoAlphaMask = true;
-    if (FileType == ioBMP || FileType == ioPCX) args.DataSize = stream.Size();
+    if (FileType == ioBMP || FileType == ioPCX) args.DataSize = std::max<std::int64_t>(StreamSizeAtHand(stream), 0);
     load(stream, io.Image(), params, args, progress);
     if (FileType == ioJPEG) IOJpegMarkersToIptc(*params);
     return;
@@ -775,7 +781,7 @@ void TPictoraIO::ParamsFromFileFormat(const std::string& FileName, int FileType)
 }
 
 void TPictoraIO::ParamsFromStreamFormat(TStream* Stream, int FileType) {
-  std::unique_ptr<TSeekableSource> source;
+  std::unique_ptr<TPulledStream> source;
   // Told as no file when the stream cannot be read.
   params_->FileType = ioUnknown;
   Stream = StreamToRead(Stream, source);
@@ -797,7 +803,7 @@ void TPictoraIO::ParamsFromFile(const std::string& FileName) {
 }
 
 void TPictoraIO::ParamsFromStream(TStream* Stream) {
-  std::unique_ptr<TSeekableSource> source;
+  std::unique_ptr<TPulledStream> source;
   // Told as no file when the stream cannot be read.
   params_->FileType = ioUnknown;
   Stream = StreamToRead(Stream, source);

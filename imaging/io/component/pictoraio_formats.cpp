@@ -172,10 +172,7 @@ void ReadWithFormat(int FileType, TStream* Stream, TVQBitmap* Bitmap, TIOParamsV
   row->ReadProc(Stream, Bitmap, Params, ParamsOnly, Progress);
 }
 
-std::int64_t StreamBytesLeft(TStream* Stream) {
-  std::int64_t left = Stream->Size() - Stream->Position();
-  return left > 0 ? left : 0;
-}
+std::int64_t StreamBytesLeft(TStream* Stream, std::int64_t most) { return StreamBytesLeftUpTo(*Stream, most); }
 
 bool ReadExact(TStream* Stream, void* buffer, std::int64_t count) {
   auto* p = static_cast<std::uint8_t*>(buffer);

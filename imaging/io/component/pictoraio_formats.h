@@ -151,8 +151,10 @@ class TStreamPositionGuard {
   std::int64_t position_;
 };
 
-// Bytes of the stream from its position to its end (0 when it is past it).
-std::int64_t StreamBytesLeft(TStream* Stream);
+// Bytes of the stream from its position to its end (0 when it is past it),
+// counted no further than most: a stream read as it comes is read no
+// further than that.
+std::int64_t StreamBytesLeft(TStream* Stream, std::int64_t most = INT64_MAX);
 // Reads exactly count bytes from the position; false, with the position
 // wherever the short read left it, when fewer are there.
 bool ReadExact(TStream* Stream, void* buffer, std::int64_t count);

@@ -172,22 +172,14 @@ void TPictoraMIO::EndLoad() {
 void TPictoraMIO::LoadStream(TLoadKind kind, TStream* Stream) {
   if (!attachedView_ || !Stream) return;
   // Frames are read from where each starts: a pipe, a socket or a
-  // decompressing stream is read to its end first.
-  std::unique_ptr<TSeekableSource> source;
-  try {
-    source = std::make_unique<TSeekableSource>(*Stream, VQResourceBudget().MaxStreamBytes);
-  } catch (...) {
-    // As a reader's exception does: the work ends, the caller hears why.
-    Aborting = true;
-    DoFinishWork();
-    throw;
+  // decompressing stream is pulled from as the readers reach its bytes,
+  // within the budget; a load that needs what is cut off ends aborted.
+  std::unique_ptr<TPulledStream> pulled;
+  if (!StreamCanSeek(*Stream)) {
+    pulled = std::make_unique<TPulledStream>(*Stream, VQResourceBudget().MaxStreamBytes);
+    pulled->OnCut = [this] { Aborting = true; };
+    Stream = pulled.get();
   }
-  if (!source->Fits()) {
-    Aborting = true;
-    DoFinishWork();
-    return;
-  }
-  Stream = &source->Stream();
   Aborting = false;
   TVQProgressRec progress;
   progress.OnProgress = OnProgress;
@@ -196,6 +188,11 @@ void TPictoraMIO::LoadStream(TLoadKind kind, TStream* Stream) {
   try {
     TLoadPaintLock paintLock(attachedView_);
     LoadFrames(kind, *Stream, progress);
+    // What the stream raised reaches the caller as a reader's exception does.
+    if (pulled && pulled->Failure()) {
+      Aborting = true;
+      std::rethrow_exception(pulled->Failure());
+    }
   } catch (...) {
     EndLoad();
     throw;

@@ -26,7 +26,7 @@ constexpr std::uint16_t kCursorType = 2;
 
 bool IsIconDirectory(TStream* stream, std::uint16_t type) {
   TStreamPositionGuard guard(stream);
-  if (StreamBytesLeft(stream) < kIconMinBytes) return false;
+  if (StreamBytesLeft(stream, kIconMinBytes) < kIconMinBytes) return false;
   std::uint8_t header[kIconHeaderSize];
   if (!ReadExact(stream, header, sizeof header)) return false;
   TByteReader h(header, sizeof header);

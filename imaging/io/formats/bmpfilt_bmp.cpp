@@ -127,13 +127,12 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
   bool dummyAbort = false;
   bool& abortFlag = Progress.Aborting ? *Progress.Aborting : dummyAbort;
   const std::int64_t start = Stream.Position();
-  const std::int64_t streamSize = Stream.Size();
   std::uint8_t fh[kBmpFileHeaderSize] = {};
   std::uint32_t pixelOffset = 0;
   if (NoFileHeader) {
     fh[0] = 'B';
     fh[1] = 'M';
-    PutU32(fh + 2, std::uint32_t(std::min<std::int64_t>(streamSize, 0xFFFFFFFF)));
+    PutU32(fh + 2, std::uint32_t(std::min<std::int64_t>(Stream.Size(), 0xFFFFFFFF)));
   } else if (BmpReadUpTo(Stream, fh, kBmpFileHeaderSize) != kBmpFileHeaderSize) {
     abortFlag = true;
     return;
@@ -234,14 +233,15 @@ void LoadBmpImage(TStream& Stream, TVQBitmap* Bitmap, int Size, bool NoFileHeade
   else if (compression == 1 || compression == 2)
     Params.BmpCompression = 1;
   if (pixelOffset != 0) {
-    if (start + std::int64_t(pixelOffset) > streamSize) {
+    // A stream read as it comes is measured no further than it must be.
+    if (!StreamHolds(Stream, start + std::int64_t(pixelOffset))) {
       abortFlag = true;
       return;
     }
     Stream.SetPosition(start + pixelOffset);
   }
   std::int64_t rleLength = size >= 1 ? size - (Stream.Position() - start) : std::int64_t(imageSize);
-  rleLength = std::clamp<std::int64_t>(rleLength, 0, std::max<std::int64_t>(0, streamSize - Stream.Position()));
+  rleLength = StreamBytesLeftUpTo(Stream, std::max<std::int64_t>(rleLength, 0));
   if (width < 0 || (width > 0 && height > 0 && !VQBudgetAllowsPixels(width, height))) {
     abortFlag = true;
     return;

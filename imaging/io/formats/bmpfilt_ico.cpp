@@ -108,7 +108,6 @@ struct TIcoLoad {
   bool ParamsOnly;
   bool Cursor;
   bool& Aborting;
-  std::int64_t StreamSize = 0;
   TRGBPixel Background;
   // What the load has left to decode (nil: a load of its own).
   TVQLoadWork* Work = nullptr;
@@ -118,11 +117,10 @@ struct TIcoLoad {
 // no further than the entry's bytes; transparency is composed onto the
 // icon's background when no alpha plane is kept.
 void IcoLoadPngEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
-  const std::int64_t left = c.StreamSize - dataStart;
-  const std::int64_t length = e.Size > 0 ? std::min<std::int64_t>(e.Size, left) : left;
+  c.Stream.SetPosition(dataStart);
+  const std::int64_t length = e.Size > 0 ? StreamBytesLeft(&c.Stream, e.Size) : StreamBytesLeft(&c.Stream);
   TMemoryStream png;
   png.SetSize(length);
-  c.Stream.SetPosition(dataStart);
   if (!ReadExact(&c.Stream, png.Memory(), length)) {
     c.Aborting = true;
     return;
@@ -253,7 +251,7 @@ void IcoLoadDibEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
   const std::int64_t xorRow = IcoRowBytes(width, bits), andRow = IcoRowBytes(width, 1);
   // The colour rows must all be there; mask rows cut short count as opaque.
   const std::int64_t xorStart = c.Stream.Position(), andStart = xorStart + xorRow * hgt;
-  if (xorRow * hgt > c.StreamSize - xorStart) {
+  if (!StreamHolds(c.Stream, xorStart + xorRow * hgt)) {
     c.Aborting = true;
     return;
   }
@@ -300,7 +298,7 @@ void IcoLoadDibEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
     if (bits <= 8) {
       const std::int64_t at = andStart + andRow * k0;
       std::int64_t got = 0;
-      if (at < c.StreamSize) {
+      if (StreamHolds(c.Stream, at + 1)) {
         c.Stream.SetPosition(at);
         got = std::max<std::int64_t>(c.Stream.Read(andData.get(), andRow * n), 0);
       }
@@ -320,7 +318,6 @@ void IcoLoadDibEntry(TIcoLoad& c, const TIcoEntry& e, std::int64_t dataStart) {
 
 void IcoLoad(TIcoLoad& c) {
   const std::int64_t start = c.Stream.Position();
-  c.StreamSize = c.Stream.Size();
   std::uint8_t header[kIcoHeaderBytes];
   if (!ReadExact(&c.Stream, header, sizeof header)) {
     c.Aborting = true;
@@ -328,7 +325,7 @@ void IcoLoad(TIcoLoad& c) {
   }
   if (!c.Cursor && header[0] == 'B' && header[1] == 'M') {
     c.Stream.SetPosition(start);
-    const int size = int(std::clamp<std::int64_t>(c.StreamSize - start, 0, 0x7FFFFFFF));
+    const int size = int(std::clamp<std::int64_t>(c.Stream.Size() - start, 0, 0x7FFFFFFF));
     LoadBmpImage(c.Stream, c.Bitmap, size, false, c.ParamsOnly, c.Progress, c.Params);
     return;
   }
@@ -343,7 +340,8 @@ void IcoLoad(TIcoLoad& c) {
   // The whole directory must be in the stream before any of it is used;
   // only the entries the block lists and the one wanted are read, so a
   // load of every entry of a long directory is not quadratic.
-  if (StreamBytesLeft(&c.Stream) < std::int64_t(count) * kIcoEntryBytes) {
+  const std::int64_t directory = std::int64_t(count) * kIcoEntryBytes;
+  if (StreamBytesLeft(&c.Stream, directory) < directory) {
     c.Aborting = true;
     return;
   }
@@ -381,7 +379,7 @@ void IcoLoad(TIcoLoad& c) {
   }
   const std::int64_t dataStart = start + e.Offset;
   std::uint8_t magic[sizeof kIcoPngSignature];
-  c.Stream.SetPosition(std::min(dataStart, c.StreamSize));
+  c.Stream.SetPosition(dataStart);
   if (!ReadExact(&c.Stream, magic, sizeof magic)) {
     c.Aborting = true;
     return;
@@ -412,9 +410,10 @@ int ReadIcoLoadCount(TStream* Stream) {
 int ReadIcoLoadCount(TStream* Stream, const TVQFrameCharge& Charge) {
   const int count = ReadIcoCount(Stream);
   TStreamPositionGuard guard(Stream);
-  const std::int64_t start = Stream->Position(), size = Stream->Size();
+  const std::int64_t directory = kIcoHeaderBytes + std::int64_t(count) * kIcoEntryBytes;
   // A load reads no entry of a directory the stream does not hold whole.
-  if (StreamBytesLeft(Stream) < kIcoHeaderBytes + std::int64_t(count) * kIcoEntryBytes) return 0;
+  if (count <= 0 || StreamBytesLeft(Stream, directory) < directory) return 0;
+  const std::int64_t start = Stream->Position(), size = Stream->Size();
   std::vector<std::uint8_t> dir(std::size_t(count) * kIcoEntryBytes);
   Stream->SetPosition(start + kIcoHeaderBytes);
   if (!ReadExact(Stream, dir.data(), std::int64_t(dir.size()))) return 0;
@@ -457,7 +456,7 @@ void LoadIcoImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
                   std::unique_ptr<TVQMask>& Alpha, TVQProgressRec& Progress, bool ParamsOnly, TVQLoadWork* Work) {
   bool dummyAbort = false;
   TIcoLoad c{Stream, Bitmap, Params, NoAlpha, Alpha, Progress, ParamsOnly, false,
-             Progress.Aborting ? *Progress.Aborting : dummyAbort, 0, Params.IcoBackground};
+             Progress.Aborting ? *Progress.Aborting : dummyAbort, Params.IcoBackground};
   c.Work = Work;
   IcoLoad(c);
 }
@@ -466,7 +465,7 @@ void LoadCurImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
                   std::unique_ptr<TVQMask>& Alpha, TVQProgressRec& Progress, bool ParamsOnly, TVQLoadWork* Work) {
   bool dummyAbort = false;
   TIcoLoad c{Stream, Bitmap, Params, NoAlpha, Alpha, Progress, ParamsOnly, true,
-             Progress.Aborting ? *Progress.Aborting : dummyAbort, 0, Params.CurBackground};
+             Progress.Aborting ? *Progress.Aborting : dummyAbort, Params.CurBackground};
   c.Work = Work;
   IcoLoad(c);
 }

@@ -23,6 +23,10 @@ constexpr int kPnmMaxVal = 65535;
 constexpr std::size_t kPnmReadTokenKeep = 64;
 // A header that long is no header; the scan stops there.
 constexpr int kPnmHeaderTokens = 501;
+// What may come before a header token, a comment included: the few spaces
+// and the comment lines of real files. A stream of no such bytes (zeros,
+// endless text) is not searched on for a token.
+constexpr std::int64_t kPnmMostGap = 65536;
 
 bool PnmIsAlnum(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -48,8 +52,9 @@ class TPnmInput {
     return buf_[at_++];
   }
   void Unget() { --at_; }
-  // Bytes left: those buffered and those the stream still holds.
-  std::int64_t Left() { return filled_ - at_ + std::max<std::int64_t>(s_.Size() - s_.Position(), 0); }
+  // Whether n bytes are left: those buffered and those the stream still
+  // holds (a stream read as it comes is read no further than that).
+  bool Holds(std::int64_t n) { return filled_ - at_ >= n || StreamHasBytes(s_, n - (filled_ - at_)); }
 
   // Bytes copied; fewer than n at the end of the stream.
   std::int64_t Read(Byte* out, std::int64_t n) {
@@ -65,22 +70,25 @@ class TPnmInput {
   }
 
   // A run of letters and digits, or "#" and a comment's trimmed text; false
-  // at the end of the stream.
+  // at the end of the stream, or when none ends within kPnmMostGap bytes.
   bool Token(std::string& token, bool& comment) {
     token.clear();
-    for (int c = Get(); c >= 0; c = Get()) {
+    std::int64_t passed = 0;
+    for (int c = Get(); c >= 0 && ++passed <= kPnmMostGap; c = Get()) {
       if (c == '#') {
         comment = true;
-        for (c = Get(); c >= 0 && c != '\n' && c != '\r'; c = Get())
+        for (c = Get(); c >= 0 && c != '\n' && c != '\r' && ++passed <= kPnmMostGap; c = Get())
           if (token.size() < 4096) token.push_back(char(c));
+        if (passed > kPnmMostGap) return false;
         token = Trim(token);
         token.insert(token.begin(), '#');
         return true;
       }
       if (!PnmIsAlnum(c)) continue;
       comment = false;
-      for (; c >= 0 && PnmIsAlnum(c); c = Get())
+      for (; c >= 0 && PnmIsAlnum(c) && ++passed <= kPnmMostGap; c = Get())
         if (token.size() < kPnmReadTokenKeep) token.push_back(char(c));
+      if (passed > kPnmMostGap) return false;
       // A comment right after a token is still a comment.
       if (c == '#') Unget();
       return true;
@@ -135,6 +143,10 @@ void LoadPnmImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
   std::string magic, ws, hs, ms;
   next(magic);
   const int kind = magic.size() == 2 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6' ? magic[1] - '0' : 0;
+  if (kind == 0) {
+    abortFlag = true;
+    return;
+  }
   next(ws);
   next(hs);
   std::int64_t maxval = 1;
@@ -164,7 +176,7 @@ void LoadPnmImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
   // Raw rows are whole in the file, a text sample takes a character at
   // least: data too short for the picture ends it short anyway, so it is
   // refused before the picture is allocated.
-  if (in.Left() < (kind >= 4 ? rowBytes * height : width * height * samples)) {
+  if (!in.Holds(kind >= 4 ? rowBytes * height : width * height * samples)) {
     abortFlag = true;
     return;
   }
@@ -403,7 +415,7 @@ void LoadWbmpImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bo
   const std::int64_t rowBytes = (width + 7) / 8;
   // Rows the stream cannot hold end the load short: refused before the
   // picture is allocated.
-  if (Stream.Size() - Stream.Position() < rowBytes * height) {
+  if (!StreamHasBytes(Stream, rowBytes * height)) {
     abortFlag = true;
     return;
   }

@@ -31,6 +31,10 @@ constexpr std::uint8_t kGifTrailer = 0x3B;    // ';'
 constexpr std::uint8_t kGifControlLabel = 0xF9;
 constexpr std::uint8_t kGifCommentLabel = 0xFE;
 constexpr std::uint8_t kGifTableFlag = 0x80;
+// Bytes between blocks that start none are passed over, but no more than
+// this many in a row: past them the stream holds no more blocks (an endless
+// stream of zeros is not walked to its bound).
+constexpr int kGifMostStrayBytes = 65536;
 constexpr std::uint8_t kGifInterlaceFlag = 0x40;
 // Comments kept of one stream: every frame's block gets them all, so a
 // file of many frames and many comments would cost their product.
@@ -77,10 +81,13 @@ void GifScan(TStream& Stream, TGifStreamIndex& ix) {
   std::vector<std::uint8_t> block;
   std::size_t commentBytes = 0;
   std::uint8_t b = 0;
+  int stray = 0;
   ix.EndsAfterHeader = !in.ReadByte(b);
   if (!ix.EndsAfterHeader) {
     for (;;) {
       if (b == kGifTrailer) break;
+      stray = b == kGifExtension || b == kGifImage ? 0 : stray + 1;
+      if (stray > kGifMostStrayBytes) break;
       if (b == kGifExtension) {
         std::uint8_t label = 0;
         if (!in.ReadByte(label)) break;

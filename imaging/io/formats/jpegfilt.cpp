@@ -20,6 +20,10 @@
 #include "imaging/io/component/pictoraio_params.h"
 #include "platform/graphics/jpeg/JpegScanWork.h"
 
+// After libjpeg's header (above): the marker reader's count of bytes passed
+// over, which libjpeg keeps for applications.
+#include <jpegint.h>
+
 namespace {
 // A JPEG may follow up to 99 bytes of something else (a stream header).
 constexpr int kJpegStartPositions = 100;
@@ -86,6 +90,10 @@ void JpegFiltInitError(TJpegFiltError& e, bool* aborting) {
 namespace {
 
 constexpr std::size_t kJpegrBufferSize = 65536;
+// Bytes the codec may pass over looking for the next marker (a few stray
+// bytes in damaged files): past them the data is taken to end there, so an
+// endless stream of zeros after a JPEG start is not searched to its bound.
+constexpr unsigned kJpegrMostStrayBytes = 1u << 20;
 constexpr JOCTET kJpegrFakeEoi[2] = {0xFF, JPEG_EOI};
 
 struct TJpegrSource {
@@ -114,7 +122,8 @@ std::int64_t JpegrRead(TJpegrSource& s) noexcept {
 
 extern "C" boolean JpegrFillInput(j_decompress_ptr cinfo) {
   auto* s = reinterpret_cast<TJpegrSource*>(cinfo->src);
-  std::int64_t n = JpegrRead(*s);
+  const bool strayPassed = cinfo->marker && cinfo->marker->discarded_bytes > kJpegrMostStrayBytes;
+  std::int64_t n = strayPassed ? 0 : JpegrRead(*s);
   if (n <= 0) {
     if (s->startOfFile && s->aborting) *s->aborting = true;
     // The codec finishes on what it has, with a warning as libjpeg's own
@@ -236,6 +245,12 @@ bool JpegrScansWithinBudget(const TJpegrState& s, TStream* stream, std::int64_t 
     *visits = JpegScanVisits(frame, ids.data(), int(ids.size()));
     return *visits <= s.mostVisits;
   }
+  // A stream read as it comes is not walked ahead (an endless one would be
+  // walked to its bound): its scans are weighed by the monitor as they come.
+  if (StreamSizeAtHand(*stream) < 0) {
+    *visits = 0;
+    return true;
+  }
   TStreamPositionGuard guard(stream);
   stream->Seek(start, soBeginning);
   const TJpegScanWork work = JpegClaimedScanWork(stream, JpegScanFrameOf(ci), kJpegrMaxScans, s.mostVisits);
@@ -309,10 +324,13 @@ bool JpegrWithinBounds(TJpegrState& s, TStream* stream) {
   const jpeg_decompress_struct& ci = s.cinfo;
   if (!VQBudgetAllowsPixels(ci.output_width, ci.output_height)) return false;
   if (std::uint64_t(ci.image_width) * ci.image_height <= kJpegrBeyondDataPixels) return true;
-  const std::int64_t size = stream->Size(), at = stream->Position();
-  if (size < 0 || at < 0) return true;
-  const std::uint64_t left = std::uint64_t(std::max<std::int64_t>(size - at, 0)) + ci.src->bytes_in_buffer;
-  return JpegrBlocks(ci) / 8 <= left;
+  const std::int64_t at = stream->Position();
+  if (at < 0) return true;
+  // What the codec holds counts; a stream read as it comes is read no
+  // further than the rest.
+  const std::uint64_t need = JpegrBlocks(ci) / 8, held = ci.src->bytes_in_buffer;
+  if (need <= held) return true;
+  return need - held <= std::uint64_t(INT64_MAX - at) && StreamHolds(*stream, at + std::int64_t(need - held));
 }
 
 bool JpegrStart(TJpegrState& s) {

@@ -53,9 +53,9 @@ std::int64_t DcxPageSize(const std::vector<std::uint32_t>& offsets, std::size_t 
 
 bool IsDcxStream(TStream* Stream) {
   TStreamPositionGuard guard(Stream);
-  const std::int64_t size = Stream->Size();
   TDcxTable t = ReadDcxTable(Stream);
   if (!t.magic || !t.complete) return false;
+  const std::int64_t size = Stream->Size();
   for (std::uint32_t offset : t.offsets)
     if (std::int64_t(offset) >= size) return false;
   return true;
@@ -74,10 +74,11 @@ int CountDcxLoadablePages(TStream* Stream) {
 
 int CountDcxLoadablePages(TStream* Stream, const TVQFrameCharge& Charge) {
   TStreamPositionGuard guard(Stream);
-  const std::int64_t size = Stream->Size();
   const TDcxTable t = ReadDcxTable(Stream);
-  // A load reads no page of a table that is not whole.
-  if (!t.complete) return 0;
+  // A load reads no page of a table that is not whole, nor of a stream
+  // that is no DCX file (a stream read as it comes is not measured then).
+  if (!t.magic || !t.complete) return 0;
+  const std::int64_t size = Stream->Size();
   const TVQResourceBudget budget = VQResourceBudget();
   std::uint64_t charged = 0;
   // Every page decodes whole, as the load charges it.

@@ -194,10 +194,8 @@ namespace {
 void PcxLoad(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly, TVQProgressRec& Progress,
              std::int64_t DataSize, TVQLoadWork* Work, bool& abortFlag) {
   const std::int64_t start = Stream.Position();
-  const std::int64_t left = StreamBytesLeft(&Stream);
-  if (DataSize <= 0 || DataSize > left) DataSize = left;
   std::uint8_t hd[kPcxHeaderSize];
-  if (DataSize < kPcxHeaderSize || !ReadExact(&Stream, hd, kPcxHeaderSize)) {
+  if (!ReadExact(&Stream, hd, kPcxHeaderSize)) {
     abortFlag = true;
     return;
   }
@@ -211,6 +209,12 @@ void PcxLoad(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool Par
     abortFlag = true;
     return;
   }
+  // Measured once the header is one (the palette lies at the data's end);
+  // a stream read as it comes is read no further than the size given.
+  Stream.SetPosition(start);
+  const std::int64_t left = DataSize > 0 ? StreamBytesLeft(&Stream, DataSize) : StreamBytesLeft(&Stream);
+  Stream.SetPosition(start + kPcxHeaderSize);
+  if (DataSize <= 0 || DataSize > left) DataSize = left;
   const std::int64_t width = std::int64_t(xmax) - xmin + 1, height = std::int64_t(ymax) - ymin + 1;
   TPcxLayout layout;
   int indexBits = 0;  // 0: no palette

@@ -135,13 +135,14 @@ Byte PngrTo8(png_uint_16 v, int depth) {
 // The rows before filtering take height x (1 + row bytes) inflated bytes
 // (interlaced ones a little more): no fewer can come from the bytes left.
 bool PngrDataCanHold(TPngrState& s) {
-  const std::int64_t size = s.stream->Size(), at = PngrPosition(s);
-  if (size < 0 || at < 0) return true;
-  const std::uint64_t left = std::uint64_t(std::max<std::int64_t>(size - at, 0));
+  const std::int64_t at = PngrPosition(s);
+  if (at < 0) return true;
   const int channels = png_get_channels(s.png, s.info);
   const std::uint64_t rowBytes = (std::uint64_t(s.width) * std::uint64_t(channels) * std::uint64_t(s.bitDepth) + 7) / 8;
   const std::uint64_t raw = std::uint64_t(s.height) * (rowBytes + 1);
-  return raw / kPngrMostInflate <= left;
+  // A stream read as it comes is read no further than that.
+  const std::uint64_t need = raw / kPngrMostInflate;
+  return need <= std::uint64_t(INT64_MAX - at) && StreamHolds(*s.stream, at + std::int64_t(need));
 }
 
 bool PngrHeader(TPngrState& s) {

@@ -138,6 +138,19 @@ inline TRGBPixel Tga16(std::uint16_t v) {
   return TRGBPixel{Tga5(v), Tga5(v >> 5), Tga5(v >> 10)};
 }
 
+// Types 1, 2, 3 and their run-length forms, a depth with a decoder (4
+// passes the content test but has none: refused, not left blank), sides
+// within the budget; no run-length 1-bit data.
+bool TgaHeaderUsable(const std::uint8_t* hd) {
+  const int imageType = hd[2];
+  const int width = hd[12] | hd[13] << 8, height = hd[14] | hd[15] << 8, depth = hd[16];
+  const bool typeOk = imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 || imageType == 10 ||
+                      imageType == 11;
+  const bool depthOk = depth == 1 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+  return typeOk && depthOk && width != 0 && height != 0 && VQBudgetAllowsPixels(width, height) &&
+         !(depth == 1 && imageType >= 9);
+}
+
 }  // namespace
 
 void LoadTgaImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, bool NoAlphaMask,
@@ -145,6 +158,13 @@ void LoadTgaImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
   bool dummyAbort = false;
   bool& abortFlag = Progress.Aborting ? *Progress.Aborting : dummyAbort;
   const std::int64_t start = Stream.Position();
+  // The header first: the footer lies at the stream's end, and a stream
+  // read as it comes is measured only when it starts as a picture does.
+  std::uint8_t first[kTgaHdrSize];
+  if (!ReadExact(&Stream, first, kTgaHdrSize) || !TgaHeaderUsable(first)) {
+    abortFlag = true;
+    return;
+  }
   const std::int64_t end = Stream.Size();
 
   Params.TgaAuthor.clear();
@@ -193,13 +213,8 @@ void LoadTgaImage(TStream& Stream, TVQBitmap* Bitmap, TIOParamsVals& Params, boo
   Params.TgaXPos = h.U16();
   Params.TgaYPos = h.U16();
   const int width = h.U16(), height = h.U16(), depth = h.U8(), descriptor = h.U8();
-  const bool typeOk = imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 || imageType == 10 ||
-                      imageType == 11;
-  // Depth 4 passes the content test but has no decoder: refused, not left blank.
-  const bool depthOk = depth == 1 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
   const bool rle = imageType >= 9;
-  if (!typeOk || !depthOk || width == 0 || height == 0 || !VQBudgetAllowsPixels(width, height) ||
-      (depth == 1 && rle)) {
+  if (!TgaHeaderUsable(hd)) {
     abortFlag = true;
     return;
   }

@@ -20,7 +20,9 @@ struct TVQLoadWork;
 struct TTIFFVars {
   TStream* Stream = nullptr;
   std::int64_t Base = 0;  // offsets count from here
-  std::int64_t End = 0;   // the stream's size
+  // The stream's size; -1 for a stream read as it comes until the pixels
+  // need it (TiffHolds asks such a stream only as far as it has to).
+  std::int64_t End = 0;
   bool BigEndian = false;
   int Width = 0;
   int Length = 0;
@@ -81,6 +83,8 @@ void TiffAddJpegWarnings(TIOParamsVals& image, const TIOParamsVals& piece);
 // to: those rows when uncompressed, a generous multiple when coded.
 std::int64_t TiffMostPieceBytes(const TTIFFVars& v, std::int64_t rows, std::int64_t rowBytes);
 
+// Whether the stream holds its first end bytes.
+bool TiffHolds(TTIFFVars& v, std::int64_t end);
 // The bytes at Base + offset, as many as lie inside the stream; false when
 // the offset itself is past the end.
 bool TiffReadAt(TTIFFVars& v, std::uint32_t offset, std::int64_t count, std::vector<Byte>& out);

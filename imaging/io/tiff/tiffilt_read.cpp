@@ -23,6 +23,10 @@ namespace {
 constexpr int kTiffEntrySize = 12;
 // A text this long or longer is not read.
 constexpr std::uint32_t kTiffMaxText = 1048576;
+// The most bytes a tag the reader takes may hold (a strip table of 16
+// million strips, a profile): a directory of no picture claiming more is
+// not followed into a stream read as it comes.
+constexpr std::int64_t kTiffMostValueBytes = std::int64_t(64) << 20;
 
 enum : std::uint16_t {
   kTiffByte = 1,
@@ -70,7 +74,7 @@ std::uint32_t TiffU32(const Byte* p, bool big) {
 }
 
 bool TiffReadExactAt(TTIFFVars& v, std::int64_t at, Byte* dst, std::int64_t n) {
-  if (at < 0 || n < 0 || at + n > v.End) return false;
+  if (at < 0 || n < 0 || !TiffHolds(v, at + n)) return false;
   v.Stream->Seek(at, soBeginning);
   return ReadExact(v.Stream, dst, n);
 }
@@ -124,13 +128,14 @@ class TTiffDirectory {
   }
 
   // The bytes of the whole value: the value field when they fit there,
-  // else read from its offset; false when they do not lie in the stream.
+  // else read from its offset; false when they do not lie in the stream or
+  // pass what any tag the reader takes holds.
   bool Bytes(const TTiffEntry& e, std::int64_t n, std::vector<Byte>& out) const {
     if (n <= 4) {
       out.assign(e.Raw, e.Raw + std::max<std::int64_t>(n, 0));
       return true;
     }
-    if (n > v_.End - v_.Base) return false;
+    if (n > kTiffMostValueBytes || !TiffHolds(v_, v_.Base + n)) return false;
     out.resize(std::size_t(n));
     return TiffReadExactAt(v_, v_.Base + e.Value, out.data(), n);
   }
@@ -281,10 +286,14 @@ void TiffApplyOrientation(TVQBitmap* b, int o) {
   }
 }
 
-// The directories of the chain, each read only as far as its entry count
-// and its link. The chain ends at 0, at a link to itself or past the
-// stream, at a directory whose entries do not lie in the stream, at one
-// seen before (a loop), and after the frame budget's count of pages.
+// The directories of the chain, each read only as far as its entry count,
+// its first entries and its link. The chain ends at 0, at a link to itself
+// or past the stream, at a directory whose entries do not lie in the
+// stream, at one seen before (a loop), after the frame budget's count of
+// pages, and after a directory that is no picture's: the width tag, which
+// sorted entries put among the first three, is not there (data of no
+// picture links anywhere, and a stream read as it comes would be read up
+// to there).
 void TiffWalkChain(TTIFFVars& v, std::uint32_t first, TTiffStreamIndex& ix) {
   const std::size_t most = std::size_t(std::max(VQResourceBudget().MaxFrames, 1));
   std::unordered_set<std::uint32_t> seen;
@@ -297,21 +306,32 @@ void TiffWalkChain(TTIFFVars& v, std::uint32_t first, TTiffStreamIndex& ix) {
     const std::int64_t at = v.Base + ifd;
     Byte c[2];
     if (!TiffReadExactAt(v, at, c, 2)) break;
+    const int count = TiffU16(c, v.BigEndian);
     Byte next[4];
-    if (!TiffReadExactAt(v, at + 2 + std::int64_t(TiffU16(c, v.BigEndian)) * kTiffEntrySize, next, 4)) break;
+    if (!TiffReadExactAt(v, at + 2 + std::int64_t(count) * kTiffEntrySize, next, 4)) break;
     ix.Directories.push_back(ifd);
+    Byte first3[3 * kTiffEntrySize];
+    const int looked = std::min(count, 3);
+    if (!TiffReadExactAt(v, at + 2, first3, looked * kTiffEntrySize)) break;
+    bool picture = false;
+    for (int i = 0; i < looked; ++i) picture = picture || TiffU16(first3 + i * kTiffEntrySize, v.BigEndian) == 256;
+    if (!picture) break;
     std::uint32_t n = TiffU32(next, v.BigEndian);
-    if (n == ifd || std::int32_t(n) < 0 || v.Base + n >= v.End) n = 0;
+    if (n == ifd || std::int32_t(n) < 0 || !TiffHolds(v, v.Base + n + 1)) n = 0;
     ifd = n;
   }
 }
 
 }  // namespace
 
+bool TiffHolds(TTIFFVars& v, std::int64_t end) { return v.End >= 0 ? end <= v.End : StreamHolds(*v.Stream, end); }
+
 bool TiffReadAt(TTIFFVars& v, std::uint32_t offset, std::int64_t count, std::vector<Byte>& out) {
   const std::int64_t at = v.Base + offset;
   out.clear();
-  if (at >= v.End || count < 0) return false;
+  if (count < 0) return false;
+  if (v.End < 0) v.End = v.Stream->Size();
+  if (at >= v.End) return false;
   const std::int64_t n = std::min(count, v.End - at);
   out.resize(std::size_t(n));
   v.Stream->Seek(at, soBeginning);
@@ -330,7 +350,9 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
   TVQLoadWork ownWork;
   v.Work = Work ? Work : &ownWork;
   v.Stream = &Stream;
-  v.End = Stream.Size();
+  // A stream read as it comes is read only as far as the directories reach
+  // until the pixels are decoded.
+  v.End = StreamSizeAtHand(Stream);
   // The header is where the stream stands; offsets count from there or
   // from the stream's start.
   const std::int64_t at = Stream.Position();
@@ -479,6 +501,7 @@ void LoadTiffImage(TVQBitmap* Bitmap, TStream& Stream, int& ImageCount, bool All
     if (!v.LzwDecompress) return fail();
   }
   if (ParamsOnly || !Bitmap) return;
+  if (v.End < 0) v.End = Stream.Size();
   if (!VQBudgetAllowsPixels(v.Width, v.Length)) return fail();
 
   // The colour map: 2^bits entries of each colour, of which the first 256

@@ -314,13 +314,18 @@ void TMemoryStream::Clear() {
   position_ = 0;
 }
 
-void TMemoryStream::LoadFromStream(TStream* stream) {
+void TMemoryStream::LoadFromStream(TStream* stream) { LoadFromStream(stream, kMostUnsizedLoad); }
+
+void TMemoryStream::LoadFromStream(TStream* stream, std::int64_t maxBytes, const std::function<bool()>& stop) {
   if (!stream || stream == this) return;
   stream->SetPosition(0);
   if (!StreamCanSeek(*stream)) {
     // A pipe or a decompressing stream: the rest of it, as the bytes come.
     Clear();
-    if (!ReadStreamRest(*stream, *this, kMaxSize - 1)) throw EStreamError("Out of memory while expanding memory stream");
+    if (!ReadStreamRest(*stream, *this, std::min(maxBytes, kMaxSize - 1), stop)) {
+      Clear();
+      throw EStreamError("Stream too large or its reading stopped");
+    }
     position_ = 0;
     return;
   }
@@ -338,6 +343,9 @@ void TMemoryStream::LoadFromFile(const std::string& fileName) {
 // ---- streams that cannot seek -------------------------------------------------------
 
 bool StreamCanSeek(TStream& stream) {
+  // A pulled stream goes back over what it took, and measuring it would
+  // read it to its end.
+  if (dynamic_cast<TPulledStream*>(&stream)) return true;
   // Any failure to answer means the stream cannot be measured.
   try {
     const std::int64_t at = stream.Position();
@@ -347,7 +355,7 @@ bool StreamCanSeek(TStream& stream) {
   }
 }
 
-bool ReadStreamRest(TStream& stream, TMemoryStream& target, std::int64_t maxBytes) {
+bool ReadStreamRest(TStream& stream, TMemoryStream& target, std::int64_t maxBytes, const TStreamStop& stop) {
   // Room for the byte past the bound within what a memory stream holds.
   maxBytes = std::clamp<std::int64_t>(maxBytes, 0, TMemoryStream::kMaxSize - 1);
   std::int64_t hint = 0;
@@ -362,6 +370,7 @@ bool ReadStreamRest(TStream& stream, TMemoryStream& target, std::int64_t maxByte
   std::int64_t have = 0;
   // One byte past the bound tells a stream that holds more.
   while (have <= maxBytes) {
+    if (stop && stop()) return false;
     const std::int64_t n = stream.Read(block.data(), std::min(std::int64_t(block.size()), maxBytes + 1 - have));
     if (n <= 0) break;
     target.WriteBuffer(block.data(), n);
@@ -370,15 +379,148 @@ bool ReadStreamRest(TStream& stream, TMemoryStream& target, std::int64_t maxByte
   return have <= maxBytes;
 }
 
-TSeekableSource::TSeekableSource(TStream& stream, std::int64_t maxBytes) : stream_(stream) {
+TSeekableSource::TSeekableSource(TStream& stream, std::int64_t maxBytes, const TStreamStop& stop) : stream_(stream) {
   if (StreamCanSeek(stream)) return;
   auto copy = std::make_unique<TMemoryStream>();
-  if (!ReadStreamRest(stream, *copy, maxBytes)) {
+  if (!ReadStreamRest(stream, *copy, maxBytes, stop)) {
     fits_ = false;
     return;
   }
   copy->SetPosition(0);
   copy_ = std::move(copy);
+}
+
+// ---- TPulledStream ----------------------------------------------------------------
+
+namespace {
+// Pulled bytes are kept in pieces of this size, so taking more never moves
+// what was taken (a growing block would, twice its size at each move).
+constexpr std::int64_t kPullPiece = std::int64_t{1} << 20;
+// What one pull asks the source for at least: a read of a few bytes does
+// not become a system call each.
+constexpr std::int64_t kPullAhead = kCopyBlock;
+}  // namespace
+
+TPulledStream::TPulledStream(TStream& source, std::int64_t maxBytes, TStreamStop stop)
+    : source_(source), most_(std::clamp<std::int64_t>(maxBytes, 0, TMemoryStream::kMaxSize - 1)),
+      stop_(std::move(stop)) {}
+
+void TPulledStream::PullTo(std::int64_t end) {
+  // Read-ahead stays within the bound; only a read that needs the byte past
+  // it asks for that byte.
+  const std::int64_t limit = end > most_ ? most_ + 1 : most_;
+  end = std::min(end, limit);
+  while (pulled_ < end && !ended_ && !stopped_) {
+    if (stop_ && stop_()) {
+      stopped_ = true;
+      break;
+    }
+    const std::size_t piece = std::size_t(pulled_ / kPullPiece);
+    const std::int64_t offset = pulled_ % kPullPiece;
+    if (piece == chunks_.size()) chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kPullPiece));
+    const std::int64_t ask =
+        std::min({kPullPiece - offset, std::max(end - pulled_, kPullAhead), limit - pulled_});
+    std::int64_t n = 0;
+    try {
+      n = source_.Read(chunks_[piece].get() + offset, ask);
+    } catch (...) {
+      failure_ = std::current_exception();
+      n = 0;
+    }
+    if (n <= 0) {
+      ended_ = true;
+      break;
+    }
+    pulled_ += std::min(n, ask);
+  }
+  if (pulled_ > most_) exceeded_ = true;
+}
+
+std::int64_t TPulledStream::Read(void* buffer, std::int64_t count) {
+  if (count <= 0) return 0;
+  if (position_ >= most_) {
+    // Only a read from the bound itself looks whether more follows; one
+    // from past it is refused without reading up to there.
+    if (position_ == most_) PullTo(most_ + 1);
+    TellCut();
+    return 0;
+  }
+  std::int64_t end = 0;
+  if (__builtin_add_overflow(position_, count, &end)) end = most_;
+  PullTo(std::min(end, most_));
+  const std::int64_t n = std::min(count, Visible() - position_);
+  if (n < count) TellCut();
+  if (n <= 0) return 0;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  for (std::int64_t done = 0; done < n;) {
+    const std::int64_t at = position_ + done;
+    const std::int64_t take = std::min(n - done, kPullPiece - at % kPullPiece);
+    std::memcpy(out + done, chunks_[std::size_t(at / kPullPiece)].get() + at % kPullPiece, std::size_t(take));
+    done += take;
+  }
+  position_ += n;
+  return n;
+}
+
+std::int64_t TPulledStream::Write(const void*, std::int64_t) {
+  throw EStreamError("Can't write to a stream read as it comes");
+}
+
+std::int64_t TPulledStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  std::int64_t base = position_;
+  if (origin == soBeginning) base = 0;
+  if (origin == soEnd) base = Size();
+  const std::int64_t target = SeekTarget(base, offset);
+  if (target < 0) return -1;
+  position_ = target;
+  return position_;
+}
+
+std::int64_t TPulledStream::Size() {
+  PullTo(most_ + 1);
+  TellCut();
+  return Visible();
+}
+
+bool TPulledStream::Holds(std::int64_t end) {
+  if (end <= Visible()) return true;
+  if (end > most_) return false;
+  PullTo(end);
+  if (Visible() >= end) return true;
+  TellCut();
+  return false;
+}
+
+bool StreamHasBytes(TStream& stream, std::int64_t count) {
+  if (count <= 0) return true;
+  const std::int64_t at = stream.Position();
+  std::int64_t end = 0;
+  if (at < 0 || __builtin_add_overflow(at, count, &end)) return false;
+  return StreamHolds(stream, end);
+}
+
+bool StreamHolds(TStream& stream, std::int64_t end) {
+  if (end <= 0) return true;
+  if (auto* pulled = dynamic_cast<TPulledStream*>(&stream)) return pulled->Holds(end);
+  return stream.Size() >= end;
+}
+
+std::int64_t StreamBytesLeftUpTo(TStream& stream, std::int64_t most) {
+  const std::int64_t at = stream.Position();
+  if (at < 0 || most <= 0) return 0;
+  if (auto* pulled = dynamic_cast<TPulledStream*>(&stream)) {
+    // Up to the bound only by measuring, which tells a longer stream.
+    if (most < pulled->Bound() - at) {
+      pulled->Holds(at + most);
+      return std::clamp<std::int64_t>(pulled->Available() - at, 0, most);
+    }
+  }
+  return std::clamp<std::int64_t>(stream.Size() - at, 0, most);
+}
+
+std::int64_t StreamSizeAtHand(TStream& stream) {
+  if (auto* pulled = dynamic_cast<TPulledStream*>(&stream)) return pulled->KnownSize();
+  return stream.Size();
 }
 
 // ---- TStringStream ----------------------------------------------------------------

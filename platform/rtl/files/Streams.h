@@ -6,8 +6,11 @@
 // overflow) fails: it returns -1 and leaves the position where it was.
 #pragma once
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/core/Object.h"
 
@@ -152,10 +155,18 @@ class TMemoryStream : public TCustomMemoryStream {
   std::int64_t Capacity() const { return capacity_; }
   void SetCapacity(std::int64_t newCapacity);
 
+  // The most LoadFromStream takes from a stream that cannot tell its size
+  // (a pipe, a socket): memory follows what arrives, so an endless one is
+  // refused here rather than at kMaxSize.
+  static constexpr std::int64_t kMostUnsizedLoad = std::int64_t{1} << 30;
+
   // Replaces the content with the whole of stream (from its start; the rest
   // of one that cannot go back, as a pipe) or of the file; the position
-  // goes back to 0.
+  // goes back to 0. A stream that cannot go back is read no further than
+  // maxBytes and until stop says so (asked before every read): past either
+  // it raises EStreamError and the content is empty.
   void LoadFromStream(TStream* stream);
+  void LoadFromStream(TStream* stream, std::int64_t maxBytes, const std::function<bool()>& stop = {});
   void LoadFromFile(const std::string& fileName);
 
  private:
@@ -169,12 +180,17 @@ class TMemoryStream : public TCustomMemoryStream {
 // nor one with nothing left by its own count, which may only not know.
 bool StreamCanSeek(TStream& stream);
 
+// Asked before every read from a stream read as it comes (a slow socket may
+// give a byte a millisecond): true ends the reading there.
+using TStreamStop = std::function<bool()>;
+
 // Appends the rest of stream, from its position to its end, to target at
 // target's position, block by block as the bytes come: memory follows what
 // arrives, never a size the stream claims. False when the stream holds more
 // than maxBytes: reading stops one byte past them (a stream that can seek
-// and says so is not read at all) and target keeps what was appended.
-bool ReadStreamRest(TStream& stream, TMemoryStream& target, std::int64_t maxBytes);
+// and says so is not read at all) and target keeps what was appended; false
+// too when stop ended the reading first.
+bool ReadStreamRest(TStream& stream, TMemoryStream& target, std::int64_t maxBytes, const TStreamStop& stop = {});
 
 // What a reader that measures its stream and goes back reads: the caller's
 // stream when it can seek, else the rest of it read into memory, which then
@@ -182,7 +198,7 @@ bool ReadStreamRest(TStream& stream, TMemoryStream& target, std::int64_t maxByte
 // stream held more than maxBytes; nothing is kept then.
 class TSeekableSource {
  public:
-  TSeekableSource(TStream& stream, std::int64_t maxBytes);
+  TSeekableSource(TStream& stream, std::int64_t maxBytes, const TStreamStop& stop = {});
 
   TStream& Stream() { return copy_ ? *copy_ : stream_; }
   bool Fits() const { return fits_; }
@@ -194,6 +210,76 @@ class TSeekableSource {
   std::unique_ptr<TMemoryStream> copy_;
   bool fits_ = true;
 };
+
+// A stream that can go back over one that cannot (a pipe, a socket, a
+// decompressing stream), read from where that one stood: its bytes are
+// pulled as reads reach them and kept, so a reader may go back anywhere it
+// has been, and a reader that gives up stops the reading. At most maxBytes
+// are taken: a read that starts at the bound pulls one byte more to tell a
+// longer stream (Exceeded) and gets nothing, one from past the bound gets
+// nothing without reading, and the source is never read past that byte. stop is asked before every pull; once it says so, or the
+// source raises (the exception is kept for the caller), the stream ends
+// where it is. Size() and a seek from the end pull to the end; Holds pulls
+// no further than it is asked. Read only.
+class TPulledStream : public TStream {
+ public:
+  TPulledStream(TStream& source, std::int64_t maxBytes, TStreamStop stop = {});
+  std::string ClassName() const override { return "TPulledStream"; }
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override;
+
+  // Whether the stream holds its first end bytes; an end past the bound is
+  // refused without reading.
+  bool Holds(std::int64_t end);
+  // The size when the source has come to its end, else -1.
+  std::int64_t KnownSize() const { return ended_ ? Visible() : -1; }
+  // The bytes a reader may see so far, and the most it ever may.
+  std::int64_t Available() const { return Visible(); }
+  std::int64_t Bound() const { return most_; }
+  // Bytes taken from the source so far (the one past the bound included).
+  std::int64_t Pulled() const { return pulled_; }
+  bool Exceeded() const { return exceeded_; }
+  bool Stopped() const { return stopped_; }
+  // What the source raised, if it did.
+  std::exception_ptr Failure() const { return failure_; }
+  // Whether the stream ends short of the source's end: the bound passed,
+  // stop, or the source raised.
+  bool Cut() const { return exceeded_ || stopped_ || failure_; }
+  // Told each time a reader comes to where the stream was cut (a read or a
+  // measure that wanted more), so a load that needed what was cut off
+  // fails even when its reader would make do with less.
+  std::function<void()> OnCut;
+
+ private:
+  void PullTo(std::int64_t end);
+  void TellCut() {
+    if (Cut() && OnCut) OnCut();
+  }
+  std::int64_t Visible() const { return pulled_ < most_ ? pulled_ : most_; }
+
+  TStream& source_;
+  std::int64_t most_;
+  TStreamStop stop_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+  std::int64_t pulled_ = 0, position_ = 0;
+  bool ended_ = false, stopped_ = false, exceeded_ = false;
+  std::exception_ptr failure_;
+};
+
+// Whether stream holds at least count bytes from its position, or its
+// first end bytes: a pulled stream is read no further than that, any other
+// is measured.
+bool StreamHasBytes(TStream& stream, std::int64_t count);
+bool StreamHolds(TStream& stream, std::int64_t end);
+// The bytes from the position to the end, counted no further than most (a
+// pulled stream is read no further than that).
+std::int64_t StreamBytesLeftUpTo(TStream& stream, std::int64_t most);
+// The size when it is known without reading on: -1 for a pulled stream
+// that has not come to its end.
+std::int64_t StreamSizeAtHand(TStream& stream);
 
 // A memory stream holding a byte string.
 class TStringStream : public TMemoryStream {

@@ -159,45 +159,73 @@ TEST_F(IOStreamKinds, TheMultiImageComponentLoadsEveryFrameFromEveryKind) {
 }
 
 // What a load takes into memory from a stream that cannot go back: a
-// stream of exactly MaxStreamBytes loads, one a byte longer is refused with
-// the abort flag and finishes its work, through every entry. A stream that
-// can seek is not held to it (its bytes are not copied).
+// picture of exactly MaxStreamBytes loads, one a byte longer is refused with
+// the abort flag and finishes its work, through every entry, the stream
+// read no further than that byte; the parameter reads take the header only,
+// whatever the bound. What follows a picture is not read for it, however
+// long. A stream that can seek is not held to the bound (its bytes are not
+// copied).
 TEST_F(IOStreamKinds, AStreamThatCannotGoBackIsReadUpToTheBudgetAndNoFurther) {
   using namespace streamkinds;
   const Bytes png = IskSaved(ioPNG);
+  const std::int64_t size = std::int64_t(png.size());
   TPictoraIO reference(nullptr);
-  reference.LoadFromBuffer(png.data(), std::int64_t(png.size()), ioPNG);
+  reference.LoadFromBuffer(png.data(), size, ioPNG);
   ASSERT_FALSE(reference.Aborting);
+  std::vector<TIskEntry> params = {
+      {"ParamsFromStream", [](TPictoraIO& io, TStream* s, int) { io.ParamsFromStream(s); }},
+      {"ParamsFromStreamFormat", [](TPictoraIO& io, TStream* s, int type) { io.ParamsFromStreamFormat(s, type); }}};
   TVQResourceBudget budget = VQResourceBudget();
-  budget.MaxStreamBytes = std::int64_t(png.size()) + 100;
-  const TVQBudgetScope scope(budget);
-  for (std::int64_t size : {budget.MaxStreamBytes, budget.MaxStreamBytes + 1}) {
-    Bytes data = png;
-    data.resize(std::size_t(size), 0);  // what follows the picture in the stream
-    const bool fits = size <= budget.MaxStreamBytes;
-    std::vector<TIskEntry> entries = IskEntries();
-    entries.push_back({"ParamsFromStream", [](TPictoraIO& io, TStream* s, int) { io.ParamsFromStream(s); }});
-    entries.push_back(
-        {"ParamsFromStreamFormat", [](TPictoraIO& io, TStream* s, int type) { io.ParamsFromStreamFormat(s, type); }});
-    for (const TIskEntry& entry : entries) {
-      SCOPED_TRACE(std::string(entry.name) + " of " + std::to_string(size) + " bytes");
-      TPipeLikeStream pipe(data, 4096);
+  for (std::int64_t bound : {size, size - 1}) {
+    budget.MaxStreamBytes = bound;
+    const TVQBudgetScope scope(budget);
+    const bool fits = size <= bound;
+    for (const TIskEntry& entry : IskEntries()) {
+      SCOPED_TRACE(std::string(entry.name) + " within a bound of " + std::to_string(bound));
+      TPipeLikeStream pipe(png, 4096);
       TPictoraIO io(nullptr);
       int finished = 0;
       io.OnFinishWork = [&finished](TObject*) { ++finished; };
       entry.load(io, &pipe, ioPNG);
       EXPECT_EQ(io.Aborting, !fits);
       EXPECT_EQ(finished, 1);
-      EXPECT_EQ(pipe.Consumed(), fits ? size : budget.MaxStreamBytes + 1);
-      if (fits && std::string(entry.name).rfind("Load", 0) == 0) IskExpectSamePixels(*io.Image(), *reference.Image());
-      if (!fits) EXPECT_EQ(io.Parameters()->FileType, ioUnknown);
+      EXPECT_EQ(pipe.Consumed(), fits ? size : bound + 1);
+      if (fits) IskExpectSamePixels(*io.Image(), *reference.Image());
+    }
+    for (const TIskEntry& entry : params) {
+      SCOPED_TRACE(std::string(entry.name) + " within a bound of " + std::to_string(bound));
+      TPipeLikeStream pipe(png, 4096);
+      TPictoraIO io(nullptr);
+      int finished = 0;
+      io.OnFinishWork = [&finished](TObject*) { ++finished; };
+      entry.load(io, &pipe, ioPNG);
+      EXPECT_FALSE(io.Aborting);
+      EXPECT_EQ(finished, 1);
+      EXPECT_EQ(io.Parameters()->FileType, ioPNG);
+      EXPECT_EQ(io.Parameters()->Width, reference.Image()->GetWidth());
+      EXPECT_LT(pipe.Consumed(), size);
     }
     TMemoryStream memory;
-    memory.WriteBuffer(data.data(), size);
+    memory.WriteBuffer(png.data(), size);
     memory.SetPosition(0);
     TPictoraIO io(nullptr);
     io.LoadFromStream(&memory);
-    EXPECT_FALSE(io.Aborting) << size;
+    EXPECT_FALSE(io.Aborting) << bound;
+  }
+  budget.MaxStreamBytes = size + 100;
+  const TVQBudgetScope scope(budget);
+  // A picture followed by more than the bound: the load takes the picture
+  // and what its reader read ahead, no more.
+  Bytes longer = png;
+  longer.resize(std::size_t(budget.MaxStreamBytes) * 3, 0);
+  for (const TIskEntry& entry : IskEntries()) {
+    SCOPED_TRACE(std::string(entry.name) + " with more after the picture than the bound");
+    TPipeLikeStream pipe(longer, 4096);
+    TPictoraIO io(nullptr);
+    entry.load(io, &pipe, ioPNG);
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_LE(pipe.Consumed(), budget.MaxStreamBytes);
+    IskExpectSamePixels(*io.Image(), *reference.Image());
   }
   // A stream refused is not read on from where the bound stopped it, even
   // when a whole picture follows there.
@@ -216,18 +244,18 @@ TEST_F(IOStreamKinds, AStreamThatCannotGoBackIsReadUpToTheBudgetAndNoFurther) {
   tiff.LoadFromFile(std::string(LUMIQA_TEST_DATA) + "/tiff/multi.tif");
   budget.MaxStreamBytes = tiff.Size() + 10;
   const TVQBudgetScope tiffScope(budget);
-  for (std::int64_t size : {budget.MaxStreamBytes, budget.MaxStreamBytes + 1}) {
+  for (std::int64_t length : {budget.MaxStreamBytes, budget.MaxStreamBytes + 1}) {
     const auto* p = static_cast<const std::uint8_t*>(tiff.Memory());
     Bytes data(p, p + tiff.Size());
-    data.resize(std::size_t(size), 0);
+    data.resize(std::size_t(length), 0);
     TPipeLikeStream pipe(data, 4096);
     TMioTestView view;
     TPictoraMIO mio(nullptr);
     mio.SetAttachedMView(&view);
     mio.LoadTiff(&pipe);
-    const bool fits = size <= budget.MaxStreamBytes;
-    EXPECT_EQ(mio.Aborting, !fits) << size;
-    EXPECT_EQ(view.GetImageCount() > 0, fits) << size;
+    const bool fits = length <= budget.MaxStreamBytes;
+    EXPECT_EQ(mio.Aborting, !fits) << length;
+    EXPECT_EQ(view.GetImageCount() > 0, fits) << length;
   }
 }
 
@@ -241,9 +269,10 @@ TEST_F(IOStreamKinds, AStreamThatRaisesWhileReadEndsTheLoad) {
   entries.push_back({"ParamsFromStream", [](TPictoraIO& io, TStream* s, int) { io.ParamsFromStream(s); }});
   entries.push_back(
       {"ParamsFromStreamFormat", [](TPictoraIO& io, TStream* s, int type) { io.ParamsFromStreamFormat(s, type); }});
+  // It raises within the first bytes any reader reads.
   for (const TIskEntry& entry : entries) {
     SCOPED_TRACE(entry.name);
-    TRaisingStream stream(100000);
+    TRaisingStream stream(4);
     TPictoraIO io(nullptr);
     int finished = 0;
     io.OnFinishWork = [&finished](TObject*) { ++finished; };
@@ -251,7 +280,7 @@ TEST_F(IOStreamKinds, AStreamThatRaisesWhileReadEndsTheLoad) {
     EXPECT_TRUE(io.Aborting);
     EXPECT_EQ(finished, 1);
   }
-  TRaisingStream stream(100000);
+  TRaisingStream stream(4);
   TMioTestView view;
   TPictoraMIO mio(nullptr);
   mio.SetAttachedMView(&view);

@@ -395,6 +395,146 @@ TEST(MemoryStream, LoadFromStreamTakesWhatAPipeHolds) {
   }
 }
 
+// A stream that cannot go back, read as the reads reach its bytes: every
+// kind gives the bytes from where it stood, going back reads nothing again,
+// and the end is found by measuring.
+TEST(PulledStream, EveryKindGivesItsBytesAsTheyAreReadAndGoesBack) {
+  using namespace streamkinds;
+  Bytes data(300000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 13 + i / 509);
+  for (TKind kind : {TKind::Pipe, TKind::PipeLike, TKind::ForwardOnly}) {
+    SCOPED_TRACE(KindName(kind));
+    TKindStream s(kind, data);
+    ASSERT_TRUE(s.Ok());
+    TPulledStream pulled(s.Stream(), std::int64_t(data.size()));
+    EXPECT_TRUE(StreamCanSeek(pulled));
+    EXPECT_EQ(pulled.KnownSize(), -1);
+    std::uint8_t b[3] = {};
+    pulled.SetPosition(200000);
+    pulled.ReadBuffer(b, 3);
+    EXPECT_EQ(std::vector<std::uint8_t>(b, b + 3), Bytes(data.begin() + 200000, data.begin() + 200003));
+    EXPECT_LT(pulled.Pulled(), std::int64_t(data.size()));
+    pulled.SetPosition(0);
+    Bytes got(data.size());
+    pulled.ReadBuffer(got.data(), std::int64_t(got.size()));
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(pulled.Read(b, 1), 0);
+    EXPECT_EQ(pulled.Size(), std::int64_t(data.size()));
+    EXPECT_EQ(pulled.KnownSize(), std::int64_t(data.size()));
+    EXPECT_FALSE(pulled.Cut());
+  }
+}
+
+// Asking whether a stream holds so many bytes reads no further than that,
+// and a claim past the bound reads nothing.
+TEST(PulledStream, HoldsReadsNoFurtherThanItIsAsked) {
+  streamkinds::TEndlessStream endless;
+  TPulledStream pulled(endless, 10'000'000);
+  EXPECT_TRUE(pulled.Holds(300'000));
+  EXPECT_GE(endless.Consumed(), 300'000);
+  EXPECT_LT(endless.Consumed(), 300'000 + 65'536 + 1);
+  const std::int64_t before = endless.Consumed();
+  EXPECT_FALSE(pulled.Holds(10'000'001));
+  EXPECT_EQ(endless.Consumed(), before);
+  pulled.SetPosition(1000);
+  EXPECT_TRUE(StreamHasBytes(pulled, 299'000));
+  EXPECT_EQ(StreamBytesLeftUpTo(pulled, 5000), 5000);
+  EXPECT_EQ(endless.Consumed(), before);
+  EXPECT_EQ(StreamSizeAtHand(pulled), -1);
+}
+
+// The bound: a stream of exactly maxBytes is read whole; of one a byte
+// longer the read from the bound pulls that byte and gets nothing, the
+// stream is cut and says so each time a read comes there, and a read from
+// past the bound reads nothing.
+TEST(PulledStream, ReadsAStreamAtTheBoundAndCutsOneByteLonger) {
+  using namespace streamkinds;
+  const Bytes data(150001, 0x5A);
+  for (std::int64_t bound : {std::int64_t(data.size()), std::int64_t(data.size()) - 1}) {
+    SCOPED_TRACE(bound);
+    const bool fits = bound >= std::int64_t(data.size());
+    TPipeLikeStream pipe(data, 1000);
+    TPulledStream pulled(pipe, bound);
+    int cuts = 0;
+    pulled.OnCut = [&cuts] { ++cuts; };
+    Bytes got(data.size() + 10);
+    EXPECT_EQ(pulled.Read(got.data(), std::int64_t(got.size())), bound);
+    EXPECT_EQ(pulled.Read(got.data(), 1), 0);
+    EXPECT_EQ(pulled.Exceeded(), !fits);
+    EXPECT_EQ(pipe.Consumed(), std::int64_t(data.size()));
+    EXPECT_EQ(cuts > 0, !fits);
+    EXPECT_EQ(pulled.Size(), bound);
+    pulled.SetPosition(bound + 100);
+    EXPECT_EQ(pulled.Read(got.data(), 1), 0);
+    EXPECT_EQ(pipe.Consumed(), std::int64_t(data.size()));
+  }
+  // Cut at the bound, one past it is never read.
+  const Bytes longer(200000, 1);
+  TPipeLikeStream pipe(longer, 70000);
+  TPulledStream pulled(pipe, 100000);
+  EXPECT_EQ(pulled.Size(), 100000);
+  EXPECT_TRUE(pulled.Exceeded());
+  EXPECT_EQ(pipe.Consumed(), 100001);
+}
+
+// Stop is asked before every read of the source: once it says so the
+// stream ends where it is and says it was cut; a source that raises ends
+// it too, its exception kept for the caller.
+TEST(PulledStream, StopAndARaisingSourceEndTheStreamWhereItIs) {
+  streamkinds::TEndlessStream endless;
+  bool stop = false;
+  TPulledStream pulled(endless, 1 << 30, [&stop] { return stop; });
+  int cuts = 0;
+  pulled.OnCut = [&cuts] { ++cuts; };
+  std::vector<std::uint8_t> buffer(100000);
+  EXPECT_EQ(pulled.Read(buffer.data(), 10), 10);
+  const std::int64_t before = endless.Consumed();
+  stop = true;
+  EXPECT_LT(pulled.Read(buffer.data(), std::int64_t(buffer.size())), std::int64_t(buffer.size()));
+  EXPECT_EQ(endless.Consumed(), before);
+  EXPECT_TRUE(pulled.Stopped());
+  EXPECT_GT(cuts, 0);
+  EXPECT_EQ(pulled.Size(), before);
+
+  streamkinds::TRaisingStream raising(10);
+  TPulledStream failing(raising, 1 << 30);
+  EXPECT_EQ(failing.Read(buffer.data(), 100), 10);
+  ASSERT_TRUE(failing.Failure());
+  EXPECT_TRUE(failing.Cut());
+  EXPECT_THROW(std::rethrow_exception(failing.Failure()), EReadError);
+}
+
+// Taking a stream without a size into memory: within the bound it is all
+// there; a longer one (an endless one too) is read one byte past it and
+// refused, as is one whose reading stop ended; the content is empty then.
+TEST(MemoryStream, LoadFromStreamOfAStreamWithoutASizeIsBoundAndStops) {
+  using namespace streamkinds;
+  const Bytes data = MidFilePadding(100000, 9);
+  for (std::int64_t bound : {std::int64_t(data.size()), std::int64_t(data.size()) - 1}) {
+    SCOPED_TRACE(bound);
+    TPipeLikeStream pipe(data, 3000);
+    TMemoryStream m;
+    if (bound >= std::int64_t(data.size())) {
+      m.LoadFromStream(&pipe, bound);
+      ASSERT_EQ(m.Size(), std::int64_t(data.size()));
+      EXPECT_EQ(std::memcmp(m.Memory(), data.data(), data.size()), 0);
+    } else {
+      EXPECT_THROW(m.LoadFromStream(&pipe, bound), EStreamError);
+      EXPECT_EQ(m.Size(), 0);
+      EXPECT_EQ(pipe.Consumed(), bound + 1);
+    }
+  }
+  TEndlessStream endless;
+  TMemoryStream m;
+  EXPECT_THROW(m.LoadFromStream(&endless, 1 << 20), EStreamError);
+  EXPECT_EQ(endless.Consumed(), (1 << 20) + 1);
+  int asked = 0;
+  TEndlessStream slow;
+  EXPECT_THROW(m.LoadFromStream(&slow, 1 << 30, [&asked] { return ++asked > 3; }), EStreamError);
+  EXPECT_LE(slow.Consumed(), 3 * 65536);
+  EXPECT_EQ(m.Size(), 0);
+}
+
 TEST(ResourceStream, ReadsTheEmbeddedSelfTest) {
   TResourceStream r("lumiqaselftest", "rcdata");
   EXPECT_EQ(ReadAll(r), "Lumiqa resource check\n");
