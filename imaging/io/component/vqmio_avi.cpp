@@ -52,6 +52,7 @@ void MIOAviSamples(int bits, TIOParamsVals& p) {
 }  // namespace
 
 void TPictoraMIO::LoadAvi(const std::string& FileName) {
+  TLoadRun run(*this);
   if (!attachedView_) return;
   Aborting = false;
   // Started once for the process, shared with the single-image loads.
@@ -85,7 +86,7 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
   int pos = InsertionPoint();
   std::uint64_t stored = 0;
   try {
-    TLoadPaintLock paintLock(attachedView_);
+    TLoadPaintLock paintLock(*this);
     for (int i = 0; i < count; ++i) {
       void* dib = AVIStreamGetFrame(frames, i);
       if (!dib) {
@@ -101,11 +102,12 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
       }
       attachedView_->InsertImage(pos);
       TIOParamsVals* p = GetParams(pos);
-      if (!p) {
+      if (!ViewStays() || !p) {
         Aborting = true;
         break;
       }
       attachedView_->SetImageBitmap(pos, &frame);
+      if (!ViewStays()) break;
       // The store grows once for the whole video.
       if (i == 0 && count > 1)
         attachedView_->ReserveStoreSpace(count - 1, frame.GetWidth(), frame.GetHeight(), frame.GetBitCount());
@@ -122,6 +124,8 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
       p->FileType = 0;
       p->SetColorMap(nullptr, 0);
       if (OnProgress) OnProgress(this, static_cast<int>(static_cast<std::int64_t>(i) * 100 / count));
+      // The handler may have closed the view.
+      if (!ViewStays()) break;
       ++pos;
     }
   } catch (...) {
@@ -131,8 +135,10 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
   // A video without frames loaded nothing; one cut at the budget says so.
   if (count == 0 || count < frameCount) Aborting = true;
   release();
-  IVQViewLink* link = attachedView_->ViewLink();
-  link->UpdateView();
-  link->ImageChange();
+  if (attachedView_) {
+    IVQViewLink* link = attachedView_->ViewLink();
+    link->UpdateView();
+    link->ImageChange();
+  }
   DoFinishWork();
 }
