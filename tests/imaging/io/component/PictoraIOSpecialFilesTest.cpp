@@ -13,22 +13,17 @@
 #include <typeinfo>
 #include <vector>
 
-#include "imaging/core/base/vqzdefs.h"
 #include "imaging/io/component/pictoraio.h"
 #include "imaging/io/component/pictoraio_formats.h"
 #include "imaging/io/component/vqmio.h"
-#include "imaging/io/formats/bmpfilt.h"
 #include "imaging/io/formats/giffilter.h"
-#include "imaging/io/formats/jpegfilt.h"
 #include "imaging/io/formats/pcxfilter.h"
-#include "imaging/io/formats/pngfilt.h"
 #include "imaging/io/formats/vqj2000.h"
-#include "imaging/io/formats/vqtgafil.h"
-#include "imaging/io/tiff/tiffilt.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/files/SafeSave.h"
 #include "tests/imaging/io/component/MioTestView.h"
+#include "tests/imaging/io/component/RealFiltersFixture.h"
 #include "tests/support/FifoWatch.h"
 
 namespace {
@@ -179,17 +174,10 @@ std::vector<TEntryCase> EntryCases() {
   return cases;
 }
 
-class SpecialFiles : public ::testing::Test {
+class SpecialFiles : public TRealFiltersTest {
  protected:
   void SetUp() override {
-    StartImagingLibrary();
-    // Other suites of this program put fakes into the slots.
-    InstallJpegFilter();
-    RegisterPngFilter();
-    InstallBmpFilter();
-    InstallTiffFilter();
-    InstallGifFilter();
-    InstallTgaFilter();
+    TRealFiltersTest::SetUp();
     InstallPcxFilter();
     InstallJ2kFilter();
     RegisterBuiltInFormats();
@@ -214,7 +202,7 @@ class SpecialFiles : public ::testing::Test {
     }
     ::rmdir(dir_.c_str());
     RegisterBuiltInFormats();
-    EndImagingLibrary();
+    TRealFiltersTest::TearDown();
   }
 
   struct TSpecial {
