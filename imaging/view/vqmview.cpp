@@ -71,7 +71,8 @@ TPictoraMView::~TPictoraMView() {
   if (mio_) {
     TPictoraMIO* mio = mio_;
     mio_ = nullptr;
-    delete mio;
+    // A load of its own may be running below: the view closed from its events.
+    mio->FreeWhenIdle();
   }
   if (proc_) {
     TPictoraProc* proc = proc_;

@@ -298,7 +298,11 @@ bool TPictoraMView::LoadFileInto(int index, const std::string& fileName, TStream
   const bool failed = io_->Aborting || temp.IsEmpty();
   if (failed) ShowWrongImage(&temp, index);
   std::unique_ptr<TVQBitmap> reduced = MakeThumbnail(&temp);
-  RecordLoaded(io_->Parameters(), io_->Background(), index, &temp, reduced.get());
+  // A failed load may leave the component's block as the load before it
+  // had it (a file that cannot be opened is not read at all): the entry
+  // takes none of it.
+  TIOParamsVals none(nullptr);
+  RecordLoaded(failed ? &none : io_->Parameters(), io_->Background(), index, &temp, reduced.get());
   io_->SetAttachedBitmap(nullptr);
   io_->OnProgress = nullptr;
   return !failed;

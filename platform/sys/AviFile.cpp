@@ -1,6 +1,5 @@
 #include "platform/sys/AviFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/sys/AviFrames.h"
 
 namespace {
@@ -331,12 +332,16 @@ HRESULT AVIFileOpenA(PAVIFILE* ppfile, const char* szFile, UINT uMode, const voi
   if (!szFile) return AVIERR_BADPARAM;
   if (uMode != OF_READ || lpHandler) return AVIERR_READONLY;
   // Never blocks on a FIFO or device: only regular files are read.
-  const int fd = ::open(szFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return AVIERR_FILEOPEN;
+  int fd = -1;
+  try {
+    fd = OpenRegularFile(szFile);
+  } catch (const EFOpenError&) {
+    return AVIERR_FILEOPEN;
+  }
   auto file = std::make_unique<TAviFile>();
   file->Fd = fd;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return AVIERR_FILEOPEN;
+  if (::fstat(fd, &st) != 0) return AVIERR_FILEOPEN;
   file->FileSize = std::uint64_t(st.st_size);
   try {
     if (!file->Parse()) return AVIERR_BADFORMAT;

@@ -181,8 +181,7 @@ bool TspCompressedStoredSkin::LoadCompressedFromStream(TStream& stream) {
 bool TspCompressedStoredSkin::LoadFromCompressedFile(const std::string& path) {
   PackedStream.Clear();
   const std::string name = NativePath(path);
-  CheckRegularFile(name);
-  TFileStream file(name, fmOpenRead | fmShareDenyWrite);
+  TRegularFileStream file(name);
   return ReadCompressedFile(file);
 }
 

@@ -43,6 +43,7 @@ bool TPictoraMIO::SelectAcquireSource(const std::string& Name) {
 }
 
 bool TPictoraMIO::Acquire() {
+  TLoadRun run(*this);
   Aborting = false;
   TVQWia* wia = GetWia();
   const int pages = wia->Acquire(*TWainParams(), [this](TVQBitmap* Page, int Dpi) {

@@ -102,7 +102,7 @@ int DetectStreamFileType(TStream* Stream) {
 int DetectFileType(const std::string& FileName, bool CheckExtension) {
   int result = ioUnknown;
   try {
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    TRegularFileStream file(FileName);
     result = DetectStreamFileType(&file);
   } catch (...) {
     return ioUnknown;

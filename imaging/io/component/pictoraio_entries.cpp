@@ -371,14 +371,14 @@ int TPictoraIO::LoadFormatFromStream(int FileType, TStream* Stream) {
 int TPictoraIO::LoadFormatFromFile(int FileType, const std::string& FileName) {
   if (StartOnThread([this, FileType, FileName] { LoadFormatFromFile(FileType, FileName); })) return -1;
   const TIOFormatTraits traits = IOTraits(FileType);
-  std::unique_ptr<TFileStream> file;
+  std::unique_ptr<TRegularFileStream> file;
   if (traits.openFirst) {
-    file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    file = std::make_unique<TRegularFileStream>(FileName);
     Aborting = false;
   } else {
     Aborting = true;
     try {
-      file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+      file = std::make_unique<TRegularFileStream>(FileName);
     } catch (...) {
       DoFinishWork();
       throw;
@@ -484,9 +484,9 @@ void TPictoraIO::ReadRegistryFile(const std::string& FileName, TVQFormatInfo* ro
     if (finishWithoutImage) DoFinishWork();
     return;
   }
-  std::unique_ptr<TFileStream> file;
+  std::unique_ptr<TRegularFileStream> file;
   try {
-    file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    file = std::make_unique<TRegularFileStream>(FileName);
   } catch (...) {
     DoFinishWork();
     throw;
@@ -769,7 +769,7 @@ void TPictoraIO::ParamsFromFileFormat(const std::string& FileName, int FileType)
   try {
     params_->ClearMetadata();
     Aborting = true;
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    TRegularFileStream file(FileName);
     Aborting = false;
     IOReadParams(*this, FileType, file);
   } catch (...) {
@@ -818,7 +818,7 @@ void TPictoraIO::ParamsFromStream(TStream* Stream) {
 
 int DcxPageCount(const std::string& FileName) {
   try {
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    TRegularFileStream file(FileName);
     return CountDcxLoadablePages(&file);
   } catch (...) {
     return 0;
@@ -827,7 +827,7 @@ int DcxPageCount(const std::string& FileName) {
 
 int IcoImageCount(const std::string& FileName) {
   try {
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    TRegularFileStream file(FileName);
     return ReadIcoLoadCount(&file);
   } catch (...) {
     return 0;

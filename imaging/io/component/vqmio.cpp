@@ -32,13 +32,34 @@ TPictoraMIO::~TPictoraMIO() {
 
 // ---- the view and the blocks ----------------------------------------------------
 
-void TPictoraMIO::DetachView() {
+void TPictoraMIO::DetachView(bool viewGoing) {
   if (!attachedView_) return;
   IVQViewLink* link = attachedView_->ViewLink();
+  if (!viewGoing)
+    for (; paintLocks_ > 0; --paintLocks_) link->ReleasePaintLock();
+  paintLocks_ = 0;
   link->UnregisterChangeCallback(callbackHandle_);
   if (TComponent* c = link->ViewComponent()) c->RemoveFreeNotification(this);
   callbackHandle_ = kVQNoCallback;
   attachedView_ = nullptr;
+  // A load left without its view has nowhere to put its frames.
+  if (loads_ > 0) Aborting = true;
+}
+
+void TPictoraMIO::FreeWhenIdle() {
+  if (loads_ == 0) {
+    delete this;
+    return;
+  }
+  if (TComponent* owner = Owner()) owner->RemoveComponent(this);
+  DetachView(true);
+  freeWhenIdle_ = true;
+}
+
+bool TPictoraMIO::ViewStays() {
+  if (attachedView_) return true;
+  Aborting = true;
+  return false;
 }
 
 void TPictoraMIO::SetAttachedMView(IVQMViewLink* View) {
@@ -58,7 +79,7 @@ void TPictoraMIO::SetAttachedMView(IVQMViewLink* View) {
 void TPictoraMIO::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation == opRemove && attachedView_ && AComponent == attachedView_->ViewLink()->ViewComponent())
-    DetachView();
+    DetachView(true);
 }
 
 void TPictoraMIO::ViewChanged(bool Destroying) {
@@ -68,6 +89,8 @@ void TPictoraMIO::ViewChanged(bool Destroying) {
       if (TComponent* c = attachedView_->ViewLink()->ViewComponent()) c->RemoveFreeNotification(this);
     callbackHandle_ = kVQNoCallback;
     attachedView_ = nullptr;
+    paintLocks_ = 0;
+    if (loads_ > 0) Aborting = true;
     return;
   }
   if (!attachedView_) return;
@@ -120,6 +143,7 @@ int TPictoraMIO::InsertionPoint() { return std::max(attachedView_->GetSelectedIm
 // ---- loads ------------------------------------------------------------------------
 
 void TPictoraMIO::LoadFromFile(const std::string& FileName) {
+  TLoadRun run(*this);
   if (Trim(FileName).empty()) {
     Aborting = true;
     return;
@@ -141,7 +165,7 @@ void TPictoraMIO::LoadFromFile(const std::string& FileName) {
     const int pos = InsertionPoint();
     attachedView_->InsertImage(pos);
     // The view's own load says whether the file could be read.
-    if (!attachedView_->LoadImageFromFile(pos, FileName)) Aborting = true;
+    if (!ViewStays() || !attachedView_->LoadImageFromFile(pos, FileName)) Aborting = true;
   }
 }
 
@@ -155,7 +179,8 @@ void TPictoraMIO::LoadDcx(const std::string& FileName) { LoadFileWith(TLoadKind:
 void TPictoraMIO::LoadDcx(TStream* Stream) { LoadStream(TLoadKind::Dcx, Stream); }
 
 void TPictoraMIO::LoadFileWith(TLoadKind kind, const std::string& FileName) {
-  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  TLoadRun run(*this);
+  TRegularFileStream file(FileName);
   Aborting = false;
   LoadStream(kind, &file);
 }
@@ -170,6 +195,7 @@ void TPictoraMIO::EndLoad() {
 }
 
 void TPictoraMIO::LoadStream(TLoadKind kind, TStream* Stream) {
+  TLoadRun run(*this);
   if (!attachedView_ || !Stream) return;
   // Frames are read from where each starts: a pipe, a socket or a
   // decompressing stream is pulled from as the readers reach its bytes,
@@ -186,7 +212,7 @@ void TPictoraMIO::LoadStream(TLoadKind kind, TStream* Stream) {
   progress.Sender = this;
   progress.Aborting = &Aborting;
   try {
-    TLoadPaintLock paintLock(attachedView_);
+    TLoadPaintLock paintLock(*this);
     LoadFrames(kind, *Stream, progress);
     // What the stream raised reaches the caller as a reader's exception does.
     if (pulled && pulled->Failure()) {

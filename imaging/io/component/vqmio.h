@@ -84,6 +84,10 @@ class TPictoraMIO : public TComponent {
   virtual void ResetAcquireState() { acquireState_ = 0; }
   // OnProgress with 100, then OnFinishWork.
   virtual void DoFinishWork();
+  // Frees the component, or, while one of its loads runs (a view freeing
+  // the component it owns from that load's events), leaves its owner and
+  // view at once and frees itself when the load returns.
+  void FreeWhenIdle();
   // Created on the first call and kept until the component goes; its
   // progress is OnProgress, stopping once Aborting is set.
   virtual TVQWia* GetWia();
@@ -122,28 +126,54 @@ class TPictoraMIO : public TComponent {
 
  private:
   enum class TLoadKind { Gif, Tiff, Icon, Dcx };
-  void DetachView();
+  // Leaves the view; one that is being destroyed is not called again.
+  void DetachView(bool viewGoing = false);
   // The view's change callback.
   void ViewChanged(bool Destroying);
   // The blocks' page indexes from the block at from on.
   void Renumber(std::size_t from = 0);
   int InsertionPoint();
+  // A load entry's span. The events a load calls may close the view's form
+  // (a handler that pumps messages): the view is then gone, the load ends
+  // with Aborting, and a component freed meanwhile by its view goes when
+  // the outermost load returns.
+  class TLoadRun {
+   public:
+    explicit TLoadRun(TPictoraMIO& mio) : mio_(mio) { ++mio.loads_; }
+    ~TLoadRun() {
+      if (--mio_.loads_ == 0 && mio_.freeWhenIdle_) delete &mio_;
+    }
+    TLoadRun(const TLoadRun&) = delete;
+    TLoadRun& operator=(const TLoadRun&) = delete;
+
+   private:
+    TPictoraMIO& mio_;
+  };
   // The view lays its entries out once, when the load ends, rather than
-  // after every entry the load adds.
+  // after every entry the load adds. A view left or gone meanwhile is not
+  // called again (leaving one lets go of its locks).
   class TLoadPaintLock {
    public:
-    explicit TLoadPaintLock(IVQMViewLink* view) : link_(view ? view->ViewLink() : nullptr) {
-      if (link_) link_->LockPaint();
+    explicit TLoadPaintLock(TPictoraMIO& mio) : mio_(mio), view_(mio.attachedView_) {
+      if (!view_) return;
+      view_->ViewLink()->LockPaint();
+      ++mio.paintLocks_;
     }
     ~TLoadPaintLock() {
-      if (link_) link_->ReleasePaintLock();
+      if (!view_ || mio_.attachedView_ != view_ || mio_.paintLocks_ == 0) return;
+      --mio_.paintLocks_;
+      view_->ViewLink()->ReleasePaintLock();
     }
     TLoadPaintLock(const TLoadPaintLock&) = delete;
     TLoadPaintLock& operator=(const TLoadPaintLock&) = delete;
 
    private:
-    IVQViewLink* link_;
+    TPictoraMIO& mio_;
+    IVQMViewLink* view_;
   };
+  // After a call that may run events: false, with Aborting set, once the
+  // view is gone.
+  bool ViewStays();
   void LoadFileWith(TLoadKind kind, const std::string& FileName);
   void LoadStream(TLoadKind kind, TStream* Stream);
   void LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& progress);
@@ -157,6 +187,10 @@ class TPictoraMIO : public TComponent {
   TVQCallbackHandle callbackHandle_ = kVQNoCallback;
   // What the load under way has left, shared by all its frames.
   TVQLoadWork work_;
+  int loads_ = 0;
+  bool freeWhenIdle_ = false;
+  // Paint locks the running loads hold on the attached view.
+  int paintLocks_ = 0;
   std::vector<std::unique_ptr<TIOParamsVals>> params_;
   std::unique_ptr<TVQTWainParams> twainParams_;
   std::unique_ptr<TVQWia> wia_;

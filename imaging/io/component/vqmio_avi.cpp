@@ -52,6 +52,7 @@ void MIOAviSamples(int bits, TIOParamsVals& p) {
 }  // namespace
 
 void TPictoraMIO::LoadAvi(const std::string& FileName) {
+  TLoadRun run(*this);
   if (!attachedView_) return;
   Aborting = false;
   work_ = TVQLoadWork();
@@ -91,7 +92,7 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
   // stream's frames share the decoder's one picture).
   std::int64_t frameW = 0, frameH = 0;
   try {
-    TLoadPaintLock paintLock(attachedView_);
+    TLoadPaintLock paintLock(*this);
     for (int i = 0; i < count; ++i) {
       if (i > 0 && !work_.ChargeDecode(frameW, frameH)) {
         Aborting = true;
@@ -120,11 +121,12 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
       }
       attachedView_->InsertImage(pos);
       TIOParamsVals* p = GetParams(pos);
-      if (!p) {
+      if (!ViewStays() || !p) {
         Aborting = true;
         break;
       }
       attachedView_->SetImageBitmap(pos, &frame);
+      if (!ViewStays()) break;
       // The store grows once for the whole video.
       if (i == 0 && count > 1)
         attachedView_->ReserveStoreSpace(count - 1, frame.GetWidth(), frame.GetHeight(), frame.GetBitCount());
@@ -141,6 +143,8 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
       p->FileType = 0;
       p->SetColorMap(nullptr, 0);
       if (OnProgress) OnProgress(this, static_cast<int>(static_cast<std::int64_t>(i) * 100 / count));
+      // The handler may have closed the view.
+      if (!ViewStays()) break;
       ++pos;
     }
   } catch (...) {
@@ -150,8 +154,10 @@ void TPictoraMIO::LoadAvi(const std::string& FileName) {
   // A video without frames loaded nothing; one cut at the budget says so.
   if (count == 0 || count < frameCount) Aborting = true;
   release();
-  IVQViewLink* link = attachedView_->ViewLink();
-  link->UpdateView();
-  link->ImageChange();
+  if (attachedView_) {
+    IVQViewLink* link = attachedView_->ViewLink();
+    link->UpdateView();
+    link->ImageChange();
+  }
   DoFinishWork();
 }

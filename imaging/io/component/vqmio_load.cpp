@@ -98,6 +98,7 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
       }
     }
     attachedView_->InsertImage(pos);
+    if (!ViewStays()) break;
     TIOParamsVals* p = GetParams(pos);
     if (!p) {
       // The view took no entry there; nothing can be stored.
@@ -127,9 +128,11 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
       load(Stream, frame.get(), p, args, progress);
     } catch (...) {
       // The entry that was to hold the frame goes with the load.
-      attachedView_->DeleteImage(pos);
+      if (attachedView_) attachedView_->DeleteImage(pos);
       throw;
     }
+    // The reader's progress events may have closed the view.
+    if (!ViewStays()) break;
     if (kind == TLoadKind::Gif || kind == TLoadKind::Tiff) count = args.ImageCount;
     const bool opaque = !args.Mask || args.Mask->Full;
     if (args.Mask && !(kind == TLoadKind::Gif && count > 1 && opaque))
@@ -183,9 +186,10 @@ void TPictoraMIO::LoadFrames(TLoadKind kind, TStream& Stream, TVQProgressRec& pr
       Aborting = true;
       break;
     }
+    if (!ViewStays()) break;
     attachedView_->SetImageDelay(pos, kind == TLoadKind::Gif ? delay : 100);
     ReportProgress(&progress, static_cast<int>(static_cast<std::int64_t>(k) * 100 / count));
-    if (Aborting) break;
+    if (!ViewStays() || Aborting) break;
     // The frames past the budget are left out, and the load says so.
     if (k + 1 >= count) {
       if ((kind == TLoadKind::Tiff && tiffIndex.Truncated) || count < listed) Aborting = true;

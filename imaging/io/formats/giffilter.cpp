@@ -550,7 +550,7 @@ int DeleteGifFrame(const std::string& FileName, int Index, bool WriteBack) {
   TMemoryStream copy;
   int copied = 0;
   {
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    TRegularFileStream file(FileName);
     TGifInput in(file);
     std::uint8_t head[kGifHeaderSize];
     if (!in.ReadExact(head, kGifHeaderSize) || !GifSignatureValid(head)) return 0;

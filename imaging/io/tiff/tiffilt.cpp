@@ -35,7 +35,7 @@ void InstallTiffFilter() { SetBuiltInFilter(ioTIFF, TiffFilterLoad, TiffFilterSa
 
 int TiffImageCount(const std::string& FileName) {
   try {
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    TRegularFileStream file(FileName);
     return CountTiffImages(file);
   } catch (...) {
     return 0;

@@ -231,23 +231,35 @@ void CheckRegularFile(std::string_view fileName) {
   CheckRegularStat(fileName, st);
 }
 
-std::string ReadRegularFile(std::string_view fileName, Int64 maxBytes) {
+int OpenRegularFile(std::string_view fileName) {
   CheckRegularFile(fileName);
   const std::string p(fileName);
-  // Non-blocking, so a FIFO put under the name since the check cannot
-  // stall the open; fstat then sees what was really opened.
   int fd;
   do {
     fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) RaiseCannotOpen(fileName, std::strerror(errno));
+  struct stat st;
+  const int statError = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (statError != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (statError != 0) RaiseCannotOpen(fileName, std::strerror(statError));
+    CheckRegularStat(fileName, st);
+  }
+  // Reads of what was opened are a plain file's from here on.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string ReadRegularFile(std::string_view fileName, Int64 maxBytes) {
+  const int fd = OpenRegularFile(fileName);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st;
   if (::fstat(fd, &st) != 0) RaiseCannotOpen(fileName, std::strerror(errno));
-  CheckRegularStat(fileName, st);
   const auto tooLarge = [&] {
     throw EReadError("File \"" + std::string(fileName) + "\" is too large (more than " + std::to_string(maxBytes) +
                      " bytes)");

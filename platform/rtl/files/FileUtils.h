@@ -61,6 +61,14 @@ Int64 FileSize(std::string_view fileName);
 // before opening a name that came from a file or a user: opening a FIFO
 // blocks until a writer comes, and a device or folder is not a file's data.
 void CheckRegularFile(std::string_view fileName);
+// The descriptor (read-only, close-on-exec) of the regular file fileName,
+// symbolic links followed. Raises what CheckRegularFile raises, or
+// EFOpenError when the open fails. Nothing here waits: a device or folder
+// is refused before it is opened, and the open itself does not block, so
+// a FIFO swapped in after the check is refused as well; the descriptor
+// then reads as any file's does. Every reader of a named file opens
+// through it (TRegularFileStream wraps it in a stream).
+int OpenRegularFile(std::string_view fileName);
 // The whole content of a regular file of at most maxBytes. Raises what
 // CheckRegularFile raises, EFOpenError when it cannot be opened, EReadError
 // when it is larger than maxBytes or a read fails. A FIFO swapped in after

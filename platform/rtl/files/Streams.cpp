@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/files/Resources.h"
 #include "platform/rtl/files/SafeSave.h"
 
@@ -172,6 +173,24 @@ namespace {
   if (create) throw EFCreateError(text);
   throw EFOpenError(text);
 }
+
+// Takes the advisory lock mode's share flag asks for on fd, closing it when
+// another holder refuses.
+void ShareFileHandle(int fd, unsigned mode, bool create, const std::string& fileName) {
+  const unsigned share = mode & 0xF0u;
+  int lock = 0;
+  if (share == fmShareExclusive || share == fmShareDenyRead) lock = LOCK_EX;
+  else if (share == fmShareDenyWrite) lock = LOCK_SH;
+  if (lock == 0) return;
+  int r;
+  do {
+    r = ::flock(fd, lock | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    ::close(fd);
+    RaiseOpenError(create, fileName, "The file is in use by another process");
+  }
+}
 }  // namespace
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode, unsigned rights)
@@ -199,23 +218,18 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode, unsigned ri
     ::close(fd);
     RaiseOpenError(create, fileName, std::strerror(EISDIR));
   }
-
-  const unsigned share = mode & 0xF0u;
-  int lock = 0;
-  if (share == fmShareExclusive || share == fmShareDenyRead) lock = LOCK_EX;
-  else if (share == fmShareDenyWrite) lock = LOCK_SH;
-  if (lock != 0) {
-    int r;
-    do {
-      r = ::flock(fd, lock | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
-      ::close(fd);
-      RaiseOpenError(create, fileName, "The file is in use by another process");
-    }
-  }
+  ShareFileHandle(fd, mode, create, fileName);
   handle_ = fd;
 }
+
+TFileStream::TFileStream(int handle, const std::string& fileName, unsigned mode)
+    : THandleStream(-1), fileName_(fileName) {
+  ShareFileHandle(handle, mode, false, fileName);
+  handle_ = handle;
+}
+
+TRegularFileStream::TRegularFileStream(const std::string& fileName, unsigned share)
+    : TFileStream(OpenRegularFile(fileName), fileName, fmOpenRead | (share & 0xF0u)) {}
 
 TFileStream::~TFileStream() {
   if (handle_ >= 0) ::close(handle_);

@@ -102,8 +102,22 @@ class TFileStream : public THandleStream {
   std::string ClassName() const override { return "TFileStream"; }
   const std::string& FileName() const { return fileName_; }
 
+ protected:
+  // Takes handle, open on fileName, and applies mode's share flag to it
+  // (closing it when the lock is refused).
+  TFileStream(int handle, const std::string& fileName, unsigned mode);
+
  private:
   std::string fileName_;
+};
+
+// A file named by a file or a user, opened for reading through
+// OpenRegularFile: the open never blocks, and a FIFO, device or folder
+// raises EFOpenError at once. share is one of the share flags.
+class TRegularFileStream : public TFileStream {
+ public:
+  explicit TRegularFileStream(const std::string& fileName, unsigned share = fmShareDenyWrite);
+  std::string ClassName() const override { return "TRegularFileStream"; }
 };
 
 // A stream over one block of memory. Reads and seeks work on the block;

@@ -19,6 +19,7 @@
 #include "platform/graphics/metafile/MetafilePlayer.h"
 #include "tests/platform/graphics/metafile/MetafileBuilder.h"
 #include "tests/support/HostileChunks.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/HostileFiles.h"
 
 namespace {
@@ -211,6 +212,28 @@ TEST(LoadPicture, GivesNoneForWhatItCannotRead) {
   EXPECT_EQ(LoadPicture("jp"), nullptr);
   ASSERT_TRUE(CreateDir(t / "folder.bmp"));
   EXPECT_EQ(LoadPicture(t / "folder.bmp"), nullptr);
+}
+
+// A FIFO no one writes to, or a device, named as a picture: no picture,
+// at once, whatever kind the name gives.
+TEST(LoadPicture, GivesNoneAtOnceForFifosAndDevices) {
+  TTempFolder t;
+  for (const char* ext : {".bmp", ".jpg", ".ico", ".wmf"}) {
+    const std::string fifo = t / (std::string("fifo") + ext), zero = t / (std::string("zero") + ext),
+                      null = t / (std::string("null") + ext);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", null.c_str()), 0);
+    for (const std::string& path : {fifo, zero, null}) {
+      SCOPED_TRACE(path);
+      testsupport::TFifoWatch watch({path}, "LoadPicture on " + path);
+      TPictureRefusal why = TPictureRefusal::None;
+      EXPECT_EQ(LoadPicture(path, WizardMaxPixels, &why), nullptr);
+      EXPECT_NE(why, TPictureRefusal::None);
+      watch.Stop();
+      EXPECT_FALSE(watch.Unblocked());
+    }
+  }
 }
 
 // A picture the user may not read, or not reach (a folder on the way he

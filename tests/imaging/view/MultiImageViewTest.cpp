@@ -7,6 +7,7 @@
 // its loads run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,7 @@
 #include "platform/user/input/Timers.h"
 #include "tests/platform/ui/FormTestFixture.h"
 #include "tests/support/AviBuilder.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/HostileFrames.h"
 
 namespace {
@@ -1572,6 +1574,128 @@ TEST_F(MultiImageView, EntriesAppendedOneByOneArePlacedOnce) {
   MvtExpectGrid(view);
   view->DeleteImage(0);
   MvtExpectGrid(view);
+}
+
+// A FIFO nobody writes to among the files (a name the user typed, a
+// folder of mixed things): its entry shows the question mark like any file
+// that cannot be read, the others load, and the form closes at once.
+TEST_F(MultiImageView, AFifoAmongTheFilesLeavesTheOthersToLoadAndTheFormClosesAtOnce) {
+  MakeDir();
+  const struct {
+    const char* name;
+    int pool;  // 0: each entry loaded at once while painting
+    std::vector<int> fifos;
+  } cases[] = {{"one FIFO among 31", 5, {12}}, {"five FIFOs first", 5, {0, 1, 2, 3, 4}}, {"loaded at once", 0, {3}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm* f = NewForm(40, 40, 760, 600);
+    auto* v = new TPictoraMView(f);
+    v->SetParent(f);
+    v->SetBounds(0, 0, 700, 500);
+    v->SetThumbWidth(40);
+    v->SetThumbHeight(40);
+    v->SetGridWidth(8);
+    v->ThreadPoolSize = c.pool;
+    f->Show();
+    std::vector<std::string> fifos, paths;
+    for (int i = 0; i < 31; ++i) {
+      const std::string name = std::string(c.name).substr(0, 4) + std::to_string(i) + ".png";
+      std::string path;
+      if (std::find(c.fifos.begin(), c.fifos.end(), i) != c.fifos.end()) {
+        path = dir + "/" + name;
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        files.push_back(path);
+        fifos.push_back(path);
+      } else {
+        path = SavePicture(name, 20 + i, 10, clTeal);
+      }
+      v->InsertImage(i);
+      v->SetImageFileName(i, path);
+      paths.push_back(path);
+    }
+    testsupport::TFifoWatch watch(fifos, std::string("the view's loads with ") + c.name);
+    v->Invalidate();
+    UpdateWindow(v->Handle());
+    EXPECT_TRUE(PumpUntil([&] {
+      for (int i = 0; i < 31; ++i)
+        if (!v->Entry(i) || !v->Entry(i)->Image) return false;
+      return true;
+    }));
+    for (int i = 0; i < 31; ++i) {
+      const bool fifo = std::find(c.fifos.begin(), c.fifos.end(), i) != c.fifos.end();
+      TVQMImageEntry* e = v->Entry(i);
+      // The placeholder has the cell's size; a picture its own. The entry's
+      // block names the file it read, and nothing for a FIFO.
+      if (e && e->Image) EXPECT_EQ(e->Image->FullWidth, fifo ? 40 : 20 + i) << i;
+      if (TIOParamsVals* p = v->GetMIO()->GetParams(i)) EXPECT_EQ(p->FileName, fifo ? "" : paths[std::size_t(i)]) << i;
+    }
+    delete f;  // waits for the loaders, which must not be stuck in open()
+    watch.Stop();
+    EXPECT_FALSE(watch.Unblocked());
+  }
+}
+
+// A handler that pumps messages lets a close free the form while a
+// multi-frame file loads into its view: the load ends with Aborting, with
+// the view's own component (freed once its load returns) as with one of
+// the caller's.
+TEST_F(MultiImageView, AFormClosedFromAMultiFrameLoadsProgressEndsTheLoad) {
+  const char* files[] = {"gif/pillow_anim.gif", "tiff/multi.tif", "pcx/magick_3pages.dcx", "avi/ff_raw24.avi"};
+  for (const char* file : files)
+    for (bool own : {true, false})
+      for (int at : {1, 2}) {
+        SCOPED_TRACE(std::string(file) + (own ? " own component" : " caller's component") + " at report " +
+                     std::to_string(at));
+        const int forms = Screen->FormCount();
+        TForm* f = NewForm(40, 40, 400, 300);
+        auto* v = new TPictoraMView(f);
+        v->SetParent(f);
+        v->SetBounds(0, 0, 400, 300);
+        f->Show();
+        TPictoraMIO callers(nullptr);
+        TPictoraMIO* mio = own ? v->GetMIO() : &callers;
+        if (!own) callers.SetAttachedMView(v);
+        int reports = 0, finished = 0;
+        bool aborted = false;
+        mio->OnProgress = [&](TObject*, int) {
+          if (++reports != at) return;
+          f->Release();
+          ProcessPendingMessages();
+        };
+        mio->OnFinishWork = [&](TObject* sender) {
+          ++finished;
+          aborted = static_cast<TPictoraMIO*>(sender)->Aborting;
+        };
+        mio->LoadFromFile(std::string(LUMIQA_TEST_DATA) + "/" + file);
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(aborted);
+        EXPECT_EQ(Screen->FormCount(), forms);
+        if (!own) {
+          EXPECT_TRUE(callers.Aborting);
+          EXPECT_EQ(callers.AttachedMView(), nullptr);
+        }
+      }
+}
+
+// The view's own loads refuse a FIFO, a folder or a device at once.
+TEST_F(MultiImageView, LoadingAnEntryFromWhatIsNotARegularFileFailsAtOnce) {
+  MakeDir();
+  const std::string fifo = dir + "/fifo.png", folder = dir + "/folder.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  files.push_back(fifo);
+  for (const std::string& path : {fifo, folder, std::string("/dev/zero"), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    view->ClearImages();
+    view->InsertImage(0);
+    testsupport::TFifoWatch watch({path}, "the view's LoadImageFromFile on " + path);
+    EXPECT_FALSE(view->LoadImageFromFile(0, path));
+    watch.Stop();
+    EXPECT_FALSE(watch.Unblocked());
+    ASSERT_TRUE(Stored(0));
+    EXPECT_EQ(view->Entry(0)->Image->FullWidth, 100);  // the placeholder
+  }
+  RemoveDir(folder);
 }
 
 }  // namespace

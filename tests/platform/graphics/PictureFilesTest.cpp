@@ -21,11 +21,14 @@
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/jpeg/JPEGImage.h"
 #include "platform/graphics/jpeg/JpegCodec.h"
+#include "platform/graphics/metafile/Metafile.h"
+#include "platform/graphics/Picture.h"
 #include "platform/graphics/PictureTooLarge.h"
 #include "platform/rtl/core/Exceptions.h"
 #include "platform/rtl/files/SafeSave.h"
 #include "platform/rtl/files/Streams.h"
 #include "tests/platform/graphics/BmpBuilder.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/platform/graphics/jpeg/JpegTestSupport.h"
 
 // After the project headers: libjpeg defines TRUE and FALSE as macros.
@@ -75,6 +78,39 @@ TEST_F(PictureFiles, RefusesWhatIsNotARegularFileBeforeOpeningIt) {
       SCOPED_TRACE(std::string(k.name) + " " + name);
       // A FIFO without a writer would block an open for reading for ever.
       EXPECT_THROW(k.make()->LoadFromFile(Path(name)), EFOpenError);
+    }
+  }
+}
+
+// Every kind, and the picture by extension, refuses a FIFO without a writer,
+// a folder and the devices without waiting and before reading a byte.
+TEST_F(PictureFiles, EveryKindRefusesFifosFoldersAndDevicesAtOnce) {
+  const struct {
+    const char* ext;
+    std::function<void(const std::string&)> load;
+  } loads[] = {
+      {".bmp", [](const std::string& p) { TBitmap().LoadFromFile(p); }},
+      {".jpg", [](const std::string& p) { TJPEGImage().LoadFromFile(p); }},
+      {".ico", [](const std::string& p) { TIcon().LoadFromFile(p); }},
+      {".wmf", [](const std::string& p) { TMetafile().LoadFromFile(p); }},
+      {".emf", [](const std::string& p) { TPicture().LoadFromFile(p); }},
+      {".bmp", [](const std::string& p) { TBitmap().LoadFromFile(p, TBmpReadLimits{1 << 20, 1 << 18}); }},
+  };
+  for (const auto& l : loads) {
+    const std::string fifo = Path(std::string("fifo") + l.ext), folder = Path(std::string("folder") + l.ext);
+    const std::string zero = Path(std::string("zero") + l.ext), null = Path(std::string("null") + l.ext);
+    if (::access(fifo.c_str(), F_OK) != 0) {
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+      ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+      ASSERT_EQ(::symlink("/dev/null", null.c_str()), 0);
+    }
+    for (const std::string& path : {fifo, folder, zero, null}) {
+      SCOPED_TRACE(path);
+      testsupport::TFifoWatch watch({path}, "a picture's LoadFromFile on " + path);
+      EXPECT_THROW(l.load(path), EFOpenError);
+      watch.Stop();
+      EXPECT_FALSE(watch.Unblocked());
     }
   }
 }

@@ -1315,3 +1315,65 @@ TEST_F(MultiImageIO, AStoreOfThumbnailsDecodesNoMorePixelsThanTheBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handler that pumps messages may close the view's form from any progress
+// report of a load: in the reader, between frames, or at the end. The load
+// ends there with Aborting, and the component loads into the next view as
+// before. A view only left (not freed) gets its paint lock back.
+TEST_F(MultiImageIO, AViewClosedOrLeftFromTheLoadsProgressEndsTheLoadWithAborting) {
+  const char* files[] = {"gif/pillow_anim.gif", "tiff/multi.tif", "ico/it_multi.ico", "pcx/magick_3pages.dcx",
+                         "avi/ff_raw24.avi"};
+  for (const char* file : files) {
+    // The reports of a whole load, the last of them its end.
+    int reports = 0;
+    {
+      TMioTestView v;
+      TPictoraMIO m(nullptr);
+      m.SetAttachedMView(&v);
+      m.OnProgress = [&](TObject*, int) { ++reports; };
+      m.LoadFromFile(MioData(file));
+      ASSERT_FALSE(m.Aborting) << file;
+    }
+    ASSERT_GT(reports, 2) << file;
+    for (bool freed : {true, false}) {
+      for (int at = 1; at < reports; ++at) {
+        SCOPED_TRACE(std::string(file) + (freed ? " freed" : " left") + " at report " + std::to_string(at));
+        auto* v = new TMioTestView;
+        TPictoraMIO m(nullptr);
+        m.SetAttachedMView(v);
+        int seen = 0, finished = 0;
+        m.OnFinishWork = [&](TObject*) { ++finished; };
+        m.OnProgress = [&](TObject*, int) {
+          if (++seen != at) return;
+          if (freed) {
+            delete v;
+            v = nullptr;
+          } else {
+            m.SetAttachedMView(nullptr);
+          }
+        };
+        m.LoadFromFile(MioData(file));
+        EXPECT_TRUE(m.Aborting);
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(m.AttachedMView(), nullptr);
+        if (v) {
+          EXPECT_EQ(v->paintLocks, 0);
+          delete v;
+        }
+        // The next view gets the whole file.
+        TMioTestView next;
+        m.OnProgress = nullptr;
+        m.SetAttachedMView(&next);
+        m.LoadFromFile(MioData(file));
+        EXPECT_FALSE(m.Aborting);
+        EXPECT_EQ(next.GetImageCount(), m.ParamsCount());
+        EXPECT_GT(next.GetImageCount(), 1);
+        EXPECT_EQ(next.paintLocks, 0);
+      }
+    }
+  }
+}
+
+}  // namespace

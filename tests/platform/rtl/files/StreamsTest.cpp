@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "platform/rtl/core/Exceptions.h"
+#include "platform/rtl/files/FileUtils.h"
 #include "platform/rtl/files/Streams.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/StreamKinds.h"
 
 namespace {
@@ -288,6 +291,61 @@ TEST(FileStream, ShareFlagsAsAdvisoryLocks) {
     }
     EXPECT_EQ(opened, c.secondOpens) << std::hex << c.first << " then " << c.second;
   }
+}
+
+// A name from a file or a user may be a FIFO no one writes to, a device
+// or a folder: refused at once, the FIFO without waiting for a writer.
+TEST(RegularFileStream, RefusesAllButRegularFilesWithoutBlocking) {
+  TempDir dir;
+  const std::string fifo = dir.Path("fifo"), folder = dir.Path("folder"), link = dir.Path("link");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+  for (const std::string& path :
+       {fifo, link, folder, std::string("/dev/zero"), std::string("/dev/null"), dir.Path("missing")}) {
+    SCOPED_TRACE(path);
+    testsupport::TFifoWatch watch({path}, "TRegularFileStream on " + path);
+    EXPECT_THROW(TRegularFileStream s(path), EFOpenError);
+    EXPECT_THROW(::close(OpenRegularFile(path)), EFOpenError);
+    watch.Stop();
+    EXPECT_FALSE(watch.Unblocked());
+  }
+}
+
+TEST(RegularFileStream, ReadsARegularFileAsAPlainFileStream) {
+  TempDir dir;
+  const std::string name = dir.Path("a.bin"), link = dir.Path("to-a");
+  {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer("picture", 7);
+  }
+  ASSERT_EQ(::symlink(name.c_str(), link.c_str()), 0);
+  for (const std::string& path : {name, link}) {
+    TRegularFileStream s(path);
+    EXPECT_EQ(ReadAll(s), "picture");
+    // Opened without blocking, then read as any file is.
+    EXPECT_EQ(::fcntl(s.Handle(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(s.Handle(), F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(s.FileName(), path);
+  }
+  // The share flag as TFileStream takes it: deny write by default.
+  struct Case {
+    unsigned share;
+    bool writerOpens;
+  } cases[] = {{fmShareDenyWrite, false}, {fmShareDenyNone, true}, {fmShareCompat, true}};
+  for (const Case& c : cases) {
+    TRegularFileStream reader(name, c.share);
+    bool opened = true;
+    try {
+      TFileStream writer(name, fmOpenReadWrite | fmShareExclusive);
+    } catch (const EFOpenError&) {
+      opened = false;
+    }
+    EXPECT_EQ(opened, c.writerOpens) << std::hex << c.share;
+  }
+  // A lock another holds refuses the open.
+  TFileStream writer(name, fmOpenReadWrite | fmShareExclusive);
+  EXPECT_THROW(TRegularFileStream s(name), EFOpenError);
 }
 
 TEST(HandleStream, PipeReadsPartsAndCannotSeek) {
