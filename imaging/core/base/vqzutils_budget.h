@@ -49,9 +49,9 @@ struct TVQResourceBudget {
   // decoding; 300 pages of 1400 x 1400 load whole.
   std::uint64_t MaxDecodePixels = 600'000'000;
   // Bytes one load takes into memory from a stream that cannot go back (a
-  // pipe, a socket, a decompressing stream), which is read to its end
-  // before anything decodes: more than any format holds a picture of
-  // MaxPixels in (16-bit RGBA, uncompressed, is 800 MB).
+  // pipe, a socket, a decompressing stream), pulled from as the readers
+  // read it: more than any format holds a picture of MaxPixels in (16-bit
+  // RGBA, uncompressed, is 800 MB).
   std::int64_t MaxStreamBytes = std::int64_t(1) << 30;
 
   friend bool operator==(const TVQResourceBudget&, const TVQResourceBudget&) = default;

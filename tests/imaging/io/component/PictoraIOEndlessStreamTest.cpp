@@ -243,7 +243,8 @@ class TGatedStream : public TStream {
 
 // A threaded load reading a slow stream without a size: the abort asked
 // for while it waits in a read ends it at the next read, however much the
-// stream still holds, through every entry that loads.
+// stream still holds, through every entry that loads. The request does not
+// outlive the load: a load on the caller's thread afterwards reads on.
 TEST_F(IOEndlessStreams, AnAbortEndsAThreadedLoadBetweenTwoReadsOfASlowStream) {
   const Bytes png = EsSaved(ioPNG, 256, 200);
   for (const TEsEntry& entry : EsEntries()) {
@@ -267,6 +268,11 @@ TEST_F(IOEndlessStreams, AnAbortEndsAThreadedLoadBetweenTwoReadsOfASlowStream) {
     EXPECT_TRUE(io.Aborting);
     EXPECT_EQ(io.IOThreadCount(), 0);
     EXPECT_EQ(finished.load(), 1);
+    io.Asynchronous = false;
+    streamkinds::TPipeLikeStream pipe(png, 4096);
+    entry.run(io, &pipe, ioPNG);
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(target.GetWidth(), 256);
   }
 }
 

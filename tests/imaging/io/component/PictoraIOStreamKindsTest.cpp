@@ -167,66 +167,72 @@ TEST_F(IOStreamKinds, TheMultiImageComponentLoadsEveryFrameFromEveryKind) {
 // copied).
 TEST_F(IOStreamKinds, AStreamThatCannotGoBackIsReadUpToTheBudgetAndNoFurther) {
   using namespace streamkinds;
-  const Bytes png = IskSaved(ioPNG);
-  const std::int64_t size = std::int64_t(png.size());
-  TPictoraIO reference(nullptr);
-  reference.LoadFromBuffer(png.data(), size, ioPNG);
-  ASSERT_FALSE(reference.Aborting);
   std::vector<TIskEntry> params = {
       {"ParamsFromStream", [](TPictoraIO& io, TStream* s, int) { io.ParamsFromStream(s); }},
       {"ParamsFromStreamFormat", [](TPictoraIO& io, TStream* s, int type) { io.ParamsFromStreamFormat(s, type); }}};
   TVQResourceBudget budget = VQResourceBudget();
-  for (std::int64_t bound : {size, size - 1}) {
-    budget.MaxStreamBytes = bound;
+  // JPEG too: its codec would end a picture cut short with grey rows.
+  for (int type : {ioJPEG, ioPNG}) {
+    const Bytes picture = IskSaved(type);
+    const std::int64_t size = std::int64_t(picture.size());
+    TPictoraIO reference(nullptr);
+    reference.LoadFromBuffer(picture.data(), size, type);
+    ASSERT_FALSE(reference.Aborting);
+    for (std::int64_t bound : {size, size - 1}) {
+      budget.MaxStreamBytes = bound;
+      const TVQBudgetScope scope(budget);
+      const bool fits = size <= bound;
+      for (const TIskEntry& entry : IskEntries()) {
+        SCOPED_TRACE(std::string(entry.name) + " within a bound of " + std::to_string(bound));
+        TPipeLikeStream pipe(picture, 4096);
+        TPictoraIO io(nullptr);
+        int finished = 0;
+        io.OnFinishWork = [&finished](TObject*) { ++finished; };
+        entry.load(io, &pipe, type);
+        EXPECT_EQ(io.Aborting, !fits);
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(pipe.Consumed(), fits ? size : bound + 1);
+        if (fits) IskExpectSamePixels(*io.Image(), *reference.Image());
+      }
+      for (const TIskEntry& entry : params) {
+        SCOPED_TRACE(std::string(entry.name) + " within a bound of " + std::to_string(bound));
+        TPipeLikeStream pipe(picture, 4096);
+        TPictoraIO io(nullptr);
+        int finished = 0;
+        io.OnFinishWork = [&finished](TObject*) { ++finished; };
+        entry.load(io, &pipe, type);
+        EXPECT_FALSE(io.Aborting);
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(io.Parameters()->FileType, type);
+        EXPECT_EQ(io.Parameters()->Width, reference.Image()->GetWidth());
+        EXPECT_LT(pipe.Consumed(), size);
+      }
+      TMemoryStream memory;
+      memory.WriteBuffer(picture.data(), size);
+      memory.SetPosition(0);
+      TPictoraIO io(nullptr);
+      io.LoadFromStream(&memory);
+      EXPECT_FALSE(io.Aborting) << bound;
+    }
+    budget.MaxStreamBytes = size + 100;
     const TVQBudgetScope scope(budget);
-    const bool fits = size <= bound;
+    // A picture followed by more than the bound: the load takes the picture
+    // and what its reader read ahead, no more.
+    Bytes longer = picture;
+    longer.resize(std::size_t(budget.MaxStreamBytes) * 3, 0);
     for (const TIskEntry& entry : IskEntries()) {
-      SCOPED_TRACE(std::string(entry.name) + " within a bound of " + std::to_string(bound));
-      TPipeLikeStream pipe(png, 4096);
+      SCOPED_TRACE(std::string(entry.name) + " with more after the picture than the bound");
+      TPipeLikeStream pipe(longer, 4096);
       TPictoraIO io(nullptr);
-      int finished = 0;
-      io.OnFinishWork = [&finished](TObject*) { ++finished; };
-      entry.load(io, &pipe, ioPNG);
-      EXPECT_EQ(io.Aborting, !fits);
-      EXPECT_EQ(finished, 1);
-      EXPECT_EQ(pipe.Consumed(), fits ? size : bound + 1);
-      if (fits) IskExpectSamePixels(*io.Image(), *reference.Image());
-    }
-    for (const TIskEntry& entry : params) {
-      SCOPED_TRACE(std::string(entry.name) + " within a bound of " + std::to_string(bound));
-      TPipeLikeStream pipe(png, 4096);
-      TPictoraIO io(nullptr);
-      int finished = 0;
-      io.OnFinishWork = [&finished](TObject*) { ++finished; };
-      entry.load(io, &pipe, ioPNG);
+      entry.load(io, &pipe, type);
       EXPECT_FALSE(io.Aborting);
-      EXPECT_EQ(finished, 1);
-      EXPECT_EQ(io.Parameters()->FileType, ioPNG);
-      EXPECT_EQ(io.Parameters()->Width, reference.Image()->GetWidth());
-      EXPECT_LT(pipe.Consumed(), size);
+      EXPECT_LE(pipe.Consumed(), budget.MaxStreamBytes);
+      IskExpectSamePixels(*io.Image(), *reference.Image());
     }
-    TMemoryStream memory;
-    memory.WriteBuffer(png.data(), size);
-    memory.SetPosition(0);
-    TPictoraIO io(nullptr);
-    io.LoadFromStream(&memory);
-    EXPECT_FALSE(io.Aborting) << bound;
   }
-  budget.MaxStreamBytes = size + 100;
+  const Bytes png = IskSaved(ioPNG);
+  budget.MaxStreamBytes = std::int64_t(png.size()) + 100;
   const TVQBudgetScope scope(budget);
-  // A picture followed by more than the bound: the load takes the picture
-  // and what its reader read ahead, no more.
-  Bytes longer = png;
-  longer.resize(std::size_t(budget.MaxStreamBytes) * 3, 0);
-  for (const TIskEntry& entry : IskEntries()) {
-    SCOPED_TRACE(std::string(entry.name) + " with more after the picture than the bound");
-    TPipeLikeStream pipe(longer, 4096);
-    TPictoraIO io(nullptr);
-    entry.load(io, &pipe, ioPNG);
-    EXPECT_FALSE(io.Aborting);
-    EXPECT_LE(pipe.Consumed(), budget.MaxStreamBytes);
-    IskExpectSamePixels(*io.Image(), *reference.Image());
-  }
   // A stream refused is not read on from where the bound stopped it, even
   // when a whole picture follows there.
   Bytes past(std::size_t(budget.MaxStreamBytes + 1), 0);
