@@ -189,6 +189,17 @@ TEST(MetafileWork, EachRecordIsCountedBeforeItDrawsAndTheFirstPastTheBoundEndsTh
   }
 }
 
+// A record of 16-bit points: the bounds, the count and the points.
+void MfPoly16(TEmfBuilder& b, std::uint32_t type, std::initializer_list<std::pair<int, int>> pts) {
+  MfWorkBytes r;
+  MfPut32(r, {0, 0, 0, 0, std::int32_t(pts.size())});
+  for (const auto& [x, y] : pts) {
+    TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(x)));
+    TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(y)));
+  }
+  b.Raw(type, r);
+}
+
 TEST(MetafileWork, ABoxCountsOnlyWhereTheClipLetsItDraw) {
   // What `records` add to a play of the brush alone (or of `setup` first).
   auto counted = [](const std::function<void(TEmfBuilder&)>& records,
@@ -222,17 +233,8 @@ TEST(MetafileWork, ABoxCountsOnlyWhereTheClipLetsItDraw) {
   // A line or curve wholly above the target costs its reading and its
   // points: its box tells before any segment is walked or curve flattened.
   constexpr std::uint64_t R = TMetafilePlayer::kRecordPixels, P = TMetafilePlayer::kPointPixels;
-  auto poly16 = [](TEmfBuilder& b, std::uint32_t type, std::initializer_list<std::pair<int, int>> pts) {
-    MfWorkBytes r;
-    MfPut32(r, {0, 0, 0, 0, std::int32_t(pts.size())});
-    for (const auto& [x, y] : pts) {
-      TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(x)));
-      TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(y)));
-    }
-    b.Raw(type, r);
-  };
-  EXPECT_EQ(counted([&](TEmfBuilder& b) { poly16(b, 87, {{-9000, -50}, {9000, -900}, {-9000, -50}}); }), R + 3 * P);
-  EXPECT_EQ(counted([&](TEmfBuilder& b) { poly16(b, 85, {{-9000, -50}, {9000, -9000}, {-9000, -9000}, {9000, -50}}); }),
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { MfPoly16(b, 87, {{-9000, -50}, {9000, -900}, {-9000, -50}}); }), R + 3 * P);
+  EXPECT_EQ(counted([&](TEmfBuilder& b) { MfPoly16(b, 85, {{-9000, -50}, {9000, -9000}, {-9000, -9000}, {9000, -50}}); }),
             R + 4 * P);
   // A one-pixel line that draws steps along the whole of each segment's
   // longer side that lies across the clip, on the clip's rows or not: here
@@ -240,11 +242,11 @@ TEST(MetafileWork, ABoxCountsOnlyWhereTheClipLetsItDraw) {
   const std::int32_t blackPen = std::int32_t(0x80000007u);
   const std::uint64_t inside = counted([&](TEmfBuilder& b) {
     b.Add(37, {blackPen});
-    poly16(b, 87, {{5, 5}, {6, 5}, {6, 5}, {6, 5}});
+    MfPoly16(b, 87, {{5, 5}, {6, 5}, {6, 5}, {6, 5}});
   });
   const std::uint64_t across = counted([&](TEmfBuilder& b) {
     b.Add(37, {blackPen});
-    poly16(b, 87, {{5, 5}, {6, 5}, {-100, -20}, {200, -20}});
+    MfPoly16(b, 87, {{5, 5}, {6, 5}, {-100, -20}, {200, -20}});
   });
   EXPECT_GE(across - inside, 40u * 40u);
   // Text wholly off the target is not drawn and costs its four records
@@ -537,17 +539,6 @@ TEST(MetafileWork, ARegionObjectCountsItsRectanglesEachTimeItIsPainted) {
   const TMfWorkDraw none = file(0), painted = file(paints);
   EXPECT_EQ(painted.All(), 0);
   EXPECT_GE(painted.Pixels - none.Pixels, std::uint64_t(paints) * scans * perScan);
-}
-
-// A record of 16-bit points: the bounds, the count and the points.
-void MfPoly16(TEmfBuilder& b, std::uint32_t type, std::initializer_list<std::pair<int, int>> pts) {
-  MfWorkBytes r;
-  MfPut32(r, {0, 0, 0, 0, std::int32_t(pts.size())});
-  for (const auto& [x, y] : pts) {
-    TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(x)));
-    TEmfBuilder::Put16(r, std::uint16_t(std::int16_t(y)));
-  }
-  b.Raw(type, r);
 }
 
 // A world transform turning by `degrees` about (cx, cy): the record's body.
