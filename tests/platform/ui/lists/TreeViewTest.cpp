@@ -889,7 +889,8 @@ TEST_F(DeepTreeTest, DeepTreesGoWithoutAFrameALevel) {
   const TOperation operations[] = {
       {"deleting the root", false, [](int) { return 0; }, [](int) { return -1; },
        [](TTreeView* v, int) { v->Items()->Delete(v->Items()->GetFirstNode()); }},
-      {"clearing", false, [](int) { return 0; }, [](int) { return -1; }, [](TTreeView* v, int) { v->Items()->Clear(); }},
+      {"clearing", false, [](int) { return 0; }, [](int) { return -1; },
+       [](TTreeView* v, int) { v->Items()->Clear(); }},
       // Deletes below the node and, by the handlers, above it.
       {"deleting a node half-way down", true, [](int d) { return d / 2; }, [](int d) { return d / 2 - 1; },
        [](TTreeView* v, int d) {
