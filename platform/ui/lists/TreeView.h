@@ -8,14 +8,15 @@
 // below a deleted node moves as if that node were selected, once. A node
 // deleted with its branch lays the view out once; in such a batch (a
 // deletion, Expand or Collapse with children, FullExpand, FullCollapse) a
-// node made visible on the way is scrolled to when the batch ends. Every node that goes is
-// told of by OnDeletion once, children an event adds to a node on its way
-// out too (a lazily loaded branch's placeholder), and the selection never
-// rests on a node that went. Nodes and the view may be freed from inside
-// any event. A deletion (Delete, DeleteChildren, Clear) asked for by an
-// event of a running deletion is done by the running one right after that
-// event returns, so deletions never nest however deep the tree or however
-// many events ask; asking again for one that is under way does nothing.
+// node made visible on the way is scrolled to when the batch ends. Every
+// node that goes is told of by OnDeletion once, children an event adds to
+// a node on its way out too (a lazily loaded branch's placeholder), and the
+// selection never rests on a node that went. Nodes and the view may be
+// freed from inside any event. A deletion (Delete, DeleteChildren, Clear)
+// asked for by an event of a running deletion is done by the running one
+// right after that event returns, so deletions never nest however deep the
+// tree or however many events ask; asking again for one that is under way
+// does nothing.
 //
 // Node texts are edited in place (LabelEditor.h) unless ReadOnly is set. An
 // edit starts by a second click on the selected node's text in the focused
@@ -318,12 +319,12 @@ class TTreeView : public TCustomControl {
       const TTreeNode* node;
       std::shared_ptr<const bool> alive;
     };
+    static constexpr size_t kNone = size_t(-1);
     const TTreeNode* of_ = nullptr;
     std::shared_ptr<const bool> ofAlive_;
     std::vector<TParent> parents_;  // by level
     std::vector<const TTreeNode*> fresh_;
     size_t shut_ = kNone;  // the level of the highest parent shut
-    static constexpr size_t kNone = size_t(-1);
   };
   TNodeLine selectionLine_, editLine_;
   // Shown when the last layout hold goes: the rows are laid out only then.

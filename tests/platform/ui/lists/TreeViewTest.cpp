@@ -626,6 +626,7 @@ TEST_F(TreeViewTest, DeletionsAnEventThrowsFromCanBeDoneAgain) {
     for (int i = 0; i < 3; ++i) tv->Items()->AddChild(a, "a" + std::to_string(i));
     tv->Items()->AddChild(a->Item(1), "a1x");
     b = tv->Items()->Add(nullptr, "b");
+    auto bAlive = b->AliveToken();
     a->Expand(true);
     std::map<std::string, int> told;
     tv->OnDeletion = [&](TObject*, TTreeNode* n) {
@@ -645,7 +646,7 @@ TEST_F(TreeViewTest, DeletionsAnEventThrowsFromCanBeDoneAgain) {
       tv->Items()->Clear();
     } else {
       a->Delete();
-      b->Delete();
+      if (*bAlive) b->Delete();
     }
     EXPECT_EQ(tv->Items()->Count(), 0);
     EXPECT_EQ(told, (std::map<std::string, int>{{"a", 1}, {"a0", 1}, {"a1", 1}, {"a1x", 1}, {"a2", 1}, {"b", 1}}));
@@ -888,7 +889,8 @@ TEST_F(DeepTreeTest, DeepTreesGoWithoutAFrameALevel) {
   const TOperation operations[] = {
       {"deleting the root", false, [](int) { return 0; }, [](int) { return -1; },
        [](TTreeView* v, int) { v->Items()->Delete(v->Items()->GetFirstNode()); }},
-      {"clearing", false, [](int) { return 0; }, [](int) { return -1; }, [](TTreeView* v, int) { v->Items()->Clear(); }},
+      {"clearing", false, [](int) { return 0; }, [](int) { return -1; },
+       [](TTreeView* v, int) { v->Items()->Clear(); }},
       // Deletes below the node and, by the handlers, above it.
       {"deleting a node half-way down", true, [](int d) { return d / 2; }, [](int d) { return d / 2 - 1; },
        [](TTreeView* v, int d) {
