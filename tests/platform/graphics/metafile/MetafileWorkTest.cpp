@@ -633,6 +633,42 @@ TEST(MetafileWork, ABoundLeavesOutOnlyRecordsThatWouldNotShow) {
   }
 }
 
+TEST(MetafileWork, ARegionObjectPaysForItsRectanglesBeforeItHoldsThem) {
+  // WMF region objects never painted, then a pixel: `scans` rows of `per`
+  // rectangles each. Each rectangle is read as two points, at least four
+  // pixels each; one of more rectangles than a region of the play may hold
+  // (48 MB of them, 8 bytes each) ends the play before it is read.
+  auto file = [](int scans, int per) {
+    MfWorkBytes region;
+    auto put = [&](int v) { TEmfBuilder::Put16(region, std::uint16_t(std::int16_t(v))); };
+    for (int v : {0, 6, 0, 0, 0, scans, 2 * per, 0, 0, 30000, 30000}) put(v);
+    MfWorkBytes row;
+    for (int k = 0; k < per; ++k) {
+      TEmfBuilder::Put16(row, std::uint16_t(2 * k));
+      TEmfBuilder::Put16(row, std::uint16_t(2 * k + 1));
+    }
+    region.reserve(region.size() + std::size_t(scans) * (row.size() + 8));
+    for (int s = 0; s < scans; ++s) {
+      put(2 * per);
+      put(s);
+      put(s + 1);
+      region.insert(region.end(), row.begin(), row.end());
+      put(2 * per);
+    }
+    TWmfBuilder w(kMfClipSide, kMfClipSide, 4);
+    if (scans) w.Raw(0x06FF, region);
+    w.Add(0x041F, {0, 0xFF, 5, 5});  // a red pixel
+    return MfWorkDraw(w.Bytes(), kMfClipSide, kMfClipSide, kMfNoBound);
+  };
+  const TMfWorkDraw none = file(0, 0), some = file(20, 30);
+  ASSERT_FALSE(some.Cut);
+  EXPECT_EQ(some.All(), 1);
+  EXPECT_GE(some.Pixels - none.Pixels, 20u * 30u * 2u * 4u);
+  const TMfWorkDraw huge = file(200, 32767);
+  EXPECT_TRUE(huge.Cut);
+  EXPECT_EQ(huge.All(), 0);
+}
+
 TEST(MetafileWork, ALevelLineCountsItsWholeLengthLikeASteepOne) {
   // Level one-pixel lines across the picture: each steps along every
   // pixel of its row, as much as a row filled.
