@@ -38,8 +38,8 @@ std::int32_t MwtFloat(float f) {
 
 struct TMwtXform {
   std::uint32_t type;  // set or modify, or a record above (the window origin in dx, dy)
-  float m11, m22, dx, dy;
-  std::int32_t mode;  // for modify
+  float m11 = 0, m22 = 0, dx = 0, dy = 0;
+  std::int32_t mode = 0;  // for modify
 };
 
 // The box of the green pixels of the picture played onto a white w x h
