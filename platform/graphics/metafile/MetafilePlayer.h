@@ -297,7 +297,7 @@ class TMetafilePlayer {
   static constexpr std::uint64_t kRegionCallPixels = 1024;
   static constexpr std::uint64_t kSaveStatePixels = 64;
   static constexpr std::uint64_t kPointPixels = 8;
-  static constexpr std::uint64_t kSegmentPixels = 8;
+  static constexpr std::uint64_t kSegmentPixels = 12;
   // Counts one record; false once a limit is spent.
   bool TakeRecord() {
     if (pixelsSpent_) return false;

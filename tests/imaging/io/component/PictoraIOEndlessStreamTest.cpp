@@ -56,21 +56,9 @@ class IOEndlessStreams : public TRealFiltersTest {
   }
 };
 
-void EsNoise(TVQBitmap& b, int w, int h) {
-  b.Allocate(w, h, vqRGB24);
-  std::uint32_t seed = 99;
-  for (int y = 0; y < h; ++y) {
-    Byte* row = b.GetScanline(y);
-    for (int x = 0; x < w * 3; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      row[x] = Byte(seed >> 24);
-    }
-  }
-}
-
 Bytes EsSaved(int type, int w, int h) {
   TPictoraIO io(nullptr);
-  EsNoise(*io.Image(), w, h);
+  FillNoise(*io.Image(), w, h, 99);
   TMemoryStream m;
   io.SaveToStreamFormat(&m, type);
   EXPECT_FALSE(io.Aborting) << type;

@@ -34,25 +34,12 @@ using streamkinds::Bytes;
 
 class IOStreamKinds : public TRealFiltersTest {};
 
-// A noisy picture, so its JPEG and PNG pass a pipe's usual 64 KiB.
-void IskNoisy(TVQBitmap& b, int w, int h) {
-  b.Allocate(w, h, vqRGB24);
-  std::uint32_t seed = 777;
-  for (int y = 0; y < h; ++y) {
-    Byte* row = b.GetScanline(y);
-    for (int x = 0; x < w * 3; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      row[x] = Byte(seed >> 24);
-    }
-  }
-}
-
 // JPEG and PNG large enough to pass a pipe's usual buffer; the others
 // small, as they only have to show that they load alike.
 Bytes IskSaved(int type) {
   TPictoraIO io(nullptr);
   const bool large = type == ioJPEG || type == ioPNG;
-  IskNoisy(*io.Image(), large ? 256 : 64, large ? 200 : 48);
+  FillNoise(*io.Image(), large ? 256 : 64, large ? 200 : 48, 777);
   io.Parameters()->JpegQuality = 100;
   TMemoryStream m;
   io.SaveToStreamFormat(&m, type);
