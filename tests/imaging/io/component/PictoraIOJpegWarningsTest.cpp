@@ -4,6 +4,7 @@
 // damaged JPEG strip of a TIFF is counted as the JPEG file's would be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -154,22 +155,29 @@ TEST_F(IOJpegWarnings, ADamagedJpegStripInATiffIsCountedAsInAJpegFile) {
   ASSERT_FALSE(alone.Aborting);
   ASSERT_GT(alone.Parameters()->JpegWarningCount, 0);
 
-  jpegtiff::TLayout layout;
-  layout.copies = true;
-  std::vector<Byte> tiff = jpegtiff::Tiff(jpeg, jpegtiff::TPieces::Strips, 16, 48, 16, 16, 1, layout);
-  // The second of three copies, lying one after the other from offset 8.
-  tiff[8 + jpeg.size() + entropy] = 0xFF, tiff[8 + jpeg.size() + entropy + 1] = 0xD9;
-  TPictoraIO io(nullptr);
-  io.LoadFromBuffer(tiff.data(), std::int64_t(tiff.size()), ioTIFF);
-  ASSERT_FALSE(io.Aborting);
-  EXPECT_EQ(io.Image()->GetHeight(), 48);
-  EXPECT_EQ(io.Parameters()->JpegWarningCount, alone.Parameters()->JpegWarningCount);
-  EXPECT_EQ(io.Parameters()->JpegLastWarning, alone.Parameters()->JpegLastWarning);
-  EXPECT_EQ(JpegMessageText(io.Parameters()->JpegLastWarning), JpegMessageText(alone.Parameters()->JpegLastWarning));
-  const Bytes png = JwSaved(ioPNG);
-  io.LoadFromBuffer(png.data(), std::int64_t(png.size()), ioPNG);
-  ASSERT_FALSE(io.Aborting);
-  EXPECT_EQ(io.Parameters()->JpegWarningCount, 0);
+  // New-style JPEG strips, and old-style ones each holding a JPEG stream.
+  for (const std::uint32_t compression : {7u, 6u}) {
+    SCOPED_TRACE(compression);
+    jpegtiff::TLayout layout;
+    layout.copies = true;
+    layout.compression = compression;
+    std::vector<Byte> tiff = jpegtiff::Tiff(jpeg, jpegtiff::TPieces::Strips, 16, 48, 16, 16, 1, layout);
+    // The second of three copies, lying one after the other from offset 8.
+    ASSERT_TRUE(std::equal(jpeg.begin(), jpeg.end(), tiff.begin() + 8 + std::ptrdiff_t(jpeg.size())));
+    tiff[8 + jpeg.size() + entropy] = 0xFF, tiff[8 + jpeg.size() + entropy + 1] = 0xD9;
+    TPictoraIO io(nullptr);
+    io.LoadFromBuffer(tiff.data(), std::int64_t(tiff.size()), ioTIFF);
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_EQ(io.Image()->GetHeight(), 48);
+    EXPECT_EQ(io.Parameters()->JpegWarningCount, alone.Parameters()->JpegWarningCount);
+    EXPECT_EQ(io.Parameters()->JpegLastWarning, alone.Parameters()->JpegLastWarning);
+    EXPECT_EQ(JpegMessageText(io.Parameters()->JpegLastWarning),
+              JpegMessageText(alone.Parameters()->JpegLastWarning));
+    const Bytes png = JwSaved(ioPNG);
+    io.LoadFromBuffer(png.data(), std::int64_t(png.size()), ioPNG);
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_EQ(io.Parameters()->JpegWarningCount, 0);
+  }
 }
 
 }  // namespace
